@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds, and either starts Vorlex or runs every test.
+#   ./setup.sh start   build and start the program
+#   ./setup.sh test    build with sanitizers and run all tests
+set -euo pipefail
+cd "$(dirname "$0")"
+
+# The one package list, for building, running and testing.
+PACKAGES=(
+  build-essential cmake g++ pkg-config
+  libgtest-dev libbenchmark-dev
+  libmotif-dev libxt-dev libx11-dev libxext-dev
+  xvfb xdotool x11-utils xclip imagemagick ghostscript mwm
+  xfonts-base xfonts-75dpi xfonts-100dpi
+  python3
+)
+
+install_missing() {
+  local missing=()
+  for p in "${PACKAGES[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  if [ ${#missing[@]} -gt 0 ]; then
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    echo "Installing: ${missing[*]}"
+    $sudo apt-get update -q
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -q --no-install-recommends "${missing[@]}"
+  fi
+}
+
+jobs=$(nproc 2>/dev/null || echo 2)
+
+case "${1:-}" in
+  start)
+    install_missing
+    cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEX_TESTS=OFF
+    cmake --build build/run -j "$jobs"
+    if [ -x build/run/vorlex ]; then
+      shift
+      VORLEX="$PWD/build/run/vorlex" exec build/run/vorlex "$@"
+    fi
+    echo "Vorlex is built, but the program cannot start yet: only its libraries exist so far."
+    ;;
+  test)
+    install_missing
+    cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVORLEX_SANITIZE=ON
+    cmake --build build/test -j "$jobs"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
+    export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+    ctest --test-dir build/test --output-on-failure -j "$jobs"
+    ;;
+  *)
+    echo "usage: $0 start|test" >&2
+    exit 2
+    ;;
+esac
