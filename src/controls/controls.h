@@ -1,0 +1,206 @@
+// Controls, dialogs and text editing: the records and services the lower
+// layers use.
+#pragma once
+#include "graphics/graphics.h"
+#include "lib/geom.h"
+#include "lib/vxtypes.h"
+
+struct scriptrec;
+struct sswin;
+struct valrec;  // result entry of the evaluator
+struct dlgrec;  // dialog record
+struct edline;  // laid-out line of a field
+struct edscrline;
+struct ruler;   // paragraph format
+struct run;     // style run
+
+struct ctrl;
+struct ctresp;
+// A partial draw function of a control, run by an owner's painter with
+// the control's outer rectangle and a clip rectangle.
+typedef void (*ctdrawfn)(ctrl *c, rctg *outer, rctg *clip);
+// Every-instance painter of a window: runs fn wherever c is visible.
+typedef void (*ctpainter)(ctdrawfn fn, ctrl *c);
+
+// Control kinds.
+enum {
+    CT_BUTTON = 0, CT_FIELD = 1, CT_RADIO = 2, CT_CHECK = 3, CT_SCROLLBAR = 4, CT_SLIDEBAR = 5,
+    CT_NUMBERWHEEL = 6, CT_LISTBOX = 7, CT_COLORPICKER = 8, CT_POPDOWN = 9, CT_ICONBUTTON = 10,
+    CT_TEXTBUTTON = 11, CT_PATTERNPICKER = 12, CT_LINEPICKER = 13, CT_SYMBOLPICKER = 14,
+};
+// Control flags byte.
+enum {
+    CTF_TITLE = 0x01, CTF_NAME = 0x02, CTF_HIDDEN = 0x04, CTF_INACTIVE = 0x08, CTF_SORTED = 0x10,
+    CTF_DIMMED = 0x20, CTF_RETURN = 0x40, CTF_UNPAINTED = 0x80,
+};
+
+// An embedded formula of a text field (edexp, not exp, which the maths
+// library takes): its range in the text and its index
+// in the sheet's formula table (12 bytes).
+struct edexp {
+    u32 start;
+    u32 end;
+    u16 formula;
+    u16 spare;
+};
+
+// Edit record of a text field.
+struct edrec {
+    u16 fieldword;     // format word; alignment bits 0x3000
+    s32 selstart;
+    s32 selend;
+    s32 length;
+    s32 bufsize;
+    u16 flags;         // EDF_...
+    s16 nfonts;
+    s16 nparas;
+    s16 nruns;
+    s16 nformulas;
+    s16 maxlength;     // 0 no limit
+    s16 horiz;         // pixels scrolled to the left
+    s16 topmargin, bottommargin, leftmargin, rightmargin;  // twips
+    s16 tabwidth;
+    s16 curpara;
+    s16 curline;
+    s16 currun;
+    u16 reserved;
+    s16 topline;
+    u8 mask;
+    u8 reservedbyte;
+    edscrline *visible;
+    edline *lines;     // every line (each with its height) plus a closing entry
+    fontrec *fonts;
+    ruler *paras;
+    run *runs;
+    edexp *formulas;  // embedded formula ranges
+    u8 *text;
+    u8 *realtext;
+    rctg view;         // text area: top, left, bottom, right
+    s16 caretv, careth;
+    s16 viscap;
+    s16 linecap;
+    s16 runcap;
+    s16 nvisible;
+    s16 nlines;
+    s16 wrapwidth;
+    s16 goalx;
+    s16 sbwidth;
+    ctrl *scrollbar;   // the field's own scroll bar, or null
+};
+enum {
+    EDF_ACTIVE = 0x0001, EDF_LOCKED = 0x0002, EDF_NOWRAP = 0x0004, EDF_SINGLEFONT = 0x0008,
+    EDF_RELAYOUT = 0x0010, EDF_PENDINGSTYLE = 0x0020, EDF_HASSCROLL = 0x0040, EDF_SCROLLPRESS = 0x0080,
+    EDF_CHANGED = 0x1000,
+};
+
+// Control record: the common header, then the part of its kind.
+struct ctrl {
+    lstr name;
+    lstr title;          // may be null
+    scriptrec *script;   // may be null
+    border frame;
+    brush titlebrush;
+    fontrec labelfont;
+    fontrec font;        // contents font
+    u32 colorword;
+    u16 keymark;
+    u8 ctkind;
+    u8 flags;            // CTF_...
+    u8 nameqkpos, titleqkpos;
+    u8 nameqk, titleqk;
+    void (*callback)(ctresp *);
+    rctg inner;
+    union {
+        struct {
+            u16 pressed;
+            rctg face;
+        } button;
+        edrec field;     // kind 1
+    } k;
+};
+
+// Control event context of a window that shows controls.
+struct ctctx {
+    ctrl *tracked;
+    ctrl *active;
+    ctrl *activefield;
+    ctrl *keytarget;
+    ctpainter painter;
+};
+
+// What a callback is told of an event.
+struct ctresp {
+    u16 event;  // 0 down, 1 double-click down, 2 move, 3 repeat, 4 chosen, 5 painted, 9 idle
+    ctrl *control;
+    rctg r;
+    coor p;
+    u16 mods;
+};
+
+// ---- Shared state -----------------------------------------------------------
+
+extern u16 inpaint;            // a script draws in a paint handler
+extern dlgrec *SelectDialogs;  // dialogs selected for editing, or null
+
+// ---- Message boxes and dialogs ---------------------------------------------
+
+// strings[0] is the text, strings[1 .. count-1] the button labels (a null
+// entry makes no button); def and cancel index that array (0 = none).
+// Returns the chosen button's position among the buttons shown, counting
+// from 1; 0 when the box cannot be made or one is already up.
+s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr title);
+// One-button notice (the OK word) under the standard title; returns 1.
+s16 dlgmessage(clstr text);
+u16 UseDialog(dlgrec *d);
+
+// ---- Command groups (argument bytes in, 1 done or 0) -----------------------
+
+u16 ctcmd(u8 *args);
+u16 dgcmd(u8 *args);
+u16 dgset(u8 *args);
+u16 drawcmds(u8 *args);
+u16 edset(ctrl *field, u8 *args, ctpainter painter);
+u16 ctscript(u8 *args);
+
+// ---- Script drawing ---------------------------------------------------------
+
+u16 drawinit(coor topleft, coor bottomright);
+void drawfini();
+u16 drawset(u8 *args);
+void drawtextlength(clstr text, double *result);
+void drawtextheight(double *result);
+
+// ---- Controls -----------------------------------------------------------------
+
+// Builds a text field in rec (allocated when null) with that contents font.
+ctrl *ctaddfield(ctrl *rec, fontrec *font);
+void CTValue(u16 id, u16 item, valrec *out, u16 wantnumber, sswin *w);
+
+// ---- Text fields ------------------------------------------------------------
+
+void edactivate(ctrl *field, s16 on, ctpainter painter);
+void edwinactivate(ctrl *field, ctpainter painter);
+u16 edloadtext(ctrl *field, const u8 *chars, s32 n, ctpainter painter);
+void eddispose(ctrl *field);
+void edpaint(ctrl *field);
+u16 edkey(ctrl *field, u8 key, u16 mods, ctpainter painter);
+void edmovekey(ctrl *field, s16 code, u16 mods, ctpainter painter);
+void edmousedown(ctrl *field, coor p, u16 mods, ctpainter painter);
+void edmousemove(ctrl *field, coor p, u16 mods, ctpainter painter);
+void edselect(ctrl *field, s32 a, s32 b, ctpainter painter);  // 0x7FFFFFFF: end of text
+void edlineselect(ctrl *field, s32 line, ctpainter painter);
+u16 edinview(ctrl *field, u16 edge, ctpainter painter);
+void edsetline(ctrl *field, s32 line, ctpainter painter);
+void edsethoriz(ctrl *field, s32 offset, ctpainter painter);
+void edsetjust(ctrl *field, s32 value, ctpainter painter);
+u16 edreplace(ctrl *field, s32 from, s32 to, const u8 *chars, s32 n, ctpainter painter);
+u16 edclipboard(ctrl *field, s16 op, ctpainter painter);
+u16 eddelete(ctrl *field, ctpainter painter);
+s32 edcalcline(ctrl *field, edline *line, edscrline *out, u16 measure);
+void edgetset(ctrl *field, fontrec **font, u16 **format);
+u16 edlockfield(ctrl *field);
+u16 edcalcfield(ctrl *field);
+
+// The every-instance painters of worksheet windows and help windows.
+void chcteveryinstance(ctdrawfn fn, ctrl *c);
+void hpcteveryinstance(ctdrawfn fn, ctrl *c);

@@ -1,0 +1,22 @@
+// Worksheet files and exchange formats: the commands and services the
+// lower layers call.
+#pragma once
+#include "lib/vxtypes.h"
+
+struct wsrec;
+struct seqfcb;  // line reader
+
+// Open, new and import (group 0); may store the code position of a script
+// it starts in *codepos.
+u16 ssopen(u8 *args, u8 **codepos);
+// Save, save as, close, rename (group 1).
+s16 sssave(u8 *args, s16 winkind);
+// Binds the sheet's file block to the name. Mode bits: 1 create, 2 open
+// existing, 4 report a failure to open. 1, or 0.
+u16 ssputfcb(clstr name, wsrec *ws, u16 mode);
+// Enters TAB-separated lines from the current cell on.
+u16 ssrdascii(seqfcb *reader);
+// Writer handed to the embedded-script, picture and page writers.
+u16 sssavewriter(const u8 *bytes, u32 count);
+
+extern u16 recalconopenflag;  // recalculate a sheet after opening it

@@ -1,0 +1,752 @@
+// The file layer. See files.h for the rules it keeps.
+#include "lib/files.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include "controls/controls.h"
+#include "lib/messages.h"
+#include "lib/ustr.h"
+#include "lib/vxprintf.h"
+#include "lib/xlate.h"
+#include "shell/appinit.h"
+
+u32 fstatus = 0;
+u32 factual = 0;
+const char *launch_dir = nullptr;
+const char *home_dir = nullptr;
+s32 total_fds = 0;
+
+const char *const vorlex_files[FL_SYSTEM_NAMES] = {
+    "DG", "VXScript", "VrlxHelp", "printer.info", "Startup.scv", ".vorlex_cmds", ".vorlex_msgs",
+};
+
+namespace {
+
+// The system error behind the last failure, for FLError.
+int flerrno = 0;
+
+// One save at a time.
+struct savestate {
+  fcb *f = nullptr;       // the block being saved, null when none
+  int origfd = -1;        // the original, holding the exclusive lock; -1 new
+  int tempfd = -1;        // the new file the writes go to
+  std::string temppath;   // external names
+  std::string realname;
+};
+savestate save;
+
+u32 setstatus(u32 st, int err) {
+  fstatus = st;
+  flerrno = err;
+  return st;
+}
+
+u32 ok() {
+  fstatus = FL_OK;
+  return FL_OK;
+}
+
+// Status of a failed system call.
+u32 fail(int err) {
+  u32 st;
+  switch (err) {
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      st = FL_NOACCESS;
+      break;
+    case ENAMETOOLONG:
+      st = FL_LONGNAME;
+      break;
+    default:
+      st = FL_FAIL;
+  }
+  return setstatus(st, err);
+}
+
+bool isopen(const fcb *f) { return f && (f->flags & FLF_OPEN) && f->descriptor >= 0; }
+
+// ---- Names ------------------------------------------------------------
+
+// Internal characters of a name -> the external bytes the system sees.
+std::string to_external(const uchar *s, size_t n) {
+  std::string out(reinterpret_cast<const char *>(s), n);
+  fname_wc2ec(reinterpret_cast<uchar *>(out.data()), static_cast<u32>(n));
+  return out;
+}
+
+// External bytes of a directory -> internal characters.
+std::string to_internal(const char *s) {
+  std::string out(s);
+  fname_ec2wc(reinterpret_cast<uchar *>(out.data()), static_cast<u32>(out.size()));
+  return out;
+}
+
+std::string lstr_text(clstr s) {
+  if (!s) return std::string();
+  return std::string(reinterpret_cast<const char *>(s + 1), s[0]);
+}
+
+// dir (external, NUL-terminated) joined with name (internal): the internal
+// path in out. false when it would exceed 255 characters.
+bool joinpath(const char *dir, const std::string &name, std::string &out) {
+  std::string d = to_internal(dir);
+  while (d.size() > 1 && d.back() == '/') d.pop_back();
+  if (d.empty() || d.back() != '/') d += '/';
+  out = d + name;
+  return out.size() <= LSTR_MAX;
+}
+
+std::string current_dir() {
+  std::string buf(4096, '\0');
+  while (!getcwd(buf.data(), buf.size())) {
+    if (errno != ERANGE || buf.size() > (1u << 20)) return ".";
+    buf.resize(buf.size() * 2);
+  }
+  buf.resize(strlen(buf.c_str()));
+  return buf;
+}
+
+// The directory relative names are bound to (external).
+std::string launch_base() { return launch_dir && *launch_dir ? std::string(launch_dir) : current_dir(); }
+
+// The absolute internal path a name is bound to. 0, 5 (a NUL inside) or 6.
+u32 resolve(const std::string &name, std::string &out) {
+  if (name.find('\0') != std::string::npos) return setstatus(FL_FAIL, EINVAL);
+  if (name.empty() || name[0] == '/') {
+    out = name;
+    return FL_OK;
+  }
+  if (!joinpath(launch_base().c_str(), name, out)) return setstatus(FL_LONGNAME, ENAMETOOLONG);
+  return FL_OK;
+}
+
+lstr make_lstr(const std::string &s) {
+  uchar buf[LSTR_BUF];
+  size_t n = s.size() > size_t(LSTR_MAX) ? size_t(LSTR_MAX) : s.size();
+  buf[0] = static_cast<uchar>(n);
+  memcpy(buf + 1, s.data(), n);
+  return stralloc(buf);
+}
+
+// ---- Descriptors and locks ---------------------------------------------
+
+int sysopen(const std::string &path, int flags, mode_t perm = 0) {
+  int fd;
+  do fd = open(path.c_str(), flags | O_CLOEXEC, perm);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// Locks belong to the open file, not to the process (open-file-description
+// locks): opening and closing the same file elsewhere in the program does
+// not drop them, and they meet other processes' record locks as usual.
+int setlock(int fd, short type, off_t start = 0, off_t len = 0) {
+  struct flock l;
+  memset(&l, 0, sizeof l);
+  l.l_type = type;
+  l.l_whence = SEEK_SET;
+  l.l_start = start;
+  l.l_len = len;
+  int r;
+  do r = fcntl(fd, F_OFD_SETLK, &l);
+  while (r < 0 && errno == EINTR);
+  return r;
+}
+
+bool lock_refused(int err) { return err == EAGAIN || err == EACCES; }
+
+// Back from the exclusive lock of a save that did not start: the shared
+// lock that modes 1-3 keep while open, none for the others.
+void unwind_lock(int fd, u16 mode) {
+  setlock(fd, static_cast<short>((mode >= FLM_RW1 && mode <= FLM_RW3) ? F_RDLCK : F_UNLCK));
+}
+
+// After a save: the shared lock again (never locked in mode 4).
+void settle_lock(int fd, u16 mode) { setlock(fd, static_cast<short>(mode == FLM_NOLOCK ? F_UNLCK : F_RDLCK)); }
+
+void closefd(int fd) {
+  if (fd >= 0) close(fd);
+}
+
+// Drops an unfinished save: the new file goes, the original stays as it is.
+void abandon_save() {
+  if (!save.f) return;
+  closefd(save.tempfd);
+  if (!save.temppath.empty()) unlink(save.temppath.c_str());
+  closefd(save.origfd);
+  fcb *f = save.f;
+  f->descriptor = -1;
+  f->flags &= static_cast<u16>(~(FLF_OPEN | FLF_WRITABLE));
+  save = savestate();
+}
+
+bool saving(const fcb *f) { return f && save.f == f; }
+
+bool rwmode(u16 mode) { return mode >= FLM_RW1 && mode <= FLM_RW3; }
+
+// Installs an open descriptor in f.
+void install(fcb *f, int fd, bool writable) {
+  f->descriptor = fd;
+  f->flags = static_cast<u16>((f->flags & ~FLF_WRITABLE) | FLF_OPEN | (writable ? FLF_WRITABLE : 0));
+}
+
+// Replaces f's full name by path (internal, at most 255 characters).
+void rebind(fcb *f, const std::string &path) {
+  if (lstr_text(f->fullname) == path) return;
+  lstr n = make_lstr(path);
+  if (!n) return;  // keeps the old name; the report was made
+  if_free(&f->fullname);
+  f->fullname = n;
+}
+
+// Takes the locks of a freshly opened read-write descriptor: the exclusive
+// lock, turned into the shared one in the same call; refused means another
+// process has the file, and the block becomes read only.
+void lock_on_open(fcb *f, int fd) {
+  if (!rwmode(f->mode)) return;
+  if (setlock(fd, F_WRLCK) == 0)
+    setlock(fd, F_RDLCK);
+  else
+    f->mode = FLM_READ;
+}
+
+// A system file outside the installation directory is trusted only when it
+// belongs to the user and no one else may write it.
+bool trusted(const struct stat &st) {
+  return st.st_uid == geteuid() && (st.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+}
+
+}  // namespace
+
+u16 FLIsSystemName(clstr s) {
+  if (!s) return 0;
+  for (const char *n : vorlex_files)
+    if (strlen(n) == s[0] && memcmp(n, s + 1, s[0]) == 0) return 1;
+  return 0;
+}
+
+// ---- Control blocks -----------------------------------------------------
+
+u32 FLSetFCB(fcb *f, clstr path, u16 type, u16 mode) {
+  f->descriptor = -1;
+  f->stream = nullptr;
+  f->basename = f->fullname = f->givenname = nullptr;
+  f->type = type;
+  f->mode = mode;
+  f->flags = 0;
+  std::string given = lstr_text(path);
+  std::string full;
+  u32 st = resolve(given, full);
+  if (st != FL_OK) return st;
+  size_t slash = given.rfind('/');
+  std::string base = slash == std::string::npos ? given : given.substr(slash + 1);
+  lstr b = make_lstr(base);
+  lstr n = b ? make_lstr(full) : nullptr;
+  lstr g = nullptr;
+  if (n && !given.empty() && given[0] != '/') g = make_lstr(given);
+  if (!b || !n || (!g && !given.empty() && given[0] != '/')) {
+    if_free(&b);
+    if_free(&n);
+    if_free(&g);
+    return setstatus(FL_NOMEM, ENOMEM);
+  }
+  f->basename = b;
+  f->fullname = n;
+  f->givenname = g;
+  return ok();
+}
+
+void FLFreeFCB(fcb *f) {
+  FLClose(f);
+  if_free(&f->basename);
+  if_free(&f->fullname);
+  if_free(&f->givenname);
+}
+
+// ---- Opening and closing --------------------------------------------------
+
+u32 FLOpen(fcb *f) {
+  if (isopen(f)) FLClose(f);
+  std::string full = lstr_text(f->fullname);
+  if (full.empty()) return setstatus(FL_FAIL, ENOENT);
+  std::string given = lstr_text(f->givenname);
+  bool relative = f->givenname != nullptr;
+  bool system = relative && FLIsSystemName(f->givenname);
+  bool wantrw = rwmode(f->mode);
+
+  // Where to look: the bound path, then the home and installation
+  // directories for a relative name.
+  struct place {
+    const char *dir;   // null: the bound path itself
+    bool rotry;        // retry read only when read-write is refused
+    bool check;        // trust test for system files
+  };
+  place places[3];
+  int nplaces = 0;
+  places[nplaces++] = {nullptr, true, system};
+  if (relative) {
+    if (home_dir && *home_dir) places[nplaces++] = {home_dir, true, system};
+    if (system && vorlex_dir && *vorlex_dir) places[nplaces++] = {vorlex_dir, false, false};
+  }
+
+  u32 last = FL_FAIL;
+  int lasterr = ENOENT;
+  for (int i = 0; i < nplaces; i++) {
+    std::string path = full;
+    if (relative && !joinpath(places[i].dir ? places[i].dir : launch_base().c_str(), given, path)) {
+      last = FL_LONGNAME;
+      lasterr = ENAMETOOLONG;
+      continue;
+    }
+    std::string ext = to_external(reinterpret_cast<const uchar *>(path.data()), path.size());
+    bool writable = wantrw;
+    int fd = sysopen(ext, wantrw ? O_RDWR : O_RDONLY);
+    if (fd < 0 && wantrw && places[i].rotry && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+      writable = false;
+      fd = sysopen(ext, O_RDONLY);
+    }
+    if (fd < 0) {
+      // A place without the file does not hide why an earlier one failed.
+      if (errno != ENOENT || i == 0) {
+        lasterr = errno;
+        last = fail(lasterr);
+      }
+      continue;
+    }
+    struct stat st;
+    int bad = 0;
+    if (fstat(fd, &st) != 0)
+      bad = errno;
+    else if (S_ISDIR(st.st_mode))
+      bad = EISDIR;
+    else if (places[i].check && !trusted(st))
+      bad = EPERM;  // not the user's own: look further
+    if (bad) {
+      close(fd);
+      lasterr = bad;
+      last = fail(bad);
+      continue;
+    }
+    if (wantrw && !writable) f->mode = FLM_READ;
+    install(f, fd, writable);
+    rebind(f, path);
+    if (writable) lock_on_open(f, fd);
+    return ok();
+  }
+  return setstatus(last, lasterr);
+}
+
+u32 FLCreate(fcb *f) {
+  // During a save the file being made is the new one.
+  if (saving(f)) return FLSetEOF(f, 0);
+  if (isopen(f)) FLClose(f);
+  std::string path = lstr_text(f->fullname);
+  if (f->givenname && !joinpath(launch_base().c_str(), lstr_text(f->givenname), path))
+    return setstatus(FL_LONGNAME, ENAMETOOLONG);
+  if (path.empty()) return setstatus(FL_FAIL, ENOENT);
+  std::string ext = to_external(reinterpret_cast<const uchar *>(path.data()), path.size());
+  int fd = sysopen(ext, O_RDWR | O_CREAT, 0666);
+  if (fd < 0) return fail(errno);
+  rebind(f, path);
+  // Nothing is emptied before the exclusive lock is ours.
+  if (setlock(fd, F_WRLCK) != 0) {
+    int err = errno;
+    close(fd);
+    return setstatus(FL_FAIL, lock_refused(err) ? EBUSY : err);
+  }
+  struct stat st;
+  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
+    int err = errno;
+    close(fd);
+    return fail(err);
+  }
+  setlock(fd, static_cast<short>(rwmode(f->mode) ? F_RDLCK : F_UNLCK));
+  install(f, fd, true);
+  return ok();
+}
+
+void FLClose(fcb *f) {
+  if (!f) return;
+  if (saving(f)) {
+    abandon_save();
+    return;
+  }
+  if (!isopen(f)) {
+    f->flags &= static_cast<u16>(~(FLF_OPEN | FLF_WRITABLE));
+    return;
+  }
+  int r = close(f->descriptor);
+  int err = errno;
+  f->descriptor = -1;
+  f->flags &= static_cast<u16>(~(FLF_OPEN | FLF_WRITABLE));
+  if (r != 0 && err != EINTR) fail(err);
+}
+
+u32 FLSetEOF(fcb *f, s32 length) {
+  if (length != 0) return fstatus;
+  if (saving(f)) {
+    if (ftruncate(f->descriptor, 0) != 0) return fail(errno);
+    if (lseek(f->descriptor, 0, SEEK_SET) < 0) return fail(errno);
+    return ok();
+  }
+  FLClose(f);
+  return FLCreate(f);
+}
+
+void if_delete(fcb *f) {
+  if (saving(f)) {
+    abandon_save();
+    return;
+  }
+  if (!isopen(f)) return;
+  s32 len = FLGetEOF(f);
+  FLClose(f);
+  if (len == 0) {
+    std::string path = lstr_text(f->fullname);
+    std::string ext = to_external(reinterpret_cast<const uchar *>(path.data()), path.size());
+    unlink(ext.c_str());
+  }
+}
+
+// ---- Transfer and position ----------------------------------------------
+
+u32 FLRead(fcb *f, void *buf, u32 n) {
+  factual = 0;
+  if (n == 0) return ok();
+  if (!isopen(f)) return setstatus(FL_FAIL, EBADF);
+  uchar *p = static_cast<uchar *>(buf);
+  u32 done = 0;
+  while (done < n) {
+    ssize_t r = read(f->descriptor, p + done, n - done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      factual = done;
+      return setstatus(FL_FAIL, errno);
+    }
+    if (r == 0) break;
+    done += static_cast<u32>(r);
+  }
+  factual = done;
+  if (done < n) return setstatus(FL_EOF, ENODATA);
+  return ok();
+}
+
+u32 FLWrite(fcb *f, const void *buf, u32 n) {
+  factual = 0;
+  if (n == 0) return ok();
+  if (!isopen(f)) return setstatus(FL_FAIL, EBADF);
+  // A block opened read only (or left read only by a refused lock) is not
+  // written, except by the save that runs on it.
+  if ((f->mode == FLM_READ || f->mode == FLM_NOLOCK) && !saving(f)) return setstatus(FL_FAIL, EBADF);
+  // A file-size limit must give an error, not end the program.
+  static bool xfsz = false;
+  if (!xfsz) {
+    struct sigaction sa;
+    if (sigaction(SIGXFSZ, nullptr, &sa) == 0 && sa.sa_handler == SIG_DFL) signal(SIGXFSZ, SIG_IGN);
+    xfsz = true;
+  }
+  const uchar *p = static_cast<const uchar *>(buf);
+  u32 done = 0;
+  while (done < n) {
+    ssize_t r = write(f->descriptor, p + done, n - done);
+    if (r < 0) {
+      int err = errno;
+      if (err == EINTR) continue;
+      factual = done;
+      if (done > 0) return setstatus(FL_EOF, err);
+      return setstatus(err == EFBIG ? FL_TOOBIG : FL_FAIL, err);
+    }
+    if (r == 0) {
+      factual = done;
+      return setstatus(done ? FL_EOF : FL_FAIL, ENOSPC);
+    }
+    done += static_cast<u32>(r);
+  }
+  factual = done;
+  return ok();
+}
+
+u32 FLWriteText(fcb *f, const uchar *text, u32 n) {
+  factual = 0;
+  if (n == 0) return ok();
+  uchar *copy = static_cast<uchar *>(erralloc(n));
+  if (!copy) return setstatus(FL_FAIL, ENOMEM);
+  for (u32 i = 0; i < n; i++) copy[i] = text[i] == '\r' ? '\n' : text[i];
+  wc2ec(copy, n, 0);
+  u32 st = FLWrite(f, copy, n);
+  vxfree(copy);
+  return st;
+}
+
+s32 FLGetPos(fcb *f) {
+  if (!isopen(f)) {
+    setstatus(FL_FAIL, EBADF);
+    return -1;
+  }
+  off_t p = lseek(f->descriptor, 0, SEEK_CUR);
+  if (p < 0 || p > INT32_MAX) {
+    setstatus(FL_FAIL, p < 0 ? errno : EOVERFLOW);
+    return -1;
+  }
+  ok();
+  return static_cast<s32>(p);
+}
+
+u32 FLSetPos(fcb *f, s32 position) {
+  if (!isopen(f)) return setstatus(FL_FAIL, EBADF);
+  if (position < 0) return setstatus(FL_FAIL, EINVAL);
+  if (lseek(f->descriptor, position, SEEK_SET) < 0) return setstatus(FL_FAIL, errno);
+  return ok();
+}
+
+s32 FLGetEOF(fcb *f) {
+  if (!isopen(f)) {
+    setstatus(FL_FAIL, EBADF);
+    return -1;
+  }
+  off_t p = lseek(f->descriptor, 0, SEEK_END);
+  if (p < 0 || p > INT32_MAX) {
+    setstatus(FL_FAIL, p < 0 ? errno : EOVERFLOW);
+    return -1;
+  }
+  ok();
+  return static_cast<s32>(p);
+}
+
+// ---- Names ----------------------------------------------------------------
+
+u16 FLExists(clstr path) {
+  std::string full;
+  if (!path || path[0] == 0) return 0;
+  u32 keep = fstatus;
+  int keeperr = flerrno;
+  u32 st = resolve(lstr_text(path), full);
+  fstatus = keep;
+  flerrno = keeperr;
+  if (st != FL_OK) return 0;
+  std::string ext = to_external(reinterpret_cast<const uchar *>(full.data()), full.size());
+  struct stat sb;
+  return stat(ext.c_str(), &sb) == 0 ? 1 : 0;
+}
+
+u16 FLDelete(fcb *f) {
+  std::string full = lstr_text(f->fullname);
+  if (full.empty()) return 0;
+  std::string ext = to_external(reinterpret_cast<const uchar *>(full.data()), full.size());
+  return unlink(ext.c_str()) == 0 ? 1 : 0;
+}
+
+// ---- Locks ----------------------------------------------------------------
+
+u16 tryagain(fcb *f) {
+  static const uchar okword[] = "\x02OK";
+  static const uchar cancelword[] = "\x06"
+                                    "Cancel";
+  static const uchar title[] = "\x07Message";
+  char name[LSTR_BUF];
+  p2ccopy(f->fullname ? f->fullname : reinterpret_cast<clstr>(""), name);
+  char text[LSTR_BUF];
+  const char *fmt = getcmessage(80);
+  VX_sprintf(text, sizeof text, *fmt ? fmt : "%s", name);
+  uchar ltext[LSTR_BUF];
+  c2pcopy(text, ltext);
+  const uchar *items[3] = {ltext, okstring ? okstring : okword, cancelstring ? cancelstring : cancelword};
+  return dgmessage(items, 3, 1, 2, title) == 1 ? 1 : 0;
+}
+
+u32 FLStartReading(fcb *f) {
+  if (!isopen(f)) return setstatus(FL_FAIL, EBADF);
+  if (f->mode == FLM_NOLOCK) return ok();
+  for (;;) {
+    if (setlock(f->descriptor, F_RDLCK) == 0) return ok();
+    int err = errno;
+    if (!lock_refused(err)) return setstatus(FL_FAIL, err);
+    if (!tryagain(f)) return setstatus(FL_FAIL, EBUSY);
+  }
+}
+
+void FLEndReading(fcb *f) {
+  if (isopen(f) && f->mode == FLM_READ) setlock(f->descriptor, F_UNLCK);
+}
+
+u32 FLStartWriting(fcb *f) {
+  if (save.f) {
+    if (save.f == f) return setstatus(FL_FAIL, EBUSY);
+    abandon_save();
+  }
+  std::string full = lstr_text(f->fullname);
+  if (full.empty()) return setstatus(FL_FAIL, ENOENT);
+  std::string ext = to_external(reinterpret_cast<const uchar *>(full.data()), full.size());
+
+  // The original, on a descriptor that can carry the exclusive lock.
+  int origfd = -1;
+  if (isopen(f) && (f->flags & FLF_WRITABLE)) {
+    origfd = f->descriptor;
+  } else {
+    int fd = sysopen(ext, O_RDWR);
+    if (fd < 0 && errno != ENOENT) return fail(errno);
+    if (fd >= 0) {
+      FLClose(f);
+      install(f, fd, true);
+      origfd = fd;
+    } else if (isopen(f)) {
+      FLClose(f);  // the file has gone from under its name
+    }
+  }
+
+  struct stat st;
+  memset(&st, 0, sizeof st);
+  if (origfd >= 0) {
+    if (fstat(origfd, &st) != 0) return fail(errno);
+    if (!S_ISREG(st.st_mode)) return setstatus(FL_FAIL, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    // The exclusive lock first: nothing moves before it is ours.
+    while (setlock(origfd, F_WRLCK) != 0) {
+      int err = errno;
+      if (!lock_refused(err)) return setstatus(FL_FAIL, err);
+      if (!tryagain(f)) return setstatus(FL_FAIL, EBUSY);
+    }
+  }
+
+  // The new file, beside the real one (through any symbolic link).
+  std::string real = ext;
+  if (origfd >= 0) {
+    char *r = realpath(ext.c_str(), nullptr);
+    if (r) {
+      real = r;
+      free(r);
+    }
+  }
+  size_t slash = real.rfind('/');
+  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : real.substr(0, slash);
+  std::string temp = (dir == "/" ? std::string() : dir) + "/.vxsave-XXXXXX";
+  int tempfd = mkostemp(temp.data(), O_CLOEXEC);
+  if (tempfd < 0) {
+    int err = errno;
+    if (origfd >= 0) unwind_lock(origfd, f->mode);
+    return fail(err);
+  }
+  mode_t perm;
+  if (origfd >= 0) {
+    // The owner is kept where the system allows it (an ordinary user cannot
+    // give a file away); the permission bits always are.
+    if (fchown(tempfd, st.st_uid, st.st_gid) != 0) errno = 0;
+    perm = st.st_mode & 0777;
+  } else {
+    mode_t mask = umask(0);
+    umask(mask);
+    perm = 0666 & ~mask;
+  }
+  if (fchmod(tempfd, perm) != 0) {
+    int err = errno;
+    close(tempfd);
+    unlink(temp.c_str());
+    if (origfd >= 0) unwind_lock(origfd, f->mode);
+    return fail(err);
+  }
+  setlock(tempfd, F_WRLCK);
+
+  save.f = f;
+  save.origfd = origfd;
+  save.tempfd = tempfd;
+  save.temppath = temp;
+  save.realname = real;
+  install(f, tempfd, true);
+  return ok();
+}
+
+u32 FLEndWriting(fcb *f) {
+  if (!saving(f)) {
+    if (isopen(f) && (f->flags & FLF_WRITABLE)) settle_lock(f->descriptor, f->mode);
+    return fstatus;
+  }
+  u32 st = fstatus;
+  int err = flerrno;
+  if (st == FL_OK && fsync(save.tempfd) != 0) {
+    err = errno;
+    st = fail(err);
+  }
+  if (st == FL_OK && rename(save.temppath.c_str(), save.realname.c_str()) != 0) {
+    err = errno;
+    st = fail(err);
+  }
+  if (st == FL_OK) {
+    // Make the rename itself durable.
+    size_t slash = save.realname.rfind('/');
+    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : save.realname.substr(0, slash);
+    int dfd = sysopen(dir, O_RDONLY | O_DIRECTORY);
+    if (dfd >= 0) {
+      fsync(dfd);
+      close(dfd);
+    }
+    settle_lock(save.tempfd, f->mode);
+    closefd(save.origfd);
+    install(f, save.tempfd, true);
+    save = savestate();
+    return ok();
+  }
+  // The save failed: the new file goes, the original is the open file again.
+  closefd(save.tempfd);
+  unlink(save.temppath.c_str());
+  if (save.origfd >= 0) {
+    install(f, save.origfd, true);
+    settle_lock(save.origfd, f->mode);
+    lseek(save.origfd, 0, SEEK_SET);
+  } else {
+    f->descriptor = -1;
+    f->flags &= static_cast<u16>(~(FLF_OPEN | FLF_WRITABLE));
+  }
+  save = savestate();
+  return setstatus(st, err);
+}
+
+u32 FLLockRange(fcb *f, u32 first, u32 last) {
+  if (!isopen(f)) return setstatus(FL_FAIL, EBADF);
+  if (last < first) return setstatus(FL_FAIL, EINVAL);
+  if (setlock(f->descriptor, F_WRLCK, first, static_cast<off_t>(last) - first + 1) != 0)
+    return setstatus(FL_FAIL, errno);
+  return ok();
+}
+
+u32 FLUnlockRange(fcb *f, u32 first, u32 last) {
+  if (!isopen(f)) return setstatus(FL_FAIL, EBADF);
+  if (last < first) return setstatus(FL_FAIL, EINVAL);
+  if (setlock(f->descriptor, F_UNLCK, first, static_cast<off_t>(last) - first + 1) != 0)
+    return setstatus(FL_FAIL, errno);
+  return ok();
+}
+
+// ---- Errors ---------------------------------------------------------------
+
+void FLError() {
+  if (fstatus == FL_NULBYTE || fstatus == FL_LONGLINE) {
+    error(1075);
+    return;
+  }
+  char text[LSTR_BUF];
+  const char *why = strerrordesc_np(flerrno);
+  const char *fmt;
+  if (why) {
+    fmt = getcmessage(67);
+    VX_sprintf(text, sizeof text, *fmt ? fmt : "%s", why);
+  } else {
+    fmt = getcmessage(68);
+    VX_sprintf(text, sizeof text, *fmt ? fmt : "%d", static_cast<s32>(flerrno));
+  }
+  serrorc(text, -1);
+}
+
+void fl_reset() {
+  abandon_save();
+  fstatus = 0;
+  factual = 0;
+  flerrno = 0;
+}

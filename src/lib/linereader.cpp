@@ -1,0 +1,127 @@
+// Sequential line reader. See linereader.h.
+#include "lib/linereader.h"
+
+#include <cstring>
+
+#include "lib/ustr.h"
+
+u16 openseq(seqfcb *s) {
+  s->buffer = static_cast<uchar *>(erralloc(SEQ_BUFSIZE));
+  s->cursor = s->buffer;
+  s->endflag = s->carried = s->skiplf = 0;
+  if (!s->buffer) return 0;
+  if (FLOpen(&s->file) == FL_OK && rewindseq(s)) return 1;
+  u32 st = fstatus;
+  FLClose(&s->file);
+  fstatus = st;
+  if_free(&s->buffer);
+  s->cursor = nullptr;
+  return 0;
+}
+
+u16 rewindseq(seqfcb *s) {
+  if (!s->buffer) return 0;
+  s->buffer[0] = 0;
+  s->cursor = s->buffer;
+  s->endflag = s->carried = s->skiplf = 0;
+  return FLSetPos(&s->file, 0) == FL_OK ? 1 : 0;
+}
+
+void closeseq(seqfcb *s) {
+  if_free(&s->buffer);
+  s->cursor = nullptr;
+  FLClose(&s->file);
+}
+
+namespace {
+
+// Ends the reading: st is kept for later calls when it is an error.
+uchar *stop(seqfcb *s, u32 st) {
+  if (st == FL_OK) st = FL_EOF;
+  fstatus = st;
+  factual = 0;
+  s->buffer[0] = 0;
+  s->cursor = s->buffer;
+  s->carried = 0;
+  s->endflag = static_cast<u16>(st);
+  return nullptr;
+}
+
+}  // namespace
+
+uchar *readseq(seqfcb *s) {
+  fstatus = FL_OK;
+  factual = 0;
+  if (!s->buffer || !s->cursor) {
+    fstatus = FL_FAIL;
+    return nullptr;
+  }
+  if (s->endflag > FL_EOF) return stop(s, s->endflag);
+  for (;;) {
+    // 1: the end of the line from the cursor.
+    uchar *line = s->cursor;
+    uchar *p = line;
+    for (;;) {
+      uchar c = *p;
+      if (c == '\n') {
+        *p++ = 0;
+        break;
+      }
+      if (c == '\r') {
+        *p++ = 0;
+        if (*p == '\n') {
+          p++;
+        } else if (*p == 0 && s->endflag == 0) {
+          // The block ends in this CR: an LF may start the next one.
+          s->skiplf = 1;
+        }
+        break;
+      }
+      if (c == 26) {
+        *p = 0;
+        s->endflag = FL_EOF;
+        p = nullptr;
+        break;
+      }
+      if (c == 0) {
+        p = nullptr;
+        break;
+      }
+      p++;
+    }
+    if (p) {
+      s->cursor = p;
+      fstatus = FL_OK;
+      factual = static_cast<u32>(p - line);
+      return line;
+    }
+
+    // 2: refill.
+    size_t left = strlen(reinterpret_cast<char *>(line));
+    if (left > 0 && s->endflag) {
+      // The last line, without a line end.
+      s->cursor = line + left;
+      factual = static_cast<u32>(left);
+      fstatus = FL_EOF;
+      return line;
+    }
+    memmove(s->buffer, line, left);
+    s->carried = static_cast<u16>(left);
+    if (left > SEQ_MAXLINE) return stop(s, FL_LONGLINE);
+    if (s->endflag) return stop(s, FL_EOF);
+    u32 st = FLRead(&s->file, s->buffer + left, SEQ_BLOCK - static_cast<u32>(left));
+    u32 got = factual;
+    if (st != FL_OK && st != FL_EOF) return stop(s, st);
+    if (got == 0) return stop(s, FL_EOF);
+    s->endflag = static_cast<u16>(st);
+    uchar *data = s->buffer + left;
+    data[got] = 0;
+    s->cursor = s->buffer;
+    if (memchr(data, 0, got)) return stop(s, FL_NULBYTE);
+    if (s->skiplf) {
+      // Only a block read right after the CR can start with its LF.
+      s->skiplf = 0;
+      if (left == 0 && data[0] == '\n') s->cursor++;
+    }
+  }
+}

@@ -1,0 +1,40 @@
+// Sequential line reader over the file layer.
+//
+// Reads a text file in blocks into one buffer and hands out each line in
+// place, NUL-terminated, without its line end (CR, LF or CR LF). A
+// Control-Z ends the file. A file holding a NUL byte stops the reading with
+// status 9 and a line longer than SEQ_MAXLINE characters with status 10;
+// the normal end is null with status 3.
+#pragma once
+#include "lib/files.h"
+
+enum : u32 {
+  SEQ_BLOCK = 6144,              // bytes of the file held at a time
+  SEQ_BUFSIZE = SEQ_BLOCK + 1,   // and a NUL
+  SEQ_MAXLINE = SEQ_BLOCK - 1,   // longest line (6143 characters)
+};
+
+struct seqfcb {
+  fcb file;        // named by the caller (FLSetFCB) before openseq
+  uchar *buffer;   // SEQ_BUFSIZE bytes while open
+  uchar *cursor;   // start of the next line
+  u16 endflag;     // 0 while more may follow; 3 after the end or a
+                   // Control-Z; 5, 9 or 10 after the reading stopped on
+                   // an error (kept, so later calls give it again)
+  u16 carried;     // characters of an unfinished line moved to the front
+                   // before the last read
+  u16 skiplf;      // the last block ended in a CR: an LF starting the next
+                   // block belongs to that line end
+};
+
+// Allocates the buffer, opens the file (FLOpen) and rewinds; 1 on success,
+// else 0 with the file closed and the buffer freed.
+u16 openseq(seqfcb *s);
+// Empties the buffer and moves the file to its start; 1 when that worked.
+u16 rewindseq(seqfcb *s);
+// The next line, valid until the next call; null at the end (fstatus 3)
+// or on an error (5, 9, 10). A last line without a line end comes with
+// fstatus 3. factual: bytes the line took, its line end included.
+uchar *readseq(seqfcb *s);
+// Frees the buffer and closes the file (the names stay; FLFreeFCB them).
+void closeseq(seqfcb *s);

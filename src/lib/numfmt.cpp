@@ -1,0 +1,329 @@
+// Number format codes, the digit generator and the general conversion.
+#include "lib/numfmt.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "lib/custfmt.h"
+#include "lib/dates.h"
+
+u8 decimal_separator = '.';
+u8 thousands_separator = ',';
+uchar valstrbefore[VALSTR_MAX + 1] = {1, '$'};
+uchar valstrafter[VALSTR_MAX + 1] = {0};
+u16 defdope = DEFDOPE;
+
+void numfmt_reset() {
+  decimal_separator = '.';
+  thousands_separator = ',';
+  std::memset(valstrbefore, 0, sizeof valstrbefore);
+  std::memset(valstrafter, 0, sizeof valstrafter);
+  valstrbefore[0] = 1;
+  valstrbefore[1] = '$';
+  defdope = DEFDOPE;
+}
+
+const double d_tens[39] = {
+    1e-18, 1e-17, 1e-16, 1e-15, 1e-14, 1e-13, 1e-12, 1e-11, 1e-10, 1e-9,
+    1e-8,  1e-7,  1e-6,  1e-5,  1e-4,  1e-3,  1e-2,  1e-1,  1e0,   1e1,
+    1e2,   1e3,   1e4,   1e5,   1e6,   1e7,   1e8,   1e9,   1e10,  1e11,
+    1e12,  1e13,  1e14,  1e15,  1e16,  1e17,  1e18,  1e19,  1e20};
+
+const double rounding[17] = {
+    0.5 + 1e-15, 0.5 + 1e-14, 0.5 + 1e-13, 0.5 + 1e-12, 0.5 + 1e-11,
+    0.5 + 1e-10, 0.5 + 1e-9,  0.5 + 1e-8,  0.5 + 1e-7,  0.5 + 1e-6,
+    0.5 + 1e-5,  0.5 + 1e-4,  0.5 + 1e-3,  0.51,        0.51,
+    0.51,        0.51};
+
+const s16 tens_exp[37] = {-60, -57, -54, -50, -47, -44, -40, -37, -34, -30,
+                          -27, -24, -20, -17, -14, -10, -7,  -4,  0,   3,
+                          6,   9,   13,  16,  19,  23,  26,  29,  33,  36,
+                          39,  43,  46,  49,  53,  56,  59};
+
+namespace {
+
+inline double tenp(int p) { return d_tens[18 + p]; }  // -18 <= p <= 20
+
+// Multiplies v by 10^p for any |p| <= 36.
+double scale10(double v, int p) {
+  while (p > 18) {
+    v *= tenp(18);
+    p -= 18;
+  }
+  while (p < -18) {
+    v *= tenp(-18);
+    p += 18;
+  }
+  return v * tenp(p);
+}
+
+// The k digits of the integer part of v (v < 10^16), zero-padded on the left.
+void put_digits(double v, int k, char *digits) {
+  u64 iv = static_cast<u64>(v);
+  for (int i = k - 1; i >= 0; i--) {
+    digits[i] = static_cast<char>('0' + iv % 10);
+    iv /= 10;
+  }
+}
+
+}  // namespace
+
+s16 zornformat(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg,
+               char digits[ZF_DIGITS]) {
+  const int ndig_in = ndig;
+  int n = ndig > 16 ? 16 : ndig;
+  double v = *value;
+  if (v == 0) return 0;
+  if (!std::isfinite(v)) {
+    *neg = std::signbit(v) ? 1 : 0;
+    return -1;
+  }
+  if (v < 0) {
+    *neg = 1;
+    v = -v;
+  } else {
+    *neg = 0;
+  }
+  if (n < 0) {
+    if (n < -18) n = -18;
+    v *= tenp(n);
+    if (v < 1) return 0;
+    n = 1;
+    mode = ZF_FIXED;
+  }
+  bool big = v >= scale10(1.0, 14 - n);
+  if (big) n = 14;
+
+  int k, e;
+  if (mode == ZF_FIXED && !big) {
+    if (v <= scale10(1.0, -n)) return 0;
+    e = 1 - n;
+    v *= tenp(n - 1);
+    int b;
+    std::frexp(v, &b);
+    k = (3 * b) / 10;  // truncates toward zero
+    if (k < 0) k = 0;
+    if (k > 13) k = 13;
+    v += rounding[k];
+    if (v >= tenp(k)) k++;
+    e += k;
+  } else {
+    e = n;
+    // Bring v into [10^(n-1), 10^n).
+    const double hi = tenp(n), lo = n >= 1 ? tenp(n - 1) : tenp(-1);
+    while (v >= hi * 1e18) {
+      v *= 1e-18;
+      e += 18;
+    }
+    while (v < lo * 1e-18) {
+      v *= 1e18;
+      e -= 18;
+    }
+    // Estimate the power from the logarithm, settle it by comparing.
+    int p = (n - 1) - static_cast<int>(std::floor(std::log10(v)));
+    double w = scale10(v, p);
+    for (int i = 0; i < 4 && w < lo; i++) w = scale10(v, ++p);
+    for (int i = 0; i < 4 && w >= hi; i++) w = scale10(v, --p);
+    v = w;
+    e -= p;
+    k = n;
+    v += rounding[n];
+    if (v >= hi) {
+      v *= 0.1;
+      e++;
+    }
+  }
+  put_digits(v, k, digits);
+
+  if (ndig_in > 0 && e > 0) {
+    int pad = (ndig_in - 1) - k + e;
+    if (pad > 15) {
+      digits[k++] = '0';
+    } else if (pad > 0) {
+      std::memset(digits + k, '0', static_cast<size_t>(pad));
+      k += pad;
+    }
+  }
+  *exp = static_cast<s16>(e);
+  return static_cast<s16>(k);
+}
+
+namespace {
+
+// Bounded writer into a length-prefixed buffer of LSTR_BUF bytes, keeping
+// room for the NUL after the text.
+struct lout {
+  lstr s;
+  int n = 0;
+  enum { CAP = LSTR_BUF - 2 };  // 254 characters
+  void put(uchar c) {
+    if (n < CAP) s[1 + n++] = c;
+  }
+  void put(clstr t) {
+    for (int i = 1; i <= t[0]; i++) put(t[i]);
+  }
+  void puts(const char *t) {
+    while (*t) put(static_cast<uchar>(*t++));
+  }
+  void end() {
+    s[0] = static_cast<uchar>(n);
+    s[1 + n] = 0;
+  }
+};
+
+// A currency text, at most VALSTR_MAX characters of it.
+void put_valstr(lout &o, const uchar *t) {
+  int len = t[0] > int(VALSTR_MAX) ? int(VALSTR_MAX) : int(t[0]);
+  for (int i = 1; i <= len; i++) o.put(t[i]);
+}
+
+}  // namespace
+
+s16 nformat(const double *value, lstr out, u16 code, clstr custom) {
+  lout o{out};
+  const int decimals = code & FMT_DECIMALS;
+  int kind = fmt_kind(code);
+
+  if (kind >= FK_DATE && kind < FK_CUSTOM) {
+    if (!std::isfinite(*value)) {
+      o.puts(std::signbit(*value) ? "-1.7e+308" : "1.7e+308");
+      o.end();
+      return 0;
+    }
+    double t = *value;
+    time_to_hms(&t);
+    days_to_mmddyy(value);
+    uchar buf[LSTR_BUF + 1] = {0};
+    clstr mask = dtfmts[kind - FK_DATE];
+    if (mask) dtformat(buf, mask);
+    o.put(buf);
+    o.end();
+    return 0;
+  }
+  if (kind == FK_CUSTOM && custom) return custom_format(value, 0, custom, out);
+
+  int ndig;
+  if (kind >= FK_CUSTOM) {  // custom without a format, and the unused kind 15
+    kind = FK_GENERAL;
+    ndig = 15;
+  } else if (kind == FK_GENERAL) {
+    ndig = decimals;
+  } else {
+    // Negative decimals of 0 are units: the same as no negative decimals.
+    ndig = (code & FMT_NEGDEC) && decimals > 0 ? -decimals : decimals + 1;
+  }
+  const bool negdec = (code & FMT_NEGDEC) != 0;
+  const bool general = kind == FK_GENERAL;
+  const bool sci = kind == FK_SCIENTIFIC;
+  s16 result = general ? NF_NUMBER | NF_GENERAL : NF_NUMBER;
+
+  double v = *value;
+  if (kind == FK_PERCENT) v *= 100;
+  const s16 mode = general ? ZF_GENERAL : sci ? ZF_SCIENTIFIC : ZF_FIXED;
+  char digits[ZF_DIGITS];
+  s16 e = 0;
+  u16 neg = 0;
+  int count = zornformat(&v, static_cast<s16>(ndig), mode, &e, &neg, digits);
+
+  if (count == 0 && (code & FMT_ZEROBLANK)) {
+    o.end();
+    return result;
+  }
+  bool paren = false;
+  bool scientific_form = false;
+  if (count == 0 && sci) {
+    e = 1;
+    neg = 0;
+    digits[0] = '0';
+    count = 1;
+    if (!negdec)
+      for (int i = 0; i < decimals; i++) digits[count++] = '0';
+    scientific_form = true;
+  } else {
+    if (neg && count != 0) {
+      result += NF_NEGATIVE;
+      if (code & FMT_PARENS) {
+        paren = true;
+        o.put('(');
+      } else {
+        o.put('-');
+      }
+    }
+    if (kind == FK_CURRENCY) put_valstr(o, valstrbefore);
+  }
+
+  if (scientific_form) {
+    // zero in Scientific: straight to the layout below
+  } else if (count == 0) {
+    o.put('0');
+    if (!general && decimals > 0 && !negdec) {
+      o.put(decimal_separator);
+      for (int i = 0; i < decimals; i++) o.put('0');
+    }
+    count = -2;  // laid out
+  } else if (count == -1) {
+    o.puts("1.7e+308");
+    count = -2;
+  } else {
+    if (general)
+      while (count > e && count > 0 && digits[count - 1] == '0') count--;
+    if (e < 0 && count - e > 15)
+      scientific_form = true;
+    else
+      scientific_form = e > 15 || (general && e < -15) || sci;
+  }
+
+  if (count > 0 && scientific_form) {
+    const int keep = general ? 3 : decimals + 1;
+    while (count > keep && digits[count - 1] == '0') count--;
+    o.put(static_cast<uchar>(digits[0]));
+    const int last = decimals + 1 < count ? decimals + 1 : count;
+    if (last > 1) {
+      o.put(decimal_separator);
+      for (int i = 1; i < last; i++) o.put(static_cast<uchar>(digits[i]));
+    }
+    o.put('E');
+    int x;
+    if (e <= 0) {
+      o.put('-');
+      x = 1 - e;
+    } else {
+      o.put('+');
+      x = e - 1;
+    }
+    if (x > 99) {
+      o.put(static_cast<uchar>('0' + x / 100 % 10));
+      x %= 100;
+    }
+    o.put(static_cast<uchar>('0' + x / 10));
+    o.put(static_cast<uchar>('0' + x % 10));
+  } else if (count > 0 && e <= 0) {
+    o.put('0');
+    if (!negdec) {
+      o.put(decimal_separator);
+      for (int i = 0; i < -e; i++) o.put('0');
+      for (int i = 0; i < count; i++) o.put(static_cast<uchar>(digits[i]));
+    }
+  } else if (count > 0) {
+    for (int i = 0; i < e; i++) {
+      if (i > 0 && (code & FMT_THOUSANDS) && (e - i) % 3 == 0)
+        o.put(thousands_separator);
+      o.put(i < count ? static_cast<uchar>(digits[i]) : '0');
+    }
+    if (!negdec && count > e) {
+      o.put(decimal_separator);
+      for (int i = e; i < count; i++) o.put(static_cast<uchar>(digits[i]));
+    }
+  }
+
+  if (kind == FK_PERCENT) o.put('%');
+  if (kind == FK_CURRENCY) put_valstr(o, valstrafter);
+  if (paren) o.put(')');
+  o.end();
+  return result;
+}
+
+lstr str(lstr out, const double *value) {
+  nformat(value, out, 15, nullptr);
+  return out;
+}

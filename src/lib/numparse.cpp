@@ -1,0 +1,142 @@
+// Numbers read from text and 16-bit integers written as text.
+#include "lib/numparse.h"
+
+#include "lib/numfmt.h"
+
+namespace {
+
+// Powers of ten by which the decimal exponent is applied: 10^1..10^16, and
+// 10^32 at index 16. Extended precision keeps the result within one unit in
+// the last place of the correctly rounded double: 10^k is exact here up to
+// 10^27, and a negative exponent divides by the positive power.
+const long double posexp[17] = {1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
+                                1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L,
+                                1e13L, 1e14L, 1e15L, 1e16L, 1e32L};
+
+inline bool isdigitc(uchar c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+void zoratof(const uchar **cursor, double *out, const uchar *end) {
+  const uchar *p = *cursor;
+  auto more = [&]() { return end == nullptr || p < end; };
+  bool neg = false;
+  if (more() && *p == '+') {
+    p++;
+  } else if (more() && *p == '-') {
+    p++;
+    neg = true;
+  }
+  while (more() && *p == '0') p++;
+  *cursor = p;
+  const uchar sep = decimal_separator;
+  if (!more() || !(isdigitc(*p) || *p == sep || *p == 'E' || *p == 'e')) {
+    *out = 0;
+    return;
+  }
+
+  // Mantissa, digit by digit (exact up to 19 digits).
+  long double v = 0;
+  int decimals = 0;
+  bool seenSep = false;
+  while (more()) {
+    uchar c = *p;
+    if (isdigitc(c)) {
+      v = v * 10 + (c - '0');
+      if (seenSep) decimals++;
+    } else if (c == sep && !seenSep) {
+      seenSep = true;
+    } else {
+      break;
+    }
+    p++;
+  }
+  *cursor = p;
+
+  // Exponent.
+  int exponent = 0;
+  if (more() && (*p == 'E' || *p == 'e')) {
+    const uchar *q = p + 1;
+    bool eneg = false;
+    if ((end == nullptr || q < end) && (*q == '-' || *q == '+')) {
+      eneg = *q == '-';
+      q++;
+    }
+    while ((end == nullptr || q < end) && isdigitc(*q)) {
+      if (exponent <= 307) exponent = exponent * 10 + (*q - '0');
+      q++;
+      *cursor = q;
+    }
+    if (eneg) exponent = -exponent;
+  }
+
+  int x = exponent - decimals;
+  // Beyond the double range the result overflows to infinity or underflows
+  // to 0, as the value's size says.
+  int m = x < 0 ? -x : x;
+  long double scale = 1;
+  while (m > 32) {
+    scale *= posexp[16];
+    m -= 32;
+  }
+  if (m > 16) {
+    scale *= posexp[15];
+    m -= 16;
+  }
+  if (m > 0) scale *= posexp[m - 1];
+  if (x < 0)
+    v /= scale;
+  else if (x > 0)
+    v *= scale;
+  double r = static_cast<double>(v);
+  *out = (neg && r != 0) ? -r : r;
+}
+
+int zoratod(const uchar **cursor, u16 *out, const uchar *end) {
+  const uchar *p = *cursor;
+  u32 v = 0;
+  while ((end == nullptr || p < end) && isdigitc(*p)) {
+    v = v * 10 + (*p - '0');
+    if (v > 65535) v = 65535;
+    p++;
+  }
+  *out = static_cast<u16>(v);
+  *cursor = p;
+  return 1;
+}
+
+bool zoratoi(clstr text, s16 *out) {
+  u32 mag = 0;
+  bool neg = false;
+  for (int i = 1; i <= text[0]; i++) {
+    uchar c = text[i];
+    if (isdigitc(c)) {
+      mag = mag * 10 + (c - '0');
+      if (mag > 32768) mag = 32768;
+    } else if (c == '-') {
+      neg = true;
+    } else if (c != '+' && c != ' ') {
+      return false;
+    }
+  }
+  if (neg)
+    *out = static_cast<s16>(-static_cast<s32>(mag));
+  else
+    *out = static_cast<s16>(mag > 32767 ? 32767 : mag);
+  return true;
+}
+
+lstr zoritoa(s16 value, lstr out) {
+  s32 mag = value < 0 ? -static_cast<s32>(value) : value;
+  uchar digits[8];
+  int n = 0;
+  do {
+    digits[n++] = static_cast<uchar>('0' + mag % 10);
+    mag /= 10;
+  } while (mag > 0);
+  int k = 0;
+  if (value < 0) out[++k] = '-';
+  while (n > 0) out[++k] = digits[--n];
+  out[0] = static_cast<uchar>(k);
+  return out;
+}

@@ -1,0 +1,236 @@
+// Translation tables between Mac Roman (internal) and ISO 8859-1 (external)
+// and the operations that apply them.
+#include "lib/xlate.h"
+
+#include <array>
+
+#include "lib/ustr.h"
+
+namespace {
+
+using table8 = std::array<uchar, 256>;
+
+// Unicode of the Mac Roman codes 128..255 (219 is the currency sign).
+constexpr u16 macroman_hi[128] = {
+    0x00C4, 0x00C5, 0x00C7, 0x00C9, 0x00D1, 0x00D6, 0x00DC, 0x00E1,
+    0x00E0, 0x00E2, 0x00E4, 0x00E3, 0x00E5, 0x00E7, 0x00E9, 0x00E8,
+    0x00EA, 0x00EB, 0x00ED, 0x00EC, 0x00EE, 0x00EF, 0x00F1, 0x00F3,
+    0x00F2, 0x00F4, 0x00F6, 0x00F5, 0x00FA, 0x00F9, 0x00FB, 0x00FC,
+    0x2020, 0x00B0, 0x00A2, 0x00A3, 0x00A7, 0x2022, 0x00B6, 0x00DF,
+    0x00AE, 0x00A9, 0x2122, 0x00B4, 0x00A8, 0x2260, 0x00C6, 0x00D8,
+    0x221E, 0x00B1, 0x2264, 0x2265, 0x00A5, 0x00B5, 0x2202, 0x2211,
+    0x220F, 0x03C0, 0x222B, 0x00AA, 0x00BA, 0x03A9, 0x00E6, 0x00F8,
+    0x00BF, 0x00A1, 0x00AC, 0x221A, 0x0192, 0x2248, 0x2206, 0x00AB,
+    0x00BB, 0x2026, 0x00A0, 0x00C0, 0x00C3, 0x00D5, 0x0152, 0x0153,
+    0x2013, 0x2014, 0x201C, 0x201D, 0x2018, 0x2019, 0x00F7, 0x25CA,
+    0x00FF, 0x0178, 0x2044, 0x00A4, 0x2039, 0x203A, 0xFB01, 0xFB02,
+    0x2021, 0x00B7, 0x201A, 0x201E, 0x2030, 0x00C2, 0x00CA, 0x00C1,
+    0x00CB, 0x00C8, 0x00CD, 0x00CE, 0x00CF, 0x00CC, 0x00D3, 0x00D4,
+    0xF8FF, 0x00D2, 0x00DA, 0x00DB, 0x00D9, 0x0131, 0x02C6, 0x02DC,
+    0x00AF, 0x02D8, 0x02D9, 0x02DA, 0x00B8, 0x02DD, 0x02DB, 0x02C7,
+};
+
+constexpr u16 unicode_of(int m) { return m < 128 ? u16(m) : macroman_hi[m - 128]; }
+
+constexpr table8 make_ecs2wcs() {
+  table8 t{};
+  for (int m = 0; m < 256; m++) {
+    u16 u = unicode_of(m);
+    if (u < 256) t[u] = uchar(m);
+  }
+  t[166] = 124;  // broken bar: vertical bar
+  t[173] = 208;  // soft hyphen: en dash
+  t[240] = 182;  // small eth: partial differential
+  return t;
+}
+
+constexpr table8 make_wcs2ecs() {
+  table8 t{};
+  for (int m = 0; m < 256; m++) {
+    u16 u = unicode_of(m);
+    t[m] = u < 256 ? uchar(u) : 164;
+  }
+  constexpr uchar alike[][2] = {
+      {165, 183}, {208, 173}, {209, 45},  {210, 34}, {211, 34},  {212, 39},
+      {213, 39},  {218, 47},  {220, 60},  {221, 62}, {226, 44},  {227, 34},
+      {245, 105}, {246, 94},  {247, 126}, {250, 183}};
+  for (const auto &a : alike) t[a[0]] = a[1];
+  return t;
+}
+
+constexpr table8 k_ecs2wcs = make_ecs2wcs();
+constexpr table8 k_wcs2ecs = make_wcs2ecs();
+
+constexpr table8 make_display() {
+  table8 t = k_wcs2ecs;
+  for (int c = 0; c < 32; c++) t[c] = 164;
+  t[127] = 164;
+  t[9] = 32;
+  return t;
+}
+
+// The one-to-one pair for file names. First every pair on which the plain
+// tables agree in both directions, then the plain mapping of each free
+// external code when its target is free, then the rest in ascending order.
+struct fname_pair {
+  table8 e2w{}, w2e{};
+};
+
+constexpr fname_pair make_fname() {
+  fname_pair f;
+  bool efree[256] = {}, wfree[256] = {};
+  for (int i = 0; i < 256; i++) efree[i] = wfree[i] = true;
+  auto bind = [&](int e, int w) {
+    f.e2w[e] = uchar(w);
+    f.w2e[w] = uchar(e);
+    efree[e] = wfree[w] = false;
+  };
+  for (int e = 0; e < 256; e++) {
+    int w = k_ecs2wcs[e];
+    if ((w || e == 0) && k_wcs2ecs[w] == e && wfree[w]) bind(e, w);
+  }
+  for (int e = 0; e < 256; e++) {
+    int w = k_ecs2wcs[e];
+    if (efree[e] && w && wfree[w]) bind(e, w);
+  }
+  for (int w = 0; w < 256; w++) {
+    int e = k_wcs2ecs[w];
+    if (wfree[w] && efree[e]) bind(e, w);
+  }
+  int w = 0;
+  for (int e = 0; e < 256; e++) {
+    if (!efree[e]) continue;
+    while (!wfree[w]) w++;
+    bind(e, w);
+  }
+  return f;
+}
+
+constexpr table8 k_display = make_display();
+constexpr fname_pair k_fname = make_fname();
+
+}  // namespace
+
+#define R4(k, i) k[i], k[i + 1], k[i + 2], k[i + 3]
+#define R16(k, i) R4(k, i), R4(k, i + 4), R4(k, i + 8), R4(k, i + 12)
+#define R64(k, i) R16(k, i), R16(k, i + 16), R16(k, i + 32), R16(k, i + 48)
+#define TABLE(k) R64(k, 0), R64(k, 64), R64(k, 128), R64(k, 192)
+
+const uchar ecs2wcs[256] = {TABLE(k_ecs2wcs)};
+const uchar wcs2ecs[256] = {TABLE(k_wcs2ecs)};
+const uchar display_wcs2ecs[256] = {TABLE(k_display)};
+const uchar fname_ecs2wcs[256] = {TABLE(k_fname.e2w)};
+const uchar fname_wcs2ecs[256] = {TABLE(k_fname.w2e)};
+
+#undef TABLE
+#undef R64
+#undef R16
+#undef R4
+
+uchar *wctransbuf = nullptr;
+u32 wcbuflen = 0;
+
+u16 inittransbuf() { return expandtransbuf(255) ? 1 : 0; }
+
+void freetransbuf() {
+  if_free(&wctransbuf);
+  wcbuflen = 0;
+}
+
+uchar *expandtransbuf(u32 n) {
+  if (n == 0xFFFFFFFFu) {
+    no_more_memory();
+    return nullptr;
+  }
+  if (wcbuflen >= n + 1 && wctransbuf) return wctransbuf;
+  if (!lbrealloc(&wctransbuf, wctransbuf ? wcbuflen : 0, n + 1)) return nullptr;
+  wcbuflen = n + 1;
+  return wctransbuf;
+}
+
+namespace {
+
+inline void to_internal(const uchar *src, uchar *dst, u32 n) {
+  for (u32 i = 0; i < n; i++) {
+    uchar b = src[i];
+    uchar c = ecs2wcs[b];
+    dst[i] = (c == 0 && b != 0) ? 240 : c;
+  }
+}
+
+inline void through(const uchar *table, const uchar *src, uchar *dst, u32 n) {
+  for (u32 i = 0; i < n; i++) dst[i] = table[src[i]];
+}
+
+inline const uchar *ext_table(u16 display) { return display ? display_wcs2ecs : wcs2ecs; }
+
+// Grows the shared buffer to n + 1 bytes; a source that lies inside the
+// buffer (a translation of an earlier result) is moved along with it.
+bool grow(const uchar *&src, u32 n) {
+  const uchar *old = wctransbuf;
+  bool inside = old && src >= old && src < old + wcbuflen;
+  size_t off = inside ? size_t(src - old) : 0;
+  if (!expandtransbuf(n)) return false;
+  if (inside) src = wctransbuf + off;
+  return true;
+}
+
+// A length-prefixed string through a table (null: external to internal)
+// into dest, or into the shared buffer with a NUL after it.
+uchar *lstr_translate(clstr s, lstr dest, const uchar *table) {
+  uchar *d = dest;
+  if (!d) {
+    if (!grow(s, u32(s[0]) + 1)) return nullptr;
+    d = wctransbuf;
+  }
+  uchar len = s[0];
+  if (table)
+    through(table, s + 1, d + 1, len);
+  else
+    to_internal(s + 1, d + 1, len);
+  d[0] = len;
+  if (!dest) d[len + 1] = 0;
+  return d;
+}
+
+}  // namespace
+
+void ec2wc(uchar *bytes, u32 n) { to_internal(bytes, bytes, n); }
+
+void wc2ec(uchar *bytes, u32 n, u16 display) { through(ext_table(display), bytes, bytes, n); }
+
+uchar *ecstr2wcstr(clstr s, lstr dest) {
+  return lstr_translate(s, dest, nullptr);
+}
+
+uchar *wcstr2ecstr(clstr s, lstr dest, u16 display) {
+  return lstr_translate(s, dest, ext_table(display));
+}
+
+uchar *ecchars2wcchars(const uchar *bytes, u32 n) {
+  if (!grow(bytes, n)) return nullptr;
+  to_internal(bytes, wctransbuf, n);
+  wctransbuf[n] = 0;
+  return wctransbuf;
+}
+
+uchar *wcchars2ecchars(const uchar *bytes, u32 n, u16 display) {
+  if (!grow(bytes, n)) return nullptr;
+  through(ext_table(display), bytes, wctransbuf, n);
+  wctransbuf[n] = 0;
+  return wctransbuf;
+}
+
+uchar *FLTranslateText(const uchar *bytes, u32 n) { return ecchars2wcchars(bytes, n); }
+
+void fname_ec2wc(uchar *bytes, u32 n) { through(fname_ecs2wcs, bytes, bytes, n); }
+
+void fname_wc2ec(uchar *bytes, u32 n) { through(fname_wcs2ecs, bytes, bytes, n); }
+
+uchar *fnamestr2wcstr(clstr s, lstr dest) {
+  return lstr_translate(s, dest, fname_ecs2wcs);
+}
+
+uchar *fnamestr2ecstr(clstr s, lstr dest) {
+  return lstr_translate(s, dest, fname_wcs2ecs);
+}

@@ -1,0 +1,56 @@
+// Translation between the internal character set (Mac Roman) and the
+// external one (ISO 8859-1), and the shared translation buffer.
+#pragma once
+#include "lib/vxtypes.h"
+
+// External to internal; 0 means no equivalent (translated to 240).
+extern const uchar ecs2wcs[256];
+// Internal to external; characters without an equivalent give a look-alike
+// or 164.
+extern const uchar wcs2ecs[256];
+// As wcs2ecs, but control characters give 164 and the tab a blank: for text
+// that is drawn.
+extern const uchar display_wcs2ecs[256];
+
+// File names: a one-to-one variant of the two plain tables (each is the
+// inverse of the other), so that every name read from the system translates
+// back to the same bytes. Agrees with the plain tables wherever those are
+// one-to-one.
+extern const uchar fname_ecs2wcs[256];
+extern const uchar fname_wcs2ecs[256];
+
+// The shared translation buffer: a result placed here lasts until the next
+// operation that uses it.
+extern uchar *wctransbuf;
+extern u32 wcbuflen;
+
+// Start-up: allocates the 256-byte buffer; 1 on success. Shutdown frees it.
+u16 inittransbuf();
+void freetransbuf();
+// Grows wctransbuf to at least n + 1 bytes (zero-filled growth; a failure
+// records the out-of-memory error). The buffer, or null on failure.
+uchar *expandtransbuf(u32 n);
+
+// In place, n bytes. External to internal: unmapped non-NUL bytes become
+// 240. Internal to external through display_wcs2ecs when display is set.
+void ec2wc(uchar *bytes, u32 n);
+void wc2ec(uchar *bytes, u32 n, u16 display);
+
+// Length-prefixed forms: the translated string (same length byte) goes to
+// dest (256 bytes) or, when dest is null, to wctransbuf (NUL-terminated
+// there). Return where they wrote, or null when the buffer cannot grow.
+uchar *ecstr2wcstr(clstr s, lstr dest);
+uchar *wcstr2ecstr(clstr s, lstr dest, u16 display);
+
+// n bytes into wctransbuf, grown as needed, with a NUL after them. Return
+// wctransbuf, or null when it cannot grow.
+uchar *ecchars2wcchars(const uchar *bytes, u32 n);
+uchar *wcchars2ecchars(const uchar *bytes, u32 n, u16 display);
+// The file layer's name for ecchars2wcchars (text read from text files).
+uchar *FLTranslateText(const uchar *bytes, u32 n);
+
+// File names, through the one-to-one tables.
+void fname_ec2wc(uchar *bytes, u32 n);
+void fname_wc2ec(uchar *bytes, u32 n);
+uchar *fnamestr2wcstr(clstr s, lstr dest);   // external name to internal
+uchar *fnamestr2ecstr(clstr s, lstr dest);   // internal name to external

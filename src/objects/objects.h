@@ -1,0 +1,72 @@
+// Graphic objects: the object record as the lower layers see it and the
+// object services they call.
+#pragma once
+#include "engine/blk.h"
+#include "graphics/graphics.h"
+#include "lib/geom.h"
+#include "lib/vxtypes.h"
+
+struct ctrl;
+struct graf;
+struct wsrec;
+struct picture;
+struct mkblk;
+
+// Object kinds (chkind); the lazy clear sets bit 15.
+enum {
+    CHK_CONTROL = 2, CHK_FIELD = 3, CHK_CHART = 4, CHK_LINE = 5, CHK_ARC = 6, CHK_OVAL = 7, CHK_RECT = 8,
+    CHK_POLYGON = 9, CHK_PICTURE = 10, CHK_GROUP = 11,
+    CHK_CLEARED = 0x8000,
+};
+enum { CHF_LOCKED = 0x8000 };
+
+// A graphic object; the part after the header depends on chkind.
+struct chart {
+    uchar name[16];   // length-prefixed, at most 15 characters
+    u32 id;
+    u8 topfrac, bottomfrac, leftfrac, rightfrac;  // in 1/255 of the cell
+    blk anchor;
+    u16 chkind;
+    u16 flags;
+    u16 mark;
+    chart *next;      // towards the back
+    union {
+        ctrl *control;          // kinds 2, 3
+        struct {
+            u16 piece;
+            graf *g;
+        } chgraf;               // kind 4
+        struct {
+            brush fill;
+            pen line;
+            u16 arrowsize;
+            u16 flags;          // bits 0-1; bits 6-7 the arrowhead style
+        } chline;               // kind 5
+        struct {
+            brush fill;
+            pen line;
+            u16 flags;
+            u16 arrowsize;
+            s16 npoints;
+            coor *points;
+        } chpoly;               // kind 9
+        picture *pict;          // kind 10
+        chart *members;         // kind 11
+    } k;
+};
+
+
+void chinit();
+s16 chcmd(u8 *args);
+u16 ssslctgraph(u8 *args);
+u16 chset(u8 *args);
+// fractions: top, bottom, left, right; source gives the kind's fields.
+u16 chcreate(blk *anchor, u8 *fractions, s16 kind, chart *source, s16 quiet);
+u16 chcopy(u16 srow, u16 scol, wsrec *src, mkblk *srcsel, u16 drow, u16 dcol, wsrec *dst, mkblk *dstsel);
+void chlistfree(chart *obj);
+void chfree(wsrec *ws);
+void *chgetgrafelt(s16 part);  // 0 graf, 4 seri, 6 axis
+void grknobs(s16 show, s16 forget);
+void grlinkmkblks();
+void invalcharts(s16 whole);
+void ssgrlayout(wsrec *ws);

@@ -1,0 +1,12 @@
+// Script windows as the engine sees them.
+#pragma once
+#include "lib/vxtypes.h"
+
+struct wind;
+struct wsrec;
+struct scwin;  // begins with its window record (kind 7)
+
+// The worksheet whose script (or control script) the window edits, or null.
+wsrec *scwinowner(scwin *w);
+// 1 when the window's text is marked changed (editor flag 0x1000).
+u16 scwinchanged(scwin *w);

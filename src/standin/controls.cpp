@@ -1,0 +1,130 @@
+// Stand-in for the controls subsystem: records what it is asked and answers
+// plainly. Message boxes answer from a script that tests queue.
+#include "standin/controls.h"
+#include "controls/controls.h"
+#include "standin/record.h"
+
+#include <deque>
+
+namespace {
+std::deque<int> g_answers;
+std::vector<standin_msgbox> g_boxes;
+standin_log g_calls;
+
+std::string bytes_of(clstr s) {
+    if (!s) return std::string();
+    return std::string(reinterpret_cast<const char *>(s + 1), s[0]);
+}
+}  // namespace
+
+void standin_dgmessage_script(std::initializer_list<int> answers) {
+    for (int a : answers) g_answers.push_back(a);
+}
+
+const std::vector<standin_msgbox> &standin_dgmessage_log() { return g_boxes; }
+
+void standin_controls_reset() {
+    g_answers.clear();
+    g_boxes.clear();
+    g_calls.calls.clear();
+    inpaint = 0;
+    SelectDialogs = nullptr;
+}
+
+const std::vector<std::string> &standin_controls_calls() { return g_calls.calls; }
+int standin_controls_count(const std::string &name) { return g_calls.count(name); }
+
+s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr title) {
+    g_calls.note("dgmessage");
+    standin_msgbox box;
+    box.def = def;
+    box.cancel = cancel;
+    box.title = bytes_of(title);
+    s16 defpos = 0;
+    if (strings && count > 0) {
+        box.text = bytes_of(strings[0]);
+        for (u16 i = 1; i < count; i++) {
+            if (!strings[i]) continue;
+            box.buttons.push_back(bytes_of(strings[i]));
+            if (i == def) defpos = static_cast<s16>(box.buttons.size());
+        }
+    }
+    if (defpos == 0 && !box.buttons.empty()) defpos = 1;
+    if (!g_answers.empty()) {
+        box.answer = static_cast<s16>(g_answers.front());
+        g_answers.pop_front();
+    } else {
+        box.answer = defpos;
+    }
+    g_boxes.push_back(box);
+    return box.answer;
+}
+
+s16 dlgmessage(clstr text) {
+    g_calls.note("dlgmessage");
+    standin_msgbox box;
+    box.text = bytes_of(text);
+    box.buttons.push_back("OK");
+    box.def = box.cancel = 1;
+    box.answer = 1;
+    box.notice = true;
+    g_boxes.push_back(box);
+    return 1;
+}
+
+// ---- Everything else records the call and answers plainly ------------------
+
+u16 inpaint = 0;
+dlgrec *SelectDialogs = nullptr;
+
+#define NOTE(name) g_calls.note(#name)
+
+u16 UseDialog(dlgrec *) { NOTE(UseDialog); return 1; }
+u16 ctcmd(u8 *) { NOTE(ctcmd); return 1; }
+u16 dgcmd(u8 *) { NOTE(dgcmd); return 1; }
+u16 dgset(u8 *) { NOTE(dgset); return 1; }
+u16 drawcmds(u8 *) { NOTE(drawcmds); return 1; }
+u16 edset(ctrl *, u8 *, ctpainter) { NOTE(edset); return 1; }
+u16 ctscript(u8 *) { NOTE(ctscript); return 1; }
+u16 drawinit(coor a, coor b) {
+    g_calls.note("drawinit", std::to_string(coor_h(a)) + "," + std::to_string(coor_v(a)) + "," +
+                                 std::to_string(coor_h(b)) + "," + std::to_string(coor_v(b)));
+    inpaint = 1;
+    return 1;
+}
+void drawfini() { NOTE(drawfini); inpaint = 0; }
+u16 drawset(u8 *) { NOTE(drawset); return 1; }
+void drawtextlength(clstr text, double *result) { NOTE(drawtextlength); *result = text ? text[0] : 0; }
+void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
+// No control exists in the stand-in: the record is not made.
+ctrl *ctaddfield(ctrl *, fontrec *) { NOTE(ctaddfield); return nullptr; }
+void CTValue(u16 id, u16 item, valrec *, u16, sswin *) {
+    g_calls.note("CTValue", std::to_string(id) + "," + std::to_string(item));
+}
+void edactivate(ctrl *, s16, ctpainter) { NOTE(edactivate); }
+void edwinactivate(ctrl *, ctpainter) { NOTE(edwinactivate); }
+u16 edloadtext(ctrl *, const u8 *, s32 n, ctpainter) { g_calls.note("edloadtext", std::to_string(n)); return 1; }
+void eddispose(ctrl *) { NOTE(eddispose); }
+void edpaint(ctrl *) { NOTE(edpaint); }
+u16 edkey(ctrl *, u8 key, u16, ctpainter) { g_calls.note("edkey", std::to_string(key)); return 1; }
+void edmovekey(ctrl *, s16 code, u16, ctpainter) { g_calls.note("edmovekey", std::to_string(code)); }
+void edmousedown(ctrl *, coor, u16, ctpainter) { NOTE(edmousedown); }
+void edmousemove(ctrl *, coor, u16, ctpainter) { NOTE(edmousemove); }
+void edselect(ctrl *, s32 a, s32 b, ctpainter) { g_calls.note("edselect", std::to_string(a) + "," + std::to_string(b)); }
+void edlineselect(ctrl *, s32 line, ctpainter) { g_calls.note("edlineselect", std::to_string(line)); }
+u16 edinview(ctrl *, u16 edge, ctpainter) { g_calls.note("edinview", std::to_string(edge)); return 0; }
+void edsetline(ctrl *, s32 line, ctpainter) { g_calls.note("edsetline", std::to_string(line)); }
+void edsethoriz(ctrl *, s32 off, ctpainter) { g_calls.note("edsethoriz", std::to_string(off)); }
+void edsetjust(ctrl *, s32 v, ctpainter) { g_calls.note("edsetjust", std::to_string(v)); }
+u16 edreplace(ctrl *, s32 from, s32 to, const u8 *, s32 n, ctpainter) {
+    g_calls.note("edreplace", std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(n));
+    return 1;
+}
+u16 edclipboard(ctrl *, s16 op, ctpainter) { g_calls.note("edclipboard", std::to_string(op)); return 1; }
+u16 eddelete(ctrl *, ctpainter) { NOTE(eddelete); return 1; }
+s32 edcalcline(ctrl *, edline *, edscrline *, u16) { NOTE(edcalcline); return 0; }
+void edgetset(ctrl *, fontrec **, u16 **) { NOTE(edgetset); }
+u16 edlockfield(ctrl *) { NOTE(edlockfield); return 1; }
+u16 edcalcfield(ctrl *) { NOTE(edcalcfield); return 1; }
+void chcteveryinstance(ctdrawfn, ctrl *) { NOTE(chcteveryinstance); }
+void hpcteveryinstance(ctdrawfn, ctrl *) { NOTE(hpcteveryinstance); }

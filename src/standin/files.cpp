@@ -1,0 +1,31 @@
+// Stand-in for worksheet files: records each call and answers plainly.
+#include "standin/files.h"
+#include "files/files.h"
+#include "standin/record.h"
+
+namespace {
+standin_log g_calls;
+}
+
+const std::vector<std::string> &standin_files_calls() { return g_calls.calls; }
+int standin_files_count(const std::string &name) { return g_calls.count(name); }
+
+#define NOTE(name) g_calls.note(#name)
+#define NOTEA(name, args) g_calls.note(#name, args)
+[[maybe_unused]] static std::string n(long v) { return std::to_string(v); }
+
+u16 recalconopenflag = 0;
+
+void standin_files_reset() {
+    g_calls.calls.clear();
+    recalconopenflag = 0;
+}
+
+u16 ssopen(u8 *, u8 **) { NOTE(ssopen); return 1; }
+s16 sssave(u8 *, s16 kind) { NOTEA(sssave, n(kind)); return 1; }
+u16 ssputfcb(clstr name, wsrec *, u16 mode) {
+    NOTEA(ssputfcb, (name ? std::string(reinterpret_cast<const char *>(name + 1), name[0]) : "null") + "," + n(mode));
+    return 1;
+}
+u16 ssrdascii(seqfcb *) { NOTE(ssrdascii); return 1; }
+u16 sssavewriter(const u8 *, u32 count) { NOTEA(sssavewriter, n(long(count))); return 1; }

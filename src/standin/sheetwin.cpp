@@ -1,0 +1,104 @@
+// Stand-in for the worksheet window: records each call and answers plainly.
+#include "standin/sheetwin.h"
+#include "sheetwin/sheetwin.h"
+#include "standin/record.h"
+
+namespace {
+standin_log g_calls;
+}
+
+const std::vector<std::string> &standin_sheetwin_calls() { return g_calls.calls; }
+int standin_sheetwin_count(const std::string &name) { return g_calls.count(name); }
+
+#define NOTE(name) g_calls.note(#name)
+#define NOTEA(name, args) g_calls.note(#name, args)
+[[maybe_unused]] static std::string n(long v) { return std::to_string(v); }
+
+sswin *psswin = nullptr;
+u16 painton = 1;
+u16 sspntflags = 0;
+u16 automove = 0;
+mkblk mkblk_work = {};
+docfuncs ssdocfuncs = {};
+
+void standin_sheetwin_reset() {
+    g_calls.calls.clear();
+    psswin = nullptr;
+    painton = 1;
+    sspntflags = 0;
+    automove = 0;
+    mkblk_work = {};
+}
+
+void ssinvalidate(wsrec *, s16 r1, s16 r2, s16 c1, s16 c2, u16 sf, u16 bf) {
+    NOTEA(ssinvalidate, n(r1) + "," + n(r2) + "," + n(c1) + "," + n(c2) + "," + n(sf) + "," + n(bf));
+}
+void free_pntflags(wsrec *) { NOTE(free_pntflags); }
+void ssupdatews(u16 recalc) { NOTEA(ssupdatews, n(recalc)); }
+void wsinvalidate(wsrec *, u16 parts) { NOTEA(wsinvalidate, n(parts)); }
+void sscheckgrafref(chart *, blk *, blk *, wsrec *) { NOTE(sscheckgrafref); }
+void set_mkblks(blk *) { NOTE(set_mkblks); }
+void sslayout(sswin *, u16 flags) { NOTEA(sslayout, n(flags)); }
+void ws_total(wsrec *) { NOTE(ws_total); }
+void sssetscrollbar(sswin *) { NOTE(sssetscrollbar); }
+void sschangewinnr(sswin *w, u16 number) {
+    NOTEA(sschangewinnr, n(number));
+    if (w) w->winnr = number;
+}
+void winpos(const rctg *, rctg *out) {
+    NOTE(winpos);
+    if (out) *out = rctg{40, 40, 440, 640};
+}
+void cpysswin() { NOTE(cpysswin); }
+s32 sscol2pix(s16 column, u8 position, u16 flags) {
+    NOTEA(sscol2pix, n(column) + "," + n(position) + "," + n(flags));
+    return s32(column) * 64 + position / 4;
+}
+s32 ssrow2pix(s16 row, u8 position, u16 flags) {
+    NOTEA(ssrow2pix, n(row) + "," + n(position) + "," + n(flags));
+    return s32(row) * 16 + position / 16;
+}
+u16 sspix2nr(sswin *, s32 pixel, u16 *index, u8 *position, axisrec *, ssizefunc) {
+    NOTEA(sspix2nr, n(pixel));
+    if (index) *index = 0;
+    if (position) *position = 0;
+    return 0;
+}
+s16 fetch_colsize(sswin *, s16 column) { NOTEA(fetch_colsize, n(column)); return 64; }
+s16 fetch_rowsize(sswin *, s16 row) { NOTEA(fetch_rowsize, n(row)); return 16; }
+s16 ssrctwips(const sizerun *runs, s16 index) {
+    NOTEA(ssrctwips, n(index));
+    // the run list ends with the run whose last index is 32767
+    for (const sizerun *r = runs; r; r++) {
+        if (index <= r->last) return r->twips;
+        if (r->last >= 32767) break;
+    }
+    return 0;
+}
+u32 ssblksize(u32 *out, u32, u32, u32) {
+    NOTE(ssblksize);
+    if (out) *out = 0;
+    return 0;
+}
+u16 ssmakepicture(u32, u32, wsrec *, u32, picture *, u16) { NOTE(ssmakepicture); return 0; }
+u16 ssmovecursor(sswin *, u16 code, s16 row, s16 col, s16 p5, s16 p6) {
+    NOTEA(ssmovecursor, n(code) + "," + n(row) + "," + n(col) + "," + n(p5) + "," + n(p6));
+    return 1;
+}
+void ssunselect(sswin *) { NOTE(ssunselect); }
+void sseditblk(u16 a, u16 b) { NOTEA(sseditblk, n(a) + "," + n(b)); }
+void sseditchar(sswin *, u16 ch, u16 mods, u16 move) { NOTEA(sseditchar, n(ch) + "," + n(mods) + "," + n(move)); }
+void sslearnselection() { NOTE(sslearnselection); }
+s16 format_item(wsrec *, u16 flags, lstr out, s16 row, s16 col, u16 general) {
+    NOTEA(format_item, n(flags) + "," + n(row) + "," + n(col) + "," + n(general));
+    if (out) out[0] = 0;
+    return 0;
+}
+u16 ssslct(u8 *, s16 kind) { NOTEA(ssslct, n(kind)); return 1; }
+u16 ssprint(u8 *) { NOTE(ssprint); return 1; }
+u16 ssrcsize(u8 *) { NOTE(ssrcsize); return 1; }
+u16 ssrepaint(u8 *, s16 kind) { NOTEA(ssrepaint, n(kind)); return 1; }
+u16 sswininfo(u8 *) { NOTE(sswininfo); return 1; }
+void apmenuchoice(wind *, mnlist *, mnitem *) { NOTE(apmenuchoice); }
+void checksave() { NOTE(checksave); }
+void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }

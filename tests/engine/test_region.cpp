@@ -1,0 +1,340 @@
+// Region walker and block operations.
+#include <vector>
+
+#include "engine/reftext.h"
+#include "engine/region.h"
+#include "engine/tables.h"
+#include "engine/undo.h"
+#include "engine_fixture.h"
+#include "objects/objects.h"
+#include "sheetwin/sheetwin.h"
+
+using RegionTest = EngineTest;
+
+namespace {
+
+std::vector<std::string> visits;
+int stop_after = -1;
+
+u16 note_cell() {
+    visits.push_back("c" + std::to_string(zblk.row) + "," + std::to_string(zblk.col));
+    if (stop_after >= 0 && int(visits.size()) >= stop_after) return 0;
+    return 1;
+}
+u16 note_pre() {
+    visits.push_back("pre" + std::to_string(zblk.row));
+    return 1;
+}
+u16 note_post() {
+    visits.push_back("post" + std::to_string(zblk.row));
+    return 1;
+}
+u16 note_row() {
+    visits.push_back("r" + std::to_string(zblk.row) + ":" + std::to_string(zblk.first) + "-" +
+                     std::to_string(zblk.last));
+    return 1;
+}
+
+void walk(wsrec *ws, blk b, zfunc fn, zfunc pre = nullptr, zfunc post = nullptr) {
+    zblk = zblkrec{};
+    zblk.sheet = ws;
+    zblk.block = b;
+    zblk.fn = fn;
+    zblk.prefn = pre;
+    zblk.postfn = post;
+}
+
+}  // namespace
+
+class WalkTest : public EngineTest {
+protected:
+    wsrec *ws = nullptr;
+    void SetUp() override {
+        EngineTest::SetUp();
+        visits.clear();
+        stop_after = -1;
+        ws = sheet();
+        // Row 0: columns 1-3; row 2: column 5 only; rows 1 and 3 none.
+        for (s16 c = 1; c <= 3; c++) ASSERT_TRUE(num(ws, 0, c, c));
+        ASSERT_TRUE(num(ws, 2, 5, 5));
+        ASSERT_TRUE(ssvcheck(ws, 3));
+    }
+};
+
+TEST_F(WalkTest, VisitsStoredCellsAndSetsClipped) {
+    walk(ws, blk{0, 9, 2, 5}, note_cell, note_pre, note_post);
+    EXPECT_EQ(get_region(), 1);
+    std::vector<std::string> want = {"pre0", "c0,2", "c0,3", "post0", "pre2", "c2,5", "post2"};
+    EXPECT_EQ(visits, want);
+    EXPECT_EQ(zblk.clipped, 1);
+
+    // Inside the stored bounds of a stored row: nothing clipped.
+    visits.clear();
+    walk(ws, blk{0, 0, 1, 3}, note_cell);
+    get_region();
+    EXPECT_EQ(zblk.clipped, 0);
+    EXPECT_EQ(visits.size(), 3u);
+}
+
+TEST_F(WalkTest, RowLeftOfTheBlockGetsNoCalls) {
+    walk(ws, blk{0, 2, 4, 9}, note_cell, note_pre, note_post);
+    get_region();
+    std::vector<std::string> want = {"pre2", "c2,5", "post2"};
+    EXPECT_EQ(visits, want);
+}
+
+TEST_F(WalkTest, ACallbackReturningZeroStopsAtOnce) {
+    stop_after = 2;
+    walk(ws, blk{0, 9, 0, 9}, note_cell, nullptr, note_post);
+    EXPECT_EQ(get_region(), 0);
+    std::vector<std::string> want = {"c0,1", "c0,2"};
+    EXPECT_EQ(visits, want);
+}
+
+TEST_F(WalkTest, RowsWalk) {
+    walk(ws, blk{0, 32767, 0, 32767}, note_row);
+    EXPECT_EQ(get_rows(), 1);
+    std::vector<std::string> want = {"r0:1-3", "r2:5-5"};
+    EXPECT_EQ(visits, want);
+}
+
+namespace {
+wsrec *inner_sheet;
+u16 inner_seen;
+u16 count_inner() {
+    inner_seen++;
+    return 1;
+}
+u16 nested() {
+    blk outer = zblk.block;
+    {
+        zblkguard keep;
+        zblk.sheet = inner_sheet;
+        zblk.block = blk{0, 32767, 0, 32767};
+        zblk.fn = count_inner;
+        get_region();
+    }
+    visits.push_back(zblk.block.r1 == outer.r1 && zblk.fn == nested ? "same" : "changed");
+    return 1;
+}
+}  // namespace
+
+TEST_F(WalkTest, AWalkInsideAWalkRestoresTheWalker) {
+    inner_sheet = sheet("Inner");
+    ASSERT_TRUE(num(inner_sheet, 0, 0, 1));
+    ASSERT_TRUE(num(inner_sheet, 1, 0, 1));
+    inner_seen = 0;
+    walk(ws, blk{0, 0, 1, 2}, nested);
+    get_region();
+    EXPECT_EQ(inner_seen, 4u);
+    std::vector<std::string> want = {"same", "same"};
+    EXPECT_EQ(visits, want);
+    EXPECT_EQ(zblk.sheet, ws);
+}
+
+TEST_F(WalkTest, LockedCellsAreReportedWithTheirName) {
+    getcell(ws, 2, 5);
+    apitem->flags |= CF_LOCKED;
+    getcell(ws, 0, 3);
+    apitem->flags |= CF_LOCKED;
+    ws->protect = 1;
+    struct { u16 style; const char *name; } table[] = {{RS_A1, "D1"}, {RS_R1C1, "R1C4"}};
+    for (auto &t : table) {
+        ws->refstyle = t.style;
+        reset_errors();
+        walk(ws, blk{0, 5, 0, 9}, blank_item);
+        EXPECT_EQ(get_blank(0), 0);
+        EXPECT_EQ(lock_count, 2);
+        EXPECT_EQ(lerror, 1020);
+        EXPECT_EQ(S(scerrstr), S(getmess(1020)) + t.name);
+        EXPECT_EQ(S(scerrstr), std::string("Locked cell: ") + t.name);
+        EXPECT_EQ(ws->ncells, 4u);  // nothing changed
+    }
+    // Unprotected, the same block is emptied.
+    ws->protect = 0;
+    walk(ws, blk{0, 5, 0, 9}, blank_item);
+    EXPECT_EQ(get_blank(0), 1);
+    EXPECT_EQ(ws->ncells, 0u);
+    EXPECT_EQ(ws->rowtab[0], nullptr);
+}
+
+TEST_F(WalkTest, UsedExtentAndLimitedBlocks) {
+    www = ws;
+    getmax(1);
+    EXPECT_EQ(row_max, 2);
+    EXPECT_EQ(col_max, 5);
+    blk b{0, 32767, 0, 32767};
+    sslimblk(ws, &b);
+    EXPECT_EQ(b.r2, 2);
+    EXPECT_EQ(b.c2, 5);
+    blk fixed{0, 1, 0, 32767};
+    sslimblk(ws, &fixed);
+    EXPECT_EQ(fixed.r2, 1);
+    EXPECT_EQ(fixed.c2, 3);
+}
+
+TEST_F(RegionTest, ActiveExtentCountsAnchoredObjects) {
+    wsrec *ws = sheet();
+    chart *obj = static_cast<chart *>(erralloc(sizeof(chart)));
+    obj->chkind = CHK_CHART;
+    obj->anchor = blk{3, 40, 1, 6};
+    chart *gone = static_cast<chart *>(erralloc(sizeof(chart)));
+    gone->chkind = CHK_LINE | CHK_CLEARED;  // cleared: absent
+    gone->anchor = blk{0, 900, 0, 900};
+    obj->next = gone;
+    ws->objs = obj;
+    www = ws;
+    getactive();
+    EXPECT_EQ(row_max, 40);
+    EXPECT_EQ(col_max, 6);
+    ws->objs = nullptr;
+    vxfree(obj);
+    vxfree(gone);
+}
+
+TEST_F(RegionTest, MakeblanksRefusesAHugeBlockAtOnce) {
+    wsrec *ws = sheet();
+    zblk = zblkrec{};
+    zblk.sheet = ws;
+    zblk.block = blk{0, 32767, 0, 32767};
+    u32 before = errcount;
+    EXPECT_EQ(makeblanks(), 0);
+    EXPECT_EQ(errcount, before + 1);
+    EXPECT_EQ(lerror, 21);
+    EXPECT_EQ(ws->lastrow, -1);  // nothing was allocated
+    zblk.block = blk{2, 4, 1, 3};
+    EXPECT_EQ(makeblanks(), 1);
+    EXPECT_EQ(ws->lastrow, 4);
+    EXPECT_EQ(ws->rowtab[3]->c1, 1);
+    EXPECT_EQ(ws->rowtab[3]->c2, 3);
+    EXPECT_EQ(ws->ncells, 0u);
+}
+
+namespace {
+std::string written;
+int fail_at = -1;
+u16 writer(const uchar *chars, u32 n) {
+    if (fail_at >= 0 && int(written.size()) >= fail_at) return 0;
+    written.append(reinterpret_cast<const char *>(chars), n);
+    written += '|';
+    return 1;
+}
+}  // namespace
+
+TEST_F(RegionTest, BlockAsText) {
+    wsrec *ws = sheet();
+    for (s16 r = 0; r < 2; r++)
+        for (s16 c = 0; c < 2; c++) ASSERT_TRUE(num(ws, r, c, r * 2 + c));
+    written.clear();
+    fail_at = -1;
+    EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 1);
+    // Four texts (the window stand-in formats as empty) with tab, line
+    // feed, tab, line feed.
+    EXPECT_EQ(written, "|\t||\n||\t||\n|");
+    EXPECT_EQ(standin_sheetwin_count("format_item"), 4);
+
+    // A failed write ends with 0, as does an abort between rows.
+    written.clear();
+    fail_at = 3;
+    EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 0);
+    fail_at = -1;
+    written.clear();
+    standin_shell_abort_after(0);
+    EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 0);
+    EXPECT_EQ(written, "|\t||\n|");
+
+    L t("a\tb\nc\rd");
+    sstabsafe(t);
+    EXPECT_EQ(S(t), "a b c d");
+}
+
+namespace {
+sswin *sheetwindow(wsrec *ws) {
+    sswin *w = static_cast<sswin *>(erralloc(sizeof(sswin)));
+    w->w.winkind = WKIND_SHEET;
+    w->ws = ws;
+    return w;
+}
+mkblk *addblk(sswin *w, blk b, u16 kind = MK_CELLS) {
+    mkblk *m = &w->sel;
+    if (m->kind != MK_EMPTY) {
+        while (m->next) m = m->next;
+        m->next = static_cast<mkblk *>(erralloc(sizeof(mkblk)));
+        m = m->next;
+    }
+    mk_set_cells(m, kind, b);
+    return m;
+}
+u16 count_cell() {
+    visits.push_back("x");
+    return 1;
+}
+}  // namespace
+
+TEST_F(RegionTest, SelectionBlocksAreWalkedAndRepainted) {
+    wsrec *ws = sheet();
+    sswin *w = sheetwindow(ws);
+    addblk(w, blk{0, 32767, 2, 3});   // whole columns
+    addblk(w, blk{0, 0, 0, 0}, MK_OBJECT);
+    addblk(w, blk{1, 2, 0, 32767});   // whole rows
+    addblk(w, blk{4, 5, 4, 5});       // made to exist with flag 1
+    visits.clear();
+    EXPECT_EQ(winregion(w, count_cell, WR_MAKE, nullptr, 384, 276), 1);
+    EXPECT_EQ(visits.size(), 4u);  // only the small block has cells
+    std::vector<std::string> inval;
+    for (auto &c : standin_sheetwin_calls())
+        if (c.rfind("ssinvalidate", 0) == 0) inval.push_back(c);
+    std::vector<std::string> want = {"ssinvalidate(-1,32767,2,3,384,276)", "ssinvalidate(1,2,-1,32767,384,276)",
+                                     "ssinvalidate(4,5,4,5,384,276)"};
+    EXPECT_EQ(inval, want);
+    EXPECT_EQ(ws->lastrow, 5);
+
+    // With the locked-cell check on a protected sheet the walk stops.
+    ASSERT_TRUE(num(ws, 4, 4, 1, CF_LOCKED));
+    ws->protect = 1;
+    EXPECT_EQ(winregion(w, count_cell, WR_CHECK, nullptr, 384, 276), 0);
+    EXPECT_EQ(lerror, 1020);
+
+    // The copied list matches, and freeing empties it.
+    mkblk copy{};
+    ASSERT_TRUE(sscpymkblk(&w->sel, &copy));
+    blk a, b, c;
+    EXPECT_TRUE(enclose3blks(&copy, &a, &b, &c));
+    EXPECT_EQ(a.c1, 2);
+    EXPECT_EQ(b.r1, 1);
+    EXPECT_EQ(c.r2, 5);
+    blk one;
+    EXPECT_TRUE(enclose1blk(&copy, &one));
+    EXPECT_EQ(one.c2, 3);
+    free_mkblks(&copy);
+    EXPECT_EQ(copy.kind, MK_EMPTY);
+    EXPECT_EQ(copy.next, nullptr);
+    EXPECT_FALSE(enclose1blk(&copy, &one));
+
+    free_mkblks(&w->sel);
+    vxfree(w);
+}
+
+TEST_F(RegionTest, UndoRecordNamesTheSheetBySerial) {
+    wsrec *ws = sheet();
+    www = ws;
+    rrr = 3;
+    ccc = 4;
+    redo = 1;
+    sssetupundo(UNDO_CLEAR);
+    EXPECT_EQ(undo, UNDO_CLEAR);
+    EXPECT_EQ(redo, 0);
+    EXPECT_EQ(undoblk.ws, ws->serial);
+    EXPECT_EQ(undorrr, 3);
+    EXPECT_EQ(undoccc, 4);
+
+    // Making the clear final empties the cleared cells.
+    ASSERT_TRUE(text(ws, 0, 0, "a long text to be cleared"));
+    getcell(ws, 0, 0);
+    apitem->flags |= CF_CLEARED;
+    mk_set_cells(&undomkblk, MK_CELLS, blk{0, 0, 0, 0});
+    sskillundo();
+    EXPECT_EQ(undo, UNDO_NONE);
+    EXPECT_EQ(ws->ncells, 0u);
+    EXPECT_EQ(ws->lastrow, -1);
+}
