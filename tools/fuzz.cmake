@@ -1,0 +1,15 @@
+# Fuzz targets of the readers of outside bytes. Each runs under ctest for a
+# bounded number (20000) of seeded mutations of the generated installation files.
+set(VX_FUZZ_TARGETS messages cmdfile lines)
+set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
+set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
+set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
+foreach(t ${VX_FUZZ_TARGETS})
+  add_executable(fuzz_${t} ${CMAKE_SOURCE_DIR}/fuzz/fuzz_${t}.cpp ${CMAKE_SOURCE_DIR}/fuzz/fuzz_driver.cpp)
+  target_link_libraries(fuzz_${t} ${VX_LINK})
+  add_dependencies(fuzz_${t} vxdata)
+  if(VORLEX_TESTS)
+    add_test(NAME fuzz_${t} COMMAND fuzz_${t} --iterations 20000 ${fuzz_seed_${t}})
+    set_tests_properties(fuzz_${t} PROPERTIES ENVIRONMENT "VORLEX=${VX_HOME}")
+  endif()
+endforeach()
