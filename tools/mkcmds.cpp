@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "lib/chars.h"
 #include "macroman.h"
 #include "textsrc.h"
 
@@ -184,25 +185,12 @@ const struct {
     {203, 17}, {204, 6},  {520, 9},
 };
 
-// Case map of the internal character set used by the keyword matchers:
-// plain letters and the accented small letters with a capital.
-unsigned char c_upper(unsigned char c) {
-  static const unsigned char pairs[][2] = {
-      {135, 231}, {136, 203}, {137, 229}, {138, 128}, {139, 204}, {140, 129},
-      {141, 130}, {142, 131}, {143, 233}, {144, 230}, {145, 232}, {146, 234},
-      {147, 237}, {148, 235}, {149, 236}, {150, 132}, {151, 238}, {152, 241},
-      {153, 239}, {154, 133}, {155, 205}, {156, 242}, {157, 244}, {158, 243},
-      {159, 134}, {190, 174}, {191, 175}, {207, 206}, {216, 217}, {187, 65},
-      {188, 79},  {245, 73}};
-  if (c >= 'a' && c <= 'z') return static_cast<unsigned char>(c - 32);
-  for (auto &p : pairs)
-    if (p[0] == c) return p[1];
-  return c;
-}
+// Keyword matching folds case through the program's own case map.
+unsigned char fold(unsigned char c) { return ::c_upper[c]; }
 
 std::string upper(const std::string &s) {
   std::string r = s;
-  for (char &c : r) c = static_cast<char>(c_upper(static_cast<unsigned char>(c)));
+  for (char &c : r) c = static_cast<char>(fold(static_cast<unsigned char>(c)));
   return r;
 }
 
@@ -211,7 +199,7 @@ bool starts_with(const std::string &s, const std::string &p, bool exact) {
   for (size_t i = 0; i < p.size(); ++i) {
     unsigned char a = static_cast<unsigned char>(s[i]);
     unsigned char b = static_cast<unsigned char>(p[i]);
-    if (exact ? a != b : c_upper(a) != c_upper(b)) return false;
+    if (exact ? a != b : fold(a) != fold(b)) return false;
   }
   return true;
 }
@@ -228,11 +216,6 @@ std::vector<std::string> split_tabs(const std::string &line) {
     s = t + 1;
   }
   return f;
-}
-
-bool is_blank_or_comment(const std::string &line) {
-  if (!line.empty() && line[0] == '#') return true;
-  return line.find_first_not_of(" \t\r") == std::string::npos;
 }
 
 bool parse_int(const std::string &s, long lo, long hi, long &v) {
@@ -262,28 +245,15 @@ struct Token {
   std::string where;
 };
 
-bool read_file(const std::string &path, std::string &out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 void read_tokens(const std::string &path, std::vector<Token> &toks) {
   std::string data;
-  if (!read_file(path, data)) {
+  if (!read_source_file(path, data)) {
     fault(path, "cannot be read");
     return;
   }
-  std::istringstream in(data);
-  std::string line;
-  int lineno = 0;
-  while (std::getline(in, line)) {
-    ++lineno;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (is_blank_or_comment(line)) continue;
+  for (const SourceLine &sl : source_lines(data)) {
+    const std::string &line = sl.text;
+    const int lineno = sl.number;
     std::string where = path + ":" + std::to_string(lineno);
     std::vector<std::string> f = split_tabs(line);
     if (f.size() != 9) {
@@ -369,13 +339,10 @@ bool keyword_ok(const std::string &w) {
 
 void read_grammar(const std::string &path, Grammar &g) {
   std::string data;
-  if (!read_file(path, data)) {
+  if (!read_source_file(path, data)) {
     fault(path, "cannot be read");
     return;
   }
-  std::istringstream in(data);
-  std::string line;
-  int lineno = 0;
   std::vector<int> stack;  // node index per depth
   struct Pending {
     int node;
@@ -387,10 +354,9 @@ void read_grammar(const std::string &path, Grammar &g) {
     std::string sub, where;
   };
   std::vector<PendEmit> pemit;
-  while (std::getline(in, line)) {
-    ++lineno;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (is_blank_or_comment(line)) continue;
+  for (const SourceLine &sl : source_lines(data)) {
+    const std::string &line = sl.text;
+    const int lineno = sl.number;
     std::string where = path + ":" + std::to_string(lineno);
     std::vector<std::string> f = split_tabs(line);
     if (f[0] == "group" || f[0] == "sub") {
@@ -517,7 +483,7 @@ void check_tokens(std::vector<Token> &toks) {
     if ((!typeable || nameless_op) && !k.name.empty())
       fault(w, T + " cannot be typed and must have an empty name");
     for (unsigned char c : k.name)
-      if (c_upper(c) != c)
+      if (fold(c) != c)
         fault(w, T + ": name \"" + macroman::to_utf8(k.name) + "\" is not upper case");
     if (t >= 73 && !k.name.empty()) {
       bool id_ok = std::isalpha(static_cast<unsigned char>(k.name[0])) != 0;

@@ -111,14 +111,31 @@ bool parse_conv(const std::string &conv, std::string &letters,
   return true;
 }
 
-bool is_comment(const std::string &line) {
-  if (!line.empty() && line[0] == '#') return true;
-  for (char c : line)
-    if (c != ' ' && c != '\t' && c != '\r') return false;
+}  // namespace
+
+bool read_source_file(const std::string &path, std::string &out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  out = ss.str();
   return true;
 }
 
-}  // namespace
+std::vector<SourceLine> source_lines(const std::string &data) {
+  std::vector<SourceLine> lines;
+  std::istringstream in(data);
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (!line.empty() && line[0] == '#') continue;
+    if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+    lines.push_back({number, line});
+  }
+  return lines;
+}
 
 bool text_conversions(const std::string &text, std::string &letters,
                       std::string &why) {
@@ -161,13 +178,9 @@ bool parse_text_source(const std::string &data, const std::string &name,
     err += name + ":" + std::to_string(line) + ": " + why + "\n";
     ok = false;
   };
-  std::istringstream in(data);
-  std::string line;
-  int lineno = 0;
-  while (std::getline(in, line)) {
-    ++lineno;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    if (is_comment(line)) continue;
+  for (const SourceLine &sl : source_lines(data)) {
+    const std::string &line = sl.text;
+    const int lineno = sl.number;
     size_t t1 = line.find('\t');
     size_t t2 = t1 == std::string::npos ? t1 : line.find('\t', t1 + 1);
     size_t t3 = t2 == std::string::npos ? t2 : line.find('\t', t2 + 1);
@@ -247,15 +260,13 @@ bool read_text_sources(const std::vector<std::string> &files, TextTable &out,
                        std::string &err) {
   bool ok = true;
   for (const std::string &f : files) {
-    std::ifstream in(f, std::ios::binary);
-    if (!in) {
+    std::string data;
+    if (!read_source_file(f, data)) {
       err += f + ": cannot be read\n";
       ok = false;
       continue;
     }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    if (!parse_text_source(ss.str(), f, out, err)) ok = false;
+    if (!parse_text_source(data, f, out, err)) ok = false;
   }
   return ok;
 }

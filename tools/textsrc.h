@@ -33,6 +33,17 @@ struct TextEntry {
 
 using TextTable = std::map<int, TextEntry>;
 
+// Shared by the generators' readers of line-based sources: the whole of a
+// file (false when it cannot be read), and its lines that are neither blank
+// nor comments (a line starting with '#'), numbered from 1, without a
+// trailing CR.
+struct SourceLine {
+  int number;
+  std::string text;
+};
+bool read_source_file(const std::string &path, std::string &out);
+std::vector<SourceLine> source_lines(const std::string &data);
+
 // Reads every file (in order) into out. On any fault returns false and err
 // holds one line per fault, "file:line: reason". out is then incomplete.
 bool read_text_sources(const std::vector<std::string> &files, TextTable &out,

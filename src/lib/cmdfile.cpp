@@ -36,6 +36,19 @@ void words_in_place(void *buf, u32 n) {
   }
 }
 
+// Decodes n grammar nodes of 6 bytes each (u16 word, child, count) in place,
+// field by field.
+void nodes_in_place(void *buf, u32 n) {
+  static_assert(sizeof(cmdnode) == 6, "a node is three u16 fields");
+  u8 *b = static_cast<u8 *>(buf);
+  cmdnode *nodes = static_cast<cmdnode *>(buf);
+  for (u32 i = 0; i < n; ++i) {
+    const u8 *r = b + 6 * i;
+    cmdnode d{rd16(r), rd16(r + 2), rd16(r + 4)};
+    nodes[i] = d;
+  }
+}
+
 void free_tab(cmdtab &t) {
   vxfree(t.keyoffs);
   vxfree(t.keytext);
@@ -176,7 +189,7 @@ u16 loadcmds(clstr name) {
       if (all) {
         words_in_place(t.keyoffs, t.nkeys);
         words_in_place(t.tokoffs, t.ntoks);
-        words_in_place(t.nodes, 3u * t.nnodes);
+        nodes_in_place(t.nodes, t.nnodes);
         words_in_place(t.msggroups, t.ngroups);
         words_in_place(t.msgoffs, t.nmsgs);
         Check c = check_and_decode(t);

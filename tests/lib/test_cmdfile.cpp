@@ -275,6 +275,7 @@ TEST_F(CmdFile, FirstSecondGroupAndHighestText) {
   EXPECT_EQ(text(199), "last of the second hundred");
   EXPECT_EQ(text(2999), "top %d");
   EXPECT_EQ(thecmd.ngroups, 30);
+  EXPECT_EQ(thecmd.nmsgs, 3000);  // every group padded to 100 entries
   EXPECT_EQ(text(3000), "");
   EXPECT_EQ(text(198), "");
   // Text 199 is found through the second group entry: point that entry at
@@ -401,6 +402,7 @@ TEST_F(CmdFile, DamagedNodesAreRefused) {
     size_t at;
     unsigned v;
   } cases[] = {
+      {"keyword offset past the keyword text", 18, 3},
       {"keyword index past the table", nodes, 1},
       {"high keyword bits past the table", nodes, 0x0100},
       {"child range past the nodes", nodes + 4, 2},
