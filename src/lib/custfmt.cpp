@@ -310,10 +310,14 @@ void unparse_into(clstr code, uchar *text, bool friendly) {
     case CF_HOUR12_2:
     case CF_HOUR:
     case CF_HOUR2: {
-      // A 12-hour hour is an hour code turned by a later am/pm keyword.
+      // Keywords 6, 7, 31 and 32 all read as the hour (a later am/pm keyword
+      // makes it a 12-hour hour): write the code's own keyword, or the other
+      // hour keyword of the same width when that one is empty.
       const bool two = k == CF_HOUR12_2 || k == CF_HOUR2;
-      const char *t = k == CF_HOUR12 || k == CF_HOUR12_2 ? kw(k) : "";
-      puts(*t ? t : kw(two ? CF_HOUR2 : CF_HOUR));
+      const int other = k == CF_HOUR12 || k == CF_HOUR12_2 ? (two ? CF_HOUR2 : CF_HOUR)
+                                                           : (two ? CF_HOUR12_2 : CF_HOUR12);
+      const char *t = kw(k);
+      puts(*t ? t : kw(other));
       hour = true;
       minute = false;
       break;
@@ -582,7 +586,7 @@ s16 custom_format(const void *value, s16 is_text, clstr code, lstr out) {
   int num_start = -1;  // where the integer digits begin
   int X = 0;           // digits of the exponent
   // The built-in code run of the General form, played before the rest.
-  uchar run[20];
+  uchar run[40];
   int run_n = 0, run_i = 0;
   bool in_run = false;
   auto mark_start = [&]() {
@@ -787,12 +791,17 @@ s16 custom_format(const void *value, s16 is_text, clstr code, lstr out) {
       run_n = run_i = 0;
       run[run_n++] = CF_ZERO;
       run[run_n++] = CF_POINT;
-      for (int q = 0; q < 14; q++) run[run_n++] = CF_DIGIT;
       I = 1;
       if (e >= -15 && e <= 15) {
+        // Fourteen decimal places. Below 10^-14 those would all be leading
+        // zeros and a value that is not zero would show as 0: then as many
+        // places as its digits need.
         DZ = count - e;
+        const int places = e < -13 ? (DZ > 30 ? 30 : DZ) : 14;
+        for (int q = 0; q < places; q++) run[run_n++] = CF_DIGIT;
         expo = false;
       } else {
+        for (int q = 0; q < 14; q++) run[run_n++] = CF_DIGIT;
         run[run_n++] = CF_EXP_B;
         run[run_n++] = CF_ZERO;
         DZ = count - 1;

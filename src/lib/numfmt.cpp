@@ -195,6 +195,7 @@ s16 nformat(const double *value, lstr out, u16 code, clstr custom) {
     days_to_mmddyy(value);
     uchar buf[LSTR_BUF + 1] = {0};
     clstr mask = dtfmts[kind - FK_DATE];
+    if (!mask) mask = dtfmt_default(kind - FK_DATE);
     if (mask) dtformat(buf, mask);
     o.put(buf);
     o.end();

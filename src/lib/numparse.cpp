@@ -35,15 +35,23 @@ void zoratof(const uchar **cursor, double *out, const uchar *end) {
     return;
   }
 
-  // Mantissa, digit by digit (exact up to 19 digits).
+  // Mantissa, digit by digit (exact up to 19 digits). Digits past the 40th
+  // significant one no longer change the double: they are dropped, an
+  // integer digit counting as a power of ten, so that no length of text
+  // overflows the sum.
   long double v = 0;
-  int decimals = 0;
+  int decimals = 0, significant = 0;
   bool seenSep = false;
   while (more()) {
     uchar c = *p;
     if (isdigitc(c)) {
-      v = v * 10 + (c - '0');
-      if (seenSep) decimals++;
+      if (significant < 40) {
+        v = v * 10 + (c - '0');
+        if (v != 0) significant++;
+        if (seenSep) decimals++;
+      } else if (!seenSep) {
+        decimals--;
+      }
     } else if (c == sep && !seenSep) {
       seenSep = true;
     } else {

@@ -139,8 +139,9 @@ TEST_F(NumFmt, ExamplesByKind) {
     Formatted f = fmt(c.value, c.code);
     EXPECT_EQ(f.text, c.want) << c.kind << " code 0x" << std::hex << c.code
                               << std::dec << " value " << c.value;
-    if (c.result >= 0)
+    if (c.result >= 0) {
       EXPECT_EQ(f.result, c.result) << c.kind << " " << c.value;
+    }
   }
 }
 
@@ -342,4 +343,17 @@ TEST_F(NumFmt, LongDateTextIsCut) {
   Formatted f = fmt(35065, fmt_make(FK_DATE, 0));
   dtfmts[0] = saved;
   EXPECT_EQ(f.text, std::string(254, 'x'));
+}
+
+TEST(NumFmtTables, PowersRoundingAndBinaryExponents) {
+  for (int i = 0; i < 39; i++) {
+    char text[16];
+    std::snprintf(text, sizeof text, "1e%d", i - 18);
+    EXPECT_EQ(d_tens[i], std::strtod(text, nullptr)) << i;
+  }
+  for (int i = 0; i < 17; i++)
+    EXPECT_EQ(rounding[i], i < 13 ? 0.5 + d_tens[i + 3] : 0.51) << i;
+  for (int i = 0; i < 37; i++)
+    EXPECT_EQ(tens_exp[i], static_cast<s16>(std::floor((i - 18) * std::log2(10.0)))) << i;
+  EXPECT_EQ(defdope, 0x0012);
 }

@@ -129,6 +129,25 @@ TEST(Zoratof, LongMantissas) {
   EXPECT_EQ(parse("123456789").v, 123456789.0);
 }
 
+// Texts of any length give the number they spell, never a sum that
+// overflows.
+TEST(Zoratof, VeryLongTexts) {
+  std::string ones = "." + std::string(6000, '1');
+  Parsed p = parse(ones.c_str());
+  EXPECT_DOUBLE_EQ(p.v, 1.0 / 9);
+  EXPECT_EQ(p.used, 6001);
+  std::string big = std::string(300, '9') + "." + std::string(300, '9');
+  EXPECT_EQ(parse(big.c_str()).v, std::strtod(big.c_str(), nullptr));
+  std::string huge = std::string(6000, '7');
+  EXPECT_EQ(parse(huge.c_str()).v, std::numeric_limits<double>::infinity());
+  std::string tiny = "0." + std::string(6000, '0') + "5";
+  p = parse(tiny.c_str());
+  EXPECT_EQ(p.v, 0);
+  EXPECT_EQ(p.used, static_cast<long>(tiny.size()));
+  std::string back = std::string(60, '3') + "E-50";  // 20 digits dropped
+  EXPECT_LE(ulps(parse(back.c_str()).v, std::strtod(back.c_str(), nullptr)), 1);
+}
+
 TEST(Zoratof, WithinOneUlpOfStrtod) {
   std::mt19937_64 rng(20240501);
   int worse = 0;
