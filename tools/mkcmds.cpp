@@ -176,6 +176,12 @@ const struct {
 
 // The 46 custom-format keywords, texts 1600-1645 (a "%" keyword is raw).
 const int first_format_keyword = 1600, last_format_keyword = 1645;
+// Keyword pairs that may share one text. The month number keywords 14, 15
+// directly after an hour read as the minutes 4, 5; the hour keywords 6, 7 and
+// 31, 32 all read as the hour.
+const struct {
+  int lo, hi;
+} shared_format_keywords[] = {{4, 14}, {5, 15}, {6, 31}, {7, 32}};
 
 // Word lists: texts of words each preceded by exactly one blank.
 const struct {
@@ -669,18 +675,38 @@ void check_texts(const TextTable &texts) {
                     macroman::to_utf8(w[j]) + ", which can never match");
   }
   // Custom-format keywords: tried from 1645 down to 1600, first match wins.
+  // A keyword of a shared pair whose text equals its partner's is never
+  // matched itself: the partner, tried before it, reads the same. It is left
+  // out of the check both ways (its partner stands for it).
   auto exact = [](int k) { return k == 21 || k == 22 || (k >= 34 && k <= 37); };
+  auto keyword = [&](int k) -> const std::string * {
+    auto it = texts.find(first_format_keyword + k);
+    return it == texts.end() ? nullptr : &it->second.text;
+  };
+  auto stands_in = [&](int k) {
+    for (auto &p : shared_format_keywords) {
+      if (p.lo != k) continue;
+      const std::string *a = keyword(p.lo), *b = keyword(p.hi);
+      return a && b && !a->empty() && *a == *b;
+    }
+    return false;
+  };
   for (int hi = 45; hi >= 0; --hi) {
-    auto h = texts.find(1600 + hi);
-    if (h == texts.end() || h->second.text.empty()) continue;
+    auto h = texts.find(first_format_keyword + hi);
+    if (h == texts.end() || h->second.text.empty() || stands_in(hi)) continue;
     for (int lo = hi - 1; lo >= 0; --lo) {
-      auto l = texts.find(1600 + lo);
-      if (l == texts.end()) continue;
-      if (starts_with(l->second.text, h->second.text, exact(hi)))
-        fault(h->second.file + ":" + std::to_string(h->second.line),
-              "text " + std::to_string(1600 + hi) + " is the beginning of text " +
-                  std::to_string(1600 + lo) + ", which is tried after it and can "
-                  "never match");
+      auto l = texts.find(first_format_keyword + lo);
+      if (l == texts.end() || stands_in(lo)) continue;
+      if (!starts_with(l->second.text, h->second.text, exact(hi))) continue;
+      const bool same = l->second.text.size() == h->second.text.size();
+      fault(h->second.file + ":" + std::to_string(h->second.line),
+            "text " + std::to_string(first_format_keyword + hi) +
+                (same ? " has the same text as text " : " is the beginning of text ") +
+                std::to_string(first_format_keyword + lo) +
+                ", which is tried after it and can never match" +
+                (same ? " (only 1604/1614, 1605/1615, 1606/1631 and 1607/1632 may "
+                        "share a text, spelled exactly alike)"
+                      : ""));
     }
   }
 }

@@ -263,11 +263,8 @@ s16 custom_parse(uchar *text) {
 
 // ---- Unparsing ---------------------------------------------------------------------
 
-namespace {
-
-// The pattern of a code. friendly: minutes directly after an hour are
-// written with the month keywords, as they are usually typed.
-void unparse_into(clstr code, uchar *text, bool friendly) {
+void custom_unparse(clstr code, uchar *text) {
+  ensure_loaded();
   int w = 0;
   auto put = [&](uchar c) {
     if (w < LSTR_MAX) text[1 + w++] = c;
@@ -275,9 +272,27 @@ void unparse_into(clstr code, uchar *text, bool friendly) {
   auto puts = [&](const char *s) {
     while (*s) put(static_cast<uchar>(*s++));
   };
+  // A keyword's text; an empty one is replaced by a keyword that reads the
+  // same there, so that no field is lost.
+  auto keyword = [&](int k) {
+    const char *t = kw(k);
+    if (*t) return t;
+    switch (k) {
+    case CF_MIN:
+    case CF_MIN2:  // the month keywords read as minutes after the hour
+      return kw(k + 10);
+    case CF_HOUR12:
+    case CF_HOUR12_2:  // 6, 7, 31 and 32 all read as the hour
+      return kw(k + 25);
+    case CF_HOUR:
+    case CF_HOUR2:
+      return kw(k - 25);
+    default:
+      return t;
+    }
+  };
   const int n = code[0];
   const uchar *c = code + 1;
-  bool hour = false, minute = false;  // as custom_parse sees them
   int i = 0;
   while (i < n) {
     const uchar k = c[i];
@@ -299,65 +314,13 @@ void unparse_into(clstr code, uchar *text, bool friendly) {
     case CF_GROUP:
       put(thousands_separator);
       break;
-    case CF_MIN:
-    case CF_MIN2:
-      // Directly after an hour the month keywords read as minutes: write
-      // them, as the user most likely typed them.
-      puts(friendly && hour && !minute && *kw(k + 10) ? kw(k + 10) : kw(k));
-      minute = true;
-      break;
-    case CF_HOUR12:
-    case CF_HOUR12_2:
-    case CF_HOUR:
-    case CF_HOUR2: {
-      // Keywords 6, 7, 31 and 32 all read as the hour (a later am/pm keyword
-      // makes it a 12-hour hour): write the code's own keyword, or the other
-      // hour keyword of the same width when that one is empty.
-      const bool two = k == CF_HOUR12_2 || k == CF_HOUR2;
-      const int other = k == CF_HOUR12 || k == CF_HOUR12_2 ? (two ? CF_HOUR2 : CF_HOUR)
-                                                           : (two ? CF_HOUR12_2 : CF_HOUR12);
-      const char *t = kw(k);
-      puts(*t ? t : kw(other));
-      hour = true;
-      minute = false;
-      break;
-    }
-    case CF_AMPM:
-    case CF_AMPM_B:
-    case CF_AMPM_X:
-    case CF_AMPM_XB:
-      puts(kw(k));
-      hour = false;
-      break;
-    case CF_SECTION:
-      puts(kw(k));
-      hour = minute = false;
-      break;
     default:
-      if (k >= CF_SEC && k <= CF_KEYTEXT_LAST) puts(kw(k));
+      if (k >= CF_SEC && k <= CF_KEYTEXT_LAST) puts(keyword(k));
       break;
     }
     i += el;
   }
   text[0] = static_cast<uchar>(w);
-}
-
-}  // namespace
-
-void custom_unparse(clstr code, uchar *text) {
-  ensure_loaded();
-  uchar friendly[LSTR_BUF];
-  unparse_into(code, friendly, true);
-  // Keep the friendly form only when it reads back as the same code.
-  uchar check[LSTR_BUF];
-  std::memcpy(check, friendly, sizeof check);
-  if (custom_parse(check) == -1 && check[0] == code[0] &&
-      std::memcmp(check + 1, code + 1, code[0]) == 0) {
-    std::memcpy(text, friendly, static_cast<size_t>(friendly[0]) + 1);
-    return;
-  }
-  ensure_loaded();
-  unparse_into(code, text, false);
 }
 
 // ---- Layout --------------------------------------------------------------------------

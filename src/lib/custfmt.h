@@ -86,7 +86,10 @@ bool word_in(const uchar *at, const char *keyword, const uchar *last,
 s16 custom_parse(uchar *text);
 
 // Writes the pattern text of a code into text (LSTR_BUF bytes), with the
-// current keywords and separators; cut at 255 characters.
+// current keywords and separators; cut at 255 characters. Each code is
+// written as its keyword's text; a minute or hour code whose keyword is empty
+// takes the text of the keyword that reads the same (14, 15 after the hour;
+// 6, 7 for 31, 32 and back).
 void custom_unparse(clstr code, uchar *text);
 
 // ---- Layout ------------------------------------------------------------------------

@@ -157,6 +157,8 @@ TEST_F(CustFmt, KeywordTextsObeyTheMatchingOrder) {
     ASSERT_EQ(p.pos, -1) << "keyword " << k << " \"" << t << "\"";
     int want = k;
     if (k == 6 || k == 7) want = k + 25;  // 6, 7 give the hour codes 31, 32
+    // Minutes spelled like the month: on their own they read as the month.
+    if ((k == 4 || k == 5) && !std::strcmp(t, t_table[k + 10])) want = k + 10;
     EXPECT_EQ(p.buf[expo ? 2 : 1], want) << "keyword " << k << " \"" << t << "\"";
     EXPECT_EQ(p.buf[0], expo || operand ? 2 : 1) << "keyword " << k;
   }
@@ -169,32 +171,96 @@ TEST_F(CustFmt, KeywordTextsObeyTheMatchingOrder) {
   EXPECT_EQ(t_table[22][0], 'e');
 }
 
+// Minutes share the month's letters and the two hour pairs share theirs, so
+// that "h:mm" and "mm/dd/yy" read as users expect.
+TEST_F(CustFmt, SharedKeywordTexts) {
+  EXPECT_STREQ(t_table[4], t_table[14]);
+  EXPECT_STREQ(t_table[5], t_table[15]);
+  EXPECT_STREQ(t_table[6], t_table[31]);
+  EXPECT_STREQ(t_table[7], t_table[32]);
+  EXPECT_STREQ(t_table[14], "m");
+  EXPECT_STREQ(t_table[6], "h");
+}
+
 // The converter of foreign format pictures writes keyword texts in place of
 // the picture's tokens and moves on by the keyword's length: each of those
-// keywords is as long as its token and reads back as the token's meaning.
+// keywords is as long as its token and reads back as the token's meaning in
+// the place the converter writes it (minutes only after an hour).
 TEST_F(CustFmt, KeywordsOfForeignPictureTokens) {
   struct Case {
     const char *token;
-    int keyword, code;
+    int keyword;
+    int before;  // keyword written before it (-1: none)
+    Code codes;
   } cases[] = {
-      {"h", 6, 31},     {"hh", 7, 32},    {"m", 4, 4},        {"mm", 5, 5},
-      {"m", 14, 14},    {"mm", 15, 15},   {"mmm", 16, 16},    {"mmmm", 17, 17},
-      {"d", 8, 8},      {"dd", 9, 9},     {"ddd", 10, 10},    {"dddd", 11, 11},
-      {"s", 2, 2},      {"ss", 3, 3},     {"yy", 12, 12},     {"yyyy", 13, 13},
-      {"am/pm", 19, 19}, {"AM/PM", 37, 37}, {"a/p", 18, 18},  {"A/P", 36, 36},
+      {"h", 6, -1, {31}},        {"hh", 7, -1, {32}},       {"m", 4, 6, {31, 4}},
+      {"mm", 5, 6, {31, 5}},     {"m", 4, 7, {32, 4}},      {"mm", 5, 7, {32, 5}},
+      {"m", 14, -1, {14}},       {"mm", 15, -1, {15}},      {"mmm", 16, -1, {16}},
+      {"mmmm", 17, -1, {17}},    {"mmm", 16, 6, {31, 16}},  {"mmmm", 17, 6, {31, 17}},
+      {"d", 8, -1, {8}},         {"dd", 9, -1, {9}},        {"ddd", 10, -1, {10}},
+      {"dddd", 11, -1, {11}},    {"s", 2, -1, {2}},         {"ss", 3, -1, {3}},
+      {"yy", 12, -1, {12}},      {"yyyy", 13, -1, {13}},    {"am/pm", 19, -1, {19}},
+      {"AM/PM", 37, -1, {37}},   {"a/p", 18, -1, {18}},     {"A/P", 36, -1, {36}},
+      {"am/pm", 19, 6, {6, 19}}, {"AM/PM", 37, 7, {7, 37}}, {"a/p", 18, 6, {6, 18}},
+      {"A/P", 36, 7, {7, 36}},
   };
   for (const Case &c : cases) {
     const char *t = t_table[c.keyword];
     EXPECT_EQ(std::strlen(t), std::strlen(c.token)) << "keyword " << c.keyword;
-    Parsed p = parse(t);
-    ASSERT_EQ(p.pos, -1) << "keyword " << c.keyword;
-    EXPECT_EQ(p.code(), std::string(1, static_cast<char>(c.code))) << "keyword " << c.keyword;
+    std::string text = std::string(c.before >= 0 ? t_table[c.before] : "") + t;
+    Parsed p = parse(text);
+    ASSERT_EQ(p.pos, -1) << "keyword " << c.keyword << " in " << text;
+    EXPECT_EQ(p.code(), std::string(c.codes.b.begin(), c.codes.b.end()))
+        << "keyword " << c.keyword << " in " << text;
   }
   // The am/pm markers write the case the picture had.
   EXPECT_EQ(layout(Code({37}).lstr(), 0.75).text, "PM");
   EXPECT_EQ(layout(Code({19}).lstr(), 0.75).text, "pm");
   EXPECT_EQ(layout(Code({18}).lstr(), 0.25).text, "a");
   EXPECT_EQ(layout(Code({36}).lstr(), 0.25).text, "A");
+}
+
+// Whole pictures as the converter writes them (one keyword per token, or per
+// letter of a run that does not end the picture) read back as meant.
+TEST_F(CustFmt, ConvertedPicturesReadBack) {
+  auto K = [](std::initializer_list<int> ks) {
+    std::string r;
+    for (int k : ks) r += k < 0 ? std::string(1, static_cast<char>(-k)) : t_table[k];
+    return r;
+  };
+  const int colon = -':', slash = -'/', dash = -'-', blank = -' ';
+  struct Case {
+    const char *picture;
+    std::string text;
+    Code codes;
+  } cases[] = {
+      {"h:mm", K({6, colon, 5}), {31, 42, 5}},
+      {"hh:mm:ss", K({6, 6, colon, 4, 4, colon, 3}), {32, 42, 5, 42, 3}},
+      {"h:m:s a/p", K({6, colon, 4, colon, 2, blank, 18}), {6, 42, 4, 42, 2, 44, 18}},
+      {"h:mm AM/PM", K({6, colon, 4, 4, blank, 37}), {6, 42, 5, 44, 37}},
+      {"hh:mm am/pm", K({6, 6, colon, 4, 4, blank, 19}), {7, 42, 5, 44, 19}},
+      {"mm:ss", K({14, 14, colon, 3}), {15, 42, 3}},
+      {"d-mmm-yy", K({8, dash, 14, 14, 14, dash, 12}), Code({8, 1, '-', 16, 1, '-', 12})},
+      {"mmm", K({16}), {16}},
+      {"m/d/yy h:mm", K({14, slash, 8, slash, -'y', -'y', blank, 6, colon, 5}),
+       {14, 43, 8, 43, 12, 44, 31, 42, 5}},
+      {"dd/mm/yyyy hh:mm",
+       K({8, 8, slash, 14, 14, slash, -'y', -'y', -'y', -'y', blank, 6, 6, colon, 5}),
+       {9, 43, 15, 43, 13, 44, 32, 42, 5}},
+  };
+  for (const Case &c : cases) {
+    Parsed p = parse(c.text);
+    ASSERT_EQ(p.pos, -1) << c.picture << " as " << c.text;
+    EXPECT_EQ(p.code(), std::string(c.codes.b.begin(), c.codes.b.end()))
+        << c.picture << " as " << c.text;
+    // And back: the same code, and the same text where no literal needs
+    // its escape.
+    std::string back = unparse(p.buf);
+    EXPECT_EQ(parse(back).code(), p.code()) << c.picture;
+    if (!std::strchr(c.picture, '-')) {
+      EXPECT_EQ(back, c.picture);
+    }
+  }
 }
 
 // Every hour code is written back as a keyword that reads as the hour, also
@@ -209,6 +275,17 @@ TEST_F(CustFmt, HourCodesUnparse) {
   }
   EXPECT_EQ(unparse(Code({31, 42, 5}).lstr()), "h:mm");
   EXPECT_EQ(unparse(Code({7, 42, 5, 44, 37}).lstr()), "hh:mm AM/PM");
+  // An installation may leave one keyword of a pair empty: the field is
+  // written with the other one.
+  static char empty[] = "";
+  for (int k : {6, 7, 31, 32, 4, 5}) {
+    char *saved = t_table[k];
+    t_table[k] = empty;
+    Code c = {k < 6 ? 31 : k, 42, k < 6 ? k : 5};
+    std::string text = unparse(c.lstr());
+    t_table[k] = saved;
+    EXPECT_EQ(text, k == 7 || k == 32 ? "hh:mm" : k == 4 ? "h:m" : "h:mm") << k;
+  }
 }
 
 TEST_F(CustFmt, LayoutExamples) {
@@ -405,7 +482,15 @@ TEST_F(CustFmt, ParseExamples) {
       {"h-m Am/Pm", codes("\x06\x01-\x04\x2C\x13")},
       {"h-m-m", codes("\x1F\x01-\x04\x01-\x0E")},  // only the first is minutes
       {"mm:ss", codes("\x0F\x2A\x03")},
-      {"nn:ss", codes("\x05\x2A\x03")},
+      {"h:mm:ss", codes("\x1F\x2A\x05\x2A\x03")},
+      {"mm/dd/yy", codes("\x0F\x2B\x09\x2B\x0C")},
+      {"m", codes("\x0E")},                        // alone, the month
+      {"H:MM", codes("\x1F\x2A\x05")},
+      {"h mm:ss mm", codes("\x1F\x2C\x05\x2A\x03\x2C\x0F")},  // one minute per hour
+      {"h AM/PM m", codes("\x06\x2C\x25\x2C\x0E")},  // the hour took its am/pm
+      {"h d m", codes("\x1F\x2C\x08\x2C\x04")},  // the hour still waits
+      {"h;m", codes("\x1F\x18\x0E")},             // each section on its own
+      {"[h]:mm:ss", codes("\x01[\x1F\x01]\x2A\x05\x2A\x03")},
       {"hh:mm am/pm", codes("\x07\x2A\x05\x2C\x13")},
       {"hh:mm A/P", codes("\x07\x2A\x05\x2C\x24")},
       {"hh:mm a/p", codes("\x07\x2A\x05\x2C\x12")},
@@ -491,11 +576,13 @@ TEST_F(CustFmt, UnparseGivesThePatternBack) {
   const char *patterns[] = {
       "#,##0.00",       "0.00E+00",         "0.0#e-00",          "0%",
       "General",        "0;(0);\"zero\";@", "dd/mm/yyyy",        "h:mm:ss AM/PM",
-      "mmmm d, yyyy",   "nn:ss",            "\\-0",              "*-0",
+      "mmmm d, yyyy",   "mm/dd/yy",            "\\-0",              "*-0",
       "$#,##0.00;($#,##0.00)", "0.00 \"kg\"",  "ddd yy",        "hh:mm a/p",
       "h:mm A/P",       "dddd",             "0.0e+0",            "@",
       "0,",             "#,##0,,",          "\xA3" "0.00",      "h:mm",
-      "0;\\-0;;@",        "",                 "\"\"0",
+      "0;\\-0;;@",        "",                 "\"\"0",           "m",
+      "h:mm:ss",        "hh:mm",            "mm:ss",             "h AM/PM m",
+      "yyyy/mm/dd hh:mm:ss",
   };
   for (const char *p : patterns) {
     Parsed c = parse(p);

@@ -12,6 +12,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lib/cmdfile.h"
@@ -254,6 +255,27 @@ TEST(MkCmds, RefusesBrokenSources) {
          return true;
        },
        "text 1640 is the beginning of text 1610"},
+      {"two format keywords spelled alike outside the shared pairs", [](Source &s) {
+         return s.replace_line("texts-formats.txt", "1640\t", "1640\t-\t(\ttest");
+       },
+       "text 1640 has the same text as text 1639"},
+      {"the two-digit hour spelled like the one-digit hour", [](Source &s) {
+         return s.replace_line("texts-formats.txt", "1632\t", "1632\t-\th\ttest");
+       },
+       "text 1632 has the same text as text 1631"},
+      {"minutes spelled like the month in another case", [](Source &s) {
+         return s.replace_line("texts-formats.txt", "1604\t", "1604\t-\tM\ttest");
+       },
+       "text 1614 has the same text as text 1604"},
+      {"a shared month keyword that begins the other pair's minutes", [](Source &s) {
+         // 1605 "mm" no longer has its twin at 1615, so 1614 "m" hides it.
+         return s.replace_line("texts-formats.txt", "1615\t", "1615\t-\tmo\ttest");
+       },
+       "text 1614 is the beginning of text 1605"},
+      {"a shared hour keyword that begins the other pair's hour", [](Source &s) {
+         return s.replace_line("texts-formats.txt", "1632\t", "1632\t-\t\ttest");
+       },
+       "text 1631 is the beginning of text 1607"},
       {"the text section over 65535 bytes", [](Source &s) {
          std::string t;
          for (int n = 5000; n < 5300; ++n)
@@ -286,6 +308,32 @@ TEST(MkCmds, RefusesBrokenSources) {
     EXPECT_FALSE(s.generate(msgs)) << c.what;
     EXPECT_NE(msgs.find(c.reason), std::string::npos)
         << c.what << ": expected \"" << c.reason << "\" in:\n" << msgs;
+  }
+}
+
+// Minutes and months (1604/1614, 1605/1615) and the two hour pairs
+// (1606/1631, 1607/1632) may share a text, or differ.
+TEST(MkCmds, AcceptsSharedFormatKeywords) {
+  const struct {
+    const char *what;
+    std::vector<std::pair<const char *, const char *>> lines;
+  } cases[] = {
+      {"minutes apart from months, hours only at 6 and 7",
+       {{"1604\t", "1604\t-\tn\tminutes"},
+        {"1605\t", "1605\t-\tnn\tminutes"},
+        {"1631\t", "1631\t-\t\thour"},
+        {"1632\t", "1632\t-\t\thour"}}},
+      {"hours only at 31 and 32", {{"1606\t", "1606\t-\t\thour"}, {"1607\t", "1607\t-\t\thour"}}},
+      {"one minute pair shared, the other apart", {{"1605\t", "1605\t-\tnn\tminutes"}}},
+  };
+  for (const auto &c : cases) {
+    Source s;
+    ASSERT_TRUE(s.ok);
+    for (const auto &[key, line] : c.lines)
+      ASSERT_TRUE(s.replace_line("texts-formats.txt", key, line)) << c.what;
+    std::string msgs;
+    EXPECT_TRUE(s.generate(msgs)) << c.what << ":\n" << msgs;
+    EXPECT_EQ(msgs, "") << c.what;
   }
 }
 
