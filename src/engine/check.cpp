@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine/fixref.h"
 #include "engine/tables.h"
 #include "engine/undo.h"
 #include "lib/vxprintf.h"
@@ -50,6 +51,14 @@ u16 sscheckws(wsrec *ws, std::string *why) {
         cells++;
         countcell(undoentryitem, styles, forms, bad);
     }
+    // Formulas kept for undo because references in them became invalid.
+    if (ws->serial == undo_pfrmsheet())
+        for (pfrmnode *n = undopfrmlst; n; n = n->next)
+            for (u16 i = 0; i < n->count; i++) {
+                u16 f = n->ent[i].formula;
+                if (f < forms.size()) forms[f]++;
+                else bad++;
+            }
     // Formulas of locked text fields.
     long fields = 0;
     for (chart *o = ws->objs; o; o = o->next) {

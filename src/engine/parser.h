@@ -14,7 +14,9 @@ extern u16 naming;          // parsing a name's definition
 // Allocates tokbuf when it is not there yet; 1 or 0.
 u16 tokbuf_init();
 // Parses a name's definition: one cell, block or other-sheet reference,
-// all absolute, nothing after it. The code length or 0 (p_err 4).
+// all absolute and read as a reference, nothing after it. The code length
+// or 0 (p_err 4, or 21 when the external-sheet table is full). In
+// engine/parse.cpp.
 u16 ssparsename(const char *text);
 
 void parser_reset();

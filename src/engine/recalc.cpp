@@ -1,8 +1,28 @@
-// Recalculation order blocks and the recalculation entry.
+// Recalculation: the natural, row and column orders, their compact order
+// blocks, the replay with its polls and iteration, and the storing of
+// results.
 #include "engine/recalc.h"
 
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "engine/eval.h"
+#include "engine/evalsvc.h"
 #include "engine/extref.h"
+#include "engine/reftext.h"
+#include "engine/region.h"
+#include "engine/tables.h"
+#include "lib/cmdfile.h"
+#include "lib/messages.h"
 #include "lib/ustr.h"
+#include "lib/vxprintf.h"
+#include "script/script.h"
+#include "sheetwin/sheetwin.h"
+#include "shell/wind.h"
+#include "vxtokens.h"
+
+u16 bgcalc_step = 256;
 
 void free_orders(wsrec *ws) {
     for (u32 i = 0; i < ws->nords; i++) if_free(&ws->ords[i]);
@@ -10,14 +30,729 @@ void free_orders(wsrec *ws) {
     ws->nords = 0;
 }
 
-u16 ssrecalc(wsrec *ws, const blk *b) {
-    // The evaluator and the ordering arrive with the recalculation; a sheet
-    // without formulas is up to date as it is.
-    (void)b;
-    ssfixextws();
-    if (ws && ws->nformuses == 0 && ws->nfldforms == 0) {
-        ws->calcall = ws->calcpend = ws->ordstale = 0;
-        ws->recalcfrom = 0;
+namespace {
+
+enum { ERR_CIRCULAR = 1281 };
+
+// Where calccell evaluates: the entry below each result.
+valrec *calcbase;
+
+inline s16 rd16(const u8 *p) { return s16(u16(p[0] | (p[1] << 8))); }
+
+inline cellrec *cellat(wsrec *ws, s32 row, s32 col) {
+    if (row < 0 || row > ws->lastrow) return nullptr;
+    rowrec *rp = ws->rowtab[row];
+    if (!rp || col < rp->c1 || col > rp->c2) return nullptr;
+    return rp->cell(s16(col));
+}
+
+inline const formrec *formof(wsrec *ws, const cellrec *c) {
+    return c->formula < ws->nforms ? ws->forms[c->formula] : nullptr;
+}
+
+// ---- Storing a result ---------------------------------------------------------
+
+void setkind(cellrec *c, u8 kind) {
+    if ((c->flags & CK_MASK) == CK_LTEXT && kind != CK_LTEXT) if_free(&c->v.ltext);
+    c->flags = u8((c->flags & ~CK_MASK) | kind);
+}
+
+void storeerror(cellrec *c, u16 code) {
+    setkind(c, CK_ERROR);
+    memset(c->v.raw, 0, sizeof c->v.raw);
+    c->v.err = code;
+}
+
+// The result entry r goes into the formula cell (row, col).
+void storeresult(wsrec *ws, s16 row, s16 col, valrec *r) {
+    cellrec *c = cellat(ws, row, col);
+    if (!c || !(c->flags & CF_FORMULA) || (c->flags & CF_CLEARED)) {
+        vsrelease(r);
+        return;
+    }
+    bool visible = (c->marks & CM_VISIBLE) != 0;
+    u8 oldkind = c->flags & CK_MASK;
+    bool oldtext = oldkind == CK_STEXT || oldkind == CK_LTEXT;
+    if (r->type == VT_NUMBER && std::isnan(r->v.num)) set_perr(r, EV_DOMAIN);
+
+    if (r->type == VT_NUMBER) {
+        if (visible && oldkind == CK_NUMBER && memcmp(&c->v.num, &r->v.num, 8) == 0) return;
+        setkind(c, CK_NUMBER);
+        c->v.num = r->v.num;
+    } else if (r->type == VT_STRING || r->type == VT_OWNED) {
+        uchar text[LSTR_BUF];
+        clstr t = vstext(r);
+        memcpy(text, t, size_t(t[0]) + 1);
+        vsrelease(r);
+        clstr old = celltext(c);
+        if (visible && old && old[0] == text[0] && memcmp(old + 1, text + 1, text[0]) == 0) return;
+        if (text[0] <= STEXT_MAX) {
+            setkind(c, CK_STEXT);
+            memset(c->v.raw, 0, sizeof c->v.raw);
+            memcpy(c->v.stext, text, size_t(text[0]) + 1);
+        } else if (oldkind == CK_LTEXT && c->v.ltext) {
+            if (text[0] > c->v.ltext[0] && !lbrealloc(&c->v.ltext, u32(c->v.ltext[0]) + 1, u32(text[0]) + 1)) {
+                storeerror(c, EV_POOL);
+            } else {
+                memcpy(c->v.ltext, text, size_t(text[0]) + 1);
+            }
+        } else {
+            lstr copy = stralloc(text);
+            if (copy) {
+                setkind(c, CK_LTEXT);
+                c->v.ltext = copy;
+            } else {
+                storeerror(c, EV_POOL);
+            }
+        }
+    } else {
+        u16 code = r->type == VT_ERROR ? r->v.err : u16(EV_NOTVALUE);
+        vsrelease(r);
+        if (visible && oldkind == CK_ERROR && c->v.err == code) return;
+        storeerror(c, code);
+    }
+    if (!visible) return;
+    u8 newkind = c->flags & CK_MASK;
+    if (oldtext || newkind == CK_STEXT || newkind == CK_LTEXT) ssinvalidate(ws, row, row, 0, LASTRC, 0, 278);
+    else c->marks |= CM_MARKED;
+}
+
+// Computes the formula cell of the sheet and stores the result.
+void calcat(wsrec *ws, s16 row, s16 col) {
+    cellrec *c = cellat(ws, row, col);
+    if (!c || (c->flags & (CF_FORMULA | CF_CLEARED)) != CF_FORMULA) return;
+    const formrec *f = formof(ws, c);
+    if (!f) return;
+    rrr = row;
+    ccc = col;
+    www = ws;
+    curequ = f->code();
+    curvalue = calcbase;
+    valrec *r = calcbase + 1;
+    r->type = VT_NUMBER;
+    r->v.num = 0;
+    sscalc();
+    storeresult(ws, row, col, r);
+}
+
+// ---- Order blocks ---------------------------------------------------------------
+
+struct orderwriter {
+    wsrec *ws;
+    ordblk *cur;
+    u32 fill, size;
+    u16 lastrow, lastcol;
+    u16 failed;
+};
+orderwriter ow;
+
+u16 newblock() {
+    for (u32 size = ORD_BLKSIZE; size >= ORD_MINBLK; size /= 2) {
+        ordblk *b = static_cast<ordblk *>(alloc(size));
+        if (!b) continue;
+        if (!lbrealloc(&ow.ws->ords, u32(ow.ws->nords) * sizeof(ordblk *), u32(ow.ws->nords + 1) * sizeof(ordblk *))) {
+            vxfree(b);
+            return 0;
+        }
+        ow.ws->ords[ow.ws->nords++] = b;
+        ow.cur = b;
+        ow.fill = sizeof(ordblk);
+        ow.size = size;
+        return 1;
+    }
+    no_more_memory();
+    return 0;
+}
+
+u16 putop(const u8 *bytes, u32 n) {
+    if (ow.cur && ow.size - ow.fill < 6) {
+        ow.cur->ops()[ow.fill - sizeof(ordblk)] = ORD_NEXTBLK;
+        ow.fill++;
+        ow.cur->used = u16(ow.fill);
+        ow.cur = nullptr;
+    }
+    if (!ow.cur && !newblock()) {
+        ow.failed = 1;
+        return 0;
+    }
+    memcpy(ow.cur->ops() + (ow.fill - sizeof(ordblk)), bytes, n);
+    ow.fill += n;
+    return 1;
+}
+
+u16 closeorder() {
+    if (!ow.cur && !newblock()) return 0;
+    ow.cur->ops()[ow.fill - sizeof(ordblk)] = ORD_END;
+    ow.fill++;
+    ow.cur->used = u16(ow.fill);
+    ordblk *b = ow.cur;
+    if (lbrealloc(&b, ow.size, ow.fill)) ow.ws->ords[ow.ws->nords - 1] = b;
+    ow.cur = nullptr;
+    return 1;
+}
+
+// Appends the cell to the order (or computes a formula without references
+// at once). second: met in the second walk or through another sheet.
+u16 next_rc(wsrec *ws, s16 row, s16 col, u16 second) {
+    cellrec *c = cellat(ws, row, col);
+    if (!c) return 1;
+    c->flags &= u8(~(CF_ORDER | CF_ORDERING));
+    const formrec *f = formof(ws, c);
+    u8 pf = f ? f->pflags : 0;
+    if (!(pf & PF_REFS) && !(pf & PF_VOLATILE) && !second) {
+        calcat(ws, row, col);
+        return 1;
+    }
+    if ((pf & PF_VOLATILE) || second) ws->recalcnext = 0;
+    u8 op[5];
+    u32 n;
+    u16 r = u16(row), k = u16(col);
+    if (r == ow.lastrow && k == u16(ow.lastcol + 1)) {
+        op[0] = ORD_NEXTCOL;
+        n = 1;
+    } else if (r == ow.lastrow) {
+        op[0] = ORD_COL;
+        op[1] = u8(k & 0xFF);
+        op[2] = u8(k >> 8);
+        n = 3;
+    } else if (k == ow.lastcol && r == u16(ow.lastrow + 1)) {
+        op[0] = ORD_NEXTROW;
+        n = 1;
+    } else if (k == ow.lastcol) {
+        op[0] = ORD_ROW;
+        op[1] = u8(r & 0xFF);
+        op[2] = u8(r >> 8);
+        n = 3;
+    } else {
+        op[0] = ORD_CELL;
+        op[1] = u8(r & 0xFF);
+        op[2] = u8(r >> 8);
+        op[3] = u8(k & 0xFF);
+        op[4] = u8(k >> 8);
+        n = 5;
+    }
+    ow.lastrow = r;
+    ow.lastcol = k;
+    return putop(op, n);
+}
+
+// ---- The depth-first walk ----------------------------------------------------------
+
+struct wframe {
+    s16 row, col;   // the formula walked
+    u16 pos;        // its next code element
+    u16 other;      // it refers through a name to another sheet
+    blk ref;        // the block being walked; r1 = BLK_NONE when none
+    s16 r, c;       // its next cell
+    u16 cont;       // continuation mode
+};
+
+struct walkstate {
+    wframe *frames;
+    u32 n, cap;
+    u16 circular;
+    s16 circrow, circcol;
+};
+walkstate wk;
+
+wframe *pushframe() {
+    if (wk.n == wk.cap) {
+        u32 cap = wk.cap ? wk.cap * 2 : 256;
+        if (!lbrealloc(&wk.frames, wk.cap * u32(sizeof(wframe)), cap * u32(sizeof(wframe)))) return nullptr;
+        wk.cap = cap;
+    }
+    return &wk.frames[wk.n++];
+}
+
+void freeframes() {
+    if_free(&wk.frames);
+    wk.n = wk.cap = 0;
+}
+
+void startframe(wframe *f, s16 row, s16 col, u16 cont) {
+    *f = wframe{row, col, 0, 0, blk{BLK_NONE, 0, 0, 0}, 0, 0, cont};
+}
+
+inline s16 relto(s16 v, bool abs, s16 base) { return s16((abs ? v : s16(v + base)) & 0x7FFF); }
+
+void setref(wframe &f, blk b) {
+    if (b.r1 > b.r2) std::swap(b.r1, b.r2);
+    if (b.c1 > b.c2) std::swap(b.c1, b.c2);
+    f.ref = b;
+    f.r = b.r1;
+    f.c = b.c1;
+}
+
+// Moves f to its next reference; 0 at the end of its code.
+u16 nextelement(wsrec *ws, wframe &f, const u8 *code, u32 len) {
+    while (f.pos < len) {
+        const u8 *p = code + f.pos;
+        u32 n = ssopsize(p, len - f.pos);
+        if (!n) return 0;
+        f.pos = u16(f.pos + n);
+        u8 op = p[0];
+        if (op <= TK_RCELL_RC) {
+            u8 bits = op & 3;
+            s16 r = relto(rd16(p + 1), bits & 2, f.row), c = relto(rd16(p + 3), bits & 1, f.col);
+            setref(f, blk{r, r, c, c});
+            return 1;
+        }
+        switch (op) {
+        case TK_BLOCK: {
+            u8 fl = p[1];
+            setref(f, blk{relto(rd16(p + 2), fl & 1, f.row), relto(rd16(p + 4), fl & 4, f.row),
+                          relto(rd16(p + 6), fl & 2, f.col), relto(rd16(p + 8), fl & 8, f.col)});
+            return 1;
+        }
+        case TK_NAME:
+        case TK_RNAME: {
+            s16 kr = rrr, kc = ccc;
+            rrr = f.row;
+            ccc = f.col;
+            s16 nr = cvtname(ws, u16(rd16(p + 1)));
+            rrr = kr;
+            ccc = kc;
+            if (nr < 0) break;
+            if (cvtref.ws == ws) {
+                setref(f, cvtref.b);
+                return 1;
+            }
+            f.other = 1;
+            break;
+        }
+        case TK_END: return 0;
+        default:
+            if ((op >= TK_XCELL && op <= TK_RTEXTREF)) f.other = 1;
+            break;
+        }
+    }
+    return 0;
+}
+
+// The next referenced formula cell of f that is still to order: 1 with
+// (*row, *col), 0 when f's references are exhausted. Value cells met on
+// the way are marked as read.
+u16 nextref(wsrec *ws, wframe &f, s16 *row, s16 *col) {
+    cellrec *fc = cellat(ws, f.row, f.col);
+    const formrec *fr = fc ? formof(ws, fc) : nullptr;
+    if (!fr) return 0;
+    const u8 *code = fr->code();
+    for (;;) {
+        if (f.ref.r1 != BLK_NONE) {
+            s32 last = f.ref.r2 < ws->lastrow ? f.ref.r2 : ws->lastrow;
+            rowrec **rows = ws->rowtab;
+            for (; f.r <= last; f.r++, f.c = f.ref.c1) {
+                rowrec *rp = rows[f.r];
+                if (!rp) continue;
+                s32 c1 = f.c > rp->c1 ? f.c : rp->c1;
+                s32 c2 = f.ref.c2 < rp->c2 ? f.ref.c2 : rp->c2;
+                cellrec *x = rp->cells() + (c1 - rp->c1);
+                for (s32 k = c1; k <= c2; k++, x++) {
+                    u8 fl = x->flags;
+                    if (fl & CF_FORMULA) {
+                        if ((fl & (CF_ORDER | CF_CLEARED)) == CF_ORDER) {
+                            f.c = s16(k + 1);
+                            *row = f.r;
+                            *col = s16(k);
+                            return 1;
+                        }
+                    } else if (fl & CK_MASK) {
+                        x->formula = 0;
+                    }
+                }
+            }
+            f.ref.r1 = BLK_NONE;
+        }
+        if (!nextelement(ws, f, code, fr->len)) return 0;
+    }
+}
+
+// Finds the next formula cell to the right in f's row that is to order and
+// has references and makes f walk it in continuation mode; 0 when none.
+u16 scanright(wsrec *ws, wframe &f, s32 from) {
+    rowrec *rp = f.row <= ws->lastrow ? ws->rowtab[f.row] : nullptr;
+    if (!rp) return 0;
+    for (s32 k = from > rp->c1 ? from : rp->c1; k <= rp->c2; k++) {
+        cellrec *x = rp->cell(s16(k));
+        if ((x->flags & (CF_FORMULA | CF_ORDER | CF_ORDERING | CF_CLEARED)) != (CF_FORMULA | CF_ORDER)) continue;
+        const formrec *fr = formof(ws, x);
+        if (!fr || !(fr->pflags & PF_REFS)) continue;
+        startframe(&f, f.row, s16(k), 1);
+        x->flags |= CF_ORDERING;
+        return 1;
+    }
+    return 0;
+}
+
+// Orders the formula cell and everything it depends on; 0 when memory ran
+// out.
+u16 frwd_ref(wsrec *ws, s16 row, s16 col) {
+    wframe *f = pushframe();
+    if (!f) return 0;
+    startframe(f, row, col, 0);
+    if (cellrec *c = cellat(ws, row, col)) c->flags |= CF_ORDERING;
+    while (wk.n) {
+        wframe &top = wk.frames[wk.n - 1];
+        s16 r, c;
+        if (nextref(ws, top, &r, &c)) {
+            cellrec *x = cellat(ws, r, c);
+            if (top.cont) {
+                // A formula that still needs ordering: leave this one to
+                // the outer walk.
+                if (cellrec *me = cellat(ws, top.row, top.col)) me->flags &= u8(~CF_ORDERING);
+                if (!scanright(ws, top, top.col + 1)) wk.n--;
+                continue;
+            }
+            if (x->flags & CF_ORDERING) {
+                if (!wk.circular) {
+                    wk.circular = 1;
+                    wk.circrow = r;
+                    wk.circcol = c;
+                }
+                ws->recalcnext = 0;
+                continue;
+            }
+            wframe *child = pushframe();
+            if (!child) return 0;
+            startframe(child, r, c, 0);
+            x->flags |= CF_ORDERING;
+            continue;
+        }
+        if (!next_rc(ws, top.row, top.col, top.other)) return 0;
+        if (!scanright(ws, wk.frames[wk.n - 1], wk.frames[wk.n - 1].col + 1)) wk.n--;
     }
     return 1;
+}
+
+// The used columns of the sheet.
+void usedcols(wsrec *ws, s32 *first, s32 *last) {
+    *first = LASTRC;
+    *last = -1;
+    for (s32 r = 0; r <= ws->lastrow; r++) {
+        rowrec *rp = ws->rowtab[r];
+        if (!rp) continue;
+        if (rp->c1 < *first) *first = rp->c1;
+        if (rp->c2 > *last) *last = rp->c2;
+    }
+}
+
+inline bool isformula(const cellrec *c) { return (c->flags & (CF_FORMULA | CF_CLEARED)) == CF_FORMULA; }
+
+// ---- Replay -------------------------------------------------------------------------
+
+u16 replay(wsrec *ws) {
+    ws->calcall = 0;
+    ws->calcpend = 0;
+    u16 row = RC_NONE, col = RC_NONE;
+    u32 count = 0;
+    for (u32 b = 0; b < ws->nords; b++) {
+        const ordblk *blk = ws->ords[b];
+        const u8 *p = blk->ops();
+        const u8 *end = reinterpret_cast<const u8 *>(blk) + blk->used;
+        while (p < end) {
+            u8 op = *p++;
+            switch (op) {
+            case ORD_ROW: row = u16(rd16(p)); p += 2; break;
+            case ORD_COL: col = u16(rd16(p)); p += 2; break;
+            case ORD_NEXTROW: row++; break;
+            case ORD_NEXTCOL: col++; break;
+            case ORD_CELL:
+                row = u16(rd16(p));
+                col = u16(rd16(p + 2));
+                p += 4;
+                break;
+            case ORD_NEXTBLK: p = end; continue;
+            case ORD_END:
+                ws->recalcfrom = RC_NONE;
+                return 1;
+            default:  // a damaged block ends the order
+                ws->recalcfrom = RC_NONE;
+                return 1;
+            }
+            calcat(ws, s16(row), s16(col));
+            if (bgcalc_step && ++count % bgcalc_step == 0 && WNIsKey()) {
+                ws->calcpend = 1;
+                ws->recalcfrom = 0;
+                return 0;
+            }
+        }
+    }
+    ws->recalcfrom = RC_NONE;
+    return 1;
+}
+
+// Sets (or clears) the visible mark of the formula cells in the panes of
+// every window of the sheet.
+void markvisible(wsrec *ws, bool on) {
+    for (wind *w = pwin; w; w = w->next) {
+        if (w->winkind != WKIND_SHEET) continue;
+        sswin *sw = reinterpret_cast<sswin *>(w);
+        if (sw->ws != ws) continue;
+        for (const sspane &pane : sw->panes) {
+            blk b = pane.cells;
+            if (b.r1 < 0 || b.c1 < 0 || b.r1 > b.r2 || b.c1 > b.c2) continue;
+            s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
+            for (s32 r = b.r1; r <= last; r++) {
+                rowrec *rp = ws->rowtab[r];
+                if (!rp) continue;
+                for (s32 c = b.c1 > rp->c1 ? b.c1 : rp->c1; c <= b.c2 && c <= rp->c2; c++) {
+                    cellrec *x = rp->cell(s16(c));
+                    if (on && isformula(x)) x->marks |= CM_VISIBLE;
+                    else if (!on) x->marks &= u8(~CM_VISIBLE);
+                }
+            }
+        }
+    }
+}
+
+// Every window of the sheet turns its marks into repaints.
+void repaintmarks(wsrec *ws) {
+    for (wind *w = pwin; w; w = w->next) {
+        if (w->winkind != WKIND_SHEET) continue;
+        sswin *sw = reinterpret_cast<sswin *>(w);
+        if (sw->ws != ws) continue;
+        psswin = sw;
+        for (sspane &pane : sw->panes)
+            if (pane.cells.r1 >= 0) set_mkblks(&pane.cells);
+    }
+}
+
+sswin *firstwindow(wsrec *ws) {
+    for (wind *w = pwin; w; w = w->next)
+        if (w->winkind == WKIND_SHEET && reinterpret_cast<sswin *>(w)->ws == ws) return reinterpret_cast<sswin *>(w);
+    return nullptr;
+}
+
+void reportcircular(wsrec *ws) {
+    uchar name[CELLNAME_BUF + 8];
+    ssmakecell(name, wk.circrow, wk.circcol, 0, s16(ws->refstyle));
+    char text[LSTR_BUF];
+    VX_sprintf(text, cgetmess(ERR_CIRCULAR), reinterpret_cast<const char *>(name + 1));
+    serrorc(text, ERR_CIRCULAR);
+    apshowerror();
+}
+
+double testnumber(wsrec *ws) {
+    if (ws->testblk.r1 == BLK_NONE) return 0;
+    cellrec *c = cellat(ws, ws->testblk.r1, ws->testblk.c1);
+    return c && !(c->flags & CF_CLEARED) && (c->flags & CK_MASK) == CK_NUMBER ? c->v.num : 0;
+}
+
+// Saves and restores the state a recalculation changes.
+struct recalcguard {
+    const u8 *equ = curequ;
+    valrec *top = curvalue;
+    valrec *base = calcbase;
+    wsrec *ws = www;
+    s16 r = rrr, c = ccc;
+    sswin *win = psswin;
+    zblkguard z;
+    ~recalcguard() {
+        curequ = equ;
+        curvalue = top;
+        calcbase = base;
+        www = ws;
+        rrr = r;
+        ccc = c;
+        psswin = win;
+    }
+};
+
+}  // namespace
+
+u16 set_order(wsrec *ws) {
+    free_orders(ws);
+    ow = orderwriter{ws, nullptr, 0, 0, RC_NONE, RC_NONE, 0};
+    freeframes();
+    wk.circular = 0;
+    ws->recalcnext = RC_NONE;
+    u16 ok = 1;
+    if (ws->order == 0) {
+        // Formula cells to order; stored values not (yet) read.
+        for (s32 r = 0; r <= ws->lastrow; r++) {
+            rowrec *rp = ws->rowtab[r];
+            if (!rp) continue;
+            cellrec *x = rp->cells();
+            for (s32 c = rp->c1; c <= rp->c2; c++, x++) {
+                if (isformula(x)) x->flags = u8((x->flags | CF_ORDER) & ~CF_ORDERING);
+                else if (x->flags & CF_FORMULA) x->flags &= u8(~(CF_ORDER | CF_ORDERING));
+                else if (x->flags && !(x->flags & CF_CLEARED)) x->formula = NO_ORDER;
+            }
+        }
+        bool left = false;
+        for (s32 r = 0; r <= ws->lastrow && ok; r++) {
+            for (s32 c = 0;; c++) {
+                rowrec *rp = ws->rowtab[r];
+                if (!rp || c > rp->c2) break;
+                if (c < rp->c1) c = rp->c1;
+                cellrec *x = rp->cell(s16(c));
+                if (!isformula(x) || !(x->flags & CF_ORDER)) continue;
+                const formrec *f = formof(ws, x);
+                u8 pf = f ? f->pflags : 0;
+                if (pf & PF_REFS) {
+                    if (!frwd_ref(ws, s16(r), s16(c))) {
+                        ok = 0;
+                        break;
+                    }
+                } else if (!(pf & PF_VOLATILE)) {
+                    x->flags &= u8(~(CF_ORDER | CF_ORDERING));
+                    calcat(ws, s16(r), s16(c));
+                } else {
+                    left = true;
+                }
+                if (ow.failed) ok = 0;
+            }
+        }
+        for (s32 r = 0; left && ok && r <= ws->lastrow; r++) {
+            rowrec *rp = ws->rowtab[r];
+            if (!rp) continue;
+            for (s32 c = rp->c1; c <= rp->c2 && ok; c++) {
+                cellrec *x = rp->cell(s16(c));
+                if (isformula(x) && (x->flags & CF_ORDER)) ok = next_rc(ws, s16(r), s16(c), 1);
+                rp = ws->rowtab[r];
+            }
+        }
+    } else {
+        // Rows or columns: every value change counts, so every stored value
+        // is taken as read.
+        for (s32 r = 0; r <= ws->lastrow; r++) {
+            rowrec *rp = ws->rowtab[r];
+            if (!rp) continue;
+            cellrec *x = rp->cells();
+            for (s32 c = rp->c1; c <= rp->c2; c++, x++) {
+                if (x->flags & CF_FORMULA) x->flags &= u8(~(CF_ORDER | CF_ORDERING));
+                else if (x->flags && !(x->flags & CF_CLEARED)) x->formula = 0;
+            }
+        }
+        if (ws->order == 1) {
+            s32 first, last;
+            usedcols(ws, &first, &last);
+            for (s32 c = first; c <= last && ok; c++)
+                for (s32 r = 0; r <= ws->lastrow && ok; r++) {
+                    cellrec *x = cellat(ws, r, c);
+                    if (x && isformula(x)) ok = next_rc(ws, s16(r), s16(c), 0);
+                }
+        } else {
+            for (s32 r = 0; r <= ws->lastrow && ok; r++)
+                for (s32 c = 0;; c++) {
+                    rowrec *rp = ws->rowtab[r];
+                    if (!rp || c > rp->c2 || !ok) break;
+                    if (c < rp->c1) c = rp->c1;
+                    if (isformula(rp->cell(s16(c)))) ok = next_rc(ws, s16(r), s16(c), 0);
+                }
+        }
+    }
+    freeframes();
+    if (ok && !ow.failed) ok = closeorder();
+    if (!ok || ow.failed) {
+        free_orders(ws);
+        // Cells left marked by a broken walk.
+        for (s32 r = 0; r <= ws->lastrow; r++) {
+            rowrec *rp = ws->rowtab[r];
+            if (!rp) continue;
+            for (s32 c = rp->c1; c <= rp->c2; c++) rp->cell(s16(c))->flags &= u8(~(CF_ORDER | CF_ORDERING));
+        }
+        return 0;
+    }
+    return 1;
+}
+
+void calccell() {
+    if (!www) return;
+    recalcguard g;
+    if (!scstack) sccheckstack(65);
+    if (!curvalue) curvalue = scstack;
+    if (curvalue >= vslimit && !vsroom(curvalue, 2)) return;
+    calcbase = curvalue;
+    calcat(www, rrr, ccc);
+}
+
+u16 ssrecalc(wsrec *ws, const blk *b) {
+    if (!ws) return 1;
+    recalcguard guard;
+    for (u32 i = 0; i < ws->nimpfiles; i++) ws->impfiles[i].script = nullptr;
+    ssfixextws();
+    if (ws->nformuses == 0) {
+        ws->circular = ws->calcall = ws->calcpend = ws->ordstale = 0;
+        return 1;
+    }
+    if (!scstack && !sccheckstack(65)) return 0;
+    if (!curvalue) curvalue = scstack;
+    if (curvalue >= vslimit && !vsroom(curvalue, 2)) return 0;
+    calcbase = curvalue;
+    www = ws;
+
+    if (b) {
+        blk k = *b;
+        if (k.r1 > k.r2) std::swap(k.r1, k.r2);
+        if (k.c1 > k.c2) std::swap(k.c1, k.c2);
+        s32 last = k.r2 < ws->lastrow ? k.r2 : ws->lastrow;
+        for (s32 r = k.r1 < 0 ? 0 : k.r1; r <= last; r++) {
+            for (s32 c = k.c1 < 0 ? 0 : k.c1;; c++) {
+                rowrec *rp = ws->rowtab[r];
+                if (!rp || c > rp->c2 || c > k.c2) break;
+                if (c < rp->c1) c = rp->c1;
+                if (isformula(rp->cell(s16(c)))) calcat(ws, s16(r), s16(c));
+            }
+        }
+        ssinvalidate(ws, k.r1, k.r2, k.c1, k.c2, 0, 262);
+        edcalc(ws->objs, &k);
+        return 1;
+    }
+
+    bool hastest = ws->testblk.r1 != BLK_NONE;
+    double delta = ws->itdelta;
+    sscheckgrafref(ws->objs, nullptr, nullptr, ws);
+    markvisible(ws, true);
+
+    u16 result = 1;
+    u32 limit = ws->itcount > 1 ? ws->itcount : 1;
+    for (u32 pass = 1;; pass++) {
+        wk.circular = 0;
+        double before = testnumber(ws);
+        if (ws->ordstale) {
+            if (!set_order(ws)) {
+                ws->autocalc = 0;
+                free_orders(ws);
+                result = 0;
+                break;
+            }
+            ws->ordstale = 0;
+            ws->calcall = 1;
+            ws->circular = wk.circular;
+            if (wk.circular && (ws->itcount < 2 || !hastest)) reportcircular(ws);
+        }
+        if (ws->calcall || ws->order != 0) ws->recalcfrom = 0;
+        if (ws->recalcfrom == RC_NONE) {
+            ws->calcpend = 0;
+            break;
+        }
+        if (!replay(ws)) {
+            result = 0;
+            break;
+        }
+        if (hastest) {
+            double d = testnumber(ws) - before;
+            if (d >= -delta && d <= delta) limit = 0;
+        }
+        if (pass >= limit) break;
+        ws->recalcfrom = ws->recalcnext;
+    }
+
+    repaintmarks(ws);
+    markvisible(ws, false);
+    edcalc(ws->objs, nullptr);
+    if (result && ws->script) {
+        psswin = firstwindow(ws);
+        scmessage(ws->script, SCH_RECALC, nullptr);
+    }
+    return result;
+}
+
+void recalc_reset() {
+    freeframes();
+    ow = orderwriter{};
+    wk = walkstate{};
+    calcbase = nullptr;
+    bgcalc_step = 256;
 }

@@ -1,15 +1,46 @@
-// Recalculation order and recalculation.
+// Recalculation: the order of a sheet's formula cells and its replay.
 #pragma once
 #include "engine/sheet.h"
 
-// An order block: its used length, then operation bytes.
+// An order block: its used length (bytes from the block's start, this
+// word included), then operation bytes.
 struct ordblk {
     u16 used;
     u8 *ops() { return reinterpret_cast<u8 *>(this) + sizeof(ordblk); }
+    const u8 *ops() const { return reinterpret_cast<const u8 *>(this) + sizeof(ordblk); }
 };
+
+// Operations of an order block.
+enum {
+    ORD_END = 0,       // end of the order
+    ORD_ROW = 1,       // u16 row: new row, same column
+    ORD_COL = 2,       // u16 column: same row, new column
+    ORD_NEXTROW = 3,   // next row, same column
+    ORD_NEXTCOL = 4,   // same row, next column
+    ORD_CELL = 5,      // u16 row, u16 column
+    ORD_NEXTBLK = 6,   // continue in the next block
+};
+// Sizes of a new order block: first try, and the smallest try.
+enum { ORD_BLKSIZE = 31744, ORD_MINBLK = 1984 };
+// recalcfrom and recalcnext: nothing left, nothing that runs every pass.
+enum : u16 { RC_NONE = 65534 };
+// Parse flags of a formula record that the ordering reads.
+enum : u8 { PF_VOLATILE = 0x01, PF_REFS = 0x04 };
+
+// Formulas computed between two polls for a pending key or mouse press
+// (0: no polling). One setting for the whole program.
+extern u16 bgcalc_step;
 
 // Frees the order blocks and their array.
 void free_orders(wsrec *ws);
-// Brings the formula cells of the sheet (or of one block) up to date;
-// 1 when finished, 0 when interrupted.
+// Brings the formula cells of the sheet (or of one block, in place) up to
+// date; 1 when finished, 0 when interrupted or the ordering failed. Saves
+// and restores curequ, curvalue, www, rrr, ccc, psswin and zblk.
 u16 ssrecalc(wsrec *ws, const blk *b);
+// Computes the formula cell (rrr, ccc) of www and stores its result.
+void calccell();
+// Builds the order of the sheet (as a recalculation does when the order is
+// stale); 1, or 0 when memory ran out.
+u16 set_order(wsrec *ws);
+
+void recalc_reset();

@@ -64,6 +64,7 @@ void ssforminc(wsrec *ws, u16 index, u16 *out) {
 
 void ssformfree(wsrec *ws, u16 index) {
     if (index >= ws->nforms || !ws->forms[index]) return;  // nothing held
+    ws->ordstale = 1;  // the order may list the cell that held it
     formrec *f = ws->forms[index];
     if (f->uses > 0) f->uses--;
     if (f->uses == 0) if_free(&ws->forms[index]);

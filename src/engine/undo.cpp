@@ -2,6 +2,7 @@
 #include "engine/undo.h"
 
 #include "engine/cells.h"
+#include "engine/fixref.h"
 #include "engine/region.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
@@ -20,6 +21,7 @@ u16 undopastetype;
 namespace {
 
 void clearrecord() {
+    free_pfrmlst();
     free_mkblks(&undomkblk);
     wsrec *u = undows;
     undows = nullptr;
@@ -89,7 +91,7 @@ void undo_reset() {
     undoblk = undoblkrec{};
     undorrr = undoccc = 0;
     undoentryitem = zero_item;
-    undopfrmlst = nullptr;
+    free_pfrmlst();
     undocutws = 0;
     undopastetype = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/parse.h"
 #include "engine/parser.h"
 #include "lib/messages.h"
 #include "script/command.h"
@@ -96,6 +97,18 @@ u16 scmessage(scriptrec *, u16 number, rctg *) {
 void ssdebug(u16 position) {
     g_calls.note("ssdebug", n(position) + "," + n(p_err));
     error(p_err ? p_err : 4);
+}
+
+// The compiler's hooks for script names: no symbols are known, so every
+// name is left to the parser.
+u16 sccvtdata() {
+    g_calls.note("sccvtdata", token);
+    return 0;
+}
+
+u16 sccvtfunc() {
+    g_calls.note("sccvtfunc", token);
+    return 0;
 }
 
 void setp_err(u16 code) {

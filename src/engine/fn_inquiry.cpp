@@ -1,0 +1,543 @@
+// The inquiry functions (tokens 256-420, opcode 254 and a sub-code): the
+// state of the selection, the sheet, references, chart settings, objects,
+// script errors, the screen and the environment.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/cells.h"
+#include "engine/fn_builtin.h"
+#include "engine/fn_math.h"
+#include "engine/reftext.h"
+#include "engine/sheet.h"
+#include "engine/tables.h"
+#include "engine/unparse.h"
+#include "graphics/graphics.h"
+#include "lib/chars.h"
+#include "lib/custfmt.h"
+#include "lib/marker.h"
+#include "lib/messages.h"
+#include "lib/numfmt.h"
+#include "lib/ustr.h"
+#include "controls/controls.h"
+#include "objects/objects.h"
+#include "sheetwin/sheetwin.h"
+#include "shell/resources.h"
+#include "shell/wind.h"
+#include "standin/fn_standins.h"
+#include "vxtokens.h"
+
+using namespace fnx;
+
+namespace {
+
+typedef uchar textbuf[LSTR_BUF + 1];
+
+// ---- Current attributes ----------------------------------------------------------------
+// Nothing reports the selection's attributes yet, so each one is its
+// default: the application font, the background brush and frame, the
+// default pen, number format and marker symbol, the empty custom format.
+
+void attr(valrec *e, u16 sub) {
+    const brush &b = defbgbrush;
+    const pen &p = defpen;
+    const border &d = defbgborder;
+    const fontrec &f = defappfont;
+    const symbrec &s = defsymbol;
+    switch (sub) {
+    case 0: return pushrgb(e, b.color);
+    case 1: return pushrgb(e, b.back);
+    case 2: return pushdouble(e, drpattern(b.color));
+    case 3: return pushrgb(e, p.color);
+    case 4: return pushrgb(e, p.back);
+    case 5: return pushdouble(e, drpattern(p.color));
+    case 6: return pushdouble(e, p.width);
+    case 7: return pushrgb(e, d.shadow);
+    case 8: return pushrgb(e, d.shadowback);
+    case 9: return pushdouble(e, drpattern(d.shadow));
+    case 10: return pushdouble(e, drpattern(d.shadowback));
+    case 11: return pushdouble(e, d.shadowdx);
+    case 12: return pushdouble(e, d.shadowdy);
+    case 13: return pushdouble(e, drpattern(d.fillback));
+    case 14: return pushrgb(e, f.color);
+    case 15: return pushstr(e, f.name);
+    case 16: return pushdouble(e, f.size);
+    case 17: return pushdouble(e, f.style);
+    case 18:
+        if (!www) return puterr(e, EV_NOSHEET);
+        return pushdouble(e, defdope);
+    case 19: return pushrgb(e, s.color);
+    case 20: return pushdouble(e, s.width);
+    case 21: return pushdouble(e, s.size);
+    case 22: return pushdouble(e, symbshape(&s));
+    case 153: return pushstr(e, nullptr);  // the empty custom format
+    default: return puterr(e, EV_OPAQUE);
+    }
+}
+
+// ---- Selection -------------------------------------------------------------------------
+
+// The n-th selection entry whose kind is not 0, counting from 1.
+mkblk *selentry(s32 n) {
+    if (!psswin) return nullptr;
+    s32 k = 0;
+    for (mkblk *m = &psswin->sel; m; m = m->next)
+        if (m->kind != MK_EMPTY && ++k == n) return m;
+    return nullptr;
+}
+s32 selcount() {
+    s32 k = 0;
+    if (psswin)
+        for (mkblk *m = &psswin->sel; m; m = m->next)
+            if (m->kind != MK_EMPTY) k++;
+    return k;
+}
+mkblk *firstcells() {
+    if (!psswin) return nullptr;
+    for (mkblk *m = &psswin->sel; m; m = m->next)
+        if (m->kind == MK_CELLS) return m;
+    return nullptr;
+}
+
+void sel(valrec *e, u16 sub) {
+    if (sub == 23) {
+        if (!psswin) return puterr(e, EV_NOSHEET);
+        return pushdouble(e, selcount());
+    }
+    if (!popnum(e, 1)) return;
+    if (!psswin) return puterr(e, EV_NOSHEET);
+    mkblk *m = selentry(vstolong(curval[0]));
+    if (!m) return puterr(e, EV_SELECTION);
+    switch (sub) {
+    case 24: return pushdouble(e, m->kind);
+    case 25:
+        if (m->kind == MK_CELLS || !mk_is_object(m)) return pushref(e, m->b, www);
+        return puterr(e, EV_SELECTION);  // object ids come with the objects
+    case 26:
+        if (m->kind == MK_CHARTPART) return pushdouble(e, m->g.part);
+        if (m->kind == MK_OBJECT) return puterr(e, EV_SELECTION);
+        return puterr(e, EV_DOMAIN);
+    case 27:
+        if (m->kind == MK_CHARTPART) return pushdouble(e, m->g.index);
+        return puterr(e, EV_DOMAIN);
+    default: return puterr(e, EV_OPAQUE);
+    }
+}
+
+// Width of the first column or height of the first row of the first
+// selected cell block, in twips.
+void selsize(valrec *e, u16 sub) {
+    mkblk *m = firstcells();
+    wsrec *ws = psswin ? psswin->ws : nullptr;
+    if (!m || !ws) return puterr(e, EV_NOSHEET);
+    const szrun *runs = sub == 131 ? ws->colsz : ws->rowsz;
+    s16 index = sub == 131 ? m->b.c1 : m->b.r1;
+    if (index < 0) index = 0;
+    static_assert(sizeof(szrun) == sizeof(sizerun), "size runs share their layout");
+    pushdouble(e, ssrctwips(reinterpret_cast<const sizerun *>(runs), index));
+}
+
+// Border marks over the selected cell blocks: one base-4 digit a side.
+void selborders(valrec *e, u16) {
+    wsrec *ws = psswin ? psswin->ws : nullptr;
+    if (!firstcells() || !ws) return puterr(e, EV_NOSHEET);
+    static const u8 sides[4] = {CM_TOP, CM_LEFT, CM_BOTTOM, CM_RIGHT};
+    bool any[4] = {}, all[4] = {true, true, true, true};
+    for (mkblk *m = &psswin->sel; m; m = m->next) {
+        if (m->kind != MK_CELLS) continue;
+        blk b = m->b;
+        if (b.r1 > b.r2) std::swap(b.r1, b.r2);
+        if (b.c1 > b.c2) std::swap(b.c1, b.c2);
+        for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= b.r2; r++) {
+            rowrec *row = r <= ws->lastrow ? ws->rowtab[r] : nullptr;
+            for (s32 c = b.c1 < 0 ? 0 : b.c1; c <= b.c2; c++) {
+                u8 marks = 0;
+                if (row && c >= row->c1 && c <= row->c2) {
+                    const cellrec *cell = row->cell(s16(c));
+                    if (!(cell->flags & CF_CLEARED) && cellkind(cell) != CK_EMPTY) marks = cell->marks;
+                }
+                for (int s = 0; s < 4; s++) {
+                    if (marks & sides[s]) any[s] = true;
+                    else all[s] = false;
+                }
+            }
+            if (!row && all[0] + all[1] + all[2] + all[3] == 0 && b.r2 > ws->lastrow && r > ws->lastrow)
+                break;  // the rest is empty: nothing more can change
+        }
+    }
+    s32 v = 0;
+    for (int s = 0; s < 4; s++) v = v * 4 + (all[s] ? 1 : any[s] ? 2 : 0);
+    pushdouble(e, v);
+}
+
+void selfirst(valrec *e, u16 sub) {
+    mkblk *m = selentry(1);
+    switch (sub) {
+    case 79:  // the first object's name; otherwise the window's title
+        if (m && mk_is_object(m)) return pushstr(e, nullptr);
+        return pushstr(e, psswin ? psswin->w.title : nullptr);
+    case 80:
+    case 145:
+    default: return puterr(e, EV_SELECTION);  // no objects until they land
+    }
+}
+
+// ---- References ------------------------------------------------------------------------
+
+bool refof(valrec *e, blk *b, wsrec **ws) {
+    if (e->type == VT_ERROR) return false;
+    if (!isref(e)) {
+        vsrelease(e);
+        set_perr(e, EV_NOTREF);
+        return false;
+    }
+    popregion(e);
+    *b = e->v.ref;
+    *ws = vsrefsheet(e);
+    if (!*ws) {
+        set_perr(e, EV_NOSHEET);
+        return false;
+    }
+    return true;
+}
+
+// The block a name's code names, when it is one plain reference.
+bool nameblock(const namerec *n, blk *out) {
+    const u8 *c = n->code();
+    u32 len = n->codelen1 ? n->codelen1 - 1u : 0u;
+    auto rd = [](const u8 *p) { return s16(u16(p[0] | (p[1] << 8))); };
+    if (len >= 6 && c[0] >= 4 && c[0] <= 7 && c[5] == 255) {
+        out->r1 = out->r2 = rd(c + 1);
+        out->c1 = out->c2 = rd(c + 3);
+        return true;
+    }
+    if (len >= 11 && c[0] == 8 && c[10] == 255) {
+        out->r1 = rd(c + 2);
+        out->r2 = rd(c + 4);
+        out->c1 = rd(c + 6);
+        out->c2 = rd(c + 8);
+        if (out->r1 > out->r2) std::swap(out->r1, out->r2);
+        if (out->c1 > out->c2) std::swap(out->c1, out->c2);
+        return true;
+    }
+    return false;
+}
+
+void refname(valrec *e, u16) {
+    blk b;
+    wsrec *ws;
+    if (!refof(e, &b, &ws)) return;
+    for (u16 i = 0; i < ws->nnames; i++) {
+        const namerec *n = ws->names ? ws->names[i] : nullptr;
+        blk nb;
+        if (n && nameblock(n, &nb) && nb.r1 == b.r1 && nb.r2 == b.r2 && nb.c1 == b.c1 && nb.c2 == b.c2)
+            return pushstr(e, n->name());
+    }
+    pushstr(e, nullptr);
+}
+
+void reftextof(valrec *e, u16) {
+    blk b;
+    wsrec *ws;
+    if (!refof(e, &b, &ws)) return;
+    uchar out[LSTR_BUF + 1];
+    out[0] = 0;
+    if (ws != www && ws->file.basename) {
+        ustrcpy(out, ws->file.basename);
+        ustrcat(out, reinterpret_cast<clstr>("\001:"));
+    }
+    uchar blkt[LSTR_BUF];
+    ssmakeblk(blkt, b.r1, u16(b.r2), b.c1, b.c2, ABS_R1 | ABS_C1 | ABS_R2 | ABS_C2, s16(ws->refstyle));
+    ustrcat(out, blkt);
+    pushstr(e, out);
+}
+
+void celldisplay(valrec *e, u16) {
+    blk b;
+    wsrec *ws;
+    if (!refof(e, &b, &ws)) return;
+    uchar out[LSTR_BUF + 1];
+    out[0] = 0;
+    u16 flags = psswin ? u16(psswin->view[VIEW_FLAGS]) : ws->view[VIEW_FLAGS];
+    format_item(ws, flags, out, b.r1, b.c1, 0);
+    pushstr(e, out);
+}
+
+void errorcode(valrec *e, u16) {
+    if (e->type == VT_ERROR) return pushdouble(e, e->v.err);
+    vsrelease(e);
+    pushdouble(e, 0);
+}
+void isreference(valrec *e, u16) {
+    if (e->type == VT_ERROR) return;  // an error stays the result
+    bool r = isref(e);
+    vsrelease(e);
+    pushdouble(e, r ? 1 : 0);
+}
+void refcolrow(valrec *e, u16 sub) {
+    if (e->type == VT_ERROR) return;
+    if (!isref(e)) {
+        vsrelease(e);
+        return puterr(e, EV_NOTREF);
+    }
+    popregion(e);
+    pushdouble(e, (sub == 146 ? double(e->v.ref.c1) : double(e->v.ref.r1)) + 1);
+}
+void formulatext(valrec *e, u16) {
+    blk b;
+    wsrec *ws;
+    if (!refof(e, &b, &ws)) return;
+    getcell(ws, b.r1, b.c1);
+    if (!(aitem.flags & CF_FORMULA) || (aitem.flags & CF_CLEARED)) return puterr(e, EV_DOMAIN);
+    s16 keepr = rrr, keepc = ccc;
+    rrr = b.r1;
+    ccc = b.c1;
+    std::string text = ssunparsestr(ws, aitem.formula);
+    rrr = keepr;
+    ccc = keepc;
+    if (text.size() + 1 > LSTR_MAX) return puterr(e, EV_POOL);
+    uchar out[LSTR_BUF];
+    out[0] = uchar(text.size() + 1);
+    out[1] = '=';
+    memcpy(out + 2, text.data(), text.size());
+    pushstr(e, out);
+}
+
+// ---- The current sheet ----------------------------------------------------------------
+
+void sheetstate(valrec *e, u16 sub) {
+    if (!www) return puterr(e, EV_NOSHEET);
+    switch (sub) {
+    case 30: return pushdouble(e, www->itcount);
+    case 31: return pushdouble(e, www->itdelta);
+    case 32:
+        if (www->testblk.r1 == BLK_NONE) return puterr(e, EV_NOTHING);
+        return pushref(e, blk{www->testblk.r1, www->testblk.r1, www->testblk.c1, www->testblk.c1}, www);
+    case 35: return pushdouble(e, www->scramble);
+    case 36: {
+        s16 zoom = psswin ? psswin->view[VIEW_ZOOM] : s16(www->view[VIEW_ZOOM]);
+        return pushdouble(e, double(zoom) / 100);
+    }
+    case 81: return pushdouble(e, sssetmodified(www) ? 1 : 0);
+    case 82: return pushdouble(e, www->ncells);
+    case 83: return pushdouble(e, www->nformuses);
+    case 84: return pushstr(e, nullptr);  // script file names come with the scripts
+    case 85: return puterr(e, EV_SELECTION);  // no control can be selected yet
+    case 155: return pushstr(e, www->savename);
+    case 156: return pushdouble(e, www->saveevery);
+    case 157: return pushdouble(e, www->autosave);
+    default: return puterr(e, EV_OPAQUE);
+    }
+}
+
+// Slot n of the passwords: whether it holds one (never its text), or its
+// access byte.
+void password(valrec *e, u16 sub) {
+    if (!popnum(e, 1)) return;
+    if (!www) return puterr(e, EV_NOSHEET);
+    s32 n = vstolong(curval[0]);
+    if ((n != 1 && n != 2) || www->readonly) return puterr(e, EV_DOMAIN);
+    const pwslot &s = www->passwd[n - 1];
+    pushdouble(e, sub == 33 ? (s.text[0] ? 1 : 0) : s.access);
+}
+
+// ---- The selected chart element ----------------------------------------------------------
+// Charts are not built yet: nothing is ever selected, and each inquiry
+// answers its value for no selection.
+
+void chartdefault(valrec *e, u16 sub) {
+    const double black = fm_rgbnum(0);
+    switch (sub) {
+    case 40: case 41: case 48: case 49: case 51: case 52: case 53: case 75: case 76: case 78: case 122:
+    case 135:
+        return pushdouble(e, 0);
+    case 42: case 43: case 44: case 50: case 57: case 61: case 77: case 137: case 138: case 139:
+    case 140: case 141: case 158:
+        return pushdouble(e, 1);
+    case 45: return pushdouble(e, 10);
+    case 46: return pushdouble(e, 3);
+    case 47: case 161: return pushdouble(e, 240);
+    case 54: case 58: return pushdouble(e, 5);
+    case 55: case 56: case 59: case 60: return pushdouble(e, black);
+    case 67: return pushdouble(e, 100);
+    case 73: case 74: return pushdouble(e, 250);
+    case 136: return puterr(e, EV_NOTHING);
+    default: break;
+    }
+    if (sub >= 68 && sub <= 72) {
+        // 3-D view words 1, 2, 5, 3, 4 of the default view
+        static const view3d v = {30, 20, 50, 50, 1001};
+        const s16 words[5] = {v.rotation, v.elevation, v.perspective, v.centrex, v.centrey};
+        return pushdouble(e, words[sub - 68]);
+    }
+    // pens (colour, background, pattern, width) and brushes (colour,
+    // background, pattern): black, black, 1, 5
+    static const struct {
+        u16 first, last;
+        bool pen;
+    } groups[] = {{102, 105, true}, {106, 108, false}, {109, 111, false}, {112, 114, false},
+                  {115, 118, true}, {119, 121, false}, {123, 126, true}};
+    for (const auto &g : groups)
+        if (sub >= g.first && sub <= g.last) {
+            u16 i = u16(sub - g.first);
+            return pushdouble(e, i < 2 ? black : i == 2 ? 1 : 5);
+        }
+    puterr(e, EV_OPAQUE);
+}
+
+void chartinq(valrec *e, u16 sub) {
+    chgetgrafelt(0);  // asks the charts; with none selected the defaults hold
+    chartdefault(e, sub);
+}
+
+// Objects and text fields: the first matching selected entry; none yet.
+void objinq(valrec *e, u16) { puterr(e, EV_SELECTION); }
+
+// ---- Script errors, screen, mouse, windows -------------------------------------------------
+
+void errstate(valrec *e, u16 sub) {
+    pushdouble(e, sub == 64 ? double(cerror) : sub == 65 ? double(lerror) : double(errcount));
+}
+void desk(valrec *e, u16 sub) {
+    const rctg &r = deskrctg;
+    s16 v = sub == 127 ? s2t(r.top, screen_yperinch) : sub == 128 ? s2t(r.left, screen_xperinch)
+          : sub == 129 ? s2t(r.bottom, screen_yperinch) : s2t(r.right, screen_xperinch);
+    pushdouble(e, v);
+}
+void mouse(valrec *e, u16 sub) {
+    if (!mouserctg) return pushdouble(e, 0);
+    const rctg &r = *mouserctg;
+    s16 dpi = screen_xperinch;
+    switch (sub) {
+    case 133: return pushdouble(e, d2t(dpi, s16(coor_h(mousecoor) - r.left)));
+    case 134: return pushdouble(e, d2t(screen_yperinch, s16(coor_v(mousecoor) - r.top)));
+    case 149: return pushdouble(e, d2t(dpi, s16(r.right - r.left + 1)));
+    default: return pushdouble(e, d2t(screen_yperinch, s16(r.bottom - r.top + 1)));
+    }
+}
+void frontkind(valrec *e, u16) { pushdouble(e, pwin ? double(pwin->winkind) : -1.0); }
+void freemem(valrec *e, u16) { pushdouble(e, double(memfree())); }
+void textwidth(valrec *e, u16) {
+    if (!popstr(e, 1)) return;
+    textbuf t;
+    memcpy(t, curpstr[0], size_t(curpstr[0][0]) + 1);
+    double w = 0;
+    if (inpaint) drawtextlength(t, &w);
+    pushdouble(e, w);
+}
+void textheight(valrec *e, u16) {
+    double h = 0;
+    if (inpaint) drawtextheight(&h);
+    pushdouble(e, h);
+}
+void constant(valrec *e, u16 sub) { pushdouble(e, sub == 159 ? 1.1 : 8); }
+
+// ---- Texts and the environment ------------------------------------------------------------
+
+void validname(valrec *e, u16) {
+    if (!popstr(e, 1)) return;
+    clstr t = curpstr[0];
+    bool ok = t[0] > 0 && (c_info[t[1]] & CC_LETTER);
+    for (u16 i = 2; ok && i <= t[0]; i++) {
+        uchar c = t[i];
+        ok = (c_info[c] & (CC_LETTER | CC_DIGIT)) || c == ' ' || c == '_';
+    }
+    pushdouble(e, ok ? 1 : 0);
+}
+void custcheck(valrec *e, u16) {
+    if (!istext(e)) return;  // left unchanged
+    textbuf t;
+    clstr s = vstext(e);
+    memcpy(t, s, size_t(s[0]) + 1);
+    vsrelease(e);
+    pushdouble(e, custom_parse(t));
+}
+void environment(valrec *e, u16) {
+    if (e->type == VT_NUMBER) return pushdouble(e, e->v.num == 18 ? 1 : 0);
+    if (!istext(e)) {
+        if (e->type != VT_ERROR) vsrelease(e);
+        return pushdouble(e, 0);
+    }
+    char name[LSTR_BUF + 1];
+    clstr s = vstext(e);
+    memcpy(name, s + 1, s[0]);
+    name[s[0]] = 0;
+    vsrelease(e);
+    const char *v = std::strlen(name) == s[0] ? getenv(name) : nullptr;
+    if (!v) return pushdouble(e, 0);
+    pushcstr(e, v);
+}
+
+// ---- Registration ---------------------------------------------------------------------------
+
+template <void (*F)(valrec *, u16), u16 SUB> void at(valrec *e, u16) { F(e, SUB); }
+
+}  // namespace
+
+#define INQ(sub, f, count)                \
+    do {                                  \
+        t[256 + (sub)].fn = at<f, (sub)>; \
+        t[256 + (sub)].nargs = (count);   \
+    } while (0)
+
+namespace {
+template <u16 FIRST, u16 LAST, void (*F)(valrec *, u16)> void inqrange(evalfndef *t, s8 nargs) {
+    if constexpr (FIRST <= LAST) {
+        t[256 + FIRST].fn = at<F, FIRST>;
+        t[256 + FIRST].nargs = nargs;
+        inqrange<FIRST + 1, LAST, F>(t, nargs);
+    }
+}
+}  // namespace
+
+void fn_register_inquiry(evalfndef *t) {
+    inqrange<0, 22, attr>(t, 0);
+    INQ(153, attr, 0);
+    INQ(23, sel, 0);
+    inqrange<24, 27, sel>(t, 1);
+    INQ(79, selfirst, 0);
+    INQ(80, selfirst, 0);
+    INQ(145, selfirst, 0);
+    INQ(131, selsize, 0);
+    INQ(132, selsize, 0);
+    INQ(154, selborders, 0);
+    INQ(28, refname, 1);
+    INQ(29, reftextof, 1);
+    INQ(37, celldisplay, 1);
+    INQ(38, errorcode, 1);
+    INQ(39, isreference, 1);
+    INQ(146, refcolrow, 1);
+    INQ(147, refcolrow, 1);
+    INQ(148, formulatext, 1);
+    inqrange<30, 32, sheetstate>(t, 0);
+    INQ(35, sheetstate, 0);
+    INQ(36, sheetstate, 0);
+    inqrange<81, 85, sheetstate>(t, 0);
+    inqrange<155, 157, sheetstate>(t, 0);
+    INQ(33, password, 1);
+    INQ(34, password, 1);
+    inqrange<40, 61, chartinq>(t, 0);
+    inqrange<67, 78, chartinq>(t, 0);
+    inqrange<102, 126, chartinq>(t, 0);
+    inqrange<135, 141, chartinq>(t, 0);
+    INQ(158, chartinq, 0);
+    INQ(161, chartinq, 0);
+    INQ(62, objinq, 0);
+    INQ(63, objinq, 0);
+    inqrange<86, 101, objinq>(t, 0);
+    inqrange<64, 66, errstate>(t, 0);
+    inqrange<127, 130, desk>(t, 0);
+    INQ(133, mouse, 0);
+    INQ(134, mouse, 0);
+    INQ(149, mouse, 0);
+    INQ(150, mouse, 0);
+    INQ(142, frontkind, 0);
+    INQ(143, freemem, 0);
+    INQ(151, textwidth, 1);
+    INQ(152, textheight, 0);
+    INQ(159, constant, 0);
+    INQ(160, constant, 0);
+    INQ(162, validname, 1);
+    INQ(163, custcheck, 1);
+    INQ(164, environment, 1);
+}

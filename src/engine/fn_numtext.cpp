@@ -1,0 +1,712 @@
+// Built-in functions of numbers, logic, list statistics, text, dates and
+// times, on the value stack.
+#include <cstring>
+
+#include "engine/cells.h"
+#include "engine/fn_builtin.h"
+#include "engine/fn_date.h"
+#include "engine/fn_math.h"
+#include "engine/fn_stat.h"
+#include "engine/fn_text.h"
+#include "engine/recalc.h"
+#include "engine/sheet.h"
+#include "graphics/graphics.h"
+#include "lib/chars.h"
+#include "lib/dates.h"
+#include "lib/files.h"
+#include "lib/numfmt.h"
+#include "lib/numparse.h"
+#include "lib/ustr.h"
+#include "lib/zmath.h"
+#include "vxtokens.h"
+
+using namespace fnx;
+
+namespace fnx {
+
+void put(valrec *e, double v) { pushdouble(e, v); }
+void puterr(valrec *e, u16 code) { set_perr(e, code); }
+
+bool take(valrec *e, u16 n, const char *kinds, double *nums, uchar (*texts)[LSTR_BUF + 1]) {
+    for (u16 i = 0; i < n; i++) {
+        if (e[i].type == VT_ERROR) {
+            u16 code = e[i].v.err;
+            poprelease(e, n);
+            set_perr(e, code);
+            return false;
+        }
+    }
+    int ni = 0, ti = 0;
+    for (u16 i = 0; i < n; i++) {
+        const valrec *a = e + i;
+        if (kinds[i] == 't') {
+            clstr t = vstext(a);
+            memcpy(texts[ti], t, size_t(t[0]) + 1);
+            texts[ti][t[0] + 1] = 0;
+            ti++;
+        } else {
+            nums[ni++] = a->type == VT_NUMBER ? a->v.num : 0.0;
+        }
+    }
+    poprelease(e, n);
+    return true;
+}
+
+}  // namespace fnx
+
+namespace {
+
+void putres(valrec *e, fnres r) {
+    if (r.err) set_perr(e, r.err);
+    else pushdouble(e, r.v);
+}
+void putbool(valrec *e, bool b) { pushdouble(e, b ? 1.0 : 0.0); }
+
+// ---- Constants and tests -----------------------------------------------------------
+
+void f_false(valrec *e, u16) { put(e, 0); }
+void f_true(valrec *e, u16) { put(e, 1); }
+void f_calcpending(valrec *e, u16) {
+    if (!www) return puterr(e, EV_NOSHEET);
+    putbool(e, www->calcall || www->calcpend || www->ordstale);
+}
+void f_circular(valrec *e, u16) {
+    if (!www) return puterr(e, EV_NOSHEET);
+    put(e, www->circular);
+}
+void f_e(valrec *e, u16) { put(e, 2.718281828459045); }
+void f_pi(valrec *e, u16) { put(e, 3.141592653589793); }
+
+void f_iserr(valrec *e, u16) {
+    bool r = e->type == VT_ERROR && e->v.err != EV_NA;
+    vsrelease(e);
+    putbool(e, r);
+}
+void f_isna(valrec *e, u16) {
+    if (e->type == VT_ERROR) {
+        if (e->v.err == EV_NA) put(e, 1);
+        return;  // another error stays the result
+    }
+    vsrelease(e);
+    put(e, 0);
+}
+void f_isnumber(valrec *e, u16) {
+    if (e->type == VT_ERROR) return;
+    bool r = e->type == VT_NUMBER;
+    vsrelease(e);
+    putbool(e, r);
+}
+void f_istext(valrec *e, u16) {
+    if (e->type == VT_ERROR) return;
+    bool r = istext(e);
+    vsrelease(e);
+    putbool(e, r);
+}
+void f_isblank(valrec *e, u16) {
+    if (e->type == VT_ERROR) return;
+    if (!isref(e)) {
+        vsrelease(e);
+        return puterr(e, EV_NOTREF);
+    }
+    wsrec *ws = vsrefsheet(e);
+    if (!ws) return puterr(e, EV_NOSHEET);
+    getcell(ws, e->v.ref.r1, e->v.ref.c1);
+    u8 k = cellkind(&aitem);
+    putbool(e, (aitem.flags & CF_CLEARED) || k == CK_EMPTY || k == CK_ATTR);
+}
+void f_fileexists(valrec *e, u16) {
+    if (!popstr(e, 1)) return;
+    uchar name[LSTR_BUF + 1];
+    memcpy(name, curpstr[0], size_t(curpstr[0][0]) + 1);
+    name[name[0] + 1] = 0;
+    putbool(e, name[0] && FLExists(name));
+}
+void f_errfn(valrec *e, u16) { puterr(e, EV_ERRFN); }
+void f_na(valrec *e, u16) { puterr(e, EV_NA); }
+
+// ---- Numbers -------------------------------------------------------------------------
+
+// A one-argument function with a core of its own.
+template <fnres (*F)(double)> void num1(valrec *e, u16) {
+    if (!popnum(e, 1)) return;
+    putres(e, F(curval[0]));
+}
+// The same, where a non-number is outside the domain.
+template <fnres (*F)(double)> void num1strict(valrec *e, u16) {
+    if (e->type != VT_NUMBER && e->type != VT_ERROR) {
+        vsrelease(e);
+        return puterr(e, EV_DOMAIN);
+    }
+    if (!popnum(e, 1)) return;
+    putres(e, F(curval[0]));
+}
+template <fnres (*F)(double, double)> void num2(valrec *e, u16) {
+    if (!popnum(e, 2)) return;
+    putres(e, F(curval[0], curval[1]));
+}
+template <numfn1 F> void wrap1(valrec *e, u16) { zornumfn1(e, F); }
+
+fnres c_abs(double x) { return fn_ok(x < 0 ? -x : x); }
+fnres c_int(double x) { return fn_ok(fm_int(x)); }
+fnres c_sign(double x) { return fn_ok(fm_sign(x)); }
+fnres c_round(double x, double n) { return fn_ok(fm_round(x, n)); }
+fnres c_atan2(double x, double y) { return fn_ok(fm_atan2(x, y)); }
+fnres c_deg(double x) { return fn_ok(x * 57.29577951308232); }
+fnres c_rad(double x) { return fn_ok(x * 0.017453292519943295); }
+fnres c_asinh(double x) {
+    double r;
+    zorasinh(&x, &r);
+    return fn_ok(r);
+}
+
+void f_bits(valrec *e, u16 op) {
+    if (!poplong(e, 2)) return;
+    s32 a = curlong[0], b = curlong[1];
+    put(e, double(op == 0 ? (a & b) : op == 1 ? (a | b) : (a ^ b)));
+}
+void f_bitand(valrec *e, u16) { f_bits(e, 0); }
+void f_bitor(valrec *e, u16) { f_bits(e, 1); }
+void f_bitxor(valrec *e, u16) { f_bits(e, 2); }
+void f_mod(valrec *e, u16) {
+    if (e[0].type == VT_ERROR || e[1].type == VT_ERROR) {
+        poprelease(e, 2);
+        return puterr(e, EV_DOMAIN);
+    }
+    popnum(e, 2);
+    putres(e, fm_mod(curval[0], curval[1]));
+}
+void f_exp(valrec *e, u16) {
+    if (!popnum(e, 1)) return;
+    putres(e, fm_exp(curval[0]));
+}
+void f_column(valrec *e, u16) { put(e, double(ccc) + 1); }
+void f_row(valrec *e, u16) { put(e, double(rrr) + 1); }
+void f_columns(valrec *e, u16) {
+    if (e->type == VT_ERROR) return;
+    if (!isref(e)) {
+        vsrelease(e);
+        return puterr(e, EV_NOTREF);
+    }
+    popregion(e);
+    put(e, double(e->v.ref.c2) - e->v.ref.c1 + 1);
+}
+void f_rows(valrec *e, u16) {
+    if (e->type == VT_ERROR) return;
+    if (!isref(e)) {
+        vsrelease(e);
+        return puterr(e, EV_NOTREF);
+    }
+    popregion(e);
+    put(e, double(e->v.ref.r2) - e->v.ref.r1 + 1);
+}
+void f_rgb(valrec *e, u16) {
+    if (!popnum(e, 3)) return;
+    putres(e, fm_rgb(curval[0], curval[1], curval[2]));
+}
+template <drcolor *C> void colour(valrec *e, u16) { pushrgb(e, *C); }
+void f_self(valrec *e, u16) { fetchcell(e, www, rrr, ccc); }
+
+// ---- List statistics -------------------------------------------------------------------
+
+// Feeds every non-empty stored cell of the block, row by row.
+void stat_block(statacc *a, wsrec *ws, blk b) {
+    if (b.r1 > b.r2) std::swap(b.r1, b.r2);
+    if (b.c1 > b.c2) std::swap(b.c1, b.c2);
+    s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
+    if (a->stat == ST_SUM) {
+        // the common case kept tight: numbers add, errors are remembered
+        double sum = 0;
+        for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
+            const rowrec *row = ws->rowtab[r];
+            if (!row) continue;
+            s32 c1 = b.c1 > row->c1 ? b.c1 : row->c1;
+            s32 c2 = b.c2 < row->c2 ? b.c2 : row->c2;
+            const cellrec *cell = reinterpret_cast<const cellrec *>(row + 1) + (c1 - row->c1);
+            for (s32 c = c1; c <= c2; c++, cell++) {
+                u8 f = cell->flags & (CK_MASK | CF_CLEARED);
+                if (f == CK_NUMBER) sum += cell->v.num;
+                else if (f == CK_ERROR) stat_error(a, cell->v.err == EV_NA ? u16(EV_NA) : u16(EV_CELLERR));
+            }
+        }
+        a->sum += sum;
+        return;
+    }
+    for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
+        rowrec *row = ws->rowtab[r];
+        if (!row) continue;
+        s32 c1 = b.c1 > row->c1 ? b.c1 : row->c1;
+        s32 c2 = b.c2 < row->c2 ? b.c2 : row->c2;
+        const cellrec *cell = row->cells() + (c1 - row->c1);
+        for (s32 c = c1; c <= c2; c++, cell++) {
+            u8 f = cell->flags;
+            if (f & CF_CLEARED) continue;
+            switch (f & CK_MASK) {
+            case CK_NUMBER: stat_number(a, cell->v.num); break;
+            case CK_STEXT:
+            case CK_LTEXT: stat_text(a); break;
+            case CK_ERROR: stat_error(a, cell->v.err == EV_NA ? u16(EV_NA) : u16(EV_CELLERR)); break;
+            default: break;
+            }
+        }
+    }
+}
+
+void stat_args(valrec *e, u16 n, statacc *a) {
+    for (s32 i = s32(n) - 1; i >= 0; i--) {
+        valrec *x = e + i;
+        switch (x->type) {
+        case VT_NUMBER: stat_number(a, x->v.num); break;
+        case VT_ERROR: stat_error(a, x->v.err); break;
+        case VT_STRING:
+        case VT_OWNED:
+            vsrelease(x);
+            stat_text(a);
+            break;
+        case VT_REF:
+        case VT_FRACBLK: {
+            wsrec *ws = vsrefsheet(x);
+            if (!ws) stat_error(a, EV_NOSHEET);
+            else stat_block(a, ws, x->v.ref);
+            break;
+        }
+        default: break;
+        }
+    }
+}
+
+template <u16 STAT> void liststat(valrec *e, u16 n) {
+    statacc a;
+    stat_clear(&a, STAT);
+    stat_args(e, n, &a);
+    putres(e, stat_finish(&a));
+}
+
+// ---- Text ------------------------------------------------------------------------------
+
+typedef uchar textbuf[LSTR_BUF + 1];
+
+void f_char(valrec *e, u16) {
+    if (!popnum(e, 1)) return;
+    uchar out[LSTR_BUF];
+    ft_char(curval[0], out);
+    pushstr(e, out);
+}
+void f_code(valrec *e, u16) {
+    if (!popstr(e, 1)) return;
+    put(e, ft_code(curpstr[0]));
+}
+void f_len(valrec *e, u16) {
+    if (!popstr(e, 1)) return;
+    put(e, curpstr[0][0]);
+}
+void f_lower(valrec *e, u16) { strfunc(e, stolower); }
+void f_proper(valrec *e, u16) { strfunc(e, proper); }
+void f_upper(valrec *e, u16) { strfunc(e, stoupper); }
+void f_trim(valrec *e, u16) { strfunc(e, trim); }
+void f_str(valrec *e, u16) {
+    if (!popnum(e, 1)) return;
+    uchar out[LSTR_BUF + 1];
+    double x = curval[0];
+    str(out, &x);
+    pushstr(e, out);
+}
+void f_value(valrec *e, u16) {
+    if (e->type == VT_NUMBER) return;
+    if (!popstr(e, 1)) return;
+    textbuf t;
+    memcpy(t, curpstr[0], size_t(curpstr[0][0]) + 1);
+    const uchar *p = t + 1, *end = t + 1 + t[0];
+    while (p < end && (c_info[*p] & CC_BLANK)) p++;
+    double v = 0;
+    zoratof(&p, &v, end);
+    put(e, v);
+}
+void f_currency(valrec *e, u16) {
+    if (!popnum(e, 1)) return;
+    uchar out[LSTR_BUF];
+    ft_currency(curval[0], out);
+    pushstr(e, out);
+}
+void f_exact(valrec *e, u16) {
+    if (istext(e) && istext(e + 1)) {
+        double r = ft_exact(vstext(e), vstext(e + 1));
+        poprelease(e, 2);
+        return put(e, r);
+    }
+    s16 c = compar(e);
+    if (c == 2) return;
+    poprelease(e, 2);
+    putbool(e, c == 0);
+}
+void f_format(valrec *e, u16) {
+    if (!popnum(e, 2)) return;
+    uchar out[LSTR_BUF];
+    if (ft_format(curval[0], fn_tolong(curval[1]), out)) return puterr(e, EV_DOMAIN);
+    pushstr(e, out);
+}
+void f_fixed(valrec *e, u16) {
+    if (!popnum(e, 2)) return;
+    uchar out[LSTR_BUF];
+    ft_fixed(curval[0], fn_tolong(curval[1]), out);
+    pushstr(e, out);
+}
+void f_left(valrec *e, u16) {
+    double n[1];
+    textbuf t[1];
+    if (!take(e, 2, "tn", n, t)) return;
+    ft_left(t[0], fn_tolong(n[0]), t[0]);
+    pushstr(e, t[0]);
+}
+void f_right(valrec *e, u16) {
+    double n[1];
+    textbuf t[1];
+    if (!take(e, 2, "tn", n, t)) return;
+    ft_right(t[0], fn_tolong(n[0]), t[0]);
+    pushstr(e, t[0]);
+}
+void f_compare(valrec *e, u16) {
+    double n[1];
+    textbuf t[2];
+    if (!take(e, 2, "tt", n, t)) return;
+    put(e, ft_compare(t[0], t[1]));
+}
+void f_rept(valrec *e, u16) {
+    double n[1];
+    textbuf t[1];
+    if (!take(e, 2, "tn", n, t)) return;
+    uchar out[LSTR_BUF];
+    ft_rept(t[0], fn_tolong(n[0]), out);
+    pushstr(e, out);
+}
+void f_find(valrec *e, u16) {
+    double n[1];
+    textbuf t[2];
+    if (!take(e, 3, "ttn", n, t)) return;
+    putres(e, ft_find(t[0], t[1], fn_tolong(n[0])));
+}
+void f_position(valrec *e, u16) {
+    double n[1];
+    textbuf t[2];
+    if (!take(e, 3, "ttn", n, t)) return;
+    putres(e, ft_position(t[0], t[1], fn_tolong(n[0])));
+}
+void f_mid(valrec *e, u16) {
+    double n[2];
+    textbuf t[1];
+    if (!take(e, 3, "tnn", n, t)) return;
+    uchar out[LSTR_BUF];
+    if (ft_mid(t[0], fn_tolong(n[0]), fn_tolong(n[1]), out)) return puterr(e, EV_DOMAIN);
+    pushstr(e, out);
+}
+void f_replace(valrec *e, u16) {
+    double n[2];
+    textbuf t[2];
+    if (!take(e, 4, "tnnt", n, t)) return;
+    uchar out[LSTR_BUF];
+    ft_replace(t[0], fn_tolong(n[0]), fn_tolong(n[1]), t[1], out);
+    pushstr(e, out);
+}
+void f_contains(valrec *e, u16) {
+    double n[1];
+    textbuf t[2];
+    if (!take(e, 2, "tt", n, t)) return;
+    put(e, ft_contains(t[0], t[1]));
+}
+
+// ---- Dates and times ---------------------------------------------------------------------
+
+// Date and time functions report every unusable argument as error 12.
+bool datenums(valrec *e, u16 n) {
+    for (u16 i = 0; i < n; i++)
+        if (e[i].type == VT_ERROR) {
+            poprelease(e, n);
+            set_perr(e, EV_DOMAIN);
+            return false;
+        }
+    popnum(e, n);
+    return true;
+}
+// A text argument above a date or time argument, copied before both go.
+bool masktext(valrec *e, uchar *mask) {
+    valrec *m = e + 1;
+    if (m->type == VT_ERROR) {
+        poprelease(e, 2);
+        set_perr(e, EV_DOMAIN);
+        return false;
+    }
+    clstr t = vstext(m);
+    memcpy(mask, t, size_t(t[0]) + 1);
+    vsrelease(m);
+    return true;
+}
+
+void f_now(valrec *e, u16) {
+    double v;
+    getnow(&v);
+    put(e, v);
+}
+void f_monthname(valrec *e, u16) {
+    if (!datenums(e, 1)) return;
+    s32 n = fn_tolong(curval[0]);
+    if (n < 1) return puterr(e, EV_DOMAIN);
+    uchar out[LSTR_BUF];
+    fd_monthname((n - 1) % 12 + 1, out);
+    pushstr(e, out);
+}
+void f_dayname(valrec *e, u16) {
+    if (!datenums(e, 1)) return;
+    s32 n = fn_tolong(curval[0]);
+    if (n < 1) return puterr(e, EV_DOMAIN);
+    uchar out[LSTR_BUF];
+    fd_dayname((n - 1) % 7, out);
+    pushstr(e, out);
+}
+void f_datevalue(valrec *e, u16) {
+    if (e->type == VT_NUMBER) return;
+    if (e->type == VT_ERROR) return puterr(e, EV_DOMAIN);
+    popstr(e, 1);
+    textbuf t;
+    memcpy(t, curpstr[0], size_t(curpstr[0][0]) + 1);
+    if (!date_to_mmddyy(t)) return puterr(e, EV_DATE);
+    put(e, double(datetodays()));
+}
+void f_day(valrec *e, u16) {
+    if (popdate(e)) put(e, dy);
+}
+void f_month(valrec *e, u16) {
+    if (popdate(e)) put(e, mo);
+}
+void f_year(valrec *e, u16) {
+    if (popdate(e)) put(e, yr);
+}
+void f_datedayname(valrec *e, u16) {
+    if (!popdate(e)) return;
+    fnres r = fd_daynameindex(datetodays());
+    if (r.err) return puterr(e, r.err);
+    uchar out[LSTR_BUF];
+    fd_dayname(s32(r.v), out);
+    pushstr(e, out);
+}
+void f_datemonthname(valrec *e, u16) {
+    if (!popdate(e)) return;
+    uchar out[LSTR_BUF];
+    fd_monthname(mo, out);
+    pushstr(e, out);
+}
+void f_datetext(valrec *e, u16) {
+    uchar mask[LSTR_BUF];
+    if (!masktext(e, mask)) return;
+    if (!popdate(e)) return;
+    uchar out[LSTR_BUF + 1];
+    dtformat(out, mask);
+    pushstr(e, out);
+}
+void f_timetext(valrec *e, u16) {
+    uchar mask[LSTR_BUF];
+    if (!masktext(e, mask)) return;
+    if (!poptime(e)) return;
+    uchar out[LSTR_BUF + 1];
+    dtformat(out, mask);
+    pushstr(e, out);
+}
+// The serial of a date argument (a serial or a date text).
+bool dateserial(valrec *e, double *out) {
+    if (e->type == VT_NUMBER) {
+        double v = e->v.num;
+        if (!popdate(e)) return false;
+        *out = v;
+        return true;
+    }
+    if (!popdate(e)) return false;
+    *out = double(datetodays());
+    return true;
+}
+void f_addmonths(valrec *e, u16) {
+    if (e[1].type == VT_ERROR) {
+        poprelease(e, 2);
+        return puterr(e, EV_DOMAIN);
+    }
+    popnum(e + 1, 1);
+    s16 n = vstoshort(curval[0]);
+    double d;
+    if (!dateserial(e, &d)) return;
+    putres(e, fd_addmonths(d, n));
+}
+void f_addyears(valrec *e, u16) {
+    if (e[1].type == VT_ERROR) {
+        poprelease(e, 2);
+        return puterr(e, EV_DOMAIN);
+    }
+    popnum(e + 1, 1);
+    s32 n = vstolong(curval[0]);
+    double d;
+    if (!dateserial(e, &d)) return;
+    putres(e, fd_addyears(d, n));
+}
+void f_date(valrec *e, u16) {
+    if (!datenums(e, 3)) return;
+    putres(e, fd_date(vstolong(curval[0]), vstolong(curval[1]), vstolong(curval[2])));
+}
+void f_hour(valrec *e, u16) {
+    if (poptime(e)) put(e, hr);
+}
+void f_minute(valrec *e, u16) {
+    if (poptime(e)) put(e, mn);
+}
+void f_second(valrec *e, u16) {
+    if (poptime(e)) put(e, sc);
+}
+void f_timevalue(valrec *e, u16) {
+    if (e->type == VT_NUMBER) return;
+    if (e->type == VT_ERROR) return puterr(e, EV_DOMAIN);
+    popstr(e, 1);
+    textbuf t;
+    memcpy(t, curpstr[0], size_t(curpstr[0][0]) + 1);
+    if (!atime_to_hrmnschn(t)) return puterr(e, EV_TIME);
+    put(e, timetoserial());
+}
+template <int UNIT> void addtime(valrec *e, u16) {
+    if (e[1].type == VT_ERROR) {
+        poprelease(e, 2);
+        return puterr(e, EV_DOMAIN);
+    }
+    popnum(e + 1, 1);
+    double n = curval[0], t;
+    if (e->type == VT_NUMBER) {
+        t = e->v.num;
+    } else {
+        if (!poptime(e)) return;
+        t = timetoserial();
+    }
+    putres(e, fd_addtime(t, n, UNIT));
+}
+void f_time(valrec *e, u16) {
+    if (!datenums(e, 3)) return;
+    putres(e, fd_time(vstolong(curval[0]), vstolong(curval[1]), vstolong(curval[2])));
+}
+
+void reg(evalfndef *t, u16 tok, evalfn f, s8 nargs) {
+    t[tok].fn = f;
+    t[tok].nargs = nargs;
+}
+
+}  // namespace
+
+void fn_register_numtext(evalfndef *t) {
+    reg(t, TK_FALSE, f_false, 0);
+    reg(t, TK_TRUE, f_true, 0);
+    reg(t, TK_CALCPENDING, f_calcpending, 0);
+    reg(t, TK_CIRCULAR, f_circular, 0);
+    reg(t, TK_E, f_e, 0);
+    reg(t, TK_PI, f_pi, 0);
+    reg(t, TK_ISERR, f_iserr, 1);
+    reg(t, TK_ISNA, f_isna, 1);
+    reg(t, TK_ISNUMBER, f_isnumber, 1);
+    reg(t, TK_ISTEXT, f_istext, 1);
+    reg(t, TK_ISBLANK, f_isblank, 1);
+    reg(t, TK_FILEEXISTS, f_fileexists, 1);
+    reg(t, TK_ERR, f_errfn, 0);
+    reg(t, TK_NA, f_na, 0);
+
+    reg(t, TK_ACOSH, num1strict<fm_acosh>, 1);
+    reg(t, TK_ASINH, num1<c_asinh>, 1);
+    reg(t, TK_ATANH, num1<fm_atanh>, 1);
+    reg(t, TK_COSH, wrap1<zorcosh>, 1);
+    reg(t, TK_SINH, wrap1<zorsinh>, 1);
+    reg(t, TK_TANH, wrap1<zortanh>, 1);
+    reg(t, TK_ABS, num1<c_abs>, 1);
+    reg(t, TK_FACT, num1<fm_fact>, 1);
+    reg(t, TK_INT, num1<c_int>, 1);
+    reg(t, TK_SIGN, num1<c_sign>, 1);
+    reg(t, TK_BITAND, f_bitand, 2);
+    reg(t, TK_BITOR, f_bitor, 2);
+    reg(t, TK_BITXOR, f_bitxor, 2);
+    reg(t, TK_MOD, f_mod, 2);
+    reg(t, TK_ROUND, num2<c_round>, 2);
+    reg(t, TK_EXP, f_exp, 1);
+    reg(t, TK_LN, num1strict<fm_ln>, 1);
+    reg(t, TK_LOG10, num1strict<fm_log10>, 1);
+    reg(t, TK_LOG, num2<fm_log>, 2);
+    reg(t, TK_SQRT, num1<fm_sqrt>, 1);
+    reg(t, TK_ACOS, num1<fm_acos>, 1);
+    reg(t, TK_ASIN, num1<fm_asin>, 1);
+    reg(t, TK_ATAN, wrap1<zoratan>, 1);
+    reg(t, TK_COS, wrap1<zorcos>, 1);
+    reg(t, TK_DEGREES, num1<c_deg>, 1);
+    reg(t, TK_RADIANS, num1<c_rad>, 1);
+    reg(t, TK_SIN, wrap1<zorsin>, 1);
+    reg(t, TK_TAN, num1<fm_tan>, 1);
+    reg(t, TK_ATAN2, num2<c_atan2>, 2);
+    reg(t, TK_COLUMN, f_column, 0);
+    reg(t, TK_ROW, f_row, 0);
+    reg(t, TK_COLUMNS, f_columns, 1);
+    reg(t, TK_ROWS, f_rows, 1);
+    reg(t, TK_RGB, f_rgb, 3);
+    reg(t, TK_RED, colour<&redrgb>, 0);
+    reg(t, TK_GREEN, colour<&greenrgb>, 0);
+    reg(t, TK_BLUE, colour<&bluergb>, 0);
+    reg(t, TK_CYAN, colour<&cyanrgb>, 0);
+    reg(t, TK_MAGENTA, colour<&magentargb>, 0);
+    reg(t, TK_YELLOW, colour<&yellowrgb>, 0);
+    reg(t, TK_BLACK, colour<&blackrgb>, 0);
+    reg(t, TK_WHITE, colour<&whitergb>, 0);
+    reg(t, TK_GREY, colour<&greyrgb>, 0);
+    reg(t, TK_SELF, f_self, 0);
+
+    reg(t, TK_AVERAGE, liststat<ST_AVERAGE>, -1);
+    reg(t, TK_COUNT, liststat<ST_COUNT>, -1);
+    reg(t, TK_MAX, liststat<ST_MAX>, -1);
+    reg(t, TK_MIN, liststat<ST_MIN>, -1);
+    reg(t, TK_STDEVP, liststat<ST_STDEVP>, -1);
+    reg(t, TK_STDEV, liststat<ST_STDEV>, -1);
+    reg(t, TK_SUM, liststat<ST_SUM>, -1);
+    reg(t, TK_SUMSQ, liststat<ST_SUMSQ>, -1);
+    reg(t, TK_VARP, liststat<ST_VARP>, -1);
+    reg(t, TK_VAR, liststat<ST_VAR>, -1);
+
+    reg(t, TK_CHAR, f_char, 1);
+    reg(t, TK_CODE, f_code, 1);
+    reg(t, TK_LEN, f_len, 1);
+    reg(t, TK_LOWER, f_lower, 1);
+    reg(t, TK_STR, f_str, 1);
+    reg(t, TK_TRIM, f_trim, 1);
+    reg(t, TK_VALUE, f_value, 1);
+    reg(t, TK_CURRENCY, f_currency, 1);
+    reg(t, TK_PROPER, f_proper, 1);
+    reg(t, TK_UPPER, f_upper, 1);
+    reg(t, TK_EXACT, f_exact, 2);
+    reg(t, TK_FORMAT, f_format, 2);
+    reg(t, TK_LEFT, f_left, 2);
+    reg(t, TK_RIGHT, f_right, 2);
+    reg(t, TK_FIXED, f_fixed, 2);
+    reg(t, TK_COMPARE, f_compare, 2);
+    reg(t, TK_REPT, f_rept, 2);
+    reg(t, TK_FIND, f_find, 3);
+    reg(t, TK_POSITION, f_position, 3);
+    reg(t, TK_MID, f_mid, 3);
+    reg(t, TK_REPLACE, f_replace, 4);
+    reg(t, TK_CONTAINS, f_contains, 2);
+
+    reg(t, TK_NOW, f_now, 0);
+    reg(t, TK_MONTHNAME, f_monthname, 1);
+    reg(t, TK_DAYNAME, f_dayname, 1);
+    reg(t, TK_DATEVALUE, f_datevalue, 1);
+    reg(t, TK_DAY, f_day, 1);
+    reg(t, TK_DATEDAYNAME, f_datedayname, 1);
+    reg(t, TK_MONTH, f_month, 1);
+    reg(t, TK_DATEMONTHNAME, f_datemonthname, 1);
+    reg(t, TK_YEAR, f_year, 1);
+    reg(t, TK_DATETEXT, f_datetext, 2);
+    reg(t, TK_EDATE, f_addmonths, 2);
+    reg(t, TK_ADDYEARS, f_addyears, 2);
+    reg(t, TK_DATE, f_date, 3);
+    reg(t, TK_HOUR, f_hour, 1);
+    reg(t, TK_MINUTE, f_minute, 1);
+    reg(t, TK_SECOND, f_second, 1);
+    reg(t, TK_TIMEVALUE, f_timevalue, 1);
+    reg(t, TK_ADDHOURS, addtime<0>, 2);
+    reg(t, TK_ADDMINUTES, addtime<1>, 2);
+    reg(t, TK_ADDSECONDS, addtime<2>, 2);
+    reg(t, TK_TIMETEXT, f_timetext, 2);
+    reg(t, TK_TIME, f_time, 3);
+}

@@ -1,0 +1,424 @@
+// Reference fixing: the endpoint rules, and formulas, names, stored blocks,
+// anchors, charts and text fields after rows, columns or blocks move.
+#include "engine/fixref.h"
+
+#include "charts/charts.h"
+#include "controls/controls.h"
+#include "engine/copy.h"
+#include "engine/insdel.h"
+#include "engine/parse.h"
+#include "engine/tables.h"
+#include "engine/undo.h"
+#include "engine/unparse.h"
+#include "engine_fixture.h"
+#include "objects/objects.h"
+
+namespace {
+
+class FixTest : public EngineTest {
+protected:
+    wsrec *ws = nullptr;
+    void SetUp() override {
+        EngineTest::SetUp();
+        ws = sheet();
+    }
+    void TearDown() override {
+        // The objects stand-in frees nothing: take the test's objects back.
+        if (ws) ws->objs = nullptr;
+        EngineTest::TearDown();
+    }
+    // Enters formula text at (r, c), 0-based.
+    bool put(s16 r, s16 c, const char *text) {
+        www = ws;
+        rrr = r;
+        ccc = c;
+        u16 n = ssparser(text);
+        if (!n) return false;
+        return formula(ws, r, c, tokbuf, s16(n), 0);
+    }
+    // The unparsed formula of (r, c), "<none>" when there is none.
+    std::string text(s16 r, s16 c) {
+        getcell(ws, r, c);
+        if (!(aitem.flags & CF_FORMULA)) return "<none>";
+        rrr = r;
+        ccc = c;
+        return ssunparsestr(ws, aitem.formula);
+    }
+    std::string nametext(u16 i) {
+        namerec *n = ws->names[i];
+        return ssunparsecode(ws, n->code(), u32(n->codelen1 - 1));
+    }
+    u16 delrows(s16 r1, s16 r2) { return ssdelins(packrc(r1, r2), packrc(0, LASTRC), ws, 0); }
+    u16 insrows(s16 r1, s16 r2) { return ssdelins(packrc(r1, r2), packrc(0, LASTRC), ws, 1); }
+    u16 delcols(s16 c1, s16 c2) { return ssdelins(packrc(0, LASTRC), packrc(c1, c2), ws, 0); }
+    u16 inscols(s16 c1, s16 c2) { return ssdelins(packrc(0, LASTRC), packrc(c1, c2), ws, 1); }
+};
+
+}  // namespace
+
+// ---- Endpoint rules ------------------------------------------------------------
+
+TEST(FixRules, SingleIndex) {
+    struct {
+        s32 t, a, b;
+        bool ins;
+        s32 want;
+    } cases[] = {
+        {20, 10, 12, false, 17}, {5, 10, 12, false, 5},     {11, 10, 12, false, -1}, {10, 10, 12, false, -1},
+        {12, 10, 12, false, -1}, {13, 10, 12, false, 10},   {10, 10, 12, true, 13},  {9, 10, 12, true, 9},
+        {32764, 10, 12, true, 32767}, {32765, 10, 12, true, -1},  // pushed off the sheet: invalid, no wrap
+        {32767, 0, 0, true, -1},
+    };
+    for (auto &k : cases) {
+        SCOPED_TRACE(std::to_string(k.t) + (k.ins ? " ins " : " del ") + std::to_string(k.a));
+        EXPECT_EQ(fix_index(k.t, k.a, k.b, k.ins), k.want);
+    }
+}
+
+TEST(FixRules, BlockEndpoints) {
+    struct {
+        s32 f, l, a, b;
+        bool ins;
+        u16 which;
+        u16 want;
+        s32 wf, wl;
+    } cases[] = {
+        // Insert 3 rows at 10.
+        {5, 15, 10, 12, true, 3, FIX_MOVED, 5, 18},
+        {2, 4, 10, 12, true, 3, FIX_SAME, 2, 4},
+        {0, 32767, 0, 2, true, 3, FIX_SAME, 0, 32767},      // every row stays every row
+        {10, 32767, 10, 12, true, 3, FIX_MOVED, 13, 32767},  // the last endpoint stays on the sheet
+        {30000, 32766, 10, 12, true, 3, FIX_MOVED, 30003, 32767},
+        {32766, 32767, 10, 12, true, 3, FIX_INVALID, 32766, 32767},
+        // Delete rows 10 to 12.
+        {11, 20, 10, 12, false, 3, FIX_CUT, 10, 17},
+        {10, 12, 10, 12, false, 3, FIX_INVALID, 10, 12},
+        {2, 30, 10, 12, false, 3, FIX_MOVED, 2, 27},
+        {5, 11, 10, 12, false, 3, FIX_CUT, 5, 9},
+        {13, 20, 10, 12, false, 3, FIX_MOVED, 10, 17},
+        {0, 32767, 5, 9, false, 3, FIX_SAME, 0, 32767},
+        // Only one endpoint considered (the block fixer).
+        {11, 12, 10, 12, false, 1, FIX_CUT, 10, 12},
+        {3, 11, 10, 12, false, 2, FIX_CUT, 3, 9},
+        {3, 32767, 3, 5, true, 2, FIX_SAME, 3, 32767},
+        {2, 32760, 3, 5, true, 2, FIX_MOVED, 2, 32763},
+    };
+    for (auto &k : cases) {
+        SCOPED_TRACE(std::to_string(k.f) + ".." + std::to_string(k.l) + (k.ins ? " ins " : " del ") +
+                     std::to_string(k.a) + ".." + std::to_string(k.b));
+        s32 f = k.f, l = k.l;
+        EXPECT_EQ(fix_span(&f, &l, k.a, k.b, k.ins, k.which), k.want);
+        if (k.want != FIX_INVALID) {
+            EXPECT_EQ(f, k.wf);
+            EXPECT_EQ(l, k.wl);
+        }
+        // Stored blocks follow the same rule and stay put when invalid.
+        s16 sf = s16(k.f), sl = s16(k.l);
+        EXPECT_EQ(fix_stored(&sf, &sl, k.a, k.b, k.ins, k.which), k.want);
+        EXPECT_EQ(sf, k.want == FIX_INVALID ? s16(k.f) : s16(k.wf));
+        EXPECT_EQ(sl, k.want == FIX_INVALID ? s16(k.l) : s16(k.wl));
+    }
+}
+
+TEST(FixRules, Move) {
+    // Cut A1:A3, pasted at C1.
+    blk src{0, 2, 0, 0}, dest{0, 2, 2, 2};
+    s32 r = 1, c = 0;
+    EXPECT_EQ(fix_move_cell(&r, &c, src, dest, 0, 2), FIX_MOVED);
+    EXPECT_EQ(c, 2);
+    r = 1, c = 2;
+    EXPECT_EQ(fix_move_cell(&r, &c, src, dest, 0, 2), FIX_INVALID);
+    r = 5, c = 0;
+    EXPECT_EQ(fix_move_cell(&r, &c, src, dest, 0, 2), FIX_SAME);
+    s32 r1 = 0, r2 = 1, c1 = 0, c2 = 0;
+    EXPECT_EQ(fix_move_block(&r1, &r2, &c1, &c2, src, dest, 0, 2), FIX_MOVED);
+    EXPECT_EQ(c1, 2);
+    EXPECT_EQ(c2, 2);
+    r1 = 0, r2 = 1, c1 = 0, c2 = 1;  // partly moved
+    EXPECT_EQ(fix_move_block(&r1, &r2, &c1, &c2, src, dest, 0, 2), FIX_INVALID);
+    r1 = 5, r2 = 9, c1 = 0, c2 = 3;
+    EXPECT_EQ(fix_move_block(&r1, &r2, &c1, &c2, src, dest, 0, 2), FIX_SAME);
+
+    // Stored: edges inside the source follow it.
+    blk b{0, 2, 0, 0};
+    fix_move_stored(&b, src, 0, 2);
+    EXPECT_EQ(b.c1, 2);
+    EXPECT_EQ(b.c2, 2);
+    b = blk{1, 9, 0, 4};
+    fix_move_stored(&b, src, 0, 2);
+    EXPECT_EQ(b.c1, 2);  // first column inside, rows 1 (inside) and 9
+    EXPECT_EQ(b.c2, 4);
+}
+
+// ---- Formulas after the sheet moves, checked by their text ----------------------------
+
+namespace {
+enum Op { DELROWS, INSROWS, DELCOLS, INSCOLS, INSBLOCK, DELBLOCK, MOVE };
+struct FixCase {
+    const char *what;
+    s16 r, c;            // where the formula is entered
+    const char *formula;
+    Op op;
+    s16 a, b;            // the stretch (rows or columns)
+    s16 nr, nc;          // where it is afterwards
+    const char *want;
+};
+}  // namespace
+
+TEST_F(FixTest, FormulasFollowTheCells) {
+    const FixCase cases[] = {
+        {"row after the deletion", 0, 1, "A21", DELROWS, 10, 12, 0, 1, "A18"},
+        {"row before it", 0, 1, "A6", DELROWS, 10, 12, 0, 1, "A6"},
+        {"deleted row", 0, 1, "A12", DELROWS, 10, 12, 0, 1, "#UNKNOWN"},
+        {"absolute", 0, 1, "$A$21+A$21", DELROWS, 10, 12, 0, 1, "$A$18+A$18"},
+        {"moved formula names the same cell", 20, 1, "A6", DELROWS, 10, 12, 17, 1, "A6"},
+        {"moved formula, moved target", 20, 1, "A31*2", DELROWS, 10, 12, 17, 1, "A28*2"},
+        {"block from inside", 0, 1, "SUM(A12..A21)", DELROWS, 10, 12, 0, 1, "SUM(A11..A18)"},
+        {"block wholly inside", 0, 1, "SUM(A11..A13)", DELROWS, 10, 12, 0, 1, "SUM(#UNKNOWN)"},
+        {"block around", 0, 1, "SUM(A3..A31)", DELROWS, 10, 12, 0, 1, "SUM(A3..A28)"},
+        {"block ending inside", 0, 1, "SUM(A6..A12)", DELROWS, 10, 12, 0, 1, "SUM(A6..A10)"},
+        {"insert: first row", 0, 1, "A11", INSROWS, 10, 12, 0, 1, "A14"},
+        {"insert: block", 0, 1, "SUM(A6..A16)", INSROWS, 10, 12, 0, 1, "SUM(A6..A19)"},
+        {"insert: whole column", 0, 1, "SUM(A1..A32768)", INSROWS, 0, 2, 3, 1, "SUM(A1..A32768)"},
+        {"insert: block end clamped", 0, 1, "SUM(A30000..A32768)", INSROWS, 10, 12, 0, 1, "SUM(A30003..A32768)"},
+        {"insert: pushed off", 0, 1, "A32767+1", INSROWS, 10, 12, 0, 1, "#UNKNOWN+1"},
+        {"insert: moved formula", 14, 1, "B1", INSROWS, 10, 12, 17, 1, "B1"},
+        {"delete columns", 0, 0, "E1+SUM(B1..F1)", DELCOLS, 2, 3, 0, 0, "C1+SUM(B1..D1)"},
+        {"delete columns: moved formula", 0, 6, "A1", DELCOLS, 2, 3, 0, 4, "A1"},
+        {"insert columns", 0, 0, "C1", INSCOLS, 2, 3, 0, 0, "E1"},
+        {"insert columns: pushed off", 0, 0, "AVLA1", INSCOLS, 0, 9, 0, 10, "#UNKNOWN"},
+        {"block insert: inside the rows", 0, 0, "F5+F9", INSBLOCK, 3, 4, 0, 0, "H5+F9"},
+        {"block delete: inside the rows", 0, 0, "F5+D5", DELBLOCK, 3, 4, 0, 0, "D5+#UNKNOWN"},
+        {"block delete: moved formula", 4, 6, "A1", DELBLOCK, 3, 4, 4, 4, "A1"},
+        {"paste: moved target", 0, 4, "A2", MOVE, 0, 0, 0, 4, "C2"},
+        {"paste: overwritten target", 0, 4, "C2", MOVE, 0, 0, 0, 4, "#UNKNOWN"},
+        {"paste: moved block", 0, 4, "SUM(A1..A2)", MOVE, 0, 0, 0, 4, "SUM(C1..C2)"},
+        {"paste: partly moved block", 0, 4, "SUM(A1..B2)", MOVE, 0, 0, 0, 4, "SUM(#UNKNOWN)"},
+    };
+    for (const FixCase &k : cases) {
+        SCOPED_TRACE(k.what);
+        reset();
+        ws = sheet();
+        ASSERT_TRUE(put(k.r, k.c, k.formula)) << p_err;
+        u16 ok = 0;
+        switch (k.op) {
+        case DELROWS: ok = delrows(k.a, k.b); break;
+        case INSROWS: ok = insrows(k.a, k.b); break;
+        case DELCOLS: ok = delcols(k.a, k.b); break;
+        case INSCOLS: ok = inscols(k.a, k.b); break;
+        case INSBLOCK: ok = ssdelins(packrc(2, 6), packrc(k.a, k.b), ws, 1); break;
+        case DELBLOCK: ok = ssdelins(packrc(2, 6), packrc(k.a, k.b), ws, 0); break;
+        case MOVE: ok = ssfixmove(ws, packrc(0, 2), packrc(0, 0), packrc(0, 2), packrc(2, 2)); break;
+        }
+        EXPECT_EQ(ok, 1);
+        EXPECT_EQ(text(k.nr, k.nc), k.want);
+        expectok(ws);
+    }
+}
+
+TEST_F(FixTest, CutAndPasteMovesTheFormulasThatMoved) {
+    // A1:A3 cut and pasted at C1: A3 named A1 and still names the moved cell.
+    ASSERT_TRUE(num(ws, 0, 0, 5));
+    ASSERT_TRUE(num(ws, 1, 0, 6));
+    ASSERT_TRUE(put(2, 0, "A1+$A$2+E1"));
+    ASSERT_TRUE(put(0, 4, "A3"));
+    ASSERT_TRUE(sscopy(packrc(0, 2), packrc(0, 0), ws, packrc(0, 2), packrc(2, 2), ws, CT_ALL));
+    for (s16 r = 0; r <= 2; r++) blank_rc(ws, r, 0);
+    EXPECT_EQ(ssfixmove(ws, packrc(0, 2), packrc(0, 0), packrc(0, 2), packrc(2, 2)), 1);
+    EXPECT_EQ(text(2, 2), "C1+$C$2+E1");
+    EXPECT_EQ(text(0, 4), "C3");
+    expectok(ws);
+}
+
+TEST_F(FixTest, ClearedCellsAreNotFixed) {
+    ASSERT_TRUE(put(0, 1, "A21"));
+    getcell(ws, 0, 1);
+    u16 before = apitem->formula;
+    apitem->flags |= CF_CLEARED;
+    ASSERT_TRUE(delrows(10, 12));
+    getcell(ws, 0, 1);
+    ASSERT_NE(apitem, nullptr);
+    EXPECT_EQ(apitem->formula, before);
+    rrr = 0, ccc = 1;
+    EXPECT_EQ(ssunparsestr(ws, apitem->formula), "A21");
+    apitem->flags &= u8(~CF_CLEARED);
+}
+
+TEST_F(FixTest, CopiesOfOneFormulaInARowShareTheFix) {
+    // B21:D21 hold one code (each names the cell 15 rows up).
+    const char *texts[] = {"B6*2", "C6*2", "D6*2"};
+    for (s16 c = 1; c <= 3; c++) ASSERT_TRUE(put(20, c, texts[c - 1]));
+    getcell(ws, 20, 1);
+    u16 old = aitem.formula;
+    ASSERT_EQ(ws->forms[old]->uses, 3u);
+    ASSERT_TRUE(delrows(10, 12));
+    EXPECT_EQ(text(17, 1), "B6*2");
+    EXPECT_EQ(text(17, 3), "D6*2");
+    getcell(ws, 17, 1);
+    u16 now = aitem.formula;
+    EXPECT_NE(now, old);
+    EXPECT_EQ(ws->forms[now]->uses, 3u);
+    EXPECT_TRUE(old >= ws->nforms || ws->forms[old] == nullptr);  // the old code has gone
+    expectok(ws);
+}
+
+TEST_F(FixTest, InvalidatedFormulasAreKeptForUndo) {
+    ASSERT_TRUE(put(0, 1, "A12+A21"));
+    ASSERT_TRUE(put(0, 2, "A12"));
+    ASSERT_TRUE(ssaddname(L("Lost"), L("$A$12")));
+    ASSERT_TRUE(delrows(10, 12));
+    EXPECT_EQ(text(0, 1), "#UNKNOWN+A18");
+    EXPECT_EQ(nametext(0), "#UNKNOWN");
+    ASSERT_NE(undopfrmlst, nullptr);
+    EXPECT_EQ(undopfrmlst->count, 2);
+    expectok(ws);  // the list's formulas still count as used
+
+    // Undo: the rows come back and the kept formulas go back into their
+    // cells; the name keeps its invalid reference.
+    ASSERT_TRUE(insrows(10, 12));
+    undo_pfrmlst(ws);
+    EXPECT_EQ(undopfrmlst, nullptr);
+    EXPECT_EQ(text(0, 1), "A12+A21");
+    EXPECT_EQ(text(0, 2), "A12");
+    EXPECT_EQ(nametext(0), "#UNKNOWN");
+    expectok(ws);
+
+    // Discarding the record instead gives the kept uses back.
+    ASSERT_TRUE(delrows(10, 12));
+    ASSERT_NE(undopfrmlst, nullptr);
+    sskillundo();
+    EXPECT_EQ(undopfrmlst, nullptr);
+    expectok(ws);
+}
+
+TEST_F(FixTest, NamesAreFixedInPlace) {
+    ASSERT_TRUE(ssaddname(L("Total"), L("$A$21")));
+    ASSERT_TRUE(ssaddname(L("Span"), L("$B$5..$C$30")));
+    ASSERT_TRUE(delrows(10, 12));
+    EXPECT_EQ(nametext(0), "$A$18");
+    EXPECT_EQ(nametext(1), "$B$5..$C$27");
+    ASSERT_TRUE(inscols(0, 0));
+    EXPECT_EQ(nametext(0), "$B$18");
+    EXPECT_EQ(nametext(1), "$C$5..$D$27");
+}
+
+TEST_F(FixTest, StoredBlocks) {
+    ws->prtblk = blk{0, LASTRC, 0, 3};  // whole columns
+    ws->dbblk = blk{10, 12, 0, 3};
+    ws->critblk = blk{11, 20, 1, 1};
+    ws->sortblk = blk{2, 30, 0, 0};
+    ws->header.source = blk{5, 11, 0, 0};
+    ws->testblk = blk{BLK_NONE, 0, 0, 0};
+    ASSERT_TRUE(delrows(10, 12));
+    EXPECT_EQ(ws->prtblk.r1, 0);
+    EXPECT_EQ(ws->prtblk.r2, LASTRC);
+    EXPECT_EQ(ws->dbblk.r1, BLK_NONE);  // wholly deleted
+    EXPECT_EQ(ws->critblk.r1, 10);
+    EXPECT_EQ(ws->critblk.r2, 17);
+    EXPECT_EQ(ws->sortblk.r2, 27);
+    EXPECT_EQ(ws->header.source.r1, 5);
+    EXPECT_EQ(ws->header.source.r2, 9);
+    EXPECT_EQ(ws->testblk.r1, BLK_NONE);
+
+    // Insertions keep the whole columns whole and keep blocks on the sheet.
+    ASSERT_TRUE(insrows(0, 4));
+    EXPECT_EQ(ws->prtblk.r1, 0);
+    EXPECT_EQ(ws->prtblk.r2, LASTRC);
+    ws->sortblk = blk{31000, 32000, 0, 0};
+    ws->distblk = blk{32765, 32767, 0, 0};
+    ASSERT_TRUE(insrows(10, 1009));  // 1000 rows
+    EXPECT_EQ(ws->sortblk.r1, 32000);
+    EXPECT_EQ(ws->sortblk.r2, LASTRC);  // clamped, not wrapped
+    EXPECT_EQ(ws->distblk.r1, BLK_NONE);  // pushed off the sheet
+}
+
+namespace {
+chart *newobj(u16 kind, blk anchor) {
+    chart *o = static_cast<chart *>(erralloc(sizeof(chart)));
+    o->chkind = kind;
+    o->anchor = anchor;
+    o->topfrac = 100;
+    o->bottomfrac = 200;
+    o->leftfrac = 10;
+    o->rightfrac = 20;
+    return o;
+}
+void freeobjs(chart *o) {
+    while (o) {
+        chart *n = o->next;
+        if (o->chkind == CHK_GROUP) freeobjs(o->k.members);
+        vxfree(o);
+        o = n;
+    }
+}
+}  // namespace
+
+TEST_F(FixTest, AnchorsChartsAndFields) {
+    chart *a = newobj(CHK_RECT, blk{11, 12, 0, 1});  // wholly inside the deletion
+    chart *b = newobj(CHK_RECT, blk{5, 11, 0, 1});   // its bottom inside
+    chart *g = newobj(CHK_GROUP, blk{20, 30, 0, 1});
+    chart *m = newobj(CHK_RECT, blk{20, 30, 0, 1});  // a member: the group's anchor holds it
+    g->k.members = m;
+    graf gr{};
+    gr.source = blk{20, 25, 0, 2};
+    gr.title.source = blk{BLK_NONE, 0, 0, 0};
+    chart *ch = newobj(CHK_CHART, blk{0, 3, 5, 8});
+    ch->k.chgraf.g = &gr;
+    // A locked text field whose formula names A21.
+    ctrl field{};
+    field.ctkind = CT_FIELD;
+    field.k.field.flags = EDF_LOCKED;
+    edexp fe{0, 5, 0, 0};
+    www = ws;
+    rrr = ccc = 0;
+    u16 n = ssparser("A21+1");
+    ASSERT_TRUE(n);
+    ASSERT_TRUE(ssformalloc(ws, tokbuf, s16(n), &fe.formula, 0));
+    ws->nfldforms = 1;
+    field.k.field.formulas = &fe;
+    field.k.field.nformulas = 1;
+    chart *f = newobj(CHK_CONTROL, blk{0, 0, 0, 0});
+    f->k.control = &field;
+    a->next = b;
+    b->next = g;
+    g->next = ch;
+    ch->next = f;
+    ws->objs = a;
+
+    ASSERT_TRUE(delrows(10, 12));
+    EXPECT_EQ(a->anchor.r1, 10);
+    EXPECT_EQ(a->anchor.r2, 10);
+    EXPECT_EQ(a->topfrac, 0);
+    EXPECT_EQ(a->bottomfrac, 0);
+    EXPECT_EQ(b->anchor.r1, 5);
+    EXPECT_EQ(b->anchor.r2, 9);
+    EXPECT_EQ(b->topfrac, 100);
+    EXPECT_EQ(b->bottomfrac, 255);
+    EXPECT_EQ(g->anchor.r1, 17);
+    EXPECT_EQ(m->anchor.r1, 20);  // members are left to the group
+    EXPECT_EQ(gr.source.r1, 17);
+    EXPECT_EQ(gr.source.r2, 22);
+    EXPECT_EQ(gr.title.source.r1, BLK_NONE);
+    rrr = ccc = 0;
+    EXPECT_EQ(ssunparsecode(ws, ws->forms[fe.formula]->code(), ws->forms[fe.formula]->len), "A18+1");
+    expectok(ws);
+
+    // A move leaves anchors alone but fixes chart blocks and fields.
+    ASSERT_TRUE(ssfixmove(ws, packrc(17, 17), packrc(0, 0), packrc(17, 17), packrc(3, 3)));
+    EXPECT_EQ(g->anchor.c1, 0);
+    EXPECT_EQ(ssunparsecode(ws, ws->forms[fe.formula]->code(), ws->forms[fe.formula]->len), "D18+1");
+
+    // Pushed off the sheet, an anchor stays at its end.
+    chart *z = newobj(CHK_RECT, blk{32760, 32767, 0, 0});
+    ws->objs = z;
+    ASSERT_TRUE(insrows(0, 9));
+    EXPECT_EQ(z->anchor.r1, LASTRC);
+    EXPECT_EQ(z->anchor.r2, LASTRC);
+    EXPECT_GE(z->bottomfrac, z->topfrac);
+
+    ws->objs = nullptr;
+    freeobjs(a);
+    freeobjs(z);
+    ssformfree(ws, fe.formula);
+    ws->nfldforms = 0;
+}

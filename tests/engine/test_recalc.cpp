@@ -1,0 +1,318 @@
+// Recalculation: ordering, circular references, iteration, volatile
+// formulas, pending changes, interruption and repaint marks.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+
+#include "engine/parser.h"
+#include "engine/recalc.h"
+#include "engine/tables.h"
+#include "eval_util.h"
+#include "lib/messages.h"
+
+namespace {
+
+class RecalcTest : public EvalTest {
+protected:
+    wsrec *ws = nullptr;
+    sswin *win = nullptr;
+    void SetUp() override {
+        EvalTest::SetUp();
+        ws = sheet();
+    }
+    void TearDown() override {
+        if (win) {
+            pwin = nullptr;
+            vxfree(win);
+            win = nullptr;
+        }
+        EvalTest::TearDown();
+    }
+    // A formula cell with the code (end byte added) and parse flags.
+    void put(s16 r, s16 c, code k, u8 pflags = PF_REFS, double start = 0) {
+        k.end();
+        parseflags = pflags;
+        ASSERT_TRUE(formula(ws, r, c, k.data(), s16(k.b.size()), start));
+        parseflags = 0;
+    }
+    // A value entered as the cell entry does: what it replaces is told to
+    // the recalculation first.
+    void setnum(s16 r, s16 c, double v) {
+        getcell(ws, r, c);
+        cellrec old = aitem;
+        bool had = old.flags != 0;
+        sscheckform(ws, had ? &old : nullptr);
+        num(ws, r, c, v);
+        if (had) blanker(ws, &old, 0);
+    }
+    double value(s16 r, s16 c) {
+        getcell(ws, r, c);
+        return cellkind(&aitem) == CK_NUMBER ? aitem.v.num : std::nan("");
+    }
+    void sentinel(s16 r, s16 c, double v) {
+        getcell(ws, r, c);
+        ASSERT_TRUE(apitem);
+        apitem->v.num = v;
+    }
+    // The cells of the order, in order.
+    std::vector<std::pair<int, int>> order() {
+        std::vector<std::pair<int, int>> out;
+        u16 row = RC_NONE, col = RC_NONE;
+        for (u32 b = 0; b < ws->nords; b++) {
+            const u8 *p = ws->ords[b]->ops();
+            for (;;) {
+                u8 op = *p++;
+                auto rd = [&](const u8 *q) { return u16(q[0] | (q[1] << 8)); };
+                if (op == ORD_END) return out;
+                if (op == ORD_NEXTBLK) break;
+                if (op == ORD_ROW) row = rd(p), p += 2;
+                else if (op == ORD_COL) col = rd(p), p += 2;
+                else if (op == ORD_NEXTROW) row++;
+                else if (op == ORD_NEXTCOL) col++;
+                else if (op == ORD_CELL) row = rd(p), col = rd(p + 2), p += 4;
+                out.push_back({row, col});
+            }
+        }
+        return out;
+    }
+    // A sheet window whose first pane shows the block.
+    void window(blk b) {
+        win = static_cast<sswin *>(erralloc(sizeof(sswin)));
+        win->w.winkind = WKIND_SHEET;
+        win->ws = ws;
+        for (auto &p : win->panes) p.cells = blk{BLK_NONE, 0, 0, 0};
+        win->panes[0].cells = b;
+        pwin = &win->w;
+    }
+};
+
+// Relative reference to the cell dr rows and dc columns away.
+code rel(s16 dr, s16 dc) { return code().cell(dr, dc, TK_CELL); }
+
+TEST_F(RecalcTest, LongChainsOrderWithoutRecursion) {
+    const s16 n = 30000;
+    // Down: A(i) = A(i-1) + 1. Up, in column B: B(i) = B(i+1) + 1.
+    num(ws, 0, 0, 1);
+    num(ws, n - 1, 1, 1);
+    for (s16 r = 1; r < n; r++) put(r, 0, rel(-1, 0).k(TK_ADDK, 1));
+    for (s16 r = 0; r < n - 1; r++) put(r, 1, rel(1, 0).k(TK_ADDK, 1));
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(value(n - 1, 0), n);
+    EXPECT_EQ(value(0, 1), n);
+    EXPECT_EQ(ws->circular, 0);
+    EXPECT_EQ(ws->recalcfrom, RC_NONE);
+    EXPECT_EQ(order().size(), size_t(2 * (n - 1)));
+    // Up to 5 bytes a formula.
+    u32 bytes = 0;
+    for (u32 b = 0; b < ws->nords; b++) bytes += ws->ords[b]->used;
+    EXPECT_LE(bytes, u32(2 * (n - 1)) * 5 + 2 * ws->nords + 2);
+}
+
+TEST_F(RecalcTest, CycleIsReportedOnceNamingTheFirstCell) {
+    put(0, 0, rel(0, 1).k(TK_ADDK, 1));   // A1 = B1 + 1
+    put(0, 1, rel(0, -1).k(TK_ADDK, 1));  // B1 = A1 + 1
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(ws->circular, 1);
+    EXPECT_EQ(cerror, 1281);
+    EXPECT_EQ(S(scerrstr), "Circular reference at A1");
+    EXPECT_EQ(standin_eval_count("apshowerror"), 1);
+    EXPECT_EQ(ws->recalcnext, 0);
+    // Recalculating an order that is up to date reports nothing more.
+    reset_errors();
+    ws->calcall = 1;
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(cerror, 0);
+    EXPECT_EQ(standin_eval_count("apshowerror"), 1);
+    reset_errors();
+}
+
+TEST_F(RecalcTest, IterationStopsAtTheCountOrWhenTheTestCellSettles) {
+    put(0, 0, rel(0, 1).k(TK_ADDK, 1));   // A1 = B1 + 1
+    put(0, 1, rel(0, -1).k(TK_ADDK, 1));  // B1 = A1 + 1
+    ws->itcount = 5;
+    ws->testblk = blk{0, 0, 0, 0};
+    ws->itdelta = 0;
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(cerror, 0);  // iteration with a test cell: no report
+    EXPECT_EQ(ws->circular, 1);
+    EXPECT_EQ(value(0, 0), 10);  // two more each pass, five passes
+
+    // A delta the change stays within ends after the first pass.
+    ws->itdelta = 100;
+    ws->calcall = 1;
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(value(0, 0), 12);
+
+    // Without iteration (count 0) a sheet that must recompute every pass
+    // still ends after one pass.
+    ws->itcount = 0;
+    ws->testblk.r1 = BLK_NONE;
+    ws->calcall = 1;
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(value(0, 0), 14);
+    reset_errors();
+}
+
+TEST_F(RecalcTest, VolatileFormulaIsOrderedLast) {
+    put(0, 0, code().op(TK_NOW), PF_VOLATILE);   // A1 = NOW()
+    put(0, 1, code().num(1).num(2).op(TK_ADD), 0);  // B1 = 1 + 2: computed at once
+    put(1, 0, rel(-1, 1).k(TK_MULK, 2));          // A2 = B1 * 2
+    put(1, 1, rel(-1, 0).k(TK_ADDK, 1));          // B2 = B1 + 1
+    put(2, 1, rel(-2, -1).k(TK_ADDK, 0));         // B3 = A1: after A1
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    auto o = order();
+    ASSERT_FALSE(o.empty());
+    EXPECT_EQ(o.back(), std::make_pair(2, 1));
+    EXPECT_EQ(o[o.size() - 2], std::make_pair(0, 0));
+    EXPECT_EQ(value(0, 1), 3);
+    EXPECT_EQ(value(1, 0), 6);
+    EXPECT_GT(value(0, 0), 30000);
+    EXPECT_EQ(ws->recalcnext, 0);
+    // B1 is not in the order at all.
+    for (auto &p : o) EXPECT_NE(p, std::make_pair(0, 1));
+
+    // Once the volatile formula is gone, the rebuilt order holds none, and
+    // a recalculation of the up-to-date sheet computes nothing.
+    setnum(0, 0, 5);
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(ws->recalcnext, RC_NONE);
+    sentinel(1, 0, -1);
+    if (ws->recalcnext < ws->recalcfrom) ws->recalcfrom = ws->recalcnext;  // as command 0 does
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(value(1, 0), -1);
+}
+
+TEST_F(RecalcTest, OnlyValuesThatAreReadMakeWork) {
+    num(ws, 0, 0, 1);                         // A1 (read)
+    num(ws, 0, 1, 5);                         // B1 (not read)
+    put(0, 2, rel(0, -2).k(TK_MULK, 2));      // C1 = A1 * 2
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(value(0, 2), 2);
+    sentinel(0, 2, -1);
+    setnum(0, 1, 6);
+    EXPECT_EQ(ws->calcpend, 0);
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(value(0, 2), -1);  // nothing computed
+    setnum(0, 0, 4);
+    EXPECT_EQ(ws->calcpend, 1);
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(value(0, 2), 8);
+    EXPECT_EQ(ws->calcpend, 0);
+
+    // In row order every value counts.
+    ws->order = 2;
+    ws->ordstale = 1;
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    setnum(0, 1, 7);
+    EXPECT_EQ(ws->calcpend, 1);
+}
+
+TEST_F(RecalcTest, ReplaySkipsCellsThatAreNoLongerFormulas) {
+    num(ws, 0, 0, 1);
+    put(1, 0, rel(-1, 0).k(TK_ADDK, 1));
+    put(2, 0, rel(-1, 0).k(TK_ADDK, 1));
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    // Turn A2 into a value behind the order's back.
+    getcell(ws, 1, 0);
+    blanker(ws, apitem, 0);
+    EXPECT_EQ(ws->ordstale, 1);  // releasing a formula makes the order stale
+    num(ws, 1, 0, 40);
+    ws->ordstale = 0;
+    ws->calcall = 1;
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(value(1, 0), 40);
+    EXPECT_EQ(value(2, 0), 41);
+}
+
+TEST_F(RecalcTest, PendingKeyStopsTheReplay) {
+    num(ws, 0, 0, 0);
+    for (s16 r = 1; r <= 1000; r++) put(r, 0, rel(-1, 0).k(TK_ADDK, 1), PF_REFS, -1);
+    standin_eval_iskey_after(0);
+    EXPECT_EQ(ssrecalc(ws, nullptr), 0);
+    EXPECT_EQ(ws->calcpend, 1);
+    EXPECT_EQ(ws->recalcfrom, 0);
+    int done = 0;
+    for (s16 r = 1; r <= 1000; r++) done += value(r, 0) != -1;
+    EXPECT_GT(done, 0);
+    EXPECT_LE(done, 256);
+    EXPECT_EQ(standin_eval_iskey_calls(), 1);
+    // The next recalculation starts from the beginning and finishes.
+    standin_eval_iskey_after(-1);
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(value(1000, 0), 1000);
+    EXPECT_EQ(ws->calcpend, 0);
+    // Polling off.
+    bgcalc_step = 0;
+    standin_eval_iskey_after(0);
+    ws->calcall = 1;
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+}
+
+TEST_F(RecalcTest, OnlyChangedVisibleValuesAreMarked) {
+    num(ws, 0, 0, 1);
+    put(0, 1, rel(0, -1).k(TK_MULK, 2));  // B1 = A1 * 2
+    put(0, 2, code().str("abc"), 0);      // C1 = "abc", computed once
+    window(blk{0, 10, 0, 5});
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    getcell(ws, 0, 1);
+    EXPECT_TRUE(aitem.marks & CM_MARKED);
+    EXPECT_FALSE(aitem.marks & CM_VISIBLE);  // only during the recalculation
+    EXPECT_GE(standin_sheetwin_count("set_mkblks"), 1);
+
+    apitem->marks = 0;
+    standin_sheetwin_reset();
+    ws->calcall = 1;
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    getcell(ws, 0, 1);
+    EXPECT_FALSE(aitem.marks & CM_MARKED);  // same value: no repaint
+    EXPECT_EQ(standin_sheetwin_count("ssinvalidate"), 0);
+
+    setnum(0, 0, 3);
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    getcell(ws, 0, 1);
+    EXPECT_TRUE(aitem.marks & CM_MARKED);
+    EXPECT_EQ(value(0, 1), 6);
+
+    // A formula whose text changes repaints its whole row.
+    put(1, 0, rel(-1, 0).op(TK_STRING).byte(1).byte('x').op(TK_CONCAT));  // A2 = A1 & "x"
+    standin_sheetwin_reset();
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(standin_sheetwin_count("ssinvalidate"), 1);
+    auto &calls = standin_sheetwin_calls();
+    EXPECT_NE(std::find(calls.begin(), calls.end(), "ssinvalidate(1,1,0,32767,0,278)"), calls.end());
+}
+
+TEST_F(RecalcTest, ResultsAreStoredByKind) {
+    put(0, 0, code().num(-1).num(0.5).op(TK_POW), PF_REFS);         // NaN
+    put(1, 0, code().num(1e308).k(TK_MULK, 10), PF_REFS);           // infinity
+    put(2, 0, code().str("a text of some length"), PF_REFS);        // heap text
+    put(3, 0, code().str("short"), PF_REFS);
+    put(4, 0, code().cell(0, 0, TK_RCELL_RC), PF_REFS);             // a reference
+    put(5, 0, code().num(1).num(0).op(TK_DIV), PF_REFS);
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    getcell(ws, 0, 0);
+    EXPECT_EQ(cellkind(&aitem), CK_ERROR);
+    EXPECT_EQ(aitem.v.err, 12);
+    EXPECT_TRUE(std::isinf(value(1, 0)));
+    getcell(ws, 2, 0);
+    EXPECT_EQ(cellkind(&aitem), CK_LTEXT);
+    EXPECT_EQ(S(aitem.v.ltext), "a text of some length");
+    getcell(ws, 3, 0);
+    EXPECT_EQ(cellkind(&aitem), CK_STEXT);
+    getcell(ws, 4, 0);
+    EXPECT_EQ(cellkind(&aitem), CK_ERROR);
+    EXPECT_EQ(aitem.v.err, 4);
+    getcell(ws, 5, 0);
+    EXPECT_EQ(aitem.v.err, 9);
+    EXPECT_TRUE(aitem.flags & CF_FORMULA);
+    EXPECT_EQ(strlevel, 0u);
+
+    // A block recalculates in place.
+    getcell(ws, 1, 0);
+    apitem->v.num = 0;
+    blk b{1, 1, 0, 0};
+    EXPECT_EQ(ssrecalc(ws, &b), 1);
+    EXPECT_TRUE(std::isinf(value(1, 0)));
+}
+
+}  // namespace

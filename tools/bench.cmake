@@ -1,0 +1,13 @@
+# Benchmarks: one executable per bench/*.cpp, built when Google Benchmark is
+# found. They are not tests: ctest does not run them. Run one with VORLEX set
+# to the installation tree, e.g. VORLEX=build/x/vorlex build/x/bench_parse.
+find_package(benchmark QUIET)
+if(benchmark_FOUND)
+  file(GLOB vx_bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  foreach(src ${vx_bench_srcs})
+    get_filename_component(name ${src} NAME_WE)
+    add_executable(${name} ${src})
+    target_link_libraries(${name} benchmark::benchmark ${VX_LINK})
+    add_dependencies(${name} vxdata)
+  endforeach()
+endif()
