@@ -65,18 +65,6 @@ bool rowspan(wsrec *sws, const blk &s, s16 sr, const blk &b, s32 ocol, s32 *dsta
     return *dstart <= *dend && *dstart <= b.c2 && *dend >= b.c1;
 }
 
-// What a copy may allocate for new cells: half the free physical memory,
-// and never more than 1 GiB.
-u64 cellbudget() {
-    u64 limit = u64(1) << 30;
-    long pages = sysconf(_SC_AVPHYS_PAGES), psize = sysconf(_SC_PAGESIZE);
-    if (pages > 0 && psize > 0) {
-        u64 half = u64(pages) * u64(psize) / 2;
-        if (half < limit) limit = half;
-    }
-    return limit;
-}
-
 // Locked-cell check (and optional emptying) of the parts; 0 when refused.
 u16 walkparts(wsrec *ws, const part *parts, int nparts, bool empty) {
     for (int i = 0; i < nparts; i++) {

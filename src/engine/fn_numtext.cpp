@@ -214,21 +214,28 @@ void stat_block(statacc *a, wsrec *ws, blk b) {
     if (b.c1 > b.c2) std::swap(b.c1, b.c2);
     s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
     if (a->stat == ST_SUM) {
-        // the common case kept tight: numbers add, errors are remembered
+        // The common case kept tight: numbers add (in order), other kinds
+        // are looked at only when met; rows ahead are prefetched.
         double sum = 0;
+        u16 err = 0;
+        rowrec *const *rows = ws->rowtab;
+        const s32 bc1 = b.c1, bc2 = b.c2;
         for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
-            const rowrec *row = ws->rowtab[r];
+            if (r + 12 <= last) __builtin_prefetch(rows[r + 12]);
+            const rowrec *row = rows[r];
             if (!row) continue;
-            s32 c1 = b.c1 > row->c1 ? b.c1 : row->c1;
-            s32 c2 = b.c2 < row->c2 ? b.c2 : row->c2;
-            const cellrec *cell = reinterpret_cast<const cellrec *>(row + 1) + (c1 - row->c1);
+            const s32 rc1 = row->c1, rc2 = row->c2;
+            const s32 c1 = bc1 > rc1 ? bc1 : rc1;
+            const s32 c2 = bc2 < rc2 ? bc2 : rc2;
+            const cellrec *cell = reinterpret_cast<const cellrec *>(row + 1) + (c1 - rc1);
             for (s32 c = c1; c <= c2; c++, cell++) {
                 u8 f = cell->flags & (CK_MASK | CF_CLEARED);
                 if (f == CK_NUMBER) sum += cell->v.num;
-                else if (f == CK_ERROR) stat_error(a, cell->v.err == EV_NA ? u16(EV_NA) : u16(EV_CELLERR));
+                else if (f == CK_ERROR) err = cell->v.err == EV_NA ? u16(EV_NA) : u16(EV_CELLERR);
             }
         }
         a->sum += sum;
+        if (err) stat_error(a, err);
         return;
     }
     for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {

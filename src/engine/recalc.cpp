@@ -339,24 +339,29 @@ u16 nextref(wsrec *ws, wframe &f, s16 *row, s16 *col) {
     const u8 *code = fr->code();
     for (;;) {
         if (f.ref.r1 != BLK_NONE) {
-            s32 last = f.ref.r2 < ws->lastrow ? f.ref.r2 : ws->lastrow;
+            // Kept in locals: the stores into cells below may not touch
+            // the frame.
+            const s32 last = f.ref.r2 < ws->lastrow ? f.ref.r2 : ws->lastrow;
+            const s32 bc1 = f.ref.c1, bc2 = f.ref.c2;
             rowrec **rows = ws->rowtab;
-            for (; f.r <= last; f.r++, f.c = f.ref.c1) {
-                rowrec *rp = rows[f.r];
+            s32 r = f.r, from = f.c;
+            for (; r <= last; r++, from = bc1) {
+                rowrec *rp = rows[r];
                 if (!rp) continue;
-                s32 c1 = f.c > rp->c1 ? f.c : rp->c1;
-                s32 c2 = f.ref.c2 < rp->c2 ? f.ref.c2 : rp->c2;
+                s32 c1 = from > rp->c1 ? from : rp->c1;
+                s32 c2 = bc2 < rp->c2 ? bc2 : rp->c2;
                 cellrec *x = rp->cells() + (c1 - rp->c1);
                 for (s32 k = c1; k <= c2; k++, x++) {
                     u8 fl = x->flags;
                     if (fl & CF_FORMULA) {
                         if ((fl & (CF_ORDER | CF_CLEARED)) == CF_ORDER) {
+                            f.r = s16(r);
                             f.c = s16(k + 1);
-                            *row = f.r;
+                            *row = s16(r);
                             *col = s16(k);
                             return 1;
                         }
-                    } else if (fl & CK_MASK) {
+                    } else if ((fl & CK_MASK) && x->formula) {
                         x->formula = 0;
                     }
                 }
@@ -558,8 +563,6 @@ struct recalcguard {
     }
 };
 
-}  // namespace
-
 u16 set_order(wsrec *ws) {
     free_orders(ws);
     ow = orderwriter{ws, nullptr, 0, 0, RC_NONE, RC_NONE, 0};
@@ -657,14 +660,42 @@ u16 set_order(wsrec *ws) {
     return 1;
 }
 
+// Step b of a pass: the order is rebuilt.
+u16 buildorder(wsrec *ws, bool hastest) {
+    if (!set_order(ws)) {
+        ws->autocalc = 0;
+        free_orders(ws);
+        return 0;
+    }
+    ws->ordstale = 0;
+    ws->calcall = 1;
+    ws->circular = wk.circular;
+    if (wk.circular && (ws->itcount < 2 || !hastest)) reportcircular(ws);
+    return 1;
+}
+
+// Sets the stack up for the formulas computed at calcbase.
+u16 setbase() {
+    if (!scstack && !sccheckstack(65)) return 0;
+    if (!curvalue) curvalue = scstack;
+    if (curvalue >= vslimit && !vsroom(curvalue, 2)) return 0;
+    calcbase = curvalue;
+    return 1;
+}
+
+}  // namespace
+
+u16 ssbuildorder(wsrec *ws) {
+    if (!ws) return 0;
+    recalcguard guard;
+    if (!setbase()) return 0;
+    return buildorder(ws, ws->testblk.r1 != BLK_NONE);
+}
+
 void calccell() {
     if (!www) return;
     recalcguard g;
-    if (!scstack) sccheckstack(65);
-    if (!curvalue) curvalue = scstack;
-    if (curvalue >= vslimit && !vsroom(curvalue, 2)) return;
-    calcbase = curvalue;
-    calcat(www, rrr, ccc);
+    if (setbase()) calcat(www, rrr, ccc);
 }
 
 u16 ssrecalc(wsrec *ws, const blk *b) {
@@ -676,10 +707,7 @@ u16 ssrecalc(wsrec *ws, const blk *b) {
         ws->circular = ws->calcall = ws->calcpend = ws->ordstale = 0;
         return 1;
     }
-    if (!scstack && !sccheckstack(65)) return 0;
-    if (!curvalue) curvalue = scstack;
-    if (curvalue >= vslimit && !vsroom(curvalue, 2)) return 0;
-    calcbase = curvalue;
+    if (!setbase()) return 0;
     www = ws;
 
     if (b) {
@@ -710,17 +738,9 @@ u16 ssrecalc(wsrec *ws, const blk *b) {
     for (u32 pass = 1;; pass++) {
         wk.circular = 0;
         double before = testnumber(ws);
-        if (ws->ordstale) {
-            if (!set_order(ws)) {
-                ws->autocalc = 0;
-                free_orders(ws);
-                result = 0;
-                break;
-            }
-            ws->ordstale = 0;
-            ws->calcall = 1;
-            ws->circular = wk.circular;
-            if (wk.circular && (ws->itcount < 2 || !hastest)) reportcircular(ws);
+        if (ws->ordstale && !buildorder(ws, hastest)) {
+            result = 0;
+            break;
         }
         if (ws->calcall || ws->order != 0) ws->recalcfrom = 0;
         if (ws->recalcfrom == RC_NONE) {

@@ -39,8 +39,10 @@ void free_orders(wsrec *ws);
 u16 ssrecalc(wsrec *ws, const blk *b);
 // Computes the formula cell (rrr, ccc) of www and stores its result.
 void calccell();
-// Builds the order of the sheet (as a recalculation does when the order is
-// stale); 1, or 0 when memory ran out.
-u16 set_order(wsrec *ws);
+// Builds the order of the sheet as a recalculation does when the order is
+// stale (formulas without references are computed at once, a circular
+// reference is reported); 1, or 0 when memory ran out (automatic
+// recalculation is then off for the sheet).
+u16 ssbuildorder(wsrec *ws);
 
 void recalc_reset();

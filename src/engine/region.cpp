@@ -89,8 +89,8 @@ u64 growth(wsrec *ws, const blk &b) {
     return total;
 }
 
-// What a single block of new cells may take: half the free physical
-// memory, and never more than 1 GiB.
+}  // namespace
+
 u64 cellbudget() {
     u64 limit = u64(1) << 30;
     long pages = sysconf(_SC_AVPHYS_PAGES), psize = sysconf(_SC_PAGESIZE);
@@ -100,8 +100,6 @@ u64 cellbudget() {
     }
     return limit;
 }
-
-}  // namespace
 
 zblkguard::zblkguard() { zerozblk(&saved); }
 zblkguard::~zblkguard() { restorezblk(&saved); }

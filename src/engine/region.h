@@ -40,6 +40,9 @@ enum { WR_MAKE = 1, WR_CHECK = 2, WR_FORCEMAKE = 4 };
 u16 winregion(sswin *w, zfunc fn, s16 flags, zfunc pre, u16 pntflags, u16 chgflags);
 u16 domkblks(zfunc fn, zfunc pre, u16 flags, u16 chgflags);
 u16 makeblanks();
+// Bytes one operation may allocate for new cells: half the free physical
+// memory, and never more than 1 GiB.
+u64 cellbudget();
 zblkrec *zerozblk(zblkrec *buf);
 zblkrec *restorezblk(zblkrec *buf);
 u16 checkcells(s16 flag);

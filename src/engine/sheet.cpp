@@ -7,6 +7,7 @@
 #include "engine/cells.h"
 #include "engine/clip.h"
 #include "engine/extref.h"
+#include "engine/fixref.h"
 #include "engine/recalc.h"
 #include "engine/region.h"
 #include "engine/tables.h"
@@ -92,6 +93,7 @@ u16 setdefaults(wsrec *ws) {
 // Clears the globals that name the sheet about to be freed.
 void forgetsheet(wsrec *ws, u16 whole) {
     ssdropundo(ws);
+    if (undo_pfrmsheet() == ws->serial) free_pfrmlst();  // kept formulas of this sheet
     if (cutws == ws->serial) cutws = 0;
     if (undocutws == ws->serial) undocutws = 0;
     if (clippictws == ws) clippictws = nullptr;

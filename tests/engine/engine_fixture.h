@@ -9,8 +9,10 @@
 
 #include "engine/cells.h"
 #include "engine/check.h"
+#include "engine/clip.h"
 #include "engine/engine.h"
 #include "engine/sheet.h"
+#include "engine/undo.h"
 #include "lib/cmdfile.h"
 #include "lib/files.h"
 #include "lib/messages.h"
@@ -70,6 +72,10 @@ protected:
         for (wsrec *ws = firstws; ws; ws = ws->next) {
             std::string why;
             EXPECT_TRUE(sscheckws(ws, &why)) << S(ws->file.basename) << ": " << why;
+        }
+        for (wsrec *ws : {clipws, undows}) {
+            std::string why;
+            if (ws) EXPECT_TRUE(sscheckws(ws, &why)) << (ws == clipws ? "CLIPWS: " : "UNDOWS: ") << why;
         }
     }
     static void expectok(wsrec *ws) {

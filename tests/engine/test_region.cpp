@@ -1,6 +1,10 @@
 // Region walker and block operations.
 #include <vector>
 
+#include "engine/clip.h"
+#include "engine/insdel.h"
+#include "engine/parse.h"
+#include "engine/parser.h"
 #include "engine/reftext.h"
 #include "engine/region.h"
 #include "engine/tables.h"
@@ -337,4 +341,144 @@ TEST_F(RegionTest, UndoRecordNamesTheSheetBySerial) {
     EXPECT_EQ(undo, UNDO_NONE);
     EXPECT_EQ(ws->ncells, 0u);
     EXPECT_EQ(ws->lastrow, -1);
+}
+
+TEST_F(RegionTest, SelectionIsCopiedIntoThePrivateUndoSheet) {
+    wsrec *ws = sheet();
+    ws->refstyle = 0;
+    ws->view[VIEW_FLAGS] = 0x0100;
+    ASSERT_TRUE(num(ws, 1, 1, 11));
+    ASSERT_TRUE(text(ws, 2, 2, "a text longer than seven"));
+    ASSERT_TRUE(num(ws, 5, 4, 54));
+    ASSERT_TRUE(num(ws, 9, 9, 99));  // outside the selection
+    rrr = 3;
+    ccc = 3;
+    u16 n = ssparser("B2*2");
+    ASSERT_TRUE(n);
+    ASSERT_TRUE(formula(ws, 3, 3, tokbuf, s16(n), 22));
+    sswin *w = sheetwindow(ws);
+    addblk(w, blk{1, 3, 1, 3});
+    addblk(w, blk{5, 5, 4, 6});
+    psswin = w;
+
+    ASSERT_EQ(ssouttoundows(), 1);
+    wsrec *u = undows;
+    ASSERT_NE(u, nullptr);
+    for (wsrec *x = firstws; x; x = x->next) EXPECT_NE(x, u) << "a private sheet is not listed";
+    // The blocks at their own places.
+    ASSERT_EQ(undomkblk.kind, MK_CELLS);
+    EXPECT_EQ(undomkblk.b.r1, 1);
+    EXPECT_EQ(undomkblk.b.c2, 3);
+    ASSERT_NE(undomkblk.next, nullptr);
+    EXPECT_EQ(undomkblk.next->b.r1, 5);
+    EXPECT_EQ(undomkblk.next->b.c1, 4);
+    EXPECT_EQ(undomkblk.next->b.c2, 6);
+    EXPECT_EQ(undomkblk.next->next, nullptr);
+    // The cells, and nothing from outside the selection.
+    getcell(u, 1, 1);
+    EXPECT_EQ(aitem.v.num, 11);
+    getcell(u, 2, 2);
+    EXPECT_EQ(S(celltext(&aitem)), "a text longer than seven");
+    getcell(u, 3, 3);
+    EXPECT_TRUE(aitem.flags & CF_FORMULA);
+    EXPECT_EQ(aitem.v.num, 22);
+    getcell(u, 5, 4);
+    EXPECT_EQ(aitem.v.num, 54);
+    getcell(u, 9, 9);
+    EXPECT_EQ(aitem.flags, 0);
+    EXPECT_EQ(u->ncells, 4u);
+    expectok(u);
+    // The look of the sheet it came from.
+    EXPECT_EQ(u->refstyle, 0);
+    EXPECT_EQ(u->view[VIEW_FLAGS], 0x0118);
+    EXPECT_EQ(u->ncolsz, 2);
+    EXPECT_EQ(u->colsz[1].size, 1480);
+    EXPECT_EQ(u->nstyles, 1);
+    EXPECT_EQ(S(u->styles[0].fontname), S(ws->styles[0].fontname));
+    EXPECT_EQ(u->header.source.r1, BLK_NONE);
+    EXPECT_EQ(u->prtext.r2, BLK_NONE);
+    EXPECT_EQ(u->gridwidth, 5);
+
+    // A second copy replaces the first sheet and list.
+    free_mkblks(&w->sel);
+    mk_set_cells(&w->sel, MK_CELLS, blk{9, 9, 9, 9});
+    ASSERT_EQ(ssouttoundows(), 1);
+    ASSERT_NE(undows, nullptr);
+    EXPECT_EQ(undomkblk.next, nullptr);
+    getcell(undows, 9, 9);
+    EXPECT_EQ(aitem.v.num, 99);
+    getcell(undows, 1, 1);
+    EXPECT_EQ(aitem.flags, 0);
+    expectok(undows);
+    expectok(ws);
+
+    // Without a sheet window nothing is copied.
+    psswin = nullptr;
+    EXPECT_EQ(ssouttoundows(), 0);
+    free_mkblks(&w->sel);
+    vxfree(w);
+}
+
+TEST_F(RegionTest, EnclosingBlockOfCellsAndObjects) {
+    chart o1{}, o2{};
+    o1.anchor = blk{4, 6, 2, 3};
+    o1.topfrac = 0;      // on the grid line above row 4
+    o1.bottomfrac = 100;
+    o1.leftfrac = 40;
+    o1.rightfrac = 255;  // on the grid line right of column 3
+    o2.anchor = blk{4, 8, 2, 2};
+    o2.topfrac = 10;
+    o2.bottomfrac = 20;
+    o2.leftfrac = 30;    // further out than o1 on the same column
+    o2.rightfrac = 50;
+    mkblk n2{}, n1{};
+    mk_set_object(&n1, &o1);
+    mk_set_object(&n2, &o2);
+    n1.next = &n2;
+    blk b;
+    u8 fr[4];
+    encloseblk(&n1, &b, fr);
+    EXPECT_EQ(b.r1, 3);
+    EXPECT_EQ(fr[0], 255);
+    EXPECT_EQ(b.r2, 8);
+    EXPECT_EQ(fr[1], 20);
+    EXPECT_EQ(b.c1, 2);
+    EXPECT_EQ(fr[2], 30);
+    EXPECT_EQ(b.c2, 4);
+    EXPECT_EQ(fr[3], 0);
+    // Without fractions asked for, the edges stay where the objects are.
+    encloseblk(&n1, &b, nullptr);
+    EXPECT_EQ(b.r1, 4);
+    EXPECT_EQ(b.c2, 3);
+    // A cell block fixes the fractions.
+    mkblk cells{};
+    mk_set_cells(&cells, MK_CELLS, blk{1, 2, 7, 9});
+    n2.next = &cells;
+    encloseblk(&n1, &b, fr);
+    EXPECT_EQ(b.r1, 1);
+    EXPECT_EQ(b.c2, 9);
+    EXPECT_EQ(fr[0], 1);
+    EXPECT_EQ(fr[1], 254);
+    EXPECT_EQ(fr[2], 1);
+    EXPECT_EQ(fr[3], 254);
+}
+
+TEST_F(RegionTest, DeletingKeepsTheDeletedCellsInTheUndoSheet) {
+    wsrec *ws = sheet();
+    ASSERT_TRUE(num(ws, 2, 0, 20));
+    ASSERT_TRUE(num(ws, 4, 0, 40));
+    sswin *w = sheetwindow(ws);
+    addblk(w, blk{1, 2, 0, LASTRC});  // rows 2 and 3
+    psswin = w;
+    ASSERT_EQ(ssinsdel(0), 1);
+    EXPECT_EQ(undo, UNDO_DELETE);
+    getcell(ws, 2, 0);
+    EXPECT_EQ(aitem.v.num, 40);  // row 5 moved up by two
+    ASSERT_NE(undows, nullptr);
+    getcell(undows, 2, 0);
+    EXPECT_EQ(aitem.v.num, 20);
+    expectok(undows);
+    psswin = nullptr;
+    free_mkblks(&w->sel);
+    vxfree(w);
 }

@@ -7,6 +7,10 @@
 #include "controls/controls.h"
 #include "engine/clip.h"
 #include "engine/extref.h"
+#include "engine/fixref.h"
+#include "engine/insdel.h"
+#include "engine/parse.h"
+#include "engine/parser.h"
 #include "engine/region.h"
 #include "engine/tables.h"
 #include "engine/undo.h"
@@ -80,6 +84,24 @@ TEST_F(SheetTest, NewSheetDefaults) {
     EXPECT_EQ(S(ws->styles[0].fontname), S(defappfont.name));
     EXPECT_EQ(S(ws->savename), "Autosave");  // text 1280
     EXPECT_EQ(ws->styles[0].fmttext, nullptr);
+    // The records taken whole from the program's defaults.
+    auto same = [](const void *a, const void *b, size_t n) { return memcmp(a, b, n) == 0; };
+    EXPECT_TRUE(same(&ws->pgframe, &defbgborder, sizeof(border)));
+    EXPECT_TRUE(same(&ws->header.frame, &defbgborder, sizeof(border)));
+    EXPECT_TRUE(same(&ws->footer.frame, &defbgborder, sizeof(border)));
+    EXPECT_TRUE(same(&ws->bgbrush, &defbgbrush, sizeof(brush)));
+    EXPECT_TRUE(same(&ws->styles[0].pattern, &defbgbrush, sizeof(brush)));
+    EXPECT_EQ(ws->styles[0].textcolour, defappfont.color);
+    EXPECT_EQ(ws->header.padding, 2);
+    EXPECT_EQ(ws->footer.position, 4);
+    EXPECT_EQ(ws->header.angle, 0);
+    for (const blk *b : {&ws->critblk, &ws->sortblk, &ws->tblblk, &ws->dbblk})
+        EXPECT_TRUE(b->r1 == 0 && b->r2 == 0 && b->c1 == 0 && b->c2 == 0);
+    EXPECT_EQ(drpattern(ws->titlepen.color), drpattern(defpen.color));
+    EXPECT_EQ(ws->font.size, defappfont.size);
+    EXPECT_EQ(ws->modified, 0);
+    EXPECT_EQ(ws->nforms, 0);
+    EXPECT_EQ(ws->nnames, 0);
 
     wsrec *other = sheet("Other");
     EXPECT_NE(other->serial, ws->serial);
@@ -401,4 +423,18 @@ TEST_F(SheetTest, PendingEntryUndoIsCountedAndReleased) {
     expectok(ws);
     // Left pending: the reset gives the kept text back (the sanitizer
     // checks that nothing leaks).
+}
+
+TEST_F(SheetTest, FreeingASheetDropsTheFormulasKeptForItsUndo) {
+    wsrec *ws = sheet("Kept");
+    rrr = ccc = 0;
+    u16 n = ssparser("A12*2");
+    ASSERT_TRUE(n);
+    ASSERT_TRUE(formula(ws, 0, 0, tokbuf, s16(n), 0));
+    ASSERT_TRUE(ssdelins(packrc(10, 12), packrc(0, LASTRC), ws, 0));
+    ASSERT_NE(undopfrmlst, nullptr);  // no undo record names the sheet
+    EXPECT_EQ(undo_pfrmsheet(), ws->serial);
+    free_ws(ws, 1);
+    EXPECT_EQ(undopfrmlst, nullptr);
+    EXPECT_EQ(undo_pfrmsheet(), 0u);
 }

@@ -1,0 +1,121 @@
+// Recalculation benchmarks: ordering and replay of long chains and of
+// running totals. Run with VORLEX set to the installation tree.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "engine/cells.h"
+#include "engine/engine.h"
+#include "engine/entry.h"
+#include "engine/recalc.h"
+#include "engine/reftext.h"
+#include "engine/sheet.h"
+#include "engine/valstack.h"
+#include "lib/cmdfile.h"
+#include "lib/ustr.h"
+
+namespace {
+
+bool loaded() {
+    static int ok = -1;
+    if (ok < 0) {
+        const char *home = getenv("VORLEX");
+        std::string path = std::string(home ? home : ".") + "/.vorlex_cmds";
+        uchar name[LSTR_BUF];
+        c2pcopy(path.c_str(), name);
+        ok = loadcmds(name) ? 1 : 0;
+        if (!ok) fprintf(stderr, "bench_recalc: cannot load %s\n", path.c_str());
+    }
+    return ok == 1;
+}
+
+wsrec *fresh() {
+    engine_reset();
+    wsrec *ws = nullptr;
+    ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0);
+    www = ws;
+    return ws;
+}
+
+void put(wsrec *ws, s16 r, s16 c, const std::string &typed) {
+    rrr = r;
+    ccc = c;
+    if (typed[0] == '=') {
+        ssenter(packrc(r, r), packrc(c, c), ws, nullptr, nullptr, typed.c_str());
+        return;
+    }
+    valrec nr{};
+    nr.type = VT_NUMBER;
+    nr.v.num = atof(typed.c_str());
+    ssenter(packrc(r, r), packrc(c, c), ws, &nr, nullptr, nullptr);
+}
+
+std::string name(s16 r, s16 c, s16 abs = 0) {
+    uchar buf[CELLNAME_BUF + 8];
+    ssmakecell(buf, r, c, abs, RS_A1);
+    return std::string(reinterpret_cast<char *>(buf + 1), buf[0]);
+}
+
+// 100000 formulas in one chain down 4 columns of 25000 rows.
+wsrec *chain() {
+    wsrec *ws = fresh();
+    put(ws, 0, 0, "1");
+    for (s16 c = 0; c < 4; c++)
+        for (s16 r = 0; r < 25000; r++) {
+            if (r == 0 && c == 0) continue;
+            std::string ref = r ? name(s16(r - 1), c) : name(24999, s16(c - 1));
+            put(ws, r, c, "=" + ref + "+1");
+        }
+    return ws;
+}
+
+// A32767 = 1 and A(n) = A(n+1) + 1 above it: a reverse chain 32766 deep.
+wsrec *reverse() {
+    wsrec *ws = fresh();
+    put(ws, 32766, 0, "1");
+    for (s32 r = 32765; r >= 0; r--) put(ws, s16(r), 0, "=" + name(s16(r + 1), 0) + "+1");
+    return ws;
+}
+
+// A1..A20000 values, B(n) = SUM($A$1..A(n)).
+wsrec *totals() {
+    wsrec *ws = fresh();
+    for (s16 r = 0; r < 20000; r++) {
+        put(ws, r, 0, std::to_string(r % 7));
+        put(ws, r, 1, "=SUM($A$1.." + name(r, 0) + ")");
+    }
+    return ws;
+}
+
+void run(benchmark::State &state, wsrec *(*make)(), bool reorder) {
+    if (!loaded()) {
+        state.SkipWithError("no commands file");
+        return;
+    }
+    wsrec *ws = make();
+    ssrecalc(ws, nullptr);
+    for (auto _ : state) {
+        if (reorder) ws->ordstale = 1;
+        ws->calcall = 1;
+        benchmark::DoNotOptimize(ssrecalc(ws, nullptr));
+    }
+    state.counters["formulas"] = double(ws->nformuses);
+    engine_reset();
+}
+
+void BM_Chain100k_OrderAndReplay(benchmark::State &s) { run(s, chain, true); }
+void BM_Chain100k_Replay(benchmark::State &s) { run(s, chain, false); }
+void BM_Reverse32k_OrderAndReplay(benchmark::State &s) { run(s, reverse, true); }
+void BM_Totals20k_OrderAndReplay(benchmark::State &s) { run(s, totals, true); }
+void BM_Totals20k_Replay(benchmark::State &s) { run(s, totals, false); }
+
+}  // namespace
+
+BENCHMARK(BM_Chain100k_OrderAndReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Chain100k_Replay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Reverse32k_OrderAndReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Totals20k_OrderAndReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Totals20k_Replay)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();

@@ -1,0 +1,154 @@
+// The headless driver vxcalc: entries in, cells out, with each option.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+struct result {
+    int status = -1;
+    std::string out, err;
+};
+
+class VxcalcTest : public ::testing::Test {
+protected:
+    std::string dir;
+    void SetUp() override {
+        const char *bin = getenv("VX_BINARY_DIR");
+        ASSERT_TRUE(bin) << "VX_BINARY_DIR is not set";
+        ASSERT_TRUE(getenv("VORLEX"));
+        exe = std::string(bin) + "/vxcalc";
+        ASSERT_EQ(access(exe.c_str(), X_OK), 0) << exe;
+        char tmpl[] = "/tmp/vxcalc_testXXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        dir = tmpl;
+    }
+    void TearDown() override {
+        for (const char *f : {"/in.txt", "/out.txt", "/err.txt"}) unlink((dir + f).c_str());
+        rmdir(dir.c_str());
+    }
+    static std::string slurp(const std::string &path) {
+        std::ifstream f(path, std::ios::binary);
+        std::stringstream s;
+        s << f.rdbuf();
+        return s.str();
+    }
+    // Runs vxcalc on the input (a file argument) with the options.
+    result run(const std::string &input, const std::string &opts = "") {
+        std::ofstream(dir + "/in.txt", std::ios::binary) << input;
+        std::string cmd = "'" + exe + "' " + opts + " '" + dir + "/in.txt' >'" + dir + "/out.txt' 2>'" + dir + "/err.txt'";
+        result r;
+        int st = system(cmd.c_str());
+        r.status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        r.out = slurp(dir + "/out.txt");
+        r.err = slurp(dir + "/err.txt");
+        return r;
+    }
+    std::string exe;
+};
+
+TEST_F(VxcalcTest, EntriesGiveCellsInRowOrder) {
+    result r = run(
+        "# a comment, then a blank line\n"
+        "\n"
+        "B2\t=A1*2\n"
+        "A1\t12.5\n"
+        "A2\thello\n"
+        "C1\t=A2&\" w\xc3\xb6rld\"\n"
+        "A3\t=1/0\n"
+        "A4\t=NA()\n"
+        "B1\t3/4/1996\n"
+        "B3\t10:30\n"
+        "B4\t=SUM(A1..B2)\r\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.out,
+              "A1\tnumber\t12.5\t\n"
+              "B1\tnumber\t35128\t\n"
+              "C1\ttext\thello w\xc3\xb6rld\t=A2&\" w\xc3\xb6rld\"\n"
+              "A2\ttext\thello\t\n"
+              "B2\tnumber\t25\t=A1*2\n"
+              "A3\terror\t9\t=1/0\n"
+              "B3\tnumber\t0.4375\t\n"
+              "A4\terror\t65535\t=NA()\n"
+              "B4\tnumber\t35165.5\t=SUM(A1..B2)\n");
+}
+
+TEST_F(VxcalcTest, OrderOptionsChangeWhatOnePassSees) {
+    // A2 needs B1 (later in column order); A3 needs A4 (later in both).
+    std::string in = "C1\t1\nA2\t=B1+1\nB1\t=C1*5\nA3\t=A4+1\nA4\t=C1*3\n";
+    struct {
+        const char *opt;
+        const char *a2, *a3;
+    } cases[] = {
+        {"", "6", "4"},
+        {"--order natural", "6", "4"},
+        {"--order row", "6", "1"},
+        {"--order column", "1", "1"},
+    };
+    for (auto &c : cases) {
+        result r = run(in, c.opt);
+        ASSERT_EQ(r.status, 0) << c.opt << r.err;
+        EXPECT_NE(r.out.find(std::string("A2\tnumber\t") + c.a2 + "\t"), std::string::npos) << c.opt << "\n" << r.out;
+        EXPECT_NE(r.out.find(std::string("A3\tnumber\t") + c.a3 + "\t"), std::string::npos) << c.opt << "\n" << r.out;
+    }
+    EXPECT_EQ(run(in, "--order sideways").status, 1);
+}
+
+TEST_F(VxcalcTest, EachRecalculatesAfterEveryEntry) {
+    // A cycle grows by one step at every recalculation.
+    std::string in = "A1\t=B1+1\nB1\t=A1+1\nC1\t1\nC2\t2\n";
+    result once = run(in), each = run(in, "--each");
+    ASSERT_EQ(once.status, 0);
+    ASSERT_EQ(each.status, 0);
+    EXPECT_NE(once.out.find("A1\tnumber\t2\t"), std::string::npos) << once.out;
+    EXPECT_NE(each.out.find("A1\tnumber\t9\t"), std::string::npos) << each.out;
+}
+
+TEST_F(VxcalcTest, R1C1ShowAndTime) {
+    result r = run("R1C1\t0.25\nR2C1\t=R1C1*4\nR1C2\t=SUM(R1C1..R2C1)\n", "--r1c1 --show");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "R1C1\tnumber\t0.25\t\t0.25\n"
+              "R1C2\tnumber\t1.25\t=SUM(R1C1..R2C1)\t1.25\n"
+              "R2C1\tnumber\t1\t=R1C1*4\t1.00\n");
+    r = run("A1\t1e300\nA2\t=A1*1e300\nA3\t=NA()\nA4\t=1/0\nA5\ttext\n", "--show --time");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_NE(r.out.find("A2\tnumber\tinf\t"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t1.7e+308\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t#N/A\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("\t#ERR 9\n"), std::string::npos) << r.out;
+    EXPECT_NE(r.out.find("A5\ttext\ttext\t\ttext\n"), std::string::npos) << r.out;
+    // Timing goes to standard error only.
+    EXPECT_NE(r.err.find("enter "), std::string::npos);
+    EXPECT_NE(r.err.find("order "), std::string::npos);
+    EXPECT_NE(r.err.find("replay "), std::string::npos);
+}
+
+TEST_F(VxcalcTest, BadLinesStopWithTheirLineNumber) {
+    struct {
+        const char *in;
+        const char *line;
+    } cases[] = {
+        {"A1\t1\nA2 2\n", "line 2:"},
+        {"A1\t1\n# x\n\nZZZZZZ1\t2\n", "line 4:"},
+        {"A1\t1\nA2\t=A1+\n", "line 2:"},
+        {"A1\t\xff\xfe\n", "line 1:"},
+        {"A1\t=A1)\n", "line 1:"},
+    };
+    for (auto &c : cases) {
+        result r = run(c.in);
+        EXPECT_EQ(r.status, 2) << c.in;
+        EXPECT_EQ(r.out, "") << c.in;
+        EXPECT_NE(r.err.find(c.line), std::string::npos) << c.in << ": " << r.err;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,14 @@
+# vxcalc: the headless driver of the engine that the tests and benchmarks
+# use (built into the build directory, next to the installation tree).
+add_executable(vxcalc ${CMAKE_SOURCE_DIR}/tools/vxcalc.cpp)
+target_include_directories(vxcalc PRIVATE ${CMAKE_SOURCE_DIR}/tools)
+target_link_libraries(vxcalc ${VX_LINK})
+add_dependencies(vxcalc vxgen)
+# The engine tests run it: build it with them (their target is defined
+# after the tools).
+function(vx_vxcalc_deps)
+  if(TARGET test_engine)
+    add_dependencies(test_engine vxcalc)
+  endif()
+endfunction()
+cmake_language(DEFER CALL vx_vxcalc_deps)

@@ -1,0 +1,326 @@
+// vxcalc: a headless driver of the worksheet engine for tests and
+// benchmarks.
+//
+//   vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--time] [file]
+//
+// Reads entries, one a line: a cell reference, one tab, and the text as a
+// user types it into the edit bar (UTF-8). Blank lines and lines starting
+// with # are skipped. Each entry goes through the cell entry; the sheet is
+// recalculated after the last one (--each: after every one). Then one line
+// per non-empty cell, row by row:
+//   REF <tab> number|text|error <tab> value <tab> formula [<tab> shown]
+// A bad line is reported on standard error with its line number; the exit
+// status is then 2 and nothing is printed.
+#include <charconv>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/cells.h"
+#include "engine/engine.h"
+#include "engine/entry.h"
+#include "engine/eval.h"
+#include "engine/parser.h"
+#include "engine/recalc.h"
+#include "engine/reftext.h"
+#include "engine/sheet.h"
+#include "engine/tables.h"
+#include "engine/unparse.h"
+#include "lib/cmdfile.h"
+#include "lib/dates.h"
+#include "lib/files.h"
+#include "lib/messages.h"
+#include "lib/numfmt.h"
+#include "lib/numparse.h"
+#include "lib/vxprintf.h"
+#include "lib/ustr.h"
+#include "macroman.h"
+#include "shell/appinit.h"
+
+namespace {
+
+struct options {
+    int order = 0;
+    bool r1c1 = false, each = false, show = false, timing = false;
+    const char *file = nullptr;
+};
+
+using clock_type = std::chrono::steady_clock;
+double since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
+
+[[noreturn]] void usage() {
+    fprintf(stderr, "usage: vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--time] [file]\n");
+    exit(1);
+}
+
+options parseargs(int argc, char **argv) {
+    options o;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--order" && i + 1 < argc) {
+            std::string v = argv[++i];
+            if (v == "natural") o.order = 0;
+            else if (v == "column") o.order = 1;
+            else if (v == "row") o.order = 2;
+            else usage();
+        } else if (a == "--r1c1") {
+            o.r1c1 = true;
+        } else if (a == "--each") {
+            o.each = true;
+        } else if (a == "--show") {
+            o.show = true;
+        } else if (a == "--time") {
+            o.timing = true;
+        } else if (a.size() > 1 && a[0] == '-') {
+            usage();
+        } else if (!o.file) {
+            o.file = argv[i];
+        } else {
+            usage();
+        }
+    }
+    return o;
+}
+
+// UTF-8 to the internal character set; false for malformed text or a
+// character the internal set lacks.
+bool tomac(const std::string &utf8, std::string &out) {
+    out.clear();
+    size_t i = 0;
+    while (i < utf8.size()) {
+        uint32_t cp;
+        if (!macroman::next_utf8(utf8, i, cp)) return false;
+        int c = macroman::from_unicode(cp);
+        if (c < 0) return false;
+        out.push_back(char(c));
+    }
+    return true;
+}
+
+// The shortest decimal text that reads back to the same double: the
+// fewest significant digits, written without an exponent for magnitudes
+// from 1e-7 up to 1e21 and with one beyond.
+std::string shortest(double v) {
+    if (std::isnan(v)) return "nan";
+    if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
+    if (v == 0) return std::signbit(v) ? "-0" : "0";
+    char buf[64];
+    auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
+    std::string sci(buf, r.ptr);
+    size_t e = sci.find('e');
+    std::string mant = sci.substr(0, e);
+    int exp = std::stoi(sci.substr(e + 1));
+    bool neg = mant[0] == '-';
+    if (neg) mant.erase(0, 1);
+    std::string digits;
+    for (char c : mant)
+        if (c != '.') digits.push_back(c);
+    std::string out = neg ? "-" : "";
+    int n = int(digits.size());
+    if (exp >= 21 || exp < -7) {
+        out += digits.substr(0, 1);
+        if (n > 1) out += "." + digits.substr(1);
+        out += exp < 0 ? "e-" : "e+";
+        out += std::to_string(exp < 0 ? -exp : exp);
+    } else if (exp < 0) {
+        out += "0." + std::string(size_t(-exp - 1), '0') + digits;
+    } else if (exp + 1 >= n) {
+        out += digits + std::string(size_t(exp + 1 - n), '0');
+    } else {
+        out += digits.substr(0, size_t(exp + 1)) + "." + digits.substr(size_t(exp + 1));
+    }
+    return out;
+}
+
+std::string lstrtext(clstr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
+
+// Reads the reference of one cell of the sheet.
+bool cellref(const std::string &ref, wsrec *ws, s16 *row, s16 *col) {
+    if (ref.empty() || ref.size() > 64) return false;
+    blk b;
+    wsrec *on = nullptr;
+    rrr = ccc = 0;
+    www = ws;
+    if (!cvttorc(&b, &on, ref.c_str()) || on != ws) return false;
+    if (b.r1 != b.r2 || b.c1 != b.c2 || b.r1 < 0 || b.c1 < 0) return false;
+    *row = b.r1;
+    *col = b.c1;
+    return true;
+}
+
+// Enters the text as the edit bar does.
+u16 enter(wsrec *ws, s16 row, s16 col, const std::string &mac) {
+    rrr = row;
+    ccc = col;
+    www = ws;
+    if (!mac.empty() && mac[0] == '=') return ssenter(packrc(row, row), packrc(col, col), ws, nullptr, nullptr, mac.c_str());
+    uchar text[LSTR_BUF + 1];
+    size_t n = mac.size() > size_t(LSTR_MAX) ? size_t(LSTR_MAX) : mac.size();
+    text[0] = uchar(n);
+    memcpy(text + 1, mac.data(), n);
+    text[n + 1] = 0;
+    valrec nr{};
+    const uchar *cur = text + 1;
+    double v = 0;
+    if (n) zoratof(&cur, &v, text + 1 + n);
+    if (n && cur == text + 1 + n) {
+        nr.type = VT_NUMBER;
+        nr.v.num = v;
+    } else {
+        nr.type = VT_STRING;
+    }
+    return ssenter(packrc(row, row), packrc(col, col), ws, &nr, text, nullptr);
+}
+
+std::string errortext(u16 code) {
+    uchar buf[LSTR_BUF + 1];
+    if (code == 0xFFFF) return lstrtext(bufmess(1079, buf));
+    char out[LSTR_BUF];
+    VX_sprintf(out, cgetmess(1080), s16(code));
+    return out;
+}
+
+struct timer {
+    double enter = 0, order = 0, replay = 0;
+};
+
+void recalc(wsrec *ws, timer &t) {
+    if (!ws->calcall && !ws->calcpend && !ws->ordstale) return;
+    auto t0 = clock_type::now();
+    if (ws->ordstale && ws->nformuses) ssbuildorder(ws);
+    t.order += since(t0);
+    auto t1 = clock_type::now();
+    ssrecalc(ws, nullptr);
+    t.replay += since(t1);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    options opt = parseargs(argc, argv);
+    const char *home = getenv("VORLEX");
+    if (!home || !*home) {
+        fprintf(stderr, "vxcalc: VORLEX must name the installation directory\n");
+        return 1;
+    }
+    vorlex_dir = home;
+    std::string cmds = std::string(home) + "/.vorlex_cmds";
+    uchar name[LSTR_BUF];
+    c2pcopy(cmds.c_str(), name);
+    if (cmds.size() > LSTR_MAX || !loadcmds(name)) {
+        fprintf(stderr, "vxcalc: cannot load the commands file %s\n", cmds.c_str());
+        return 1;
+    }
+    if (loadwordlists() < 0) {
+        fprintf(stderr, "vxcalc: out of memory\n");
+        return 1;
+    }
+    FILE *in = stdin;
+    if (opt.file && !(in = fopen(opt.file, "r"))) {
+        fprintf(stderr, "vxcalc: cannot open %s\n", opt.file);
+        return 1;
+    }
+
+    wsrec *ws = nullptr;
+    if (!ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0) || !ws) {
+        fprintf(stderr, "vxcalc: cannot make a worksheet\n");
+        return 1;
+    }
+    ws->order = u16(opt.order);
+    ws->refstyle = opt.r1c1 ? RS_R1C1 : RS_A1;
+    www = ws;
+
+    timer t;
+    std::string line;
+    long lineno = 0;
+    int c;
+    bool eof = false;
+    while (!eof) {
+        line.clear();
+        while ((c = fgetc(in)) != EOF && c != '\n') line.push_back(char(c));
+        if (c == EOF) {
+            eof = true;
+            if (line.empty()) break;
+        }
+        lineno++;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        s16 row, col;
+        std::string mac;
+        if (tab == std::string::npos) {
+            fprintf(stderr, "vxcalc: line %ld: no tab after the cell reference\n", lineno);
+            return 2;
+        }
+        if (!cellref(line.substr(0, tab), ws, &row, &col)) {
+            fprintf(stderr, "vxcalc: line %ld: not a cell reference: %s\n", lineno, line.substr(0, tab).c_str());
+            return 2;
+        }
+        if (!tomac(line.substr(tab + 1), mac) || mac.size() > LSTR_MAX) {
+            fprintf(stderr, "vxcalc: line %ld: text is not valid, too long or has characters the sheet cannot hold\n",
+                    lineno);
+            return 2;
+        }
+        auto t0 = clock_type::now();
+        reset_errors();
+        p_err = 0;
+        u16 ok = enter(ws, row, col, mac);
+        t.enter += since(t0);
+        if (!ok) {
+            fprintf(stderr, "vxcalc: line %ld: entry refused (error %d%s%s)\n", lineno, int(cerror), scerrstr[0] ? ": " : "",
+                    lstrtext(scerrstr).c_str());
+            return 2;
+        }
+        if (opt.each && ws->autocalc) recalc(ws, t);
+    }
+    if (in != stdin) fclose(in);
+    ws->calcall = 1;
+    recalc(ws, t);
+
+    std::string out;
+    for (s32 r = 0; r <= ws->lastrow; r++) {
+        rowrec *rp = ws->rowtab[r];
+        if (!rp) continue;
+        for (s32 k = rp->c1; k <= rp->c2; k++) {
+            const cellrec *cell = rp->cell(s16(k));
+            u8 kind = cell->flags & CK_MASK;
+            if ((cell->flags & CF_CLEARED) || kind <= CK_ATTR) continue;
+            uchar ref[CELLNAME_BUF + 8];
+            ssmakecell(ref, s16(r), s16(k), 0, s16(ws->refstyle));
+            out += lstrtext(ref);
+            std::string shown;
+            if (kind == CK_NUMBER) {
+                out += "\tnumber\t" + shortest(cell->v.num);
+                uchar buf[LSTR_BUF];
+                clstr custom = cell->style < ws->nstyles ? ws->styles[cell->style].fmttext : nullptr;
+                nformat(&cell->v.num, buf, cell->fmt, custom);
+                shown = lstrtext(buf);
+            } else if (kind == CK_ERROR) {
+                out += "\terror\t" + std::to_string(cell->v.err);
+                shown = errortext(cell->v.err);
+            } else {
+                shown = lstrtext(celltext(cell));
+                out += "\ttext\t" + macroman::to_utf8(shown);
+            }
+            out += '\t';
+            if (cell->flags & CF_FORMULA) {
+                rrr = s16(r);
+                ccc = s16(k);
+                www = ws;
+                out += "=" + macroman::to_utf8(ssunparsestr(ws, cell->formula));
+            }
+            if (opt.show) out += "\t" + macroman::to_utf8(shown);
+            out += '\n';
+        }
+    }
+    fwrite(out.data(), 1, out.size(), stdout);
+    if (opt.timing)
+        fprintf(stderr, "enter %.6f\norder %.6f\nreplay %.6f\n", t.enter, t.order, t.replay);
+    fflush(stdout);
+    engine_reset();
+    return 0;
+}
