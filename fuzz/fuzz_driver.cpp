@@ -1,5 +1,6 @@
-// Stand-alone driver for the fuzz targets: runs every input file given, then
-// a bounded number of seeded mutations of them. The targets use the libFuzzer
+// Stand-alone driver for the fuzz targets: runs every input file given (with
+// --lines, every line of the next file as an input of its own), then a
+// bounded number of seeded mutations of them. The targets use the libFuzzer
 // entry point, so they can also be linked with -fsanitize=fuzzer.
 #include <cstdint>
 #include <cstdio>
@@ -69,6 +70,15 @@ int main(int argc, char **argv) {
             iterations = strtol(argv[++i], nullptr, 10);
         } else if (!strcmp(argv[i], "--seed") && i + 1 < argc) {
             seed = unsigned(strtoul(argv[++i], nullptr, 10));
+        } else if (!strcmp(argv[i], "--lines") && i + 1 < argc) {
+            std::ifstream in(argv[++i]);
+            if (!in) {
+                fprintf(stderr, "cannot read %s\n", argv[i]);
+                return 2;
+            }
+            std::string line;
+            while (std::getline(in, line))
+                if (!line.empty() && line[0] != '#') seeds.emplace_back(line.begin(), line.end());
         } else {
             std::ifstream in(argv[i], std::ios::binary);
             if (!in) {

@@ -1,15 +1,23 @@
 # Fuzz targets of the readers of outside bytes. Each runs under ctest for a
-# bounded number (20000) of seeded mutations of the generated installation files.
-set(VX_FUZZ_TARGETS messages cmdfile lines)
+# bounded number of seeded mutations of the installation files and the
+# formula corpus.
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
+set(fuzz_seed_formula --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
+set(fuzz_seed_bytecode --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
+set(fuzz_runs_formula 200000)
+set(fuzz_runs_bytecode 200000)
 foreach(t ${VX_FUZZ_TARGETS})
+  if(NOT fuzz_runs_${t})
+    set(fuzz_runs_${t} 20000)
+  endif()
   add_executable(fuzz_${t} ${CMAKE_SOURCE_DIR}/fuzz/fuzz_${t}.cpp ${CMAKE_SOURCE_DIR}/fuzz/fuzz_driver.cpp)
   target_link_libraries(fuzz_${t} ${VX_LINK})
   add_dependencies(fuzz_${t} vxdata)
   if(VORLEX_TESTS)
-    add_test(NAME fuzz_${t} COMMAND fuzz_${t} --iterations 20000 ${fuzz_seed_${t}})
+    add_test(NAME fuzz_${t} COMMAND fuzz_${t} --iterations ${fuzz_runs_${t}} ${fuzz_seed_${t}})
     set_tests_properties(fuzz_${t} PROPERTIES ENVIRONMENT "VORLEX=${VX_HOME}")
   endif()
 endforeach()
