@@ -138,7 +138,12 @@ u16 ssenter(u32 rows, u32 cols, wsrec *ws, const valrec *numrec, clstr text, con
         if (numrec && numrec->type != VT_STRING) text = nullptr;
         if (!text && !formula) {
             if (!numrec) return 1;
-            if (numrec->type == VT_NUMBER) {
+            if (numrec->type == VT_NUMBER && numrec->v.num != numrec->v.num) {
+                // Not a number never reaches a cell.
+                proto.v.num = 0;
+                errcode = EV_DOMAIN;
+                kind = EK_NUMBER;
+            } else if (numrec->type == VT_NUMBER) {
                 proto.v.num = numrec->v.num;
                 kind = EK_NUMBER;
             } else if (numrec->type == VT_ERROR) {

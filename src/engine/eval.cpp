@@ -39,6 +39,10 @@ inline double rdf64(const u8 *p) {
     return d;
 }
 
+// Stack positions kept in a frame: index + 1, 0 for none.
+inline u32 encpos(const valrec *e) { return e ? vsindex(e) + 1 : 0; }
+inline valrec *decpos(u32 v) { return v ? scstack + (v - 1) : nullptr; }
+
 inline s16 relrow(s16 v, bool abs) { return s16((abs ? v : s16(v + rrr)) & 0x7FFF); }
 inline s16 relcol(s16 v, bool abs) { return s16((abs ? v : s16(v + ccc)) & 0x7FFF); }
 
@@ -83,8 +87,8 @@ void copyvalue(valrec *to, const valrec *from) {
 void unwindto(valrec *top, valrec *floor) {
     for (valrec *e = top; e > floor; e--) {
         if (e->type == VT_FRAME) {
-            curscstack = e->v.frame.stack ? scstack + e->v.frame.stack : nullptr;
-            cursclocal = e->v.frame.local ? scstack + e->v.frame.local : nullptr;
+            curscstack = decpos(e->v.frame.stack);
+            cursclocal = decpos(e->v.frame.local);
             set_perr(&popval, EV_CALL);
         } else {
             vsrelease(e);
@@ -118,8 +122,8 @@ u16 fnreturn(valrec *&top, const u8 *&p) {
     if (!frame || frame->type != VT_FRAME) return endrun(top, p);
     valrec *base = cursclocal ? cursclocal : frame;
     u32 ret = frame->x.ret;
-    valrec *outerstack = frame->v.frame.stack ? scstack + frame->v.frame.stack : nullptr;
-    valrec *outerlocal = frame->v.frame.local ? scstack + frame->v.frame.local : nullptr;
+    valrec *outerstack = decpos(frame->v.frame.stack);
+    valrec *outerlocal = decpos(frame->v.frame.local);
     for (valrec *e = top; e > base; e--) {
         if (e != frame) vsrelease(e);
         e->type = VT_NUMBER;
@@ -303,10 +307,13 @@ valrec *sscalc2(valrec *top, u16 sub) {
 }
 
 valrec *sseval(const u8 *code) {
+    if (!scstack && !sccheckstack(65)) return nullptr;
+    if (!curvalue) curvalue = scstack;
+    if (curvalue >= vslimit && !vsroom(curvalue, 2)) return nullptr;
     const u8 *keepequ = curequ;
     valrec *keeptop = curvalue;
-    if (!scstack) sccheckstack(65);
-    if (!scstack) return nullptr;
+    keeptop[1].type = VT_NUMBER;
+    keeptop[1].v.num = 0;
     curequ = code;
     sscalc();
     valrec *r = keeptop + 1;
@@ -784,8 +791,8 @@ void sscalc() {
             }
             ++top;
             top->type = VT_FRAME;
-            top->v.frame.stack = curscstack ? vsindex(curscstack) : 0;
-            top->v.frame.local = cursclocal ? vsindex(cursclocal) : 0;
+            top->v.frame.stack = encpos(curscstack);
+            top->v.frame.local = encpos(cursclocal);
             top->x.ret = retequ && curscrun && curscrun->code ? u32(retequ - curscrun->code) : VS_NORET;
             retequ = nullptr;
             cursclocal = args - 1;

@@ -36,8 +36,9 @@ void sscalc();
 // Inquiry function 256 + sub on the stack whose top is top; the new top.
 valrec *sscalc2(valrec *top, u16 sub);
 
-// Runs one code string and returns its result entry (curvalue + 1);
-// curequ and curvalue are saved and restored around it.
+// Runs one code string above the stack top and returns its result entry
+// (curvalue + 1, prepared as the number 0); curequ and curvalue are saved
+// and restored around it. Null when the stack has no room.
 valrec *sseval(const u8 *code);
 
 // Bytes of the element at p (opcode and operands), within the n bytes

@@ -42,8 +42,8 @@ struct valrec {
         blk ref;
         uchar *owned;
         struct {
-            u32 stack;  // index of the enclosing frame, 0 none
-            u32 local;  // index of the enclosing locals base
+            u32 stack;  // enclosing frame: its index + 1, 0 none
+            u32 local;  // enclosing locals base: its index + 1, 0 none
         } frame;
     } v;
     union {

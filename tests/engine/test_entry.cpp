@@ -1,5 +1,6 @@
 // Cell entry: numbers, dates, times, texts, formulas, blocks, locks, undo
 // and the immediate recalculation.
+#include <cmath>
 #include <cstdio>
 #include <string>
 
@@ -221,6 +222,12 @@ TEST_F(EntryTest, ValueRecordsAndReaderTexts) {
     cellrec c = cell(0, 0);
     EXPECT_EQ(cellkind(&c), CK_ERROR);
     EXPECT_EQ(c.v.err, 9);
+    valrec nan{};
+    pushdouble(&nan, std::nan(""));
+    EXPECT_EQ(ssenter(packrc(5, 5), packrc(0, 0), ws, &nan, nullptr, nullptr), 1);
+    c = cell(5, 0);
+    EXPECT_EQ(cellkind(&c), CK_ERROR);
+    EXPECT_EQ(c.v.err, 12);
     // Other kinds enter nothing.
     valrec ref{};
     ref.type = VT_REF;

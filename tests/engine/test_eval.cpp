@@ -344,6 +344,19 @@ TEST_F(ScriptOpTest, CallAndReturn) {
     EXPECT_EQ(strlevel, 0u);
     ended();
 
+    // Nested calls: g(x) = h(x) + x, h(x) = 10 x, from an empty stack.
+    code n;
+    n.num(5).op(TK_SCRIPTCALL).byte(1).byte(0).byte(0).op(TK_S_RESULT).op(TK_S_ASSIGN).byte(0).byte(0).op(TK_S_END);
+    u32 g = n.here();
+    n.op(TK_S_ENTRY).byte(1).byte(0).op(TK_SCRIPTVAR).byte(3).byte(1).op(TK_SCRIPTCALL).byte(1).byte(0).byte(1);
+    n.op(TK_S_RESULT).op(TK_SCRIPTVAR).byte(3).byte(1).op(TK_ADD).op(TK_S_RETURN);
+    u32 h = n.here();
+    n.op(TK_S_ENTRY).byte(1).byte(0).op(TK_SCRIPTVAR).byte(3).byte(1).k(TK_MULK, 10).op(TK_S_RETURN);
+    s = standin_script_make(2);
+    runscript(n, {g, h}, 1);
+    EXPECT_TRUE(isnum(global(0), 55)) << global(0).type;
+    ended();
+
     // A call of a function the script does not have fails with 61.
     code d;
     d.num(1).op(TK_SCRIPTCALL).byte(1).byte(0).byte(5).op(TK_S_RESULT).op(TK_S_ASSIGN).byte(0).byte(0).op(TK_S_END);
