@@ -6,9 +6,12 @@
 // Reads entries, one a line: a cell reference, one tab, and the text as a
 // user types it into the edit bar (UTF-8). Blank lines and lines starting
 // with # are skipped. Each entry goes through the cell entry; the sheet is
-// recalculated after the last one (--each: after every one). Then one line
-// per non-empty cell, row by row:
+// recalculated once after the last one (--each: after every one, as the
+// edit bar does, and not again at the end). Then one line per non-empty
+// cell, row by row:
 //   REF <tab> number|text|error <tab> value <tab> formula [<tab> shown]
+// The formula is the unparsed formula in its typed form, starting with its
+// "=" (a line can be entered again as it is), or empty for a value cell.
 // A bad line is reported on standard error with its line number; the exit
 // status is then 2 and nothing is printed.
 #include <charconv>
@@ -53,7 +56,19 @@ using clock_type = std::chrono::steady_clock;
 double since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
 
 [[noreturn]] void usage() {
-    fprintf(stderr, "usage: vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--time] [file]\n");
+    fputs("usage: vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--time] [file]\n"
+          "Reads lines REF<TAB>typed text (standard input without a file), enters them,\n"
+          "recalculates once and writes one line per non-empty cell, row by row:\n"
+          "  REF<TAB>number|text|error<TAB>value<TAB>formula\n"
+          "value: the shortest decimal that reads back to the number, the text, or the\n"
+          "error code; formula: \"=\" and the unparsed formula, or empty for a value.\n"
+          "  --order  recalculation order (natural by default)\n"
+          "  --r1c1   references in R1C1 style, in and out\n"
+          "  --each   recalculate after every entry, as the edit bar does\n"
+          "  --show   a fifth field: the value as the cell's format shows it\n"
+          "  --time   seconds spent entering, ordering and replaying, to standard error\n"
+          "A bad line: its number on standard error, exit status 2, nothing printed.\n",
+          stderr);
     exit(1);
 }
 
@@ -278,8 +293,10 @@ int main(int argc, char **argv) {
         if (opt.each && ws->autocalc) recalc(ws, t);
     }
     if (in != stdin) fclose(in);
-    ws->calcall = 1;
-    recalc(ws, t);
+    if (!opt.each) {
+        ws->calcall = 1;
+        recalc(ws, t);
+    }
 
     std::string out;
     for (s32 r = 0; r <= ws->lastrow; r++) {

@@ -3,7 +3,9 @@
 
 #include <vector>
 
+#include "engine/bytecode.h"
 #include "engine/fixref.h"
+#include "engine/refwalk.h"
 #include "engine/tables.h"
 #include "engine/undo.h"
 #include "lib/vxprintf.h"
@@ -89,5 +91,35 @@ u16 sscheckws(wsrec *ws, std::string *why) {
     }
     if (long(ws->nformuses) != sum) return fail(why, "nformuses", long(ws->nformuses), sum);
     if (ws->nformuses == 0 && (ws->forms || ws->nforms)) return fail(why, "formula table kept at no uses", ws->nforms, 0);
+    // Each imported item is used once per place in the live formula records.
+    std::vector<u32> held = ssimpheld(ws);
+    for (u32 i = 0; i < ws->nimpfuncs; i++) {
+        const impfunc &f = ws->impfuncs[i];
+        if (!f.entry && held[i]) return fail(why, "formula naming a free import slot", 0, long(held[i]), long(i));
+        if (f.entry && f.uses != held[i]) return fail(why, "import uses", f.uses, long(held[i]), long(i));
+    }
     return 1;
+}
+
+std::vector<u32> ssimpheld(wsrec *ws) {
+    std::vector<u32> held(ws->nimpfuncs, 0);
+    const u8 *keepptr = tokptr, *keepend = tokend;
+    u16 keeptok = curtok;
+    for (u32 i = 0; i < ws->nforms; i++) {
+        const formrec *f = ws->forms[i];
+        if (!f) continue;
+        tokptr = f->code();
+        tokend = f->code() + f->len;
+        for (;;) {
+            s16 cls = ssgetref(WR_IMPORTS);
+            if (cls != TC_SCRIPTVAR && cls != TC_SCRIPTCALL) break;
+            const u8 *op = cls == TC_SCRIPTCALL ? tokptr + 1 : tokptr;  // scope, then index
+            if (op[0] == 2 && op[1] < held.size()) held[op[1]]++;
+            tokptr += operandsize(u8(cls), tokptr);
+        }
+    }
+    tokptr = keepptr;
+    tokend = keepend;
+    curtok = keeptok;
+    return held;
 }

@@ -285,6 +285,10 @@ void decstuffcounts(wsrec *sws, s16 type) {
                 ssformfree(dws, idx);
             }
         }
+    // The import uses taken for the copied code go back: the formula
+    // records made from it hold their own.
+    for (s32 i = 0; i < nimpremap; i++)
+        if (impremap[i] != NOREMAP) ssdropwsimp(dws, impremap[i]);
     freeremaps();
 }
 

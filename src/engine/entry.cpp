@@ -8,6 +8,7 @@
 #include "engine/copy.h"
 #include "engine/parse.h"
 #include "engine/recalc.h"
+#include "engine/refwalk.h"
 #include "engine/region.h"
 #include "engine/tables.h"
 #include "engine/undo.h"
@@ -181,6 +182,7 @@ u16 ssenter(u32 rows, u32 cols, wsrec *ws, const valrec *numrec, clstr text, con
             const char *src = formula[0] == '=' ? formula + 1 : formula;
             len = s16(ssparser(src));
             if (len && parse_leftover()) {
+                ssimpuses(ws, tokbuf, u32(len), -1);  // the refused code's import uses
                 len = 0;
                 p_err = 4;
             }
@@ -203,7 +205,10 @@ u16 ssenter(u32 rows, u32 cols, wsrec *ws, const valrec *numrec, clstr text, con
 
     // 9: store into the first cell, keeping its marks, format, lock and
     // style.
-    if (!enter_item(ws, b.r1, b.c1, data, &proto, kind, len)) return 0;
+    u16 stored = enter_item(ws, b.r1, b.c1, data, &proto, kind, len);
+    // The parse's import uses go back: a stored formula record holds its own.
+    if (kind == EK_FORMULA) ssimpuses(ws, tokbuf, u32(len), -1);
+    if (!stored) return 0;
     if (errcode) {
         epitem->flags = u8((epitem->flags & ~CK_MASK) | CK_ERROR);
         memset(epitem->v.raw, 0, sizeof epitem->v.raw);

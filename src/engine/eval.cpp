@@ -6,7 +6,6 @@
 
 #include "controls/controls.h"
 #include "engine/cells.h"
-#include "engine/evalsvc.h"
 #include "engine/extref.h"
 #include "engine/reftext.h"
 #include "engine/sheet.h"
@@ -15,9 +14,13 @@
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
 #include "lib/zmath.h"
+#include "script/command.h"
+#include "script/errors.h"
 #include "script/script.h"
 #include "sheetwin/sheetwin.h"
+#include "shell/event.h"
 #include "shell/wind.h"
+#include "shell/xfcn.h"
 #include "vxtokens.h"
 
 const u8 *curequ;

@@ -21,10 +21,12 @@
 #include "lib/ustr.h"
 #include "controls/controls.h"
 #include "objects/objects.h"
+#include "script/script.h"
 #include "sheetwin/sheetwin.h"
+#include "shell/event.h"
 #include "shell/resources.h"
+#include "shell/startup.h"
 #include "shell/wind.h"
-#include "standin/fn_standins.h"
 #include "vxtokens.h"
 
 using namespace fnx;

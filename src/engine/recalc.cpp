@@ -7,8 +7,8 @@
 #include <cstring>
 #include <utility>
 
+#include "engine/audit.h"
 #include "engine/eval.h"
-#include "engine/evalsvc.h"
 #include "engine/extref.h"
 #include "engine/reftext.h"
 #include "engine/region.h"
@@ -17,8 +17,10 @@
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "lib/vxprintf.h"
+#include "script/errors.h"
 #include "script/script.h"
 #include "sheetwin/sheetwin.h"
+#include "shell/event.h"
 #include "shell/wind.h"
 #include "vxtokens.h"
 
@@ -245,15 +247,64 @@ struct wframe {
     blk ref;        // the block being walked; r1 = BLK_NONE when none
     s16 r, c;       // its next cell
     u16 cont;       // continuation mode
+    u16 hit;        // the block met a formula still to order
 };
+
+// A block walked to its end during this ordering without meeting a formula
+// still to order. Its value cells are marked as read, and no cell becomes
+// "to order" again while ordering, so later walks skip it: running totals
+// then cost one new row per formula instead of the whole block.
+struct cleanblk {
+    s32 r1, r2, c1, c2;
+};
+enum { NCLEAN = 8 };
 
 struct walkstate {
     wframe *frames;
     u32 n, cap;
     u16 circular;
     s16 circrow, circcol;
+    cleanblk clean[NCLEAN];
+    u32 nclean, cleannext;
 };
 walkstate wk;
+
+// Records the walked block as clean, growing a known block of the same
+// columns that it touches or overlaps.
+void addclean(const blk &b, s32 lastrow) {
+    s32 r2 = b.r2 < lastrow ? b.r2 : lastrow;
+    if (r2 < b.r1) return;
+    for (u32 i = 0; i < wk.nclean; i++) {
+        cleanblk &k = wk.clean[i];
+        if (k.c1 != b.c1 || k.c2 != b.c2 || b.r1 > k.r2 + 1 || r2 < k.r1 - 1) continue;
+        if (b.r1 < k.r1) k.r1 = b.r1;
+        if (r2 > k.r2) k.r2 = r2;
+        return;
+    }
+    wk.clean[wk.cleannext] = cleanblk{b.r1, r2, b.c1, b.c2};
+    wk.cleannext = (wk.cleannext + 1) % NCLEAN;
+    if (wk.nclean < NCLEAN) wk.nclean++;
+}
+
+// Moves the start of f's block past the clean blocks that cover its first
+// rows; ends the block when they cover all of it.
+void skipclean(wframe &f, s32 lastrow) {
+    s32 last = f.ref.r2 < lastrow ? f.ref.r2 : lastrow;
+    for (bool moved = true; moved;) {
+        moved = false;
+        for (u32 i = 0; i < wk.nclean; i++) {
+            const cleanblk &k = wk.clean[i];
+            if (k.c1 > f.ref.c1 || k.c2 < f.ref.c2 || k.r1 > f.r || k.r2 < f.r) continue;
+            if (k.r2 >= last) {
+                f.ref.r1 = BLK_NONE;
+                return;
+            }
+            f.r = s16(k.r2 + 1);
+            f.c = f.ref.c1;
+            moved = true;
+        }
+    }
+}
 
 wframe *pushframe() {
     if (wk.n == wk.cap) {
@@ -270,17 +321,19 @@ void freeframes() {
 }
 
 void startframe(wframe *f, s16 row, s16 col, u16 cont) {
-    *f = wframe{row, col, 0, 0, blk{BLK_NONE, 0, 0, 0}, 0, 0, cont};
+    *f = wframe{row, col, 0, 0, blk{BLK_NONE, 0, 0, 0}, 0, 0, cont, 0};
 }
 
 inline s16 relto(s16 v, bool abs, s16 base) { return s16((abs ? v : s16(v + base)) & 0x7FFF); }
 
-void setref(wframe &f, blk b) {
+void setref(wsrec *ws, wframe &f, blk b) {
     if (b.r1 > b.r2) std::swap(b.r1, b.r2);
     if (b.c1 > b.c2) std::swap(b.c1, b.c2);
     f.ref = b;
     f.r = b.r1;
     f.c = b.c1;
+    f.hit = 0;
+    skipclean(f, ws->lastrow);
 }
 
 // Moves f to its next reference; 0 at the end of its code.
@@ -294,13 +347,13 @@ u16 nextelement(wsrec *ws, wframe &f, const u8 *code, u32 len) {
         if (op <= TK_RCELL_RC) {
             u8 bits = op & 3;
             s16 r = relto(rd16(p + 1), bits & 2, f.row), c = relto(rd16(p + 3), bits & 1, f.col);
-            setref(f, blk{r, r, c, c});
+            setref(ws, f, blk{r, r, c, c});
             return 1;
         }
         switch (op) {
         case TK_BLOCK: {
             u8 fl = p[1];
-            setref(f, blk{relto(rd16(p + 2), fl & 1, f.row), relto(rd16(p + 4), fl & 4, f.row),
+            setref(ws, f, blk{relto(rd16(p + 2), fl & 1, f.row), relto(rd16(p + 4), fl & 4, f.row),
                           relto(rd16(p + 6), fl & 2, f.col), relto(rd16(p + 8), fl & 8, f.col)});
             return 1;
         }
@@ -314,7 +367,7 @@ u16 nextelement(wsrec *ws, wframe &f, const u8 *code, u32 len) {
             ccc = kc;
             if (nr < 0) break;
             if (cvtref.ws == ws) {
-                setref(f, cvtref.b);
+                setref(ws, f, cvtref.b);
                 return 1;
             }
             f.other = 1;
@@ -355,6 +408,7 @@ u16 nextref(wsrec *ws, wframe &f, s16 *row, s16 *col) {
                     u8 fl = x->flags;
                     if (fl & CF_FORMULA) {
                         if ((fl & (CF_ORDER | CF_CLEARED)) == CF_ORDER) {
+                            f.hit = 1;
                             f.r = s16(r);
                             f.c = s16(k + 1);
                             *row = s16(r);
@@ -366,6 +420,7 @@ u16 nextref(wsrec *ws, wframe &f, s16 *row, s16 *col) {
                     }
                 }
             }
+            if (!f.hit) addclean(f.ref, ws->lastrow);
             f.ref.r1 = BLK_NONE;
         }
         if (!nextelement(ws, f, code, fr->len)) return 0;
@@ -568,6 +623,7 @@ u16 set_order(wsrec *ws) {
     ow = orderwriter{ws, nullptr, 0, 0, RC_NONE, RC_NONE, 0};
     freeframes();
     wk.circular = 0;
+    wk.nclean = wk.cleannext = 0;
     ws->recalcnext = RC_NONE;
     u16 ok = 1;
     if (ws->order == 0) {

@@ -152,6 +152,30 @@ void ssdropwsimp(wsrec *ws, u16 n) {
     }
 }
 
+void ssimpuses(wsrec *ws, const u8 *code, u32 len, s16 delta) {
+    if (!ws || !code || !len) return;
+    const u8 *keepptr = tokptr, *keepend = tokend;
+    u16 keeptok = curtok;
+    tokptr = code;
+    tokend = code + len;
+    for (;;) {
+        s16 cls = ssgetref(WR_IMPORTS);
+        if (cls != TC_SCRIPTVAR && cls != TC_SCRIPTCALL) break;
+        const u8 *op = cls == TC_SCRIPTCALL ? tokptr + 1 : tokptr;  // scope, then index
+        u16 n = op[1];
+        if (op[0] == 2 && n < ws->nimpfuncs && ws->impfuncs[n].entry) {
+            if (delta > 0)
+                ws->impfuncs[n].uses++;
+            else
+                ssdropwsimp(ws, n);
+        }
+        tokptr += operandsize(u8(cls), tokptr);
+    }
+    tokptr = keepptr;
+    tokend = keepend;
+    curtok = keeptok;
+}
+
 const u8 *sswsimpitem(const wsrec *ws, u16 n) {
     if (!ws || n >= ws->nimpfuncs) return nullptr;
     return ws->impfuncs[n].entry;

@@ -37,6 +37,11 @@ u16 ssgetwsimpnr(wsrec *ws, clstr file, const u8 *item);
 // Drops one use of item entry n; at no use its record is freed and the slot
 // becomes free.
 void ssdropwsimp(wsrec *ws, u16 n);
+// Takes (delta 1) or gives back (delta -1) one use of item entry n for
+// each of the sheet's own imports (scope 2) that the code of len bytes
+// carries. A formula record holds the uses of its code: the formula table
+// takes them when it makes the record and gives them back when it frees it.
+void ssimpuses(wsrec *ws, const u8 *code, u32 len, s16 delta);
 // The item record of entry n (file index byte first), or null.
 const u8 *sswsimpitem(const wsrec *ws, u16 n);
 

@@ -5,6 +5,7 @@
 
 #include "engine/parser.h"
 #include "engine/reftext.h"
+#include "engine/refwalk.h"
 #include "lib/chars.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
@@ -44,6 +45,7 @@ u16 ssformalloc(wsrec *ws, const u8 *code, s16 len, u16 *out, u8 pflags) {
         f->pflags = pflags;
         f->len = u16(len);
         memcpy(f->code(), code, size_t(len));
+        ssimpuses(ws, f->code(), f->len, 1);
         ws->forms[freeslot] = f;
         found = freeslot;
     }
@@ -62,15 +64,27 @@ void ssforminc(wsrec *ws, u16 index, u16 *out) {
     ws->ordstale = 1;
 }
 
+namespace {
+
+// Frees formula record i, giving back the import uses of its code.
+void dropform(wsrec *ws, u32 i) {
+    formrec *f = ws->forms[i];
+    if (!f) return;
+    ssimpuses(ws, f->code(), f->len, -1);
+    if_free(&ws->forms[i]);
+}
+
+}  // namespace
+
 void ssformfree(wsrec *ws, u16 index) {
     if (index >= ws->nforms || !ws->forms[index]) return;  // nothing held
     ws->ordstale = 1;  // the order may list the cell that held it
     formrec *f = ws->forms[index];
     if (f->uses > 0) f->uses--;
-    if (f->uses == 0) if_free(&ws->forms[index]);
+    if (f->uses == 0) dropform(ws, index);
     if (ws->nformuses > 0) ws->nformuses--;
     if (ws->nformuses == 0) {
-        for (u32 i = 0; i < ws->nforms; i++) if_free(&ws->forms[i]);
+        for (u32 i = 0; i < ws->nforms; i++) dropform(ws, i);
         if_free(&ws->forms);
         ws->nforms = 0;
     }

@@ -42,6 +42,9 @@ enum { MAXFORMS = 0xFFFF, MAXNAMES = 0xFFFF, MAXSTYLES = 65534 };
 // Error texts of the full tables and of a refused name.
 enum { ERR_STYLEFULL = 1099, ERR_FORMFULL = 1096, ERR_NAMEFULL = 1097, ERR_BADNAME = 1095 };
 
+// Finds or makes the record of the code and adds a use. A new record takes
+// one use of each imported script name its code carries (the caller's own
+// uses stay the caller's); freeing the record gives them back.
 u16 ssformalloc(wsrec *ws, const u8 *code, s16 len, u16 *out, u8 pflags);
 void ssforminc(wsrec *ws, u16 index, u16 *out);
 void ssformfree(wsrec *ws, u16 index);

@@ -1,4 +1,4 @@
-// Command entry state the engine reads.
+// Command entry state the engine reads, and the command dispatcher.
 #pragma once
 #include "lib/vxtypes.h"
 
@@ -6,3 +6,8 @@ struct sswin;
 
 // The sheet window a command or script works on.
 extern sswin *curw;
+
+// Runs one compiled command: cmd[0] is the command group, len the bytes
+// of the command (group byte included). The handler's result (non-zero
+// success); 0 for a group that does nothing here.
+u16 sscmd(const u8 *cmd, u16 len);

@@ -6,3 +6,5 @@
 void ssdebug(u16 position);
 // Sets p_err to the code unless one is set already.
 void setp_err(u16 code);
+// Shows the pending error, if any, once.
+void apshowerror();

@@ -4,6 +4,7 @@
 #include "lib/vxtypes.h"
 
 struct scriptrec;
+struct valrec;
 
 // A module record: the module (or imported file) name and the script bound
 // to it, null until bound.
@@ -17,6 +18,25 @@ struct modrec {
 void scfree(scriptrec **slot);
 // Runs handler number n of the script, if it has one, at once.
 u16 scmessage(scriptrec *script, u16 n, rctg *r);
+
+// Runs the script from the code offset; now = 1 runs it to its end before
+// returning; adjustment (entries, may be negative) is added to the run's
+// stack base. 1 when no new error was counted.
+u16 scexecute(scriptrec *s, u32 offset, u16 now, s32 adjustment);
+// Resolves import number index of the script. 1 when a loaded script
+// exports it: *bound is that script and *value the global number of a
+// variable or the code offset of a function. 0 when no script exports it:
+// *module and *name then name the external function (the provider and the
+// function), or are null when the import does not exist.
+u16 scgetimport(scriptrec *s, u16 index, scriptrec **bound, s32 *value, clstr *module, clstr *name);
+// The entry of function number index of the script (its 246 byte), or
+// null when it has none.
+const u8 *scfunction(scriptrec *s, u16 index);
+// Script-level variable number index of the script, or null.
+valrec *scglobal(scriptrec *s, u16 index);
+
+// The rectangle of the control or dialog whose handler runs, or null.
+extern rctg *mouserctg;
 
 // Handler numbers.
 enum { SCH_RECALC = 6, SCH_ACTIVATE = 7, SCH_CLOSE = 8, SCH_IDLE = 9, SCH_ERROR = 10 };

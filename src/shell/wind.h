@@ -72,6 +72,10 @@ struct wind {
 extern wind *pwin;
 extern wind *maccfocus;
 
+// The desk rectangle in screen pixels, within which windows are placed;
+// stored window positions are relative to its top-left corner.
+extern rctg deskrctg;
+
 // Closes a window through the window layer.
 void WNCloseWindow(wind *w);
 // Adds the rectangle (window pixels) to the window's update region.

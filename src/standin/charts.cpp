@@ -3,18 +3,9 @@
 #include "charts/charts.h"
 #include "standin/record.h"
 
-namespace {
-standin_log g_calls;
-}
+STANDIN_LOG(charts)
 
-const std::vector<std::string> &standin_charts_calls() { return g_calls.calls; }
-int standin_charts_count(const std::string &name) { return g_calls.count(name); }
-
-#define NOTE(name) g_calls.note(#name)
-#define NOTEA(name, args) g_calls.note(#name, args)
-[[maybe_unused]] static std::string n(long v) { return std::to_string(v); }
-
-void standin_charts_reset() { g_calls.calls.clear(); }
+void standin_charts_reset() { g_calls.clear(); }
 
 u16 grafcmd(u8 *) { NOTE(grafcmd); return 1; }
 // Visits the chart's own blocks in record order and stops at a non-zero

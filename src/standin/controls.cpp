@@ -6,10 +6,11 @@
 
 #include <deque>
 
+STANDIN_LOG(controls)
+
 namespace {
 std::deque<int> g_answers;
 std::vector<standin_msgbox> g_boxes;
-standin_log g_calls;
 
 std::string bytes_of(clstr s) {
     if (!s) return std::string();
@@ -26,16 +27,14 @@ const std::vector<standin_msgbox> &standin_dgmessage_log() { return g_boxes; }
 void standin_controls_reset() {
     g_answers.clear();
     g_boxes.clear();
-    g_calls.calls.clear();
+    g_calls.clear();
     inpaint = 0;
     SelectDialogs = nullptr;
 }
 
-const std::vector<std::string> &standin_controls_calls() { return g_calls.calls; }
-int standin_controls_count(const std::string &name) { return g_calls.count(name); }
 
 s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr title) {
-    g_calls.note("dgmessage");
+    NOTE(dgmessage);
     standin_msgbox box;
     box.def = def;
     box.cancel = cancel;
@@ -61,7 +60,7 @@ s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr
 }
 
 s16 dlgmessage(clstr text) {
-    g_calls.note("dlgmessage");
+    NOTE(dlgmessage);
     standin_msgbox box;
     box.text = bytes_of(text);
     box.buttons.push_back("OK");
@@ -77,8 +76,6 @@ s16 dlgmessage(clstr text) {
 u16 inpaint = 0;
 dlgrec *SelectDialogs = nullptr;
 
-#define NOTE(name) g_calls.note(#name)
-
 u16 UseDialog(dlgrec *) { NOTE(UseDialog); return 1; }
 u16 ctcmd(u8 *) { NOTE(ctcmd); return 1; }
 u16 dgcmd(u8 *) { NOTE(dgcmd); return 1; }
@@ -87,8 +84,7 @@ u16 drawcmds(u8 *) { NOTE(drawcmds); return 1; }
 u16 edset(ctrl *, u8 *, ctpainter) { NOTE(edset); return 1; }
 u16 ctscript(u8 *) { NOTE(ctscript); return 1; }
 u16 drawinit(coor a, coor b) {
-    g_calls.note("drawinit", std::to_string(coor_h(a)) + "," + std::to_string(coor_v(a)) + "," +
-                                 std::to_string(coor_h(b)) + "," + std::to_string(coor_v(b)));
+    NOTEA(drawinit, n(coor_h(a)) + "," + n(coor_v(a)) + "," + n(coor_h(b)) + "," + n(coor_v(b)));
     inpaint = 1;
     return 1;
 }
@@ -99,28 +95,28 @@ void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
 // No control exists in the stand-in: the record is not made.
 ctrl *ctaddfield(ctrl *, fontrec *) { NOTE(ctaddfield); return nullptr; }
 void CTValue(u16 id, u16 item, valrec *, u16, sswin *) {
-    g_calls.note("CTValue", std::to_string(id) + "," + std::to_string(item));
+    NOTEA(CTValue, n(id) + "," + n(item));
 }
 void edactivate(ctrl *, s16, ctpainter) { NOTE(edactivate); }
 void edwinactivate(ctrl *, ctpainter) { NOTE(edwinactivate); }
-u16 edloadtext(ctrl *, const u8 *, s32 n, ctpainter) { g_calls.note("edloadtext", std::to_string(n)); return 1; }
+u16 edloadtext(ctrl *, const u8 *, s32 count, ctpainter) { NOTEA(edloadtext, n(count)); return 1; }
 void eddispose(ctrl *) { NOTE(eddispose); }
 void edpaint(ctrl *) { NOTE(edpaint); }
-u16 edkey(ctrl *, u8 key, u16, ctpainter) { g_calls.note("edkey", std::to_string(key)); return 1; }
-void edmovekey(ctrl *, s16 code, u16, ctpainter) { g_calls.note("edmovekey", std::to_string(code)); }
+u16 edkey(ctrl *, u8 key, u16, ctpainter) { NOTEA(edkey, n(key)); return 1; }
+void edmovekey(ctrl *, s16 code, u16, ctpainter) { NOTEA(edmovekey, n(code)); }
 void edmousedown(ctrl *, coor, u16, ctpainter) { NOTE(edmousedown); }
 void edmousemove(ctrl *, coor, u16, ctpainter) { NOTE(edmousemove); }
-void edselect(ctrl *, s32 a, s32 b, ctpainter) { g_calls.note("edselect", std::to_string(a) + "," + std::to_string(b)); }
-void edlineselect(ctrl *, s32 line, ctpainter) { g_calls.note("edlineselect", std::to_string(line)); }
-u16 edinview(ctrl *, u16 edge, ctpainter) { g_calls.note("edinview", std::to_string(edge)); return 0; }
-void edsetline(ctrl *, s32 line, ctpainter) { g_calls.note("edsetline", std::to_string(line)); }
-void edsethoriz(ctrl *, s32 off, ctpainter) { g_calls.note("edsethoriz", std::to_string(off)); }
-void edsetjust(ctrl *, s32 v, ctpainter) { g_calls.note("edsetjust", std::to_string(v)); }
-u16 edreplace(ctrl *, s32 from, s32 to, const u8 *, s32 n, ctpainter) {
-    g_calls.note("edreplace", std::to_string(from) + "," + std::to_string(to) + "," + std::to_string(n));
+void edselect(ctrl *, s32 a, s32 b, ctpainter) { NOTEA(edselect, n(a) + "," + n(b)); }
+void edlineselect(ctrl *, s32 line, ctpainter) { NOTEA(edlineselect, n(line)); }
+u16 edinview(ctrl *, u16 edge, ctpainter) { NOTEA(edinview, n(edge)); return 0; }
+void edsetline(ctrl *, s32 line, ctpainter) { NOTEA(edsetline, n(line)); }
+void edsethoriz(ctrl *, s32 off, ctpainter) { NOTEA(edsethoriz, n(off)); }
+void edsetjust(ctrl *, s32 v, ctpainter) { NOTEA(edsetjust, n(v)); }
+u16 edreplace(ctrl *, s32 from, s32 to, const u8 *, s32 count, ctpainter) {
+    NOTEA(edreplace, n(from) + "," + n(to) + "," + n(count));
     return 1;
 }
-u16 edclipboard(ctrl *, s16 op, ctpainter) { g_calls.note("edclipboard", std::to_string(op)); return 1; }
+u16 edclipboard(ctrl *, s16 op, ctpainter) { NOTEA(edclipboard, n(op)); return 1; }
 u16 eddelete(ctrl *, ctpainter) { NOTE(eddelete); return 1; }
 s32 edcalcline(ctrl *, edline *, edscrline *, u16) { NOTE(edcalcline); return 0; }
 void edgetset(ctrl *, fontrec **, u16 **) { NOTE(edgetset); }

@@ -3,21 +3,12 @@
 #include "files/files.h"
 #include "standin/record.h"
 
-namespace {
-standin_log g_calls;
-}
-
-const std::vector<std::string> &standin_files_calls() { return g_calls.calls; }
-int standin_files_count(const std::string &name) { return g_calls.count(name); }
-
-#define NOTE(name) g_calls.note(#name)
-#define NOTEA(name, args) g_calls.note(#name, args)
-[[maybe_unused]] static std::string n(long v) { return std::to_string(v); }
+STANDIN_LOG(files)
 
 u16 recalconopenflag = 0;
 
 void standin_files_reset() {
-    g_calls.calls.clear();
+    g_calls.clear();
     recalconopenflag = 0;
 }
 

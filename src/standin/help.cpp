@@ -4,20 +4,11 @@
 #include "shell/wind.h"
 #include "standin/record.h"
 
-namespace {
-standin_log g_calls;
-}
-
-const std::vector<std::string> &standin_help_calls() { return g_calls.calls; }
-int standin_help_count(const std::string &name) { return g_calls.count(name); }
-
-#define NOTE(name) g_calls.note(#name)
-#define NOTEA(name, args) g_calls.note(#name, args)
-[[maybe_unused]] static std::string n(long v) { return std::to_string(v); }
+STANDIN_LOG(help)
 
 docfuncs hpfuncs = {};
 
-void standin_help_reset() { g_calls.calls.clear(); }
+void standin_help_reset() { g_calls.clear(); }
 
 u16 helpcmd(u8 *) { NOTE(helpcmd); return 1; }
 u16 hpdocommand(clstr command) {

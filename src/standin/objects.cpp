@@ -3,18 +3,9 @@
 #include "objects/objects.h"
 #include "standin/record.h"
 
-namespace {
-standin_log g_calls;
-}
+STANDIN_LOG(objects)
 
-const std::vector<std::string> &standin_objects_calls() { return g_calls.calls; }
-int standin_objects_count(const std::string &name) { return g_calls.count(name); }
-
-#define NOTE(name) g_calls.note(#name)
-#define NOTEA(name, args) g_calls.note(#name, args)
-[[maybe_unused]] static std::string n(long v) { return std::to_string(v); }
-
-void standin_objects_reset() { g_calls.calls.clear(); }
+void standin_objects_reset() { g_calls.clear(); }
 
 void chinit() { NOTE(chinit); }
 s16 chcmd(u8 *) { NOTE(chcmd); return 1; }

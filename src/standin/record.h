@@ -13,4 +13,20 @@ struct standin_log {
             if (c.compare(0, name.size() + 1, name + "(") == 0) n++;
         return n;
     }
+    void clear() { calls.clear(); }
 };
+
+// The log of the stand-in for subsystem sub (g_calls) with its test hooks
+// standin_<sub>_calls() and standin_<sub>_count(name), and n(v), the text
+// of a number. Used once, at file level, in the stand-in's own file.
+#define STANDIN_LOG(sub)                                                                \
+    namespace {                                                                         \
+    standin_log g_calls;                                                                \
+    [[maybe_unused]] std::string n(long v) { return std::to_string(v); }                \
+    }                                                                                   \
+    const std::vector<std::string> &standin_##sub##_calls() { return g_calls.calls; }   \
+    int standin_##sub##_count(const std::string &name) { return g_calls.count(name); }
+
+// Notes a call without arguments, or with the text of its arguments.
+#define NOTE(name) g_calls.note(#name)
+#define NOTEA(name, args) g_calls.note(#name, args)

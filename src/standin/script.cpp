@@ -3,10 +3,13 @@
 #include "standin/script.h"
 
 #include <algorithm>
+#include <map>
 
 #include "engine/parse.h"
 #include "engine/parser.h"
+#include "engine/valstack.h"
 #include "lib/messages.h"
+#include "lib/ustr.h"
 #include "script/command.h"
 #include "script/errors.h"
 #include "script/script.h"
@@ -24,17 +27,22 @@ struct scriptrec {
     u16 uses;
 };
 
+STANDIN_LOG(script)
+
 namespace {
-standin_log g_calls;
 std::vector<scwin *> g_wins;
 std::vector<scriptrec *> g_scripts;
-std::string n(long v) { return std::to_string(v); }
+// Function tables and variables given by the tests, by script.
+struct tables {
+    const u8 *code;
+    std::vector<u32> functions;
+    std::vector<valrec> globals;
+};
+std::map<scriptrec *, tables> g_tables;
 }  // namespace
 
 sswin *curw = nullptr;
-
-const std::vector<std::string> &standin_script_calls() { return g_calls.calls; }
-int standin_script_count(const std::string &name) { return g_calls.count(name); }
+rctg *mouserctg = nullptr;
 
 scwin *standin_scwin_make(wsrec *owner, u16 changed) {
     scwin *s = new scwin{};
@@ -58,8 +66,21 @@ u16 standin_script_uses(scriptrec *s) {
     return std::find(g_scripts.begin(), g_scripts.end(), s) != g_scripts.end() ? s->uses : 0;
 }
 
+void standin_script_tables(scriptrec *s, const u8 *code, const std::vector<u32> &functions, u16 nglobals) {
+    tables &t = g_tables[s];
+    t.code = code;
+    t.functions = functions;
+    t.globals.assign(nglobals, valrec{});
+}
+
+valrec *standin_script_global(scriptrec *s, u16 index) {
+    auto it = g_tables.find(s);
+    if (it == g_tables.end() || index >= it->second.globals.size()) return nullptr;
+    return &it->second.globals[index];
+}
+
 void standin_script_reset() {
-    g_calls.calls.clear();
+    g_calls.clear();
     for (scwin *s : g_wins) {
         for (wind **pp = &pwin; *pp; pp = &(*pp)->next) {
             if (*pp == &s->w) {
@@ -72,11 +93,16 @@ void standin_script_reset() {
     g_wins.clear();
     for (scriptrec *s : g_scripts) delete s;
     g_scripts.clear();
+    for (auto &t : g_tables)
+        for (valrec &v : t.second.globals)
+            if (v.type == VT_OWNED) if_free(&v.v.owned);
+    g_tables.clear();
     curw = nullptr;
+    mouserctg = nullptr;
 }
 
 void scfree(scriptrec **slot) {
-    g_calls.note("scfree");
+    NOTE(scfree);
     if (!slot || !*slot) return;
     scriptrec *s = *slot;
     *slot = nullptr;
@@ -90,12 +116,42 @@ void scfree(scriptrec **slot) {
 }
 
 u16 scmessage(scriptrec *, u16 number, rctg *) {
-    g_calls.note("scmessage", n(number));
+    NOTEA(scmessage, n(number));
     return 1;
 }
 
+// A run is not made: the stand-in counts it as failed.
+u16 scexecute(scriptrec *, u32 offset, u16 now, s32 adjustment) {
+    NOTEA(scexecute, n(long(offset)) + "," + n(now) + "," + n(adjustment));
+    return 0;
+}
+
+// No loaded script exports anything, and no import names a provider.
+u16 scgetimport(scriptrec *, u16 index, scriptrec **bound, s32 *value, clstr *module, clstr *name) {
+    NOTEA(scgetimport, n(index));
+    *bound = nullptr;
+    *value = -1;
+    *module = *name = nullptr;
+    return 0;
+}
+
+const u8 *scfunction(scriptrec *s, u16 index) {
+    auto it = g_tables.find(s);
+    if (it == g_tables.end() || index >= it->second.functions.size()) return nullptr;
+    return it->second.code + it->second.functions[index];
+}
+
+valrec *scglobal(scriptrec *s, u16 index) { return standin_script_global(s, index); }
+
+u16 sscmd(const u8 *cmd, u16 len) {
+    NOTEA(sscmd, n(len) + (len ? "," + n(cmd[0]) : ""));
+    return 1;
+}
+
+void apshowerror() { NOTE(apshowerror); }
+
 void ssdebug(u16 position) {
-    g_calls.note("ssdebug", n(position) + "," + n(p_err));
+    NOTEA(ssdebug, n(position) + "," + n(p_err));
     error(p_err ? p_err : 4);
 }
 

@@ -1,5 +1,6 @@
-// Test hooks of the script stand-in: what it was asked, and fake script
-// windows for the engine's modified-state check.
+// Test hooks of the script stand-in: what it was asked, fake script
+// windows for the engine's modified-state check, and script records with
+// function tables and variables for the evaluator.
 #pragma once
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 struct wsrec;
 struct scwin;
 struct scriptrec;
+struct valrec;
 
 // Every service asked for, oldest first, e.g. "name(args)".
 const std::vector<std::string> &standin_script_calls();
@@ -21,4 +23,13 @@ scwin *standin_scwin_make(wsrec *owner, u16 changed);
 scriptrec *standin_script_make(u16 uses);
 // Uses left of a script made above (0 once freed).
 u16 standin_script_uses(scriptrec *s);
+// Gives the script a function table (code offsets of each function's
+// entry in code) and n script-level variables, for scfunction and
+// scglobal. The code is not copied and must outlive the use; the tables
+// live until the reset.
+void standin_script_tables(scriptrec *s, const u8 *code, const std::vector<u32> &functions, u16 nglobals);
+// The script-level variable of a script given tables above, or null.
+valrec *standin_script_global(scriptrec *s, u16 index);
+// Forgets the log, the windows, the scripts and their tables; no handler
+// rectangle.
 void standin_script_reset();

@@ -3,16 +3,7 @@
 #include "sheetwin/sheetwin.h"
 #include "standin/record.h"
 
-namespace {
-standin_log g_calls;
-}
-
-const std::vector<std::string> &standin_sheetwin_calls() { return g_calls.calls; }
-int standin_sheetwin_count(const std::string &name) { return g_calls.count(name); }
-
-#define NOTE(name) g_calls.note(#name)
-#define NOTEA(name, args) g_calls.note(#name, args)
-[[maybe_unused]] static std::string n(long v) { return std::to_string(v); }
+STANDIN_LOG(sheetwin)
 
 sswin *psswin = nullptr;
 u16 painton = 1;
@@ -22,7 +13,7 @@ mkblk mkblk_work = {};
 docfuncs ssdocfuncs = {};
 
 void standin_sheetwin_reset() {
-    g_calls.calls.clear();
+    g_calls.clear();
     psswin = nullptr;
     painton = 1;
     sspntflags = 0;

@@ -8,7 +8,8 @@
 #include "engine/eval.h"
 #include "engine/valstack.h"
 #include "engine_fixture.h"
-#include "standin/eval_standins.h"
+#include "standin/script.h"
+#include "standin/shell.h"
 #include "vxtokens.h"
 
 // A code string built element by element.
@@ -83,11 +84,13 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         eval_reset();
-        standin_eval_reset();
+        standin_script_reset();
+        standin_shell_reset();
     }
     void TearDown() override {
         eval_reset();
-        standin_eval_reset();
+        standin_script_reset();
+        standin_shell_reset();
         EngineTest::TearDown();
     }
     // Runs the code with the stack empty; the result entry.

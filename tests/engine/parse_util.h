@@ -38,6 +38,13 @@ protected:
     }
     void TearDown() override {
         parsing = 0;
+        // Nothing stores the code of these parses: give back the import
+        // uses no formula record holds.
+        for (wsrec *on = firstws; on; on = on->next) {
+            std::vector<u32> held = ssimpheld(on);
+            for (u16 i = 0; i < on->nimpfuncs; i++)
+                while (on->impfuncs[i].entry && on->impfuncs[i].uses > held[i]) ssdropwsimp(on, i);
+        }
         EngineTest::TearDown();
     }
     void at(s16 r, s16 c) {

@@ -13,6 +13,7 @@
 #include "engine/unparse.h"
 #include "engine_fixture.h"
 #include "sheetwin/sheetwin.h"
+#include "vxcalc_util.h"
 
 namespace {
 
@@ -59,6 +60,7 @@ TEST_F(CopyTest, OneCellFillsABlock) {
     EXPECT_EQ(ftext(ws, 4, 3), "E5*2");
     getcell(ws, 0, 0);
     EXPECT_EQ(ws->forms[aitem.formula]->uses, 7u);  // one shared code
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
 
@@ -69,6 +71,7 @@ TEST_F(CopyTest, RepetitionIsCutAtTheEnd) {
     double want[] = {1, 2, 1, 2, 1};
     for (s16 c = 0; c <= 4; c++) EXPECT_EQ(at(ws, 2, c), want[c]) << c;
     EXPECT_EQ(ws->rowtab[2]->c2, 4);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
 
@@ -76,6 +79,7 @@ TEST_F(CopyTest, CopyDownFromTheSamePlace) {
     for (s16 r = 0; r <= 2; r++) ASSERT_TRUE(num(ws, r, 0, r + 1));
     EXPECT_EQ(copy(ws, blk{0, 2, 0, 0}, ws, blk{0, 9, 0, 0}), 1);
     for (s16 r = 0; r <= 9; r++) EXPECT_EQ(at(ws, r, 0), r % 3 + 1) << r;
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
 
@@ -87,6 +91,7 @@ TEST_F(CopyTest, CopyRightShapeFromTheSamePlace) {
     double want[4][3] = {{1, 1, 1}, {2, 2, 2}, {1, 1, 1}, {2, 2, 2}};
     for (s16 r = 0; r <= 3; r++)
         for (s16 c = 0; c <= 2; c++) EXPECT_EQ(at(ws, r, c), want[r][c]) << r << "," << c;
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
 
@@ -116,6 +121,7 @@ TEST_F(CopyTest, RefusalsChangeNothing) {
     EXPECT_EQ(at(ws, 4, 5), -1);
     EXPECT_EQ(at(ws, 5, 5), 9);
     ws->protect = 0;
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
 
@@ -132,6 +138,7 @@ TEST_F(CopyTest, ArithmeticTypes) {
     // Onto an empty cell the number arrives (subtract: negated).
     EXPECT_EQ(copy(ws, blk{0, 0, 0, 0}, ws, blk{3, 3, 3, 3}, CT_SUB), 1);
     EXPECT_EQ(at(ws, 3, 3), -4);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
 
@@ -224,6 +231,8 @@ TEST_F(CopyTest, TypesFromAnEmptySourceAndBetweenSheets) {
     getcell(other, 3, 3);
     EXPECT_FALSE(aitem.flags & CF_FORMULA);
     EXPECT_EQ(other->nforms, 0);
+    EXPECT_TRUE(vxcalc::matches_fresh(other));
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
     expectok(other);
 }
@@ -237,12 +246,14 @@ TEST_F(CopyTest, RowsPastTheSourceSheetsEndReceiveNothing) {
     EXPECT_EQ(at(ws, 1, 2), 2);
     EXPECT_EQ(ws->lastrow, 1);
     expectok(ws);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 
     // The rows that receive nothing are emptied all the same.
     ASSERT_TRUE(num(ws, 6, 4, 7));
     EXPECT_EQ(copy(ws, blk{0, 9, 0, 0}, ws, blk{0, 9, 4, 4}), 1);
     EXPECT_EQ(at(ws, 1, 4), 2);
     EXPECT_EQ(at(ws, 6, 4), -1);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
 
@@ -255,6 +266,7 @@ TEST_F(CopyTest, ACopyBeyondMemoryFailsFirst) {
     EXPECT_EQ(lerror, 21);
     EXPECT_EQ(at(ws, 9, 0), 3);  // nothing emptied
     EXPECT_EQ(ws->lastrow, 9);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
 
@@ -291,6 +303,7 @@ TEST_F(CopyTest, CopyRightSkipsAOneColumnBlock) {
     // Copy down over the second block fills its second row from the first.
     EXPECT_EQ(sscopyrtdn(1), 1);
     EXPECT_EQ(at(ws, 6, 4), 2);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     free_mkblks(&w->sel);
     psswin = nullptr;
     vxfree(w);
@@ -300,40 +313,6 @@ TEST_F(CopyTest, CopyRightSkipsAOneColumnBlock) {
 // ---- Values after the operations, against a sheet entered afresh ---------------------------
 
 namespace {
-
-// Evaluates every formula of the sheet until nothing changes (the test
-// sheets have no cycles).
-void recalc(wsrec *on) {
-    if (!scstack) sccheckstack(65);
-    curvalue = scstack;
-    for (int pass = 0; pass < 20; pass++) {
-        bool moved = false;
-        for (s32 r = 0; r <= on->lastrow; r++) {
-            rowrec *rp = on->rowtab[r];
-            if (!rp) continue;
-            for (s32 c = rp->c1; c <= rp->c2; c++) {
-                cellrec *cell = on->rowtab[r]->cell(s16(c));
-                if (!(cell->flags & CF_FORMULA)) continue;
-                www = on;
-                rrr = s16(r);
-                ccc = s16(c);
-                valrec *v = sseval(on->forms[cell->formula]->code());
-                u8 keep = cell->flags & u8(~CK_MASK);
-                cellrec before = *cell;
-                if (v && v->type == VT_NUMBER) {
-                    cell->flags = u8(keep | CK_NUMBER);
-                    cell->v.num = v->v.num;
-                } else {
-                    cell->flags = u8(keep | CK_ERROR);
-                    memset(cell->v.raw, 0, 8);
-                    cell->v.err = v && v->type == VT_ERROR ? v->v.err : 1;
-                }
-                if (memcmp(&before, cell, sizeof before) != 0) moved = true;
-            }
-        }
-        if (!moved) break;
-    }
-}
 
 std::map<std::pair<int, int>, std::string> values(wsrec *on) {
     std::map<std::pair<int, int>, std::string> out;
@@ -362,15 +341,17 @@ TEST_F(CopyTest, ValuesMatchAFreshSheet) {
     EXPECT_EQ(copy(ws, blk{0, 0, 1, 1}, ws, blk{0, 4, 1, 1}), 1);
     const char *typed[] = {"A2*$D$1", "A3*$D$1", "A4*$D$1", "A5*$D$1"};
     for (s16 r = 1; r <= 4; r++) ASSERT_TRUE(put(fresh, r, 1, typed[r - 1]));
-    recalc(ws);
-    recalc(fresh);
+    vxcalc::recalc(ws);
+    vxcalc::recalc(fresh);
     EXPECT_EQ(values(ws), values(fresh));
     EXPECT_EQ(at(ws, 4, 1), 2.5);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 
     // Carried to another sheet with the rate and numbers copied along.
     wsrec *other = sheet("Other");
     EXPECT_EQ(copy(ws, blk{0, 4, 0, 3}, other, blk{0, 0, 0, 0}), 1);
-    recalc(other);
+    vxcalc::recalc(other);
     EXPECT_EQ(values(other), values(fresh));
+    EXPECT_TRUE(vxcalc::matches_fresh(other));
     expectok(other);
 }

@@ -174,7 +174,7 @@ TEST_F(EvaluatorTest, ConditionalRunsOnlyTheTakenBranch) {
         c.land(j2);
         valrec r = run(c);
         EXPECT_TRUE(isnum(r, cond ? 10 : 20));
-        EXPECT_EQ(standin_eval_count("sscmd"), 0);
+        EXPECT_EQ(standin_script_count("sscmd"), 0);
     }
     // A text or an error as the condition counts as false.
     code c;
@@ -207,6 +207,21 @@ TEST_F(EvaluatorTest, ChooseSelectsAndChecksItsIndex) {
     EXPECT_EQ(strlevel, 0u);
     r = run(code().num(1).num(0).op(TK_DIV).num(1).fn(TK_CHOOSE, 2));
     EXPECT_TRUE(iserr(r, 9));
+}
+
+// Functions publish their running top in curvalue; sseval still answers
+// the entry above the top it was called with, above the caller's entries.
+TEST_F(EvaluatorTest, SsevalResultLiesAboveTheCallersTop) {
+    ASSERT_TRUE(sccheckstack(65));
+    for (int i = 1; i <= 5; i++) pushdouble(scstack + i, 100 + i);
+    curvalue = scstack + 5;
+    code c = code().num(1).num(2).num(3).fn(TK_SUM, 3).num(4).fn(TK_AVERAGE, 2);
+    c.end();
+    valrec *r = sseval(c.data());
+    ASSERT_EQ(r, scstack + 6);
+    EXPECT_TRUE(isnum(*r, 5));
+    EXPECT_EQ(curvalue, scstack + 5);
+    for (int i = 1; i <= 5; i++) EXPECT_TRUE(isnum(scstack[i], 100 + i)) << i;
 }
 
 TEST_F(EvaluatorTest, GoalSeekFindsTheRoot) {
@@ -283,7 +298,7 @@ protected:
     }
     // Runs the script code from offset 0 as a direct run of its own.
     void runscript(code &c, const std::vector<u32> &functions, u16 nglobals) {
-        standin_eval_script(s, c.data(), functions, nglobals);
+        standin_script_tables(s, c.data(), functions, nglobals);
         static const u8 endcode[] = {TK_END};
         sccheckstack(65);
         curvalue = scstack;
@@ -294,7 +309,7 @@ protected:
         curequ = c.data();
         sscalc();
     }
-    valrec global(u16 i) { return *standin_eval_global(s, i); }
+    valrec global(u16 i) { return *standin_script_global(s, i); }
     void ended() {
         EXPECT_EQ(curscrun, nullptr);
         EXPECT_EQ(curscript, nullptr);
@@ -416,9 +431,9 @@ TEST_F(ScriptOpTest, CommandsRunAndShowTheirErrors) {
     c.op(TK_S_LONGCMD).w16(1).byte(3);
     c.op(TK_S_END);
     runscript(c, {}, 0);
-    EXPECT_EQ(standin_eval_count("sscmd"), 2);
+    EXPECT_EQ(standin_script_count("sscmd"), 2);
     EXPECT_EQ(standin_sheetwin_count("ssupdatews"), 1);  // group 3 is below 28
-    EXPECT_EQ(standin_eval_count("WNUpdateWindows"), 2);
+    EXPECT_EQ(standin_shell_count("WNUpdateWindows"), 2);
     ended();
 }
 

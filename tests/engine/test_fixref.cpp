@@ -12,6 +12,7 @@
 #include "engine/unparse.h"
 #include "engine_fixture.h"
 #include "objects/objects.h"
+#include "vxcalc_util.h"
 
 namespace {
 
@@ -213,6 +214,18 @@ TEST_F(FixTest, FormulasFollowTheCells) {
         EXPECT_EQ(ok, 1);
         EXPECT_EQ(text(k.nr, k.nc), k.want);
         expectok(ws);
+        // Against the same entries typed afresh; a lost reference cannot
+        // be typed, and its formula gives error 7.
+        std::vector<vxcalc::rc> lost;
+        EXPECT_TRUE(vxcalc::matches_fresh(ws, &lost));
+        if (std::string(k.want).find("#UNKNOWN") != std::string::npos) {
+            EXPECT_EQ(lost, (std::vector<vxcalc::rc>{{k.nr, k.nc}}));
+            getcell(ws, k.nr, k.nc);
+            EXPECT_EQ(cellkind(&aitem), CK_ERROR);
+            EXPECT_EQ(aitem.v.err, 7);
+        } else {
+            EXPECT_TRUE(lost.empty());
+        }
     }
 }
 
@@ -227,6 +240,7 @@ TEST_F(FixTest, CutAndPasteMovesTheFormulasThatMoved) {
     EXPECT_EQ(ssfixmove(ws, packrc(0, 2), packrc(0, 0), packrc(0, 2), packrc(2, 2)), 1);
     EXPECT_EQ(text(2, 2), "C1+$C$2+E1");
     EXPECT_EQ(text(0, 4), "C3");
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
 
@@ -258,6 +272,7 @@ TEST_F(FixTest, CopiesOfOneFormulaInARowShareTheFix) {
     u16 now = aitem.formula;
     EXPECT_NE(now, old);
     EXPECT_EQ(ws->forms[now]->uses, 3u);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     EXPECT_TRUE(old >= ws->nforms || ws->forms[old] == nullptr);  // the old code has gone
     expectok(ws);
 }
@@ -269,6 +284,9 @@ TEST_F(FixTest, InvalidatedFormulasAreKeptForUndo) {
     ASSERT_TRUE(delrows(10, 12));
     EXPECT_EQ(text(0, 1), "#UNKNOWN+A18");
     EXPECT_EQ(nametext(0), "#UNKNOWN");
+    std::vector<vxcalc::rc> lost;
+    EXPECT_TRUE(vxcalc::matches_fresh(ws, &lost));
+    EXPECT_EQ(lost, (std::vector<vxcalc::rc>{{0, 1}, {0, 2}}));
     ASSERT_NE(undopfrmlst, nullptr);
     EXPECT_EQ(undopfrmlst->count, 2);
     expectok(ws);  // the list's formulas still count as used
@@ -281,6 +299,7 @@ TEST_F(FixTest, InvalidatedFormulasAreKeptForUndo) {
     EXPECT_EQ(text(0, 1), "A12+A21");
     EXPECT_EQ(text(0, 2), "A12");
     EXPECT_EQ(nametext(0), "#UNKNOWN");
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 
     // Discarding the record instead gives the kept uses back.

@@ -1,16 +1,21 @@
-// Every built-in function reached from formula text: parsed, evaluated on
-// a sheet of known cells, and compared with the expected value or error.
+// Every built-in function reached from formula text: typed into a cell of
+// a sheet of known cells through the cell entry, the sheet recalculated,
+// and the cell compared with the expected value or error.
 #include <cmath>
 #include <string>
 
+#include "engine/entry.h"
 #include "engine/eval.h"
 #include "engine/fn_builtin.h"
 #include "engine/fn_random.h"
 #include "engine/parse.h"
+#include "engine/undo.h"
 #include "engine/valstack.h"
 #include "engine_fixture.h"
 #include "lib/dates.h"
+#include "lib/numparse.h"
 #include "shell/appinit.h"
+#include "vxcalc_util.h"
 
 namespace {
 
@@ -29,47 +34,122 @@ struct Case {
 #define TXTC(f, t) Case{f, TXT, 0, t}
 #define ERRC(f, code) Case{f, ERR, double(code), nullptr}
 
+// A cell's value after the recalculation: type as the value stack's
+// (number, string or error), and the number, error code or text.
+struct Result {
+    u16 type = VT_NUMBER;
+    double num = 0;
+    u16 err = 0;
+    std::string text;
+};
+
 class FnTable : public EngineTest {
 protected:
     wsrec *ws = nullptr;
+    static constexpr s16 ROW = 19, COL = 25;  // Z20, where the formulas go
     void SetUp() override {
         EngineTest::SetUp();
         loadwordlists();
         ws = sheet("Table");
         ASSERT_NE(ws, nullptr);
         // A1..A3 2, "x", 4; B1..B3 10, 20, 30; C1..C3 "a", "b", "apple"
-        num(ws, 0, 0, 2);
-        text(ws, 1, 0, "x");
-        num(ws, 2, 0, 4);
-        num(ws, 0, 1, 10);
-        num(ws, 1, 1, 20);
-        num(ws, 2, 1, 30);
-        text(ws, 0, 2, "a");
-        text(ws, 1, 2, "b");
-        text(ws, 2, 2, "apple");
+        type(0, 0, "2");
+        type(1, 0, "x");
+        type(2, 0, "4");
+        type(0, 1, "10");
+        type(1, 1, "20");
+        type(2, 1, "30");
+        type(0, 2, "a");
+        type(1, 2, "b");
+        type(2, 2, "apple");
         // D1..D3 three times 0.1; E1..E2 -100, 110; G1..I2 1 2 3 / 100 200 300
-        for (s16 r = 0; r < 3; r++) num(ws, r, 3, 0.1);
-        num(ws, 0, 4, -100);
-        num(ws, 1, 4, 110);
+        for (s16 r = 0; r < 3; r++) type(r, 3, "0.1");
+        type(0, 4, "-100");
+        type(1, 4, "110");
         for (s16 c = 0; c < 3; c++) {
-            num(ws, 0, s16(6 + c), c + 1);
-            num(ws, 1, s16(6 + c), 100 * (c + 1));
+            type(0, s16(6 + c), std::to_string(c + 1).c_str());
+            type(1, s16(6 + c), std::to_string(100 * (c + 1)).c_str());
         }
         // J1..K2 a 2 x 2 cash flow -100, 10 / 60, 60 (row by row)
-        num(ws, 0, 9, -100);
-        num(ws, 0, 10, 10);
-        num(ws, 1, 9, 60);
-        num(ws, 1, 10, 60);
+        type(0, 9, "-100");
+        type(0, 10, "10");
+        type(1, 9, "60");
+        type(1, 10, "60");
+        vxcalc::recalc(ws);
     }
     void TearDown() override {
         valstack_reset();
         EngineTest::TearDown();
     }
-    // Evaluates formula text in cell Z20 of the sheet.
-    const valrec *eval(const char *f, std::string *why) {
+    // Types the text into the cell as the edit bar enters it (the cell
+    // cursor on the cell).
+    bool type(s16 r, s16 c, const char *typed) {
         www = ws;
-        rrr = 19;
-        ccc = 25;
+        rrr = r;
+        ccc = c;
+        reset_errors();
+        p_err = 0;
+        u16 ok;
+        if (typed[0] == '=') {
+            ok = ssenter(packrc(r, r), packrc(c, c), ws, nullptr, nullptr, typed);
+        } else {
+            valrec nr{};
+            L t(typed);
+            const uchar *cur = t.b + 1;
+            double v = 0;
+            if (t.b[0]) zoratof(&cur, &v, t.b + 1 + t.b[0]);
+            if (t.b[0] && cur == t.b + 1 + t.b[0]) {
+                nr.type = VT_NUMBER;
+                nr.v.num = v;
+            } else {
+                nr.type = VT_STRING;
+            }
+            ok = ssenter(packrc(r, r), packrc(c, c), ws, &nr, t.b, nullptr);
+        }
+        EXPECT_EQ(ok, 1) << typed << ": entry refused, error " << cerror << " parse " << p_err;
+        return ok == 1;
+    }
+    // Types "=" and the formula into Z20, recalculates the sheet and reads
+    // the cell.
+    bool eval(const char *f, Result *r, std::string *why) {
+        std::string typed = std::string("=") + f;
+        www = ws;
+        rrr = ROW;
+        ccc = COL;
+        reset_errors();
+        p_err = 0;
+        if (!ssenter(packrc(ROW, ROW), packrc(COL, COL), ws, nullptr, nullptr, typed.c_str())) {
+            *why = "entry refused, error " + std::to_string(cerror) + " parse " + std::to_string(p_err);
+            return false;
+        }
+        vxcalc::recalc(ws);
+        getcell(ws, ROW, COL);
+        if (!apitem || !(apitem->flags & CF_FORMULA)) {
+            *why = "no formula in the cell";
+            return false;
+        }
+        *r = Result{};
+        switch (cellkind(apitem)) {
+        case CK_NUMBER: r->num = apitem->v.num; break;
+        case CK_ERROR:
+            r->type = VT_ERROR;
+            r->err = apitem->v.err;
+            break;
+        case CK_STEXT:
+        case CK_LTEXT:
+            r->type = VT_STRING;
+            r->text = S(celltext(apitem));
+            break;
+        default: *why = "the cell holds kind " + std::to_string(cellkind(apitem)); return false;
+        }
+        return true;
+    }
+    // Evaluates formula text straight with the evaluator in Z20 (for a
+    // result no cell can hold).
+    const valrec *evaluate(const char *f, std::string *why) {
+        www = ws;
+        rrr = ROW;
+        ccc = COL;
         p_err = 0;
         u16 len = ssparser(f);
         if (!len || p_err) {
@@ -87,23 +167,23 @@ protected:
     }
     void check(const Case &c) {
         std::string why;
-        const valrec *r = eval(c.formula, &why);
-        ASSERT_NE(r, nullptr) << c.formula << ": " << why;
+        Result r;
+        ASSERT_TRUE(eval(c.formula, &r, &why)) << c.formula << ": " << why;
         switch (c.kind) {
         case NUM:
-            ASSERT_EQ(r->type, VT_NUMBER) << c.formula << " type " << r->type
-                                          << (r->type == VT_ERROR ? " error " + std::to_string(r->v.err) : "");
-            if (c.num == 0) EXPECT_EQ(r->v.num, 0.0) << c.formula;
-            else EXPECT_NEAR(r->v.num, c.num, std::fabs(c.num) * 1e-12) << c.formula;
+            ASSERT_EQ(r.type, VT_NUMBER) << c.formula << " type " << r.type
+                                         << (r.type == VT_ERROR ? " error " + std::to_string(r.err) : "");
+            if (c.num == 0) EXPECT_EQ(r.num, 0.0) << c.formula;
+            else EXPECT_NEAR(r.num, c.num, std::fabs(c.num) * 1e-12) << c.formula;
             break;
         case TXT:
-            ASSERT_EQ(r->type, VT_STRING) << c.formula << " type " << r->type
-                                          << (r->type == VT_ERROR ? " error " + std::to_string(r->v.err) : "");
-            EXPECT_EQ(S(vstext(r)), c.text) << c.formula;
+            ASSERT_EQ(r.type, VT_STRING) << c.formula << " type " << r.type
+                                         << (r.type == VT_ERROR ? " error " + std::to_string(r.err) : "");
+            EXPECT_EQ(r.text, c.text) << c.formula;
             break;
         case ERR:
-            ASSERT_EQ(r->type, VT_ERROR) << c.formula << " type " << r->type;
-            EXPECT_EQ(r->v.err, u16(c.num)) << c.formula;
+            ASSERT_EQ(r.type, VT_ERROR) << c.formula << " type " << r.type;
+            EXPECT_EQ(r.err, u16(c.num)) << c.formula;
             break;
         }
     }
@@ -209,9 +289,9 @@ TEST_F(FnTable, Text) {
         ERRC("LEN(1/0)", 9), TXTC("\"x\"&12.5", "x12.5"),
     });
     std::string why;
-    const valrec *r = eval("FORMAT(0.5,48)", &why);  // kind 3, percent, no decimals
-    ASSERT_NE(r, nullptr) << why;
-    EXPECT_EQ(r->type, VT_STRING);
+    Result r;
+    ASSERT_TRUE(eval("FORMAT(0.5,48)", &r, &why)) << why;  // kind 3, percent, no decimals
+    EXPECT_EQ(r.type, VT_STRING);
     check(ERRC("FORMAT(1,240)", 12));  // kind 15
 }
 
@@ -239,15 +319,14 @@ TEST_F(FnTable, DatesAndTimes) {
     });
     (void)d96;
     std::string why;
-    const valrec *r = eval("NOW()", &why);
-    ASSERT_NE(r, nullptr) << why;
-    EXPECT_GT(r->v.num, serial(2020, 1, 1));
-    r = eval("DATETEXT(DATE(1996,2,9),\"dd/mm/yyyy\")", &why);
-    ASSERT_NE(r, nullptr) << why;
-    EXPECT_EQ(r->type, VT_STRING);
-    r = eval("TIMETEXT(0.5,\"hh:mm\")", &why);
-    ASSERT_NE(r, nullptr) << why;
-    EXPECT_EQ(r->type, VT_STRING);
+    Result r;
+    ASSERT_TRUE(eval("NOW()", &r, &why)) << why;
+    EXPECT_EQ(r.type, VT_NUMBER);
+    EXPECT_GT(r.num, serial(2020, 1, 1));
+    ASSERT_TRUE(eval("DATETEXT(DATE(1996,2,9),\"dd/mm/yyyy\")", &r, &why)) << why;
+    EXPECT_EQ(r.type, VT_STRING);
+    ASSERT_TRUE(eval("TIMETEXT(0.5,\"hh:mm\")", &r, &why)) << why;
+    EXPECT_EQ(r.type, VT_STRING);
 }
 
 TEST_F(FnTable, Finance) {
@@ -264,13 +343,16 @@ TEST_F(FnTable, Finance) {
         ERRC("IRR(0.1,100,100)", 24),
     });
     std::string why;
-    const valrec *r = eval("LOANRATE(10000,PMT(10000,0.01,36),36)", &why);
-    ASSERT_NE(r, nullptr) << why;
-    EXPECT_NEAR(r->v.num, 0.01, 1e-10);
-    r = eval("LOANTERM(10000,PMT(10000,0.01,36),0.01)", &why);
-    EXPECT_NEAR(r->v.num, 36, 1e-9);
-    r = eval("BONDYIELD(BONDPRICE(0.05,1000,0.06,10,2),1000,0.06,10,2)", &why);
-    EXPECT_NEAR(r->v.num, 0.05, 1e-9);
+    Result r;
+    ASSERT_TRUE(eval("LOANRATE(10000,PMT(10000,0.01,36),36)", &r, &why)) << why;
+    EXPECT_EQ(r.type, VT_NUMBER);
+    EXPECT_NEAR(r.num, 0.01, 1e-10);
+    ASSERT_TRUE(eval("LOANTERM(10000,PMT(10000,0.01,36),0.01)", &r, &why)) << why;
+    EXPECT_EQ(r.type, VT_NUMBER);
+    EXPECT_NEAR(r.num, 36, 1e-9);
+    ASSERT_TRUE(eval("BONDYIELD(BONDPRICE(0.05,1000,0.06,10,2),1000,0.06,10,2)", &r, &why)) << why;
+    EXPECT_EQ(r.type, VT_NUMBER);
+    EXPECT_NEAR(r.num, 0.05, 1e-9);
 }
 
 TEST_F(FnTable, ReferencesAndLookup) {
@@ -289,8 +371,10 @@ TEST_F(FnTable, ReferencesAndLookup) {
         TXTC("T(C1)", "a"), TXTC("T(B1)", ""), NUMC("N(B1)", 10), NUMC("N(C1)", 0), ERRC("T(5)", 23),
         NUMC("IF(1,2,3)", 2), NUMC("CHOOSE(1,5,6,7)", 6), ERRC("CHOOSE(3,5,6,7)", 20),
     });
+    // A cell cannot hold a fractional block: the evaluator's own result.
+    check(ERRC("FRACBLOCK(A1..B2,1,2,3,4)", EV_NOTVALUE));
     std::string why;
-    const valrec *r = eval("FRACBLOCK(A1..B2,1,2,3,4)", &why);
+    const valrec *r = evaluate("FRACBLOCK(A1..B2,1,2,3,4)", &why);
     ASSERT_NE(r, nullptr) << why;
     ASSERT_EQ(r->type, VT_FRACBLK);
     EXPECT_EQ(r->x.edges[0], 1);  // top, bottom, left, right
@@ -308,9 +392,10 @@ TEST_F(FnTable, RandomNumbers) {
     double u = 112541.0 / 1073823.0;
     check(NUMC("RANDEXP(2)", -2 * std::log(u)));
     std::string why;
-    const valrec *r = eval("RANDNORMAL(1)", &why);
-    ASSERT_NE(r, nullptr) << why;
-    EXPECT_TRUE(std::isfinite(r->v.num));
+    Result r;
+    ASSERT_TRUE(eval("RANDNORMAL(1)", &r, &why)) << why;
+    EXPECT_EQ(r.type, VT_NUMBER);
+    EXPECT_TRUE(std::isfinite(r.num));
     check(ERRC("RANDEXP(1/0)", 9));
 }
 
@@ -324,7 +409,7 @@ TEST_F(FnTable, InquiriesOfTheSheetReferencesAndTexts) {
     run({
         NUMC("PASSWORD(1)", 1), NUMC("PASSWORD(2)", 0), ERRC("PASSWORD(3)", 12),
         NUMC("PASSWORDACCESS(1)", 2), NUMC("ITERCOUNT()", 5), NUMC("SCRAMBLED()", 0),
-        NUMC("CELLCOUNT()", double(ws->ncells)), NUMC("FORMULACOUNT()", 0), ERRC("TESTCELL()", 10),
+        ERRC("TESTCELL()", 10),
         NUMC("AUTOSAVE()", 0),
         NUMC("ERRORCODE(NA())", 65535), NUMC("ERRORCODE(1/0)", 9), NUMC("ERRORCODE(5)", 0),
         NUMC("ISREF(A1..B2)", 1), NUMC("ISREF(5)", 0), NUMC("REFCOLUMN(C5)", 3), NUMC("REFROW(C5)", 5),
@@ -349,10 +434,23 @@ TEST_F(FnTable, InquiriesOfTheSheetReferencesAndTexts) {
         NUMC("SURFACEFLAGS()", 1), NUMC("LEVELFLAGS()", 0),
         NUMC("NUMBERFORMAT()", 0x12), NUMC("SYMBOLSIZE()", 240),
     });
+    // The counts are the sheet's own: the 24 typed cells, the formula's
+    // cell, and what the entry replaced there, held for undo.
+    sskillundo();
+    blank_rc(ws, ROW, COL);
+    ASSERT_EQ(ws->ncells, 24u);
+    check(NUMC("CELLCOUNT()", 25));
+    check(NUMC("FORMULACOUNT()", 2));
+    sskillundo();
+    vxcalc::recalc(ws);
+    getcell(ws, ROW, COL);
+    EXPECT_EQ(apitem->v.num, 1);
+
     std::string why;
-    const valrec *r = eval("AUTOSAVENAME()", &why);
-    ASSERT_NE(r, nullptr) << why;
-    EXPECT_EQ(S(vstext(r)), S(ws->savename ? ws->savename : reinterpret_cast<clstr>("")));
+    Result r;
+    ASSERT_TRUE(eval("AUTOSAVENAME()", &r, &why)) << why;
+    EXPECT_EQ(r.type, VT_STRING);
+    EXPECT_EQ(r.text, S(ws->savename ? ws->savename : reinterpret_cast<clstr>("")));
     // another open sheet's block carries that sheet's name
     wsrec *other = sheet("Other");
     www = ws;
@@ -381,4 +479,20 @@ TEST_F(FnTable, InquiriesOfTheSelection) {
     check(ERRC("SELTYPE(1)", 12));
     check(NUMC("BORDERMARKS()", (1 * 4 + 2) * 16));
     psswin = nullptr;
+}
+
+TEST_F(FnTable, GoalSeekAndItsGuess) {
+    // GUESS() is the point the root finder tries: guess^2 = 10 from 1.
+    std::string why;
+    Result r;
+    ASSERT_TRUE(eval("GOALSEEK(1,10,GUESS()*GUESS())", &r, &why)) << why;
+    ASSERT_EQ(r.type, VT_NUMBER) << r.err;
+    EXPECT_NEAR(r.num, std::sqrt(10.0), 1e-6);
+    ASSERT_TRUE(eval("GOALSEEK(5,0,GUESS()-2)+1", &r, &why)) << why;  // a target of 0
+    ASSERT_EQ(r.type, VT_NUMBER) << r.err;
+    EXPECT_NEAR(r.num, 3, 1e-6);
+    run({
+        ERRC("GOALSEEK(1,-4,GUESS()*GUESS())", 24), ERRC("GOALSEEK(1/0,1,GUESS())", 9),
+        NUMC("GOALSEEK(1,20,GUESS()+B1)", 10), NUMC("GUESS()", 0),
+    });
 }

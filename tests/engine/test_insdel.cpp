@@ -15,6 +15,7 @@
 #include "engine/unparse.h"
 #include "engine_fixture.h"
 #include "sheetwin/sheetwin.h"
+#include "vxcalc_util.h"
 
 namespace {
 
@@ -134,6 +135,7 @@ TEST_F(InsDelTest, InsertRowsBeyondTheLastRowMovesNoCells) {
     EXPECT_EQ(getruns(ws->rowsz, ws->nrowsz), (runs{{-1, 300}, {4, 500}, {11, 700}, {32767, 300}}));
     EXPECT_EQ(ws->calcall, 1);
     EXPECT_EQ(ws->modified, 1);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 
 TEST_F(InsDelTest, InsertAndDeleteRowsMoveCellsAndSizes) {
@@ -150,6 +152,7 @@ TEST_F(InsDelTest, InsertAndDeleteRowsMoveCellsAndSizes) {
     EXPECT_EQ(ftext(8, 1), "A1+A7");
     EXPECT_EQ(getruns(ws->colsz, ws->ncolsz), heights);  // rows never touch widths
     expectok(ws);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 
     ASSERT_EQ(ssdelins(packrc(2, 3), packrc(0, LASTRC), ws, 0), 1);
     EXPECT_EQ(ws->lastrow, 6);
@@ -158,6 +161,7 @@ TEST_F(InsDelTest, InsertAndDeleteRowsMoveCellsAndSizes) {
     EXPECT_EQ(getruns(ws->rowsz, ws->nrowsz), heights);
     EXPECT_EQ(getruns(ws->colsz, ws->ncolsz), heights);
     expectok(ws);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 
 TEST_F(InsDelTest, DeleteRowsPastTheLastRow) {
@@ -166,6 +170,7 @@ TEST_F(InsDelTest, DeleteRowsPastTheLastRow) {
     EXPECT_EQ(ws->lastrow, 4);
     EXPECT_EQ(ws->ncells, 5u);
     expectok(ws);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 
 TEST_F(InsDelTest, PushedOffTheSheetIsRefused) {
@@ -187,6 +192,7 @@ TEST_F(InsDelTest, PushedOffTheSheetIsRefused) {
     EXPECT_EQ(dump(), before);
     // Rows outside the band do not count.
     EXPECT_EQ(ssdelins(packrc(5, 6), packrc(3, 4), ws, 1), 1);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 
 TEST_F(InsDelTest, LockedCellsRefuseTheDeletion) {
@@ -198,6 +204,7 @@ TEST_F(InsDelTest, LockedCellsRefuseTheDeletion) {
     EXPECT_EQ(lerror, 1020);
     EXPECT_EQ(dump(), before);
     ws->protect = 0;
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 
 // ---- Columns and blocks ---------------------------------------------------------------------
@@ -221,6 +228,7 @@ TEST_F(InsDelTest, DeleteColumns) {
     EXPECT_EQ(getruns(ws->colsz, ws->ncolsz), (runs{{-1, 300}, {2, 500}, {7, 700}, {32767, 300}}));
     EXPECT_EQ(getruns(ws->rowsz, ws->nrowsz), heights);
     expectok(ws);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 
 TEST_F(InsDelTest, InsertAndDeleteCellsOfARowBand) {
@@ -243,9 +251,11 @@ TEST_F(InsDelTest, InsertAndDeleteCellsOfARowBand) {
     expectok(ws);
 
     ASSERT_EQ(ssdelins(packrc(2, 6), packrc(3, 4), ws, 0), 1);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     for (s16 c = 1; c <= 6; c++) EXPECT_EQ(at(3, c), c);
     EXPECT_EQ(ws->rowtab[3]->c2, 6);
     EXPECT_EQ(ftext(0, 0), "F4+F9");
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
     ASSERT_EQ(ssdelins(packrc(2, 6), packrc(2, 3), ws, 0), 1);
     EXPECT_EQ(at(3, 1), 1);
     EXPECT_EQ(at(3, 2), 4);
@@ -253,6 +263,7 @@ TEST_F(InsDelTest, InsertAndDeleteCellsOfARowBand) {
     EXPECT_EQ(ws->rowtab[3]->c2, 4);
     EXPECT_EQ(ftext(0, 0), "D4+F9");
     expectok(ws);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 
 TEST_F(InsDelTest, FailedAllocationLeavesTheSheetAsItWas) {
@@ -281,6 +292,7 @@ TEST_F(InsDelTest, FailedAllocationLeavesTheSheetAsItWas) {
     EXPECT_EQ(ssdelins(packrc(0, LASTRC), packrc(2, 3), ws, 1), 1);
     EXPECT_EQ(ftext(4, 0), "E1+G3");
     expectok(ws);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 
 // ---- The command --------------------------------------------------------------------------
@@ -318,44 +330,12 @@ TEST_F(InsDelTest, TheCommandWorksOnOneCellBlock) {
     free_mkblks(&w->sel);
     psswin = nullptr;
     vxfree(w);
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 
 // ---- Values after the operations, against a sheet entered afresh ---------------------------
 
 namespace {
-
-// Evaluates every formula of the sheet until nothing changes (the test
-// sheets have no cycles).
-void recalc(wsrec *on) {
-    if (!scstack) sccheckstack(65);
-    curvalue = scstack;
-    for (int pass = 0; pass < 20; pass++) {
-        bool moved = false;
-        for (s32 r = 0; r <= on->lastrow; r++) {
-            if (!on->rowtab[r]) continue;
-            for (s32 c = on->rowtab[r]->c1; c <= on->rowtab[r]->c2; c++) {
-                cellrec *cell = on->rowtab[r]->cell(s16(c));
-                if (!(cell->flags & CF_FORMULA)) continue;
-                www = on;
-                rrr = s16(r);
-                ccc = s16(c);
-                valrec *v = sseval(on->forms[cell->formula]->code());
-                cellrec before = *cell;
-                u8 keep = cell->flags & u8(~CK_MASK);
-                memset(cell->v.raw, 0, 8);
-                if (v && v->type == VT_NUMBER) {
-                    cell->flags = u8(keep | CK_NUMBER);
-                    cell->v.num = v->v.num;
-                } else {
-                    cell->flags = u8(keep | CK_ERROR);
-                    cell->v.err = v && v->type == VT_ERROR ? v->v.err : 1;
-                }
-                if (memcmp(&before, cell, sizeof before) != 0) moved = true;
-            }
-        }
-        if (!moved) break;
-    }
-}
 
 std::map<std::pair<int, int>, std::string> values(wsrec *on) {
     std::map<std::pair<int, int>, std::string> out;
@@ -426,9 +406,10 @@ TEST_F(InsDelTest, ValuesMatchAFreshSheet) {
         }
         const blk &b = k.stretch;
         ASSERT_EQ(ssdelins(packrc(b.r1, b.r2), packrc(b.c1, b.c2), ws, k.inserting), 1);
-        recalc(ws);
-        recalc(fresh);
+        vxcalc::recalc(ws);
+        vxcalc::recalc(fresh);
         EXPECT_EQ(values(ws), values(fresh));
+        EXPECT_TRUE(vxcalc::matches_fresh(ws));
         expectok(ws);
     }
 }

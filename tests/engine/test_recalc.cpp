@@ -115,14 +115,14 @@ TEST_F(RecalcTest, CycleIsReportedOnceNamingTheFirstCell) {
     EXPECT_EQ(ws->circular, 1);
     EXPECT_EQ(cerror, 1281);
     EXPECT_EQ(S(scerrstr), "Circular reference at A1");
-    EXPECT_EQ(standin_eval_count("apshowerror"), 1);
+    EXPECT_EQ(standin_script_count("apshowerror"), 1);
     EXPECT_EQ(ws->recalcnext, 0);
     // Recalculating an order that is up to date reports nothing more.
     reset_errors();
     ws->calcall = 1;
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
     EXPECT_EQ(cerror, 0);
-    EXPECT_EQ(standin_eval_count("apshowerror"), 1);
+    EXPECT_EQ(standin_script_count("apshowerror"), 1);
     reset_errors();
 }
 
@@ -207,6 +207,55 @@ TEST_F(RecalcTest, OnlyValuesThatAreReadMakeWork) {
     EXPECT_EQ(ws->calcpend, 1);
 }
 
+// Blocks walked once are skipped by later walks of the same ordering; the
+// order must still put every formula before the formulas that read it.
+TEST_F(RecalcTest, OverlappingBlocksOrderAsWalkedInFull) {
+    const s16 n = 40;
+    num(ws, 0, 2, 3);  // C1
+    for (s16 r = 0; r < n; r++) {
+        if (r == 19) put(r, 0, rel(-19, 2).k(TK_MULK, 10));  // A20 = C1 * 10
+        else num(ws, r, 0, r + 1);
+        // B(r) = SUM($A$1..A(r)), D(r) = SUM(A(r)..$A$40)
+        put(r, 1, code().block(0, 0, 0, -1, 1 | 2).op(TK_SUM).byte(1));
+        put(r, 3, code().block(0, s16(n - 1), -3, 0, 4 | 8).op(TK_SUM).byte(1));
+    }
+    put(0, 4, code().block(0, s16(n - 1), 0, 3, 15).op(TK_SUM).byte(1));  // E1 = SUM(A1..D40)
+    num(ws, 0, 5, 1);  // F1, read by no formula
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    auto check = [&](double c1) {
+        double a20 = c1 * 10;
+        std::vector<double> a(n);
+        for (s16 r = 0; r < n; r++) a[r] = r == 19 ? a20 : r + 1;
+        double up = 0, all = c1;
+        for (s16 r = 0; r < n; r++) {
+            up += a[r];
+            double down = 0;
+            for (s16 k = r; k < n; k++) down += a[k];
+            EXPECT_EQ(value(r, 1), up) << r;
+            EXPECT_EQ(value(r, 3), down) << r;
+            all += a[r] + up + down;
+        }
+        EXPECT_EQ(value(0, 4), all);
+    };
+    check(3);
+    EXPECT_EQ(order().size(), size_t(2 * n + 2));
+    // Every value of the summed column, and C1, count as read; F1 not.
+    for (s16 r = 0; r < n; r++)
+        if (r != 19) {
+            getcell(ws, r, 0);
+            EXPECT_EQ(aitem.formula, 0) << r;
+        }
+    getcell(ws, 0, 2);
+    EXPECT_EQ(aitem.formula, 0);
+    getcell(ws, 0, 5);
+    EXPECT_EQ(aitem.formula, NO_ORDER);
+    // A change of the cell that A20 reads reaches every total.
+    setnum(0, 2, 4);
+    EXPECT_EQ(ws->calcpend, 1);
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    check(4);
+}
+
 TEST_F(RecalcTest, ReplaySkipsCellsThatAreNoLongerFormulas) {
     num(ws, 0, 0, 1);
     put(1, 0, rel(-1, 0).k(TK_ADDK, 1));
@@ -227,7 +276,7 @@ TEST_F(RecalcTest, ReplaySkipsCellsThatAreNoLongerFormulas) {
 TEST_F(RecalcTest, PendingKeyStopsTheReplay) {
     num(ws, 0, 0, 0);
     for (s16 r = 1; r <= 1000; r++) put(r, 0, rel(-1, 0).k(TK_ADDK, 1), PF_REFS, -1);
-    standin_eval_iskey_after(0);
+    standin_shell_iskey_after(0);
     EXPECT_EQ(ssrecalc(ws, nullptr), 0);
     EXPECT_EQ(ws->calcpend, 1);
     EXPECT_EQ(ws->recalcfrom, 0);
@@ -235,15 +284,15 @@ TEST_F(RecalcTest, PendingKeyStopsTheReplay) {
     for (s16 r = 1; r <= 1000; r++) done += value(r, 0) != -1;
     EXPECT_GT(done, 0);
     EXPECT_LE(done, 256);
-    EXPECT_EQ(standin_eval_iskey_calls(), 1);
+    EXPECT_EQ(standin_shell_iskey_calls(), 1);
     // The next recalculation starts from the beginning and finishes.
-    standin_eval_iskey_after(-1);
+    standin_shell_iskey_after(-1);
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
     EXPECT_EQ(value(1000, 0), 1000);
     EXPECT_EQ(ws->calcpend, 0);
     // Polling off.
     bgcalc_step = 0;
-    standin_eval_iskey_after(0);
+    standin_shell_iskey_after(0);
     ws->calcall = 1;
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
 }

@@ -103,13 +103,23 @@ TEST_F(VxcalcTest, OrderOptionsChangeWhatOnePassSees) {
 }
 
 TEST_F(VxcalcTest, EachRecalculatesAfterEveryEntry) {
-    // A cycle grows by one step at every recalculation.
+    // A cycle grows by one step at every recalculation: once at the end,
+    // or after each of the four entries (and not again at the end).
     std::string in = "A1\t=B1+1\nB1\t=A1+1\nC1\t1\nC2\t2\n";
     result once = run(in), each = run(in, "--each");
     ASSERT_EQ(once.status, 0);
     ASSERT_EQ(each.status, 0);
     EXPECT_NE(once.out.find("A1\tnumber\t2\t"), std::string::npos) << once.out;
-    EXPECT_NE(each.out.find("A1\tnumber\t9\t"), std::string::npos) << each.out;
+    EXPECT_NE(each.out.find("A1\tnumber\t7\t=B1+1\n"), std::string::npos) << each.out;
+    EXPECT_NE(each.out.find("B1\tnumber\t6\t=A1+1\n"), std::string::npos) << each.out;
+}
+
+TEST_F(VxcalcTest, UnknownOptionShowsTheUsage) {
+    result r = run("A1\t1\n", "--bogus");
+    EXPECT_EQ(r.status, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("REF<TAB>number|text|error<TAB>value<TAB>formula"), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find("--each"), std::string::npos) << r.err;
 }
 
 TEST_F(VxcalcTest, R1C1ShowAndTime) {
