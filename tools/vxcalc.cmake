@@ -1,8 +1,9 @@
 # vxcalc: the headless driver of the engine that the tests and benchmarks
-# use (built into the build directory, next to the installation tree).
+# use, built into the installation tree.
 add_executable(vxcalc ${CMAKE_SOURCE_DIR}/tools/vxcalc.cpp)
 target_include_directories(vxcalc PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(vxcalc ${VX_LINK})
+set_target_properties(vxcalc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VX_HOME})
 add_dependencies(vxcalc vxgen)
 # The engine tests run it: build it with them (their target is defined
 # after the tools).

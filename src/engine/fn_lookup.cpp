@@ -26,6 +26,19 @@ void putres(valrec *e, fnres r) {
 }
 typedef uchar textbuf[LSTR_BUF + 1];
 
+// The first error among the n arguments becomes the result, the arguments
+// released; false when there is none.
+bool argerror(valrec *e, u16 n) {
+    for (u16 i = 0; i < n; i++)
+        if (e[i].type == VT_ERROR) {
+            u16 code = e[i].v.err;
+            poprelease(e, n);
+            puterr(e, code);
+            return true;
+        }
+    return false;
+}
+
 // ---- References --------------------------------------------------------------------
 
 // Converts a reference text against the current sheet.
@@ -97,13 +110,7 @@ bool refarg(valrec *e, valrec *res, blk *b, wsrec **ws) {
 }
 
 void f_index(valrec *e, u16) {
-    u16 err = 0;
-    for (int i = 0; i < 3 && !err; i++)
-        if (e[i].type == VT_ERROR) err = e[i].v.err;
-    if (err) {
-        poprelease(e, 3);
-        return puterr(e, err);
-    }
+    if (argerror(e, 3)) return;
     popnum(e + 1, 2);
     s32 dc = vstolong(curval[0]), dr = vstolong(curval[1]);
     blk b;
@@ -117,13 +124,7 @@ void f_index(valrec *e, u16) {
 }
 
 void f_fracblock(valrec *e, u16) {
-    u16 err = 0;
-    for (int i = 0; i < 5 && !err; i++)
-        if (e[i].type == VT_ERROR) err = e[i].v.err;
-    if (err) {
-        poprelease(e, 5);
-        return puterr(e, err);
-    }
+    if (argerror(e, 5)) return;
     popnum(e + 1, 4);
     if (!isref(e)) {
         vsrelease(e);
@@ -151,24 +152,24 @@ void f_controlitem(valrec *e, u16) { controlvalue(e, 1); }
 
 void f_errortext(valrec *e, u16) { pushstr(e, scerrstr); }
 
-void f_t(valrec *e, u16) {
+// The value of the first cell of a reference argument; false with the
+// error in e when the argument is none.
+bool firstcell(valrec *e) {
     blk b;
     wsrec *ws;
     if (!refarg(e, e, &b, &ws)) {
         if (e->type != VT_ERROR) vsrelease(e);
-        return;
+        return false;
     }
     fetchcell(e, ws, b.r1, b.c1);
+    return true;
+}
+void f_t(valrec *e, u16) {
+    if (!firstcell(e)) return;
     if (e->type == VT_NUMBER) pushstr(e, nullptr);
 }
 void f_n(valrec *e, u16) {
-    blk b;
-    wsrec *ws;
-    if (!refarg(e, e, &b, &ws)) {
-        if (e->type != VT_ERROR) vsrelease(e);
-        return;
-    }
-    fetchcell(e, ws, b.r1, b.c1);
+    if (!firstcell(e)) return;
     if (istext(e)) {
         vsrelease(e);
         pushdouble(e, 0);
@@ -179,13 +180,7 @@ void f_n(valrec *e, u16) {
 
 // sslookup: horizontal (213) or vertical (215).
 void lookup(valrec *e, bool horizontal) {
-    u16 err = 0;
-    for (int i = 0; i < 3 && !err; i++)
-        if (e[i].type == VT_ERROR) err = e[i].v.err;
-    if (err) {
-        poprelease(e, 3);
-        return puterr(e, err);
-    }
+    if (argerror(e, 3)) return;
     popnum(e + 2, 1);
     s32 k = vstolong(curval[0]);
     valrec *ref = e + 1;
@@ -329,13 +324,7 @@ struct cashflow {
 
 // Gathers the values of arguments 1..n-1.
 bool gather(valrec *e, u16 n, cashflow *cf) {
-    for (u16 i = 0; i < n; i++)
-        if (e[i].type == VT_ERROR) {
-            u16 code = e[i].v.err;
-            poprelease(e, n);
-            set_perr(e, code);
-            return false;
-        }
+    if (argerror(e, n)) return false;
     for (u16 i = 1; i < n; i++) {
         valrec *a = e + i;
         if (isref(a)) {

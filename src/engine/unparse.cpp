@@ -54,32 +54,10 @@ void drop() {
 
 bool have(u32 n) { return u32(upend - up) >= n; }
 
-// Layout bytes at the read position, as characters appended to s.
-void checkspaces(std::string &s) {
-    while (up < upend) {
-        u8 b = *up;
-        if (b == OP_BLANK) {
-            s += ' ';
-            up++;
-        } else if (b == OP_LF) {
-            s += '\n';
-            up++;
-        } else if ((b == OP_BLANKS || b == OP_LFS) && have(2)) {
-            s.append(up[1], b == OP_BLANKS ? ' ' : '\n');
-            up += 2;
-        } else if (b == OP_VERBATIM && have(3) && u32(upend - up - 3) >= rd16(up + 1)) {
-            u16 n = rd16(up + 1);
-            s.append(reinterpret_cast<const char *>(up + 3), n);
-            up += 3u + n;
-        } else {
-            return;
-        }
-    }
-}
-
-// The one layout opcode after byte 40 or 41.
-void checkone(std::string &s) {
-    if (up >= upend) return;
+// One layout opcode at the read position, appended to s; false (nothing
+// read) when the next byte is none or its operands run past the end.
+bool layoutone(std::string &s) {
+    if (up >= upend) return false;
     u8 b = *up;
     if (b == OP_BLANK) {
         s += ' ';
@@ -94,8 +72,20 @@ void checkone(std::string &s) {
         u16 n = rd16(up + 1);
         s.append(reinterpret_cast<const char *>(up + 3), n);
         up += 3u + n;
+    } else {
+        return false;
+    }
+    return true;
+}
+
+// Layout bytes at the read position, as characters appended to s.
+void checkspaces(std::string &s) {
+    while (layoutone(s)) {
     }
 }
+
+// The one layout opcode after byte 40 or 41.
+void checkone(std::string &s) { layoutone(s); }
 
 std::string unknown() {
     char buf[LSTR_BUF];

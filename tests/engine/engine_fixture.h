@@ -17,27 +17,12 @@
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "lstr_util.h"
 #include "standin/files.h"
 #include "standin/objects.h"
 #include "standin/script.h"
 #include "standin/sheetwin.h"
 #include "standin/shell.h"
-
-// A length-prefixed copy of a C text (at most 255 characters).
-struct L {
-    uchar b[LSTR_BUF + 1];
-    L(const char *s) {
-        size_t n = strlen(s);
-        if (n > LSTR_MAX) n = LSTR_MAX;
-        b[0] = uchar(n);
-        memcpy(b + 1, s, n);
-        b[1 + n] = 0;
-    }
-    operator lstr() { return b; }
-    operator clstr() const { return b; }
-};
-
-inline std::string S(clstr s) { return s ? std::string(reinterpret_cast<const char *>(s + 1), s[0]) : "<null>"; }
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -74,8 +59,9 @@ protected:
             EXPECT_TRUE(sscheckws(ws, &why)) << S(ws->file.basename) << ": " << why;
         }
         for (wsrec *ws : {clipws, undows}) {
+            if (!ws) continue;
             std::string why;
-            if (ws) EXPECT_TRUE(sscheckws(ws, &why)) << (ws == clipws ? "CLIPWS: " : "UNDOWS: ") << why;
+            EXPECT_TRUE(sscheckws(ws, &why)) << (ws == clipws ? "CLIPWS: " : "UNDOWS: ") << why;
         }
     }
     static void expectok(wsrec *ws) {
@@ -115,5 +101,16 @@ protected:
         getcell(ws, r, c);
         apitem->v.num = result;
         return true;
+    }
+};
+
+// The engine fixture with the commands file loaded and a new sheet "Main".
+class MainSheetTest : public EngineTest {
+protected:
+    wsrec *ws = nullptr;
+    void SetUp() override {
+        EngineTest::SetUp();
+        ASSERT_TRUE(cmdsloaded()) << "commands file not loaded";
+        ws = sheet("Main");
     }
 };

@@ -27,13 +27,11 @@ inline std::string hex(const bytes &b) {
     return s;
 }
 
-class ParseTest : public EngineTest {
+class ParseTest : public MainSheetTest {
 protected:
-    wsrec *ws = nullptr;
     void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_TRUE(cmdsloaded()) << "commands file not loaded";
-        ws = sheet("Main");
+        MainSheetTest::SetUp();
+        if (HasFatalFailure()) return;
         at(1, 1);  // B2
     }
     void TearDown() override {

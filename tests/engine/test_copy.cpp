@@ -2,8 +2,6 @@
 // down, and the carrying-over of names, sheets and styles between sheets.
 #include "engine/copy.h"
 
-#include <map>
-
 #include "engine/bytecode.h"
 #include "engine/eval.h"
 #include "engine/extref.h"
@@ -12,36 +10,15 @@
 #include "engine/tables.h"
 #include "engine/unparse.h"
 #include "engine_fixture.h"
+#include "formula_util.h"
 #include "sheetwin/sheetwin.h"
 #include "vxcalc_util.h"
+#include "window_util.h"
 
 namespace {
 
-class CopyTest : public EngineTest {
+class CopyTest : public FormulaTest {
 protected:
-    wsrec *ws = nullptr;
-    void SetUp() override {
-        EngineTest::SetUp();
-        ws = sheet();
-    }
-    static bool put(wsrec *on, s16 r, s16 c, const char *text) {
-        www = on;
-        rrr = r;
-        ccc = c;
-        u16 n = ssparser(text);
-        return n && formula(on, r, c, tokbuf, s16(n), 0);
-    }
-    static std::string ftext(wsrec *on, s16 r, s16 c) {
-        getcell(on, r, c);
-        if (!(aitem.flags & CF_FORMULA)) return "<none>";
-        rrr = r;
-        ccc = c;
-        return ssunparsestr(on, aitem.formula);
-    }
-    static double at(wsrec *on, s16 r, s16 c) {
-        getcell(on, r, c);
-        return cellkind(&aitem) == CK_NUMBER ? aitem.v.num : -1;
-    }
     static u16 copy(wsrec *from, blk s, wsrec *to, blk d, s16 type = CT_ALL) {
         return sscopy(packrc(s.r1, s.r2), packrc(s.c1, s.c2), from, packrc(d.r1, d.r2), packrc(d.c1, d.c2), to, type);
     }
@@ -270,24 +247,6 @@ TEST_F(CopyTest, ACopyBeyondMemoryFailsFirst) {
     expectok(ws);
 }
 
-namespace {
-sswin *sheetwindow(wsrec *ws) {
-    sswin *w = static_cast<sswin *>(erralloc(sizeof(sswin)));
-    w->w.winkind = WKIND_SHEET;
-    w->ws = ws;
-    return w;
-}
-void addblk(sswin *w, blk b) {
-    mkblk *m = &w->sel;
-    if (m->kind != MK_EMPTY) {
-        while (m->next) m = m->next;
-        m->next = static_cast<mkblk *>(erralloc(sizeof(mkblk)));
-        m = m->next;
-    }
-    mk_set_cells(m, MK_CELLS, b);
-}
-}  // namespace
-
 TEST_F(CopyTest, CopyRightSkipsAOneColumnBlock) {
     ASSERT_TRUE(num(ws, 0, 0, 1));
     ASSERT_TRUE(num(ws, 5, 4, 2));
@@ -312,24 +271,6 @@ TEST_F(CopyTest, CopyRightSkipsAOneColumnBlock) {
 
 // ---- Values after the operations, against a sheet entered afresh ---------------------------
 
-namespace {
-
-std::map<std::pair<int, int>, std::string> values(wsrec *on) {
-    std::map<std::pair<int, int>, std::string> out;
-    for (s32 r = 0; r <= on->lastrow; r++) {
-        rowrec *rp = on->rowtab[r];
-        if (!rp) continue;
-        for (s32 c = rp->c1; c <= rp->c2; c++) {
-            const cellrec *cell = rp->cell(s16(c));
-            if (cellkind(cell) == CK_NUMBER) out[{r, c}] = std::to_string(cell->v.num);
-            else if (cellkind(cell) == CK_ERROR) out[{r, c}] = "#" + std::to_string(cell->v.err);
-        }
-    }
-    return out;
-}
-
-}  // namespace
-
 TEST_F(CopyTest, ValuesMatchAFreshSheet) {
     // Copy down a running total and a fixed rate.
     wsrec *fresh = sheet("Fresh");
@@ -343,7 +284,7 @@ TEST_F(CopyTest, ValuesMatchAFreshSheet) {
     for (s16 r = 1; r <= 4; r++) ASSERT_TRUE(put(fresh, r, 1, typed[r - 1]));
     vxcalc::recalc(ws);
     vxcalc::recalc(fresh);
-    EXPECT_EQ(values(ws), values(fresh));
+    EXPECT_EQ(sheetvalues(ws), sheetvalues(fresh));
     EXPECT_EQ(at(ws, 4, 1), 2.5);
     EXPECT_TRUE(vxcalc::matches_fresh(ws));
 
@@ -351,7 +292,7 @@ TEST_F(CopyTest, ValuesMatchAFreshSheet) {
     wsrec *other = sheet("Other");
     EXPECT_EQ(copy(ws, blk{0, 4, 0, 3}, other, blk{0, 0, 0, 0}), 1);
     vxcalc::recalc(other);
-    EXPECT_EQ(values(other), values(fresh));
+    EXPECT_EQ(sheetvalues(other), sheetvalues(fresh));
     EXPECT_TRUE(vxcalc::matches_fresh(other));
     expectok(other);
 }

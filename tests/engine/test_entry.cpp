@@ -133,7 +133,9 @@ TEST_F(EntryTest, FormulasAndSyntaxErrors) {
         p_err = 0;
         EXPECT_EQ(type(0, 1, b.typed), 0) << b.typed;
         EXPECT_NE(p_err, 0) << b.typed;
-        if (b.code) EXPECT_EQ(p_err, b.code) << b.typed;
+        if (b.code) {
+            EXPECT_EQ(p_err, b.code) << b.typed;
+        }
         EXPECT_EQ(cerror, s16(p_err)) << b.typed;
         EXPECT_GE(lastestart, 1);
         EXPECT_GE(lasteend, lastestart);

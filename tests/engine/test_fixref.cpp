@@ -11,39 +11,18 @@
 #include "engine/undo.h"
 #include "engine/unparse.h"
 #include "engine_fixture.h"
+#include "formula_util.h"
 #include "objects/objects.h"
 #include "vxcalc_util.h"
 
 namespace {
 
-class FixTest : public EngineTest {
+class FixTest : public FormulaTest {
 protected:
-    wsrec *ws = nullptr;
-    void SetUp() override {
-        EngineTest::SetUp();
-        ws = sheet();
-    }
     void TearDown() override {
         // The objects stand-in frees nothing: take the test's objects back.
         if (ws) ws->objs = nullptr;
-        EngineTest::TearDown();
-    }
-    // Enters formula text at (r, c), 0-based.
-    bool put(s16 r, s16 c, const char *text) {
-        www = ws;
-        rrr = r;
-        ccc = c;
-        u16 n = ssparser(text);
-        if (!n) return false;
-        return formula(ws, r, c, tokbuf, s16(n), 0);
-    }
-    // The unparsed formula of (r, c), "<none>" when there is none.
-    std::string text(s16 r, s16 c) {
-        getcell(ws, r, c);
-        if (!(aitem.flags & CF_FORMULA)) return "<none>";
-        rrr = r;
-        ccc = c;
-        return ssunparsestr(ws, aitem.formula);
+        FormulaTest::TearDown();
     }
     std::string nametext(u16 i) {
         namerec *n = ws->names[i];
@@ -212,7 +191,7 @@ TEST_F(FixTest, FormulasFollowTheCells) {
         case MOVE: ok = ssfixmove(ws, packrc(0, 2), packrc(0, 0), packrc(0, 2), packrc(2, 2)); break;
         }
         EXPECT_EQ(ok, 1);
-        EXPECT_EQ(text(k.nr, k.nc), k.want);
+        EXPECT_EQ(ftext(k.nr, k.nc), k.want);
         expectok(ws);
         // Against the same entries typed afresh; a lost reference cannot
         // be typed, and its formula gives error 7.
@@ -238,8 +217,8 @@ TEST_F(FixTest, CutAndPasteMovesTheFormulasThatMoved) {
     ASSERT_TRUE(sscopy(packrc(0, 2), packrc(0, 0), ws, packrc(0, 2), packrc(2, 2), ws, CT_ALL));
     for (s16 r = 0; r <= 2; r++) blank_rc(ws, r, 0);
     EXPECT_EQ(ssfixmove(ws, packrc(0, 2), packrc(0, 0), packrc(0, 2), packrc(2, 2)), 1);
-    EXPECT_EQ(text(2, 2), "C1+$C$2+E1");
-    EXPECT_EQ(text(0, 4), "C3");
+    EXPECT_EQ(ftext(2, 2), "C1+$C$2+E1");
+    EXPECT_EQ(ftext(0, 4), "C3");
     EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);
 }
@@ -266,8 +245,8 @@ TEST_F(FixTest, CopiesOfOneFormulaInARowShareTheFix) {
     u16 old = aitem.formula;
     ASSERT_EQ(ws->forms[old]->uses, 3u);
     ASSERT_TRUE(delrows(10, 12));
-    EXPECT_EQ(text(17, 1), "B6*2");
-    EXPECT_EQ(text(17, 3), "D6*2");
+    EXPECT_EQ(ftext(17, 1), "B6*2");
+    EXPECT_EQ(ftext(17, 3), "D6*2");
     getcell(ws, 17, 1);
     u16 now = aitem.formula;
     EXPECT_NE(now, old);
@@ -282,7 +261,7 @@ TEST_F(FixTest, InvalidatedFormulasAreKeptForUndo) {
     ASSERT_TRUE(put(0, 2, "A12"));
     ASSERT_TRUE(ssaddname(L("Lost"), L("$A$12")));
     ASSERT_TRUE(delrows(10, 12));
-    EXPECT_EQ(text(0, 1), "#UNKNOWN+A18");
+    EXPECT_EQ(ftext(0, 1), "#UNKNOWN+A18");
     EXPECT_EQ(nametext(0), "#UNKNOWN");
     std::vector<vxcalc::rc> lost;
     EXPECT_TRUE(vxcalc::matches_fresh(ws, &lost));
@@ -296,8 +275,8 @@ TEST_F(FixTest, InvalidatedFormulasAreKeptForUndo) {
     ASSERT_TRUE(insrows(10, 12));
     undo_pfrmlst(ws);
     EXPECT_EQ(undopfrmlst, nullptr);
-    EXPECT_EQ(text(0, 1), "A12+A21");
-    EXPECT_EQ(text(0, 2), "A12");
+    EXPECT_EQ(ftext(0, 1), "A12+A21");
+    EXPECT_EQ(ftext(0, 2), "A12");
     EXPECT_EQ(nametext(0), "#UNKNOWN");
     EXPECT_TRUE(vxcalc::matches_fresh(ws));
     expectok(ws);

@@ -12,21 +12,9 @@
 #include "engine/fn_stat.h"
 #include "engine/fn_text.h"
 #include "lib/dates.h"
+#include "lstr_util.h"
 
 namespace {
-
-struct T {
-    uchar b[LSTR_BUF + 1];
-    T(const char *s) {
-        size_t n = strlen(s);
-        if (n > LSTR_MAX) n = LSTR_MAX;
-        b[0] = uchar(n);
-        memcpy(b + 1, s, n);
-        b[1 + n] = 0;
-    }
-    operator lstr() { return b; }
-};
-std::string str(clstr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
 
 fnres stat_over(u16 stat, std::initializer_list<double> xs) {
     statacc a;
@@ -237,60 +225,60 @@ TEST(FnRandom, ZeroIsDrawnAgainBeforeTheLogarithm) {
 }
 
 TEST(FnText, PositionConventions) {
-    EXPECT_EQ(ft_find(T("b"), T("abc"), 0).v, 1.0);    // 0-based
-    EXPECT_EQ(ft_find(T("b"), T("abcb"), 2).v, 3.0);
-    EXPECT_EQ(ft_find(T("x"), T("abc"), 0).err, FE_DOMAIN);
-    EXPECT_EQ(ft_find(T("b"), T("abc"), -1).err, FE_DOMAIN);
-    EXPECT_EQ(ft_find(T("b"), T("abc"), 99).err, FE_DOMAIN);  // from the end
-    EXPECT_EQ(ft_position(T("abc"), T("b"), 1).v, 2.0);  // 1-based
-    EXPECT_EQ(ft_position(T("abcb"), T("b"), 3).v, 4.0);
-    EXPECT_EQ(ft_position(T("abc"), T("x"), 1).v, 0.0);
-    EXPECT_EQ(ft_position(T("abc"), T("b"), 4).v, 0.0);
-    EXPECT_EQ(ft_position(T("abc"), T("b"), 0).err, FE_DOMAIN);
-    EXPECT_EQ(ft_contains(T("abc"), T("B")), 0.0);  // case counts
-    EXPECT_EQ(ft_contains(T("abc"), T("")), 0.0);
-    EXPECT_EQ(ft_contains(T("abc"), T("bc")), 1.0);
+    EXPECT_EQ(ft_find(L("b"), L("abc"), 0).v, 1.0);    // 0-based
+    EXPECT_EQ(ft_find(L("b"), L("abcb"), 2).v, 3.0);
+    EXPECT_EQ(ft_find(L("x"), L("abc"), 0).err, FE_DOMAIN);
+    EXPECT_EQ(ft_find(L("b"), L("abc"), -1).err, FE_DOMAIN);
+    EXPECT_EQ(ft_find(L("b"), L("abc"), 99).err, FE_DOMAIN);  // from the end
+    EXPECT_EQ(ft_position(L("abc"), L("b"), 1).v, 2.0);  // 1-based
+    EXPECT_EQ(ft_position(L("abcb"), L("b"), 3).v, 4.0);
+    EXPECT_EQ(ft_position(L("abc"), L("x"), 1).v, 0.0);
+    EXPECT_EQ(ft_position(L("abc"), L("b"), 4).v, 0.0);
+    EXPECT_EQ(ft_position(L("abc"), L("b"), 0).err, FE_DOMAIN);
+    EXPECT_EQ(ft_contains(L("abc"), L("B")), 0.0);  // case counts
+    EXPECT_EQ(ft_contains(L("abc"), L("")), 0.0);
+    EXPECT_EQ(ft_contains(L("abc"), L("bc")), 1.0);
 }
 
 TEST(FnText, PiecesAreClampedAndCut) {
     uchar out[LSTR_BUF];
-    ft_left(T("hello"), 2, out);
-    EXPECT_EQ(str(out), "he");
-    ft_left(T("hello"), -3, out);
-    EXPECT_EQ(str(out), "");
-    ft_right(T("hello"), 9, out);
-    EXPECT_EQ(str(out), "hello");
-    EXPECT_EQ(ft_mid(T("hello"), 1, 3, out), 0);
-    EXPECT_EQ(str(out), "ell");
-    EXPECT_EQ(ft_mid(T("hello"), 9, 3, out), 0);
-    EXPECT_EQ(str(out), "");
-    EXPECT_EQ(ft_mid(T("hello"), 3, 9, out), 0);
-    EXPECT_EQ(str(out), "lo");
-    EXPECT_EQ(ft_mid(T("hello"), -1, 1, out), FE_DOMAIN);
-    EXPECT_EQ(ft_mid(T("hello"), 1, -1, out), FE_DOMAIN);
-    ft_replace(T("hello"), 1, 3, T("ipp"), out);
-    EXPECT_EQ(str(out), "hippo");
-    ft_replace(T("hello"), -2, -1, T(">"), out);
-    EXPECT_EQ(str(out), ">hello");
-    ft_replace(T("hello"), 99, 1, T("!"), out);
-    EXPECT_EQ(str(out), "hello!");
+    ft_left(L("hello"), 2, out);
+    EXPECT_EQ(S(out), "he");
+    ft_left(L("hello"), -3, out);
+    EXPECT_EQ(S(out), "");
+    ft_right(L("hello"), 9, out);
+    EXPECT_EQ(S(out), "hello");
+    EXPECT_EQ(ft_mid(L("hello"), 1, 3, out), 0);
+    EXPECT_EQ(S(out), "ell");
+    EXPECT_EQ(ft_mid(L("hello"), 9, 3, out), 0);
+    EXPECT_EQ(S(out), "");
+    EXPECT_EQ(ft_mid(L("hello"), 3, 9, out), 0);
+    EXPECT_EQ(S(out), "lo");
+    EXPECT_EQ(ft_mid(L("hello"), -1, 1, out), FE_DOMAIN);
+    EXPECT_EQ(ft_mid(L("hello"), 1, -1, out), FE_DOMAIN);
+    ft_replace(L("hello"), 1, 3, L("ipp"), out);
+    EXPECT_EQ(S(out), "hippo");
+    ft_replace(L("hello"), -2, -1, L(">"), out);
+    EXPECT_EQ(S(out), ">hello");
+    ft_replace(L("hello"), 99, 1, L("!"), out);
+    EXPECT_EQ(S(out), "hello!");
     std::string longs(200, 'x');
-    ft_replace(T(longs.c_str()), 100, 0, T(longs.c_str()), out);
+    ft_replace(L(longs.c_str()), 100, 0, L(longs.c_str()), out);
     EXPECT_EQ(out[0], 255);
-    ft_rept(T("ab"), 200, out);
+    ft_rept(L("ab"), 200, out);
     EXPECT_EQ(out[0], 255);
-    ft_rept(T("ab"), -1, out);
+    ft_rept(L("ab"), -1, out);
     EXPECT_EQ(out[0], 0);
     // results may overwrite their own argument
-    T t("abcdef");
+    L t("abcdef");
     ft_right(t, 3, t);
-    EXPECT_EQ(str(t.b), "def");
+    EXPECT_EQ(S(t.b), "def");
     ft_char(321, out);  // low 8 bits
     EXPECT_EQ(out[0], 1);
     EXPECT_EQ(out[1], 65);
-    EXPECT_EQ(ft_code(T("")), 0.0);
-    EXPECT_EQ(ft_exact(T("Ab"), T("ab")), 0.0);
-    EXPECT_EQ(ft_exact(T("ab"), T("ab")), 1.0);
+    EXPECT_EQ(ft_code(L("")), 0.0);
+    EXPECT_EQ(ft_exact(L("Ab"), L("ab")), 0.0);
+    EXPECT_EQ(ft_exact(L("ab"), L("ab")), 1.0);
 }
 
 TEST(FnDate, MonthsAndYearsStayInTheValidYears) {

@@ -13,6 +13,7 @@
 #include "engine/parse.h"
 #include "engine/valstack.h"
 #include "engine_fixture.h"
+#include "formula_util.h"
 #include "lib/dates.h"
 
 namespace {
@@ -39,23 +40,13 @@ protected:
     bool eval(const std::string &f, double *out, std::string *why) {
         rrr = 0;
         ccc = 0;
-        p_err = 0;
-        if (!ssparser(f.c_str()) || p_err) {
-            *why = "parse error " + std::to_string(p_err);
+        const valrec *r = evalformula(f.c_str(), why);
+        if (!r) return false;
+        if (r->type != VT_NUMBER) {
+            *why = "type " + std::to_string(r->type) + (r->type == VT_ERROR ? " error " + std::to_string(r->v.err) : "");
             return false;
         }
-        if (!scstack) sccheckstack(65);
-        valstack_reset();
-        valrec *base = curvalue;
-        curequ = tokbuf;
-        sscalc();
-        curvalue = base;
-        if (base[1].type != VT_NUMBER) {
-            *why = "type " + std::to_string(base[1].type) +
-                   (base[1].type == VT_ERROR ? " error " + std::to_string(base[1].v.err) : "");
-            return false;
-        }
-        *out = base[1].v.num;
+        *out = r->v.num;
         return true;
     }
 };

@@ -12,6 +12,7 @@
 #include "engine/undo.h"
 #include "engine/valstack.h"
 #include "engine_fixture.h"
+#include "formula_util.h"
 #include "lib/dates.h"
 #include "lib/numparse.h"
 #include "shell/appinit.h"
@@ -150,20 +151,7 @@ protected:
         www = ws;
         rrr = ROW;
         ccc = COL;
-        p_err = 0;
-        u16 len = ssparser(f);
-        if (!len || p_err) {
-            *why = "parse error " + std::to_string(p_err);
-            return nullptr;
-        }
-        if (!scstack) sccheckstack(65);
-        valstack_reset();
-        // the result lies above the top the run started from
-        valrec *base = curvalue;
-        curequ = tokbuf;
-        sscalc();
-        curvalue = base;
-        return base + 1;
+        return evalformula(f, why);
     }
     void check(const Case &c) {
         std::string why;

@@ -19,14 +19,8 @@
 
 namespace {
 
-class ImportUsesTest : public EngineTest {
+class ImportUsesTest : public MainSheetTest {
 protected:
-    wsrec *ws = nullptr;
-    void SetUp() override {
-        EngineTest::SetUp();
-        ASSERT_TRUE(cmdsloaded()) << "commands file not loaded";
-        ws = sheet("Main");
-    }
     u16 enter(wsrec *on, s16 r, s16 c, const char *typed) {
         return ssenter(packrc(r, r), packrc(c, c), on, nullptr, nullptr, typed);
     }

@@ -3,7 +3,6 @@
 #include "engine/insdel.h"
 
 #include <cstdio>
-#include <map>
 #include <vector>
 
 #include "engine/eval.h"
@@ -14,8 +13,10 @@
 #include "engine/undo.h"
 #include "engine/unparse.h"
 #include "engine_fixture.h"
+#include "formula_util.h"
 #include "sheetwin/sheetwin.h"
 #include "vxcalc_util.h"
+#include "window_util.h"
 
 namespace {
 
@@ -27,32 +28,8 @@ runs getruns(const szrun *r, s16 n) {
     return out;
 }
 
-class InsDelTest : public EngineTest {
+class InsDelTest : public FormulaTest {
 protected:
-    wsrec *ws = nullptr;
-    void SetUp() override {
-        EngineTest::SetUp();
-        ws = sheet();
-    }
-    bool put(s16 r, s16 c, const char *text) {
-        www = ws;
-        rrr = r;
-        ccc = c;
-        u16 n = ssparser(text);
-        return n && formula(ws, r, c, tokbuf, s16(n), 0);
-    }
-    std::string ftext(s16 r, s16 c) {
-        getcell(ws, r, c);
-        if (!(aitem.flags & CF_FORMULA)) return "<none>";
-        rrr = r;
-        ccc = c;
-        return ssunparsestr(ws, aitem.formula);
-    }
-    // The number in (r, c), or -1 when the cell holds none.
-    double at(s16 r, s16 c) {
-        getcell(ws, r, c);
-        return cellkind(&aitem) == CK_NUMBER ? aitem.v.num : -1;
-    }
     void setruns(bool rowsz, const runs &want) {
         szrun *&t = rowsz ? ws->rowsz : ws->colsz;
         s16 &n = rowsz ? ws->nrowsz : ws->ncolsz;
@@ -297,16 +274,6 @@ TEST_F(InsDelTest, FailedAllocationLeavesTheSheetAsItWas) {
 
 // ---- The command --------------------------------------------------------------------------
 
-namespace {
-sswin *sheetwindow(wsrec *ws, blk b) {
-    sswin *w = static_cast<sswin *>(erralloc(sizeof(sswin)));
-    w->w.winkind = WKIND_SHEET;
-    w->ws = ws;
-    mk_set_cells(&w->sel, MK_CELLS, b);
-    return w;
-}
-}  // namespace
-
 TEST_F(InsDelTest, TheCommandWorksOnOneCellBlock) {
     ASSERT_TRUE(num(ws, 4, 0, 7));
     sswin *w = sheetwindow(ws, blk{2, 3, 0, LASTRC});
@@ -336,20 +303,6 @@ TEST_F(InsDelTest, TheCommandWorksOnOneCellBlock) {
 // ---- Values after the operations, against a sheet entered afresh ---------------------------
 
 namespace {
-
-std::map<std::pair<int, int>, std::string> values(wsrec *on) {
-    std::map<std::pair<int, int>, std::string> out;
-    for (s32 r = 0; r <= on->lastrow; r++) {
-        rowrec *rp = on->rowtab[r];
-        if (!rp) continue;
-        for (s32 c = rp->c1; c <= rp->c2; c++) {
-            const cellrec *cell = rp->cell(s16(c));
-            if (cellkind(cell) == CK_NUMBER) out[{r, c}] = std::to_string(cell->v.num);
-            else if (cellkind(cell) == CK_ERROR) out[{r, c}] = "#" + std::to_string(cell->v.err);
-        }
-    }
-    return out;
-}
 
 struct Entry {
     s16 r, c;
@@ -395,11 +348,7 @@ TEST_F(InsDelTest, ValuesMatchAFreshSheet) {
         for (const Entry &e : start) ASSERT_TRUE(e.text ? put(e.r, e.c, e.text) : num(ws, e.r, e.c, e.v));
         for (const Entry &e : k.typed) {
             if (e.text) {
-                www = fresh;
-                rrr = e.r;
-                ccc = e.c;
-                u16 n = ssparser(e.text);
-                ASSERT_TRUE(n && formula(fresh, e.r, e.c, tokbuf, s16(n), 0)) << e.text;
+                ASSERT_TRUE(put(fresh, e.r, e.c, e.text)) << e.text;
             } else {
                 ASSERT_TRUE(num(fresh, e.r, e.c, e.v));
             }
@@ -408,7 +357,7 @@ TEST_F(InsDelTest, ValuesMatchAFreshSheet) {
         ASSERT_EQ(ssdelins(packrc(b.r1, b.r2), packrc(b.c1, b.c2), ws, k.inserting), 1);
         vxcalc::recalc(ws);
         vxcalc::recalc(fresh);
-        EXPECT_EQ(values(ws), values(fresh));
+        EXPECT_EQ(sheetvalues(ws), sheetvalues(fresh));
         EXPECT_TRUE(vxcalc::matches_fresh(ws));
         expectok(ws);
     }

@@ -5,32 +5,12 @@
 #include "engine/parse.h"
 #include "engine/unparse.h"
 #include "engine_fixture.h"
+#include "formula_util.h"
 #include "vxcalc_util.h"
 
 namespace {
 
-class MovesAudit : public EngineTest {
-protected:
-    wsrec *ws = nullptr;
-    void SetUp() override {
-        EngineTest::SetUp();
-        ws = sheet();
-    }
-    bool put(s16 r, s16 c, const char *t) {
-        www = ws;
-        rrr = r;
-        ccc = c;
-        u16 n = ssparser(t);
-        return n && formula(ws, r, c, tokbuf, s16(n), 0);
-    }
-    std::string text(s16 r, s16 c) {
-        getcell(ws, r, c);
-        if (!(aitem.flags & CF_FORMULA)) return "<none>";
-        rrr = r;
-        ccc = c;
-        return ssunparsestr(ws, aitem.formula);
-    }
-};
+using MovesAudit = FormulaTest;
 
 enum Kind { DELCOLS, INSCOLS, DELBAND, INSBAND, INSROWS };
 
@@ -74,11 +54,13 @@ TEST_F(MovesAudit, BlockEndpointsOfColumnsAndBands) {
         case INSROWS: ok = ssdelins(packrc(k.a, k.b), packrc(0, LASTRC), ws, 1); break;
         }
         EXPECT_EQ(ok, 1);
-        EXPECT_EQ(text(0, 0), k.want);
+        EXPECT_EQ(ftext(0, 0), k.want);
         expectok(ws);
         // A lost reference cannot be typed afresh; the rest must give the
         // values of a fresh sheet.
-        if (std::string(k.want).find('#') == std::string::npos) EXPECT_TRUE(vxcalc::matches_fresh(ws));
+        if (std::string(k.want).find('#') == std::string::npos) {
+            EXPECT_TRUE(vxcalc::matches_fresh(ws));
+        }
     }
 }
 

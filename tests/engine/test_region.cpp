@@ -12,6 +12,7 @@
 #include "engine_fixture.h"
 #include "objects/objects.h"
 #include "sheetwin/sheetwin.h"
+#include "window_util.h"
 
 using RegionTest = EngineTest;
 
@@ -253,22 +254,6 @@ TEST_F(RegionTest, BlockAsText) {
 }
 
 namespace {
-sswin *sheetwindow(wsrec *ws) {
-    sswin *w = static_cast<sswin *>(erralloc(sizeof(sswin)));
-    w->w.winkind = WKIND_SHEET;
-    w->ws = ws;
-    return w;
-}
-mkblk *addblk(sswin *w, blk b, u16 kind = MK_CELLS) {
-    mkblk *m = &w->sel;
-    if (m->kind != MK_EMPTY) {
-        while (m->next) m = m->next;
-        m->next = static_cast<mkblk *>(erralloc(sizeof(mkblk)));
-        m = m->next;
-    }
-    mk_set_cells(m, kind, b);
-    return m;
-}
 u16 count_cell() {
     visits.push_back("x");
     return 1;

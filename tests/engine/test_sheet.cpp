@@ -20,6 +20,7 @@
 #include "sheetwin/sheetwin.h"
 #include "shell/resources.h"
 #include "shell/wind.h"
+#include "window_util.h"
 #include "engine/reftext.h"
 
 using SheetTest = EngineTest;
@@ -267,10 +268,8 @@ TEST_F(SheetTest, ModifiedStateFoldsFieldsAndEveryScriptWindow) {
 
 namespace {
 sswin *newwin(wsrec *ws, u16 nr) {
-    sswin *w = static_cast<sswin *>(erralloc(sizeof(sswin)));
-    w->w.winkind = WKIND_SHEET;
+    sswin *w = sheetwindow(ws);
     w->w.winclass = WCLASS_DOC;
-    w->ws = ws;
     w->winnr = nr;
     w->w.next = pwin;
     pwin = &w->w;

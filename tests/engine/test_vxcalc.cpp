@@ -21,10 +21,9 @@ class VxcalcTest : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
-        const char *bin = getenv("VX_BINARY_DIR");
-        ASSERT_TRUE(bin) << "VX_BINARY_DIR is not set";
-        ASSERT_TRUE(getenv("VORLEX"));
-        exe = std::string(bin) + "/vxcalc";
+        const char *home = getenv("VORLEX");
+        ASSERT_TRUE(home) << "VORLEX is not set";
+        exe = std::string(home) + "/vxcalc";
         ASSERT_EQ(access(exe.c_str(), X_OK), 0) << exe;
         char tmpl[] = "/tmp/vxcalc_testXXXXXX";
         ASSERT_TRUE(mkdtemp(tmpl));

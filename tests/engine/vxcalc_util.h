@@ -184,12 +184,12 @@ inline std::string slurp(const std::string &path) {
 // Runs vxcalc (no shell between) on the input; its output, or false with
 // the reason.
 inline bool run(const std::string &input, std::string *out, std::string *why) {
-    const char *bin = getenv("VX_BINARY_DIR");
-    if (!bin || !getenv("VORLEX")) {
-        *why = "VX_BINARY_DIR and VORLEX must be set";
+    const char *home = getenv("VORLEX");
+    if (!home) {
+        *why = "VORLEX must be set";
         return false;
     }
-    std::string exe = std::string(bin) + "/vxcalc";
+    std::string exe = std::string(home) + "/vxcalc";
     char tmpl[] = "/tmp/vxcalc_freshXXXXXX";
     if (!mkdtemp(tmpl)) {
         *why = "no temporary directory";
