@@ -241,9 +241,14 @@ u16 popstr(valrec *e, u16 n) {
     return 1;
 }
 
-u16 popdate(valrec *e) {
+namespace {
+
+// A date or time argument: a number in the serial range is split by
+// fromnum, a text is read by fromtext; anything else is a domain error.
+u16 popdatetime(valrec *e, void (*fromnum)(double *), int (*fromtext)(clstr)) {
     if (e->type == VT_NUMBER && e->v.num >= 0 && e->v.num < double(DATE_MAX + 1)) {
-        days_to_mmddyy(&e->v.num);
+        double v = e->v.num;
+        fromnum(&v);
         return 1;
     }
     if (e->type == VT_STRING) {
@@ -251,7 +256,7 @@ u16 popdate(valrec *e) {
         vsrelease(e);
         uchar copy[LSTR_BUF];
         memcpy(copy, t, size_t(t[0]) + 1);
-        if (date_to_mmddyy(copy)) return 1;
+        if (fromtext(copy)) return 1;
     } else {
         vsrelease(e);
     }
@@ -259,24 +264,12 @@ u16 popdate(valrec *e) {
     return 0;
 }
 
-u16 poptime(valrec *e) {
-    if (e->type == VT_NUMBER && e->v.num >= 0 && e->v.num < double(DATE_MAX + 1)) {
-        double v = e->v.num;
-        time_to_hms(&v);
-        return 1;
-    }
-    if (e->type == VT_STRING) {
-        clstr t = vstext(e);
-        vsrelease(e);
-        uchar copy[LSTR_BUF];
-        memcpy(copy, t, size_t(t[0]) + 1);
-        if (atime_to_hrmnschn(copy)) return 1;
-    } else {
-        vsrelease(e);
-    }
-    set_perr(e, EV_DOMAIN);
-    return 0;
+}  // namespace
+
+u16 popdate(valrec *e) {
+    return popdatetime(e, [](double *v) { days_to_mmddyy(v); }, date_to_mmddyy);
 }
+u16 poptime(valrec *e) { return popdatetime(e, time_to_hms, atime_to_hrmnschn); }
 
 void popregion(valrec *e) {
     if (e->type != VT_REF && e->type != VT_FRACBLK) return;
