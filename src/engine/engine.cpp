@@ -5,6 +5,7 @@
 #include "engine/recalc.h"
 
 #include "engine/copy.h"
+#include "engine/database.h"
 #include "engine/fixref.h"
 #include "engine/cells.h"
 #include "engine/clip.h"
@@ -24,6 +25,7 @@ void engine_reset() {
     undo_reset();
     fixref_reset();
     copy_reset();
+    database_reset();
     clip_reset();
     sheet_reset();
     region_reset();

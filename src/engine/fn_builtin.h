@@ -11,6 +11,7 @@ void register_builtin_functions(evalfndef *table);
 void fn_register_numtext(evalfndef *table);
 void fn_register_lookup(evalfndef *table);
 void fn_register_inquiry(evalfndef *table);
+void fn_register_database(evalfndef *table);  // tokens 85-94, in database.cpp
 
 // Shared helpers of the function files.
 namespace fnx {

@@ -5,4 +5,5 @@ void register_builtin_functions(evalfndef *table) {
     fn_register_numtext(table);
     fn_register_lookup(table);
     fn_register_inquiry(table);
+    fn_register_database(table);
 }

@@ -346,7 +346,11 @@ u16 fetchcell(valrec *e, wsrec *ws, s16 row, s16 col) {
     return 0;
 }
 
-wsrec *vsrefsheet(const valrec *e) { return e->x.ws ? ssfindserial(e->x.ws) : nullptr; }
+wsrec *vsrefsheet(const valrec *e) {
+    // A fractional block keeps its edges where a reference keeps its sheet.
+    if (e->type != VT_REF || !e->x.ws) return nullptr;
+    return ssfindserial(e->x.ws);
+}
 
 s16 compar(valrec *e) {
     valrec *b = e + 1;

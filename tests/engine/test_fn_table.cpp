@@ -255,6 +255,34 @@ TEST_F(FnTable, ListStatistics) {
     });
 }
 
+TEST_F(FnTable, DatabaseStatistics) {
+    // M1..N6 a database of fruit and quantity; P1..P2 and Q1..Q2 criteria
+    // "a*" (three records of 0.1) and "~a*" (pear 20, plum 30).
+    const char *fruit[] = {"fruit", "apple", "apricot", "avocado", "pear", "plum"};
+    const char *qty[] = {"qty", "0.1", "0.1", "0.1", "20", "30"};
+    for (s16 r = 0; r < 6; r++) {
+        type(r, 12, fruit[r]);
+        type(r, 13, qty[r]);
+    }
+    type(0, 15, "fruit");
+    type(1, 15, "a*");
+    type(0, 16, "FRUIT");
+    type(1, 16, "~a*");
+    vxcalc::recalc(ws);
+    run({
+        NUMC("DAVERAGE(M1..N6,1,P1..P2)", 0.1), NUMC("DCOUNT(M1..N6,1,P1..P2)", 3),
+        NUMC("DMAX(M1..N6,1,Q1..Q2)", 30), NUMC("DMIN(M1..N6,1,Q1..Q2)", 20),
+        NUMC("DSTDEVP(M1..N6,1,P1..P2)", 0), NUMC("DSTDEV(M1..N6,1,P1..P2)", 0),
+        NUMC("DVARP(M1..N6,1,P1..P2)", 0), NUMC("DVAR(M1..N6,1,P1..P2)", 0),
+        NUMC("DSTDEVP(M1..N6,1,Q1..Q2)", 5), NUMC("DVAR(M1..N6,1,Q1..Q2)", 50),
+        NUMC("DSUM(M1..N6,1,Q1..Q2)", 50), NUMC("DSUMSQ(M1..N6,1,Q1..Q2)", 1300),
+        NUMC("DCOUNT(M1..N6,0,Q1..Q2)", 2), ERRC("DAVERAGE(M1..N6,1,M1..M1)", 8),
+        ERRC("DSUM(M1..N6,1,5)", 23), ERRC("DSUM(5,1,P1..P2)", 23), ERRC("DSUM(M1..N6,2,P1..P2)", 12),
+        ERRC("DSUM(M1..N6,-1,P1..P2)", 12), ERRC("DSUM(M1..N6,1/0,P1..P2)", 9),
+        ERRC("DSUM(FRACBLOCK(M1..N6,0,0,0,0),1,P1..P2)", 13),
+    });
+}
+
 TEST_F(FnTable, Text) {
     run({
         TXTC("CHAR(65)", "A"), NUMC("CODE(\"A\")", 65), NUMC("CODE(\"\")", 0), NUMC("LEN(\"hello\")", 5),
@@ -361,6 +389,11 @@ TEST_F(FnTable, ReferencesAndLookup) {
     });
     // A cell cannot hold a fractional block: the evaluator's own result.
     check(ERRC("FRACBLOCK(A1..B2,1,2,3,4)", EV_NOTVALUE));
+    // Its edges are not a sheet: statistics over it find no sheet, even
+    // when the edge bytes read as a serial would name this very sheet.
+    ASSERT_LT(ws->serial, 256u);
+    std::string named = "SUM(FRACBLOCK(A1..B2," + std::to_string(ws->serial) + ",0,0,0))";
+    check(ERRC(named.c_str(), 13));
     std::string why;
     const valrec *r = evaluate("FRACBLOCK(A1..B2,1,2,3,4)", &why);
     ASSERT_NE(r, nullptr) << why;
