@@ -882,6 +882,15 @@ std::string header(const std::vector<Token> &toks, const Grammar &g) {
   for (int t = 0; t < NTOK; ++t)
     h += "  TK_" + toks[t].id + " = " + std::to_string(t) + ",\n";
   h += "};\n\nenum : unsigned short { VX_NTOKENS = " + std::to_string(NTOK) + " };\n";
+  // Argument counts as the classes give them: 20 + n takes exactly n, 26
+  // carries a count byte (-1), every other class none.
+  h += "\n// Arguments a function token takes: 0-5, or -1 for a count byte.\n"
+       "inline constexpr signed char VX_TOKEN_NARGS[VX_NTOKENS] = {";
+  for (int t = 0; t < NTOK; ++t) {
+    int c = toks[t].cls, n = c >= 20 && c <= 25 ? c - 20 : c == 26 ? -1 : 0;
+    h += (t % 24 ? " " : "\n    ") + std::to_string(n) + ",";
+  }
+  h += "\n};\n";
   h += "\n// Command-group bytes.\nenum : unsigned char {\n";
   for (auto &[name, v] : g.groups) h += "  CG_" + name + " = " + std::to_string(v) + ",\n";
   h += "  CG_NONE_ = 255\n};\n";
