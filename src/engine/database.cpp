@@ -309,16 +309,16 @@ template <u16 TOK> void dfunc(valrec *e, u16) { p_dfuncs(e, TOK); }
 }  // namespace
 
 void fn_register_database(evalfndef *t) {
-    t[TK_DAVERAGE] = evalfndef{dfunc<TK_DAVERAGE>, 3};
-    t[TK_DCOUNT] = evalfndef{dfunc<TK_DCOUNT>, 3};
-    t[TK_DMAX] = evalfndef{dfunc<TK_DMAX>, 3};
-    t[TK_DMIN] = evalfndef{dfunc<TK_DMIN>, 3};
-    t[TK_DSTDEVP] = evalfndef{dfunc<TK_DSTDEVP>, 3};
-    t[TK_DSTDEV] = evalfndef{dfunc<TK_DSTDEV>, 3};
-    t[TK_DSUM] = evalfndef{dfunc<TK_DSUM>, 3};
-    t[TK_DSUMSQ] = evalfndef{dfunc<TK_DSUMSQ>, 3};
-    t[TK_DVARP] = evalfndef{dfunc<TK_DVARP>, 3};
-    t[TK_DVAR] = evalfndef{dfunc<TK_DVAR>, 3};
+    fnx::reg(t, TK_DAVERAGE, dfunc<TK_DAVERAGE>);
+    fnx::reg(t, TK_DCOUNT, dfunc<TK_DCOUNT>);
+    fnx::reg(t, TK_DMAX, dfunc<TK_DMAX>);
+    fnx::reg(t, TK_DMIN, dfunc<TK_DMIN>);
+    fnx::reg(t, TK_DSTDEVP, dfunc<TK_DSTDEVP>);
+    fnx::reg(t, TK_DSTDEV, dfunc<TK_DSTDEV>);
+    fnx::reg(t, TK_DSUM, dfunc<TK_DSUM>);
+    fnx::reg(t, TK_DSUMSQ, dfunc<TK_DSUMSQ>);
+    fnx::reg(t, TK_DVARP, dfunc<TK_DVARP>);
+    fnx::reg(t, TK_DVAR, dfunc<TK_DVAR>);
 }
 
 void database_reset() {

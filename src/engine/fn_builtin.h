@@ -28,5 +28,8 @@ bool take(valrec *e, u16 n, const char *kinds, double *nums, uchar (*texts)[LSTR
 // 1 when the entry is a reference (or a block with fractional edges).
 inline bool isref(const valrec *e) { return e->type == VT_REF || e->type == VT_FRACBLK; }
 inline bool istext(const valrec *e) { return e->type == VT_STRING || e->type == VT_OWNED; }
+// Puts a function into the dispatch table; its argument count is the
+// token table's.
+inline void reg(evalfndef *t, u16 tok, evalfn f) { t[tok].fn = f; }
 
 }  // namespace fnx

@@ -476,70 +476,65 @@ template <void (*F)(valrec *, u16), u16 SUB> void at(valrec *e, u16) { F(e, SUB)
 
 }  // namespace
 
-#define INQ(sub, f, count)                \
-    do {                                  \
-        t[256 + (sub)].fn = at<f, (sub)>; \
-        t[256 + (sub)].nargs = (count);   \
-    } while (0)
+#define INQ(sub, f) (t[256 + (sub)].fn = at<f, (sub)>)
 
 namespace {
-template <u16 FIRST, u16 LAST, void (*F)(valrec *, u16)> void inqrange(evalfndef *t, s8 nargs) {
+template <u16 FIRST, u16 LAST, void (*F)(valrec *, u16)> void inqrange(evalfndef *t) {
     if constexpr (FIRST <= LAST) {
         t[256 + FIRST].fn = at<F, FIRST>;
-        t[256 + FIRST].nargs = nargs;
-        inqrange<FIRST + 1, LAST, F>(t, nargs);
+        inqrange<FIRST + 1, LAST, F>(t);
     }
 }
 }  // namespace
 
 void fn_register_inquiry(evalfndef *t) {
-    inqrange<0, 22, attr>(t, 0);
-    INQ(153, attr, 0);
-    INQ(23, sel, 0);
-    inqrange<24, 27, sel>(t, 1);
-    INQ(79, selfirst, 0);
-    INQ(80, selfirst, 0);
-    INQ(145, selfirst, 0);
-    INQ(131, selsize, 0);
-    INQ(132, selsize, 0);
-    INQ(154, selborders, 0);
-    INQ(28, refname, 1);
-    INQ(29, reftextof, 1);
-    INQ(37, celldisplay, 1);
-    INQ(38, errorcode, 1);
-    INQ(39, isreference, 1);
-    INQ(146, refcolrow, 1);
-    INQ(147, refcolrow, 1);
-    INQ(148, formulatext, 1);
-    inqrange<30, 32, sheetstate>(t, 0);
-    INQ(35, sheetstate, 0);
-    INQ(36, sheetstate, 0);
-    inqrange<81, 85, sheetstate>(t, 0);
-    inqrange<155, 157, sheetstate>(t, 0);
-    INQ(33, password, 1);
-    INQ(34, password, 1);
-    inqrange<40, 61, chartinq>(t, 0);
-    inqrange<67, 78, chartinq>(t, 0);
-    inqrange<102, 126, chartinq>(t, 0);
-    inqrange<135, 141, chartinq>(t, 0);
-    INQ(158, chartinq, 0);
-    INQ(161, chartinq, 0);
-    INQ(62, objinq, 0);
-    INQ(63, objinq, 0);
-    inqrange<86, 101, objinq>(t, 0);
-    inqrange<64, 66, errstate>(t, 0);
-    inqrange<127, 130, desk>(t, 0);
-    INQ(133, mouse, 0);
-    INQ(134, mouse, 0);
-    INQ(149, mouse, 0);
-    INQ(150, mouse, 0);
-    INQ(142, frontkind, 0);
-    INQ(143, freemem, 0);
-    INQ(151, textwidth, 1);
-    INQ(152, textheight, 0);
-    INQ(159, constant, 0);
-    INQ(160, constant, 0);
-    INQ(162, validname, 1);
-    INQ(163, custcheck, 1);
-    INQ(164, environment, 1);
+    inqrange<0, 22, attr>(t);
+    INQ(153, attr);
+    INQ(23, sel);
+    inqrange<24, 27, sel>(t);
+    INQ(79, selfirst);
+    INQ(80, selfirst);
+    INQ(145, selfirst);
+    INQ(131, selsize);
+    INQ(132, selsize);
+    INQ(154, selborders);
+    INQ(28, refname);
+    INQ(29, reftextof);
+    INQ(37, celldisplay);
+    INQ(38, errorcode);
+    INQ(39, isreference);
+    INQ(146, refcolrow);
+    INQ(147, refcolrow);
+    INQ(148, formulatext);
+    inqrange<30, 32, sheetstate>(t);
+    INQ(35, sheetstate);
+    INQ(36, sheetstate);
+    inqrange<81, 85, sheetstate>(t);
+    inqrange<155, 157, sheetstate>(t);
+    INQ(33, password);
+    INQ(34, password);
+    inqrange<40, 61, chartinq>(t);
+    inqrange<67, 78, chartinq>(t);
+    inqrange<102, 126, chartinq>(t);
+    inqrange<135, 141, chartinq>(t);
+    INQ(158, chartinq);
+    INQ(161, chartinq);
+    INQ(62, objinq);
+    INQ(63, objinq);
+    inqrange<86, 101, objinq>(t);
+    inqrange<64, 66, errstate>(t);
+    inqrange<127, 130, desk>(t);
+    INQ(133, mouse);
+    INQ(134, mouse);
+    INQ(149, mouse);
+    INQ(150, mouse);
+    INQ(142, frontkind);
+    INQ(143, freemem);
+    INQ(151, textwidth);
+    INQ(152, textheight);
+    INQ(159, constant);
+    INQ(160, constant);
+    INQ(162, validname);
+    INQ(163, custcheck);
+    INQ(164, environment);
 }

@@ -371,49 +371,44 @@ template <double (*F)(double)> void rnd1(valrec *e, u16) {
     pushdouble(e, F(curval[0]));
 }
 
-void reg(evalfndef *t, u16 tok, evalfn f, s8 nargs) {
-    t[tok].fn = f;
-    t[tok].nargs = nargs;
-}
-
 }  // namespace
 
 void fn_register_lookup(evalfndef *t) {
-    reg(t, TK_INDIRECT, f_indirect, 1);
-    reg(t, TK_INDIRECTREF, f_indirectref, 1);
-    reg(t, TK_CELLNAME, f_cellname, 2);
-    reg(t, TK_HLOOKUP, f_hlookup, 3);
-    reg(t, TK_INDEX, f_index, 3);
-    reg(t, TK_VLOOKUP, f_vlookup, 3);
-    reg(t, TK_BLOCKNAME, f_blockname, 4);
-    reg(t, TK_FRACBLOCK, f_fracblock, 5);
-    reg(t, TK_CONTROLVALUE, f_controlvalue, 2);
-    reg(t, TK_CONTROLITEM, f_controlitem, 2);
-    reg(t, TK_ERRORTEXT, f_errortext, 0);
-    reg(t, TK_T, f_t, 1);
-    reg(t, TK_N, f_n, 1);
+    fnx::reg(t, TK_INDIRECT, f_indirect);
+    fnx::reg(t, TK_INDIRECTREF, f_indirectref);
+    fnx::reg(t, TK_CELLNAME, f_cellname);
+    fnx::reg(t, TK_HLOOKUP, f_hlookup);
+    fnx::reg(t, TK_INDEX, f_index);
+    fnx::reg(t, TK_VLOOKUP, f_vlookup);
+    fnx::reg(t, TK_BLOCKNAME, f_blockname);
+    fnx::reg(t, TK_FRACBLOCK, f_fracblock);
+    fnx::reg(t, TK_CONTROLVALUE, f_controlvalue);
+    fnx::reg(t, TK_CONTROLITEM, f_controlitem);
+    fnx::reg(t, TK_ERRORTEXT, f_errortext);
+    fnx::reg(t, TK_T, f_t);
+    fnx::reg(t, TK_N, f_n);
 
-    reg(t, TK_CTERM, fin3<fin_cterm>, 3);
-    reg(t, TK_FV, fin3<fin_fv>, 3);
-    reg(t, TK_COMPOUND, fin3<fin_compound>, 3);
-    reg(t, TK_LOANRATE, fin3<fin_loanrate>, 3);
-    reg(t, TK_LOANTERM, fin3<fin_loanterm>, 3);
-    reg(t, TK_PMT, fin3<fin_pmt>, 3);
-    reg(t, TK_PVANNUITY, fin3<fin_pv>, 3);
-    reg(t, TK_PV, fin3<fin_pv>, 3);
-    reg(t, TK_DISCOUNT, fin3<fin_discount>, 3);
-    reg(t, TK_RATE, fin3<fin_rate>, 3);
-    reg(t, TK_SLN, fin3<fin_sln>, 3);
-    reg(t, TK_TERM, fin3<fin_term>, 3);
-    reg(t, TK_DDB, fin4<fin_ddb>, 4);
-    reg(t, TK_SYD, fin4<fin_syd>, 4);
-    reg(t, TK_BONDPRICE, fin5<fin_bondprice>, 5);
-    reg(t, TK_BONDYIELD, fin5<fin_bondyield>, 5);
-    reg(t, TK_IRR, f_irr, -1);
-    reg(t, TK_NPV, f_npv, -1);
+    fnx::reg(t, TK_CTERM, fin3<fin_cterm>);
+    fnx::reg(t, TK_FV, fin3<fin_fv>);
+    fnx::reg(t, TK_COMPOUND, fin3<fin_compound>);
+    fnx::reg(t, TK_LOANRATE, fin3<fin_loanrate>);
+    fnx::reg(t, TK_LOANTERM, fin3<fin_loanterm>);
+    fnx::reg(t, TK_PMT, fin3<fin_pmt>);
+    fnx::reg(t, TK_PVANNUITY, fin3<fin_pv>);
+    fnx::reg(t, TK_PV, fin3<fin_pv>);
+    fnx::reg(t, TK_DISCOUNT, fin3<fin_discount>);
+    fnx::reg(t, TK_RATE, fin3<fin_rate>);
+    fnx::reg(t, TK_SLN, fin3<fin_sln>);
+    fnx::reg(t, TK_TERM, fin3<fin_term>);
+    fnx::reg(t, TK_DDB, fin4<fin_ddb>);
+    fnx::reg(t, TK_SYD, fin4<fin_syd>);
+    fnx::reg(t, TK_BONDPRICE, fin5<fin_bondprice>);
+    fnx::reg(t, TK_BONDYIELD, fin5<fin_bondyield>);
+    fnx::reg(t, TK_IRR, f_irr);
+    fnx::reg(t, TK_NPV, f_npv);
 
-    reg(t, TK_RAND, f_rand, 0);
-    reg(t, TK_RANDEXP, rnd1<rnd_exp>, 1);
-    reg(t, TK_RANDNORMAL, rnd1<rnd_normal>, 1);
-    reg(t, TK_RANDUNIFORM, rnd1<rnd_uniform>, 1);
+    fnx::reg(t, TK_RAND, f_rand);
+    fnx::reg(t, TK_RANDEXP, rnd1<rnd_exp>);
+    fnx::reg(t, TK_RANDNORMAL, rnd1<rnd_normal>);
+    fnx::reg(t, TK_RANDUNIFORM, rnd1<rnd_uniform>);
 }
