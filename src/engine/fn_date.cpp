@@ -34,7 +34,7 @@ fnres fd_addmonths(double serial, s16 n) {
     s32 m0 = s32(yr) * 12 + (mo - 1) + n;
     s32 y = m0 >= 0 ? m0 / 12 : -((11 - m0) / 12);
     s32 m = m0 - y * 12 + 1;
-    if (y < YEAR_MIN || y > YEAR_MAX) return fn_err(FE_DATE);
+    if (y < YEAR_MIN || y > YEAR_MAX) return fn_err(EV_DATE);
     s32 d = dy;
     s32 len = monthlen(y, m);
     if (d > len) d = len;
@@ -44,19 +44,19 @@ fnres fd_addmonths(double serial, s16 n) {
 fnres fd_addyears(double serial, s32 n) {
     days_to_mmddyy(&serial);
     s64 y = s64(yr) + n;
-    if (y < YEAR_MIN || y > YEAR_MAX) return fn_err(FE_DATE);
+    if (y < YEAR_MIN || y > YEAR_MAX) return fn_err(EV_DATE);
     return fn_ok(serial_of(s32(y), mo, dy));
 }
 
 fnres fd_date(s32 y, s32 m, s32 d) {
     if (y >= 0 && y <= 99) y += 1900;
     if (y < YEAR_MIN || y > YEAR_MAX || m < 1 || m > 12 || d < 1 || d > monthlen(y, m))
-        return fn_err(FE_DATE);
+        return fn_err(EV_DATE);
     return fn_ok(serial_of(y, m, d));
 }
 
 fnres fd_time(s32 h, s32 m, s32 s) {
-    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return fn_err(FE_TIME);
+    if (h < 0 || h > 23 || m < 0 || m > 59 || s < 0 || s > 59) return fn_err(EV_TIME);
     hr = s16(h);
     mn = s16(m);
     sc = s16(s);
@@ -66,12 +66,12 @@ fnres fd_time(s32 h, s32 m, s32 s) {
 
 fnres fd_addtime(double t, double n, int unit) {
     static const double unitval[3] = {0.0416666666666666, 0.000694444444444444, 1.1574074074074e-05};
-    if (t < 0.0) return fn_err(FE_DOMAIN);
+    if (t < 0.0) return fn_err(EV_DOMAIN);
     return fn_ok(t + n * unitval[unit]);
 }
 
 fnres fd_daynameindex(s32 n) {
-    if (n < 0 || n > DATE_MAX) return fn_err(FE_DOMAIN);
+    if (n < 0 || n > DATE_MAX) return fn_err(EV_DOMAIN);
     if (n == 0) n = 7;
     return fn_ok(double((n - 1) % 7));
 }

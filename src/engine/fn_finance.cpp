@@ -33,7 +33,7 @@ u16 findroot_core(double a, double b, rootfunc f, void *ctx, double *root) {
         if (std::fabs(fa - fb) < 1e-8) {
             if (std::fabs(fb) < 1e-7) {
                 *root = b;
-                return FE_OK;
+                return EV_OK;
             }
             b = (b - a) * 1.1 + a;
             f(ctx, b, &fb);
@@ -45,11 +45,11 @@ u16 findroot_core(double a, double b, rootfunc f, void *ctx, double *root) {
             f(ctx, c, &fb);
         }
     }
-    return FE_NOROOT;
+    return EV_NOROOT;
 }
 
 fnres fin_cterm(double r, double fv, double pv) {
-    if (!(r > -1.0) || r == 0.0 || !(fv > 0.0) || !(pv > 0.0)) return fn_err(FE_DOMAIN);
+    if (!(r > -1.0) || r == 0.0 || !(fv > 0.0) || !(pv > 0.0)) return fn_err(EV_DOMAIN);
     return fn_ok(lnx(fv / pv) / lnx(1.0 + r));
 }
 
@@ -78,7 +78,7 @@ void loan_resid(void *c, double rate, double *out) {
 }  // namespace
 
 fnres fin_loanrate(double pv, double pmt, double n) {
-    if (n == 0.0) return fn_err(FE_DOMAIN);
+    if (n == 0.0) return fn_err(EV_DOMAIN);
     loanctx c{pv, pmt, n};
     double root;
     u16 e = findroot_core(0.01, 0.011, loan_resid, &c, &root);
@@ -86,14 +86,14 @@ fnres fin_loanrate(double pv, double pmt, double n) {
 }
 
 fnres fin_loanterm(double pv, double pmt, double r) {
-    if (pmt == 0.0 || !(r > 0.0)) return fn_err(FE_DOMAIN);
+    if (pmt == 0.0 || !(r > 0.0)) return fn_err(EV_DOMAIN);
     double q = pv * r / pmt;
-    if (!(q >= 0.0 && q < 0.999999999999)) return fn_err(FE_DOMAIN);
+    if (!(q >= 0.0 && q < 0.999999999999)) return fn_err(EV_DOMAIN);
     return fn_ok(-lnx(1.0 - q) / lnx(1.0 + r));
 }
 
 fnres fin_pmt(double pv, double r, double n) {
-    if (n == 0.0) return fn_err(FE_DOMAIN);
+    if (n == 0.0) return fn_err(EV_DOMAIN);
     return fn_ok(payment(pv, r, n));
 }
 
@@ -105,18 +105,18 @@ fnres fin_pv(double pmt, double r, double n) {
 fnres fin_discount(double fv, double r, double n) { return fn_ok(fv * pw(1.0 + r, -n)); }
 
 fnres fin_rate(double fv, double pv, double n) {
-    if (!(fv > 0.0) || !(pv > 0.0) || n == 0.0) return fn_err(FE_DOMAIN);
+    if (!(fv > 0.0) || !(pv > 0.0) || n == 0.0) return fn_err(EV_DOMAIN);
     return fn_ok(pw(fv / pv, 1.0 / n) - 1.0);
 }
 
 fnres fin_sln(double cost, double salvage, double life) {
-    if (!(life > 0.0)) return fn_err(FE_DOMAIN);
+    if (!(life > 0.0)) return fn_err(EV_DOMAIN);
     return fn_ok((cost - salvage) / life);
 }
 
 fnres fin_term(double pmt, double r, double fv) {
     // a zero payment or rate has no term (the formula would divide by zero)
-    if (!(pmt > 0.0) || !(r > 0.0) || !(fv >= 0.0)) return fn_err(FE_DOMAIN);
+    if (!(pmt > 0.0) || !(r > 0.0) || !(fv >= 0.0)) return fn_err(EV_DOMAIN);
     return fn_ok(lnx(1.0 + fv * r / pmt) / lnx(1.0 + r));
 }
 
@@ -129,10 +129,10 @@ bool depcheck(double cost, double salvage, double life, double period) {
 }  // namespace
 
 fnres fin_ddb(double cost, double salvage, double life, double period) {
-    if (!depcheck(cost, salvage, life, period)) return fn_err(FE_DOMAIN);
+    if (!depcheck(cost, salvage, life, period)) return fn_err(EV_DOMAIN);
     // the year is trunc(period): a period below 1 names no year
     double year = std::trunc(period);
-    if (year < 1.0 || year > DDB_MAXYEARS) return fn_err(FE_DOMAIN);
+    if (year < 1.0 || year > DDB_MAXYEARS) return fn_err(EV_DOMAIN);
     double last = std::trunc(life);
     double book = cost, dep = 0.0;
     for (double i = 1.0; i <= year; i += 1.0) {
@@ -144,15 +144,15 @@ fnres fin_ddb(double cost, double salvage, double life, double period) {
 }
 
 fnres fin_syd(double cost, double salvage, double life, double period) {
-    if (!depcheck(cost, salvage, life, period)) return fn_err(FE_DOMAIN);
+    if (!depcheck(cost, salvage, life, period)) return fn_err(EV_DOMAIN);
     return fn_ok((cost - salvage) * (life - period + 1.0) * 2.0 / ((life + 1.0) * life));
 }
 
 fnres fin_bondprice(double y, double face, double c, double years, double m) {
     double mi = std::trunc(m);
-    if (!(mi >= 1.0)) return fn_err(FE_DOMAIN);
+    if (!(mi >= 1.0)) return fn_err(EV_DOMAIN);
     double nn = std::trunc(years) * mi;
-    if (nn > BOND_MAXPERIODS) return fn_err(FE_DOMAIN);
+    if (nn > BOND_MAXPERIODS) return fn_err(EV_DOMAIN);
     double f = 1.0 + y / m;
     double s = 0.0;
     for (double k = 1.0; k <= nn; k += 1.0) s += 1.0 / pw(f, k);
@@ -173,7 +173,7 @@ void bond_resid(void *p, double y, double *out) {
 }  // namespace
 
 fnres fin_bondyield(double price, double face, double c, double years, double m) {
-    if (!(std::trunc(m) >= 1.0)) return fn_err(FE_DOMAIN);
+    if (!(std::trunc(m) >= 1.0)) return fn_err(EV_DOMAIN);
     bondctx b{price, face, c, years, m};
     double root;
     u16 e = findroot_core(c, c + 0.001, bond_resid, &b, &root);

@@ -9,8 +9,8 @@
 // at x (zero at the root).
 typedef void (*rootfunc)(void *ctx, double x, double *resid);
 
-// Secant search from the points a and b: FE_OK with the root in *root, or
-// FE_NOROOT after 20 rounds.
+// Secant search from the points a and b: EV_OK with the root in *root, or
+// EV_NOROOT after 20 rounds.
 u16 findroot_core(double a, double b, rootfunc f, void *ctx, double *root);
 
 fnres fin_cterm(double r, double fv, double pv);           // 118

@@ -4,21 +4,21 @@
 #include "lib/zmath.h"
 
 fnres fm_acosh(double x) {
-    if (!(x >= 1.0)) return fn_err(FE_DOMAIN);
+    if (!(x >= 1.0)) return fn_err(EV_DOMAIN);
     double r;
     zoracosh(&x, &r);
     return fn_ok(r);
 }
 
 fnres fm_atanh(double x) {
-    if (!(x > -1.0 && x < 1.0)) return fn_err(FE_DOMAIN);
+    if (!(x > -1.0 && x < 1.0)) return fn_err(EV_DOMAIN);
     double r;
     zoratanh(&x, &r);
     return fn_ok(r);
 }
 
 fnres fm_fact(double x) {
-    if (!(x >= 0.0)) return fn_err(FE_DOMAIN);  // negative or not a number
+    if (!(x >= 0.0)) return fn_err(EV_DOMAIN);  // negative or not a number
     s32 k = x >= 171.0 ? 171 : s32(x);
     double r = 1.0;
     for (s32 i = k; i >= 2; i--) r *= i;
@@ -35,7 +35,7 @@ double fm_int(double x) {
 double fm_sign(double x) { return double(cmpzero(&x)); }
 
 fnres fm_mod(double a, double b) {
-    if (b == 0.0 || !(b == b)) return fn_err(FE_DOMAIN);
+    if (b == 0.0 || !(b == b)) return fn_err(EV_DOMAIN);
     double r;
     zorfmod(&a, &b, &r);
     return fn_ok(r);
@@ -48,28 +48,28 @@ double fm_round(double x, double n) {
 }
 
 fnres fm_exp(double x) {
-    if (!(x < 709.72683689323)) return fn_err(FE_DOMAIN);
+    if (!(x < 709.72683689323)) return fn_err(EV_DOMAIN);
     double r;
     zorexp(&x, &r);
     return fn_ok(r);
 }
 
 fnres fm_ln(double x) {
-    if (!(x > 0.0)) return fn_err(FE_DOMAIN);
+    if (!(x > 0.0)) return fn_err(EV_DOMAIN);
     double r;
     zorln(&x, 1, &r);
     return fn_ok(r);
 }
 
 fnres fm_log10(double x) {
-    if (!(x > 0.0)) return fn_err(FE_DOMAIN);
+    if (!(x > 0.0)) return fn_err(EV_DOMAIN);
     double r;
     zorln(&x, 0, &r);
     return fn_ok(r);
 }
 
 fnres fm_log(double x, double b) {
-    if (!(x > 0.0) || !(b > 0.0) || b == 1.0) return fn_err(FE_DOMAIN);
+    if (!(x > 0.0) || !(b > 0.0) || b == 1.0) return fn_err(EV_DOMAIN);
     double lx, lb;
     zorln(&x, 1, &lx);
     zorln(&b, 1, &lb);
@@ -77,28 +77,28 @@ fnres fm_log(double x, double b) {
 }
 
 fnres fm_sqrt(double x) {
-    if (x < 0.0) return fn_err(FE_DOMAIN);
+    if (x < 0.0) return fn_err(EV_DOMAIN);
     double r;
     zorsqrt(&x, &r);
     return fn_ok(r);
 }
 
 fnres fm_acos(double x) {
-    if (!(x >= -1.0 && x <= 1.0)) return fn_err(FE_DOMAIN);
+    if (!(x >= -1.0 && x <= 1.0)) return fn_err(EV_DOMAIN);
     double r;
     zoracos(&x, &r);
     return fn_ok(r);
 }
 
 fnres fm_asin(double x) {
-    if (!(x >= -1.0 && x <= 1.0)) return fn_err(FE_DOMAIN);
+    if (!(x >= -1.0 && x <= 1.0)) return fn_err(EV_DOMAIN);
     double r;
     zorasin(&x, &r);
     return fn_ok(r);
 }
 
 fnres fm_tan(double x) {
-    if (x == 1.5707963267948966) return fn_err(FE_DOMAIN);
+    if (x == 1.5707963267948966) return fn_err(EV_DOMAIN);
     double r;
     zortan(&x, &r);
     return fn_ok(r);
@@ -112,7 +112,7 @@ double fm_atan2(double x, double y) {
 
 fnres fm_rgb(double r, double g, double b) {
     s32 ri = fn_tolong(r), gi = fn_tolong(g), bi = fn_tolong(b);
-    if (ri < 0 || ri > 255 || gi < 0 || gi > 255 || bi < 0 || bi > 255) return fn_err(FE_DOMAIN);
+    if (ri < 0 || ri > 255 || gi < 0 || gi > 255 || bi < 0 || bi > 255) return fn_err(EV_DOMAIN);
     return fn_ok(double(ri + 256 * gi + 65536 * bi));
 }
 

@@ -50,7 +50,7 @@ fnres stat_finish(const statacc *a) {
     double n = double(a->count);
     switch (a->stat) {
     case ST_AVERAGE:
-        if (a->count == 0) return fn_err(FE_FEW);
+        if (a->count == 0) return fn_err(EV_FEW);
         return fn_ok(a->sum / n);
     case ST_COUNT: return fn_ok(n);
     case ST_MAX:
@@ -60,7 +60,7 @@ fnres stat_finish(const statacc *a) {
     default: break;
     }
     bool sample = (a->stat == ST_STDEV || a->stat == ST_VAR);
-    if (a->count < (sample ? 2u : 1u)) return fn_err(FE_FEW);
+    if (a->count < (sample ? 2u : 1u)) return fn_err(EV_FEW);
     double v = a->m2 / (sample ? n - 1.0 : n);
     if (v < 0.0) v = 0.0;
     if (a->stat == ST_STDEVP || a->stat == ST_STDEV) {

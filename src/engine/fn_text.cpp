@@ -45,19 +45,19 @@ void ft_rept(clstr t, s32 n, lstr out) {
 }
 
 fnres ft_find(clstr s, clstr t, s32 p) {
-    if (p < 0) return fn_err(FE_DOMAIN);
+    if (p < 0) return fn_err(EV_DOMAIN);
     if (p > t[0]) p = t[0];
     // search the tail of t from p
     uchar tail[LSTR_BUF];
     tail[0] = uchar(t[0] - p);
     std::memcpy(tail + 1, t + 1 + p, tail[0]);
     u16 at = instr(tail, s);
-    if (at == 0) return fn_err(FE_DOMAIN);
+    if (at == 0) return fn_err(EV_DOMAIN);
     return fn_ok(double(p + at - 1));
 }
 
 fnres ft_position(clstr t, clstr s, s32 p) {
-    if (p < 1) return fn_err(FE_DOMAIN);
+    if (p < 1) return fn_err(EV_DOMAIN);
     if (p > t[0]) return fn_ok(0.0);
     uchar tail[LSTR_BUF];
     tail[0] = uchar(t[0] - (p - 1));
@@ -69,12 +69,12 @@ fnres ft_position(clstr t, clstr s, s32 p) {
 u16 ft_mid(clstr t, s32 p, s32 n, lstr out) {
     if (p < 0 || n < 0) {
         out[0] = 0;
-        return FE_DOMAIN;
+        return EV_DOMAIN;
     }
     if (p > t[0]) p = t[0];
     if (n > t[0] - p) n = t[0] - p;
     piece(t, p, n, out);
-    return FE_OK;
+    return EV_OK;
 }
 
 void ft_replace(clstr t, s32 p, s32 n, clstr s, lstr out) {
@@ -126,12 +126,12 @@ u16 ft_format(double x, s32 code, lstr out) {
     u16 c = u16(u32(code) & 0xFFFF);
     if (fmt_kind(c) > 13) {
         out[0] = 0;
-        return FE_DOMAIN;
+        return EV_DOMAIN;
     }
     // General is written with 10 decimals and the code's flags
     if (fmt_kind(c) == FK_GENERAL) c = u16((c & ~FMT_DECIMALS) | 10);
     fmt_into(x, c, out);
-    return FE_OK;
+    return EV_OK;
 }
 
 void ft_currency(double x, lstr out) { fmt_into(x, 0x322, out); }

@@ -117,3 +117,14 @@ protected:
     static bool isnum(const valrec &v, double x) { return v.type == VT_NUMBER && v.v.num == x; }
     static bool iserr(const valrec &v, u16 code) { return v.type == VT_ERROR && v.v.err == code; }
 };
+
+// EvalTest with one new sheet, current, and the current cell A1.
+class EvalSheetTest : public EvalTest {
+protected:
+    wsrec *ws = nullptr;
+    void SetUp() override {
+        EvalTest::SetUp();
+        ws = sheet();
+        rrr = ccc = 0;
+    }
+};

@@ -17,14 +17,8 @@
 
 namespace {
 
-class EntryTest : public EvalTest {
+class EntryTest : public EvalSheetTest {
 protected:
-    wsrec *ws = nullptr;
-    void SetUp() override {
-        EvalTest::SetUp();
-        ws = sheet();
-        rrr = ccc = 0;
-    }
     // As the edit bar enters what the user typed into one cell.
     u16 type(s16 r, s16 c, const char *typed) { return typeblk(r, r, c, c, typed); }
     u16 typeblk(s16 r1, s16 r2, s16 c1, s16 c2, const char *typed) {

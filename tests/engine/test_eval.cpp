@@ -10,14 +10,7 @@
 
 namespace {
 
-class EvaluatorTest : public EvalTest {
-protected:
-    wsrec *ws = nullptr;
-    void SetUp() override {
-        EvalTest::SetUp();
-        ws = sheet();
-        rrr = ccc = 0;
-    }
+class EvaluatorTest : public EvalSheetTest {
 };
 
 TEST_F(EvaluatorTest, ArithmeticAndDivision) {

@@ -40,12 +40,12 @@ TEST(FnStat, ResultsAndTooFewValues) {
     EXPECT_DOUBLE_EQ(stat_over(ST_VAR, {2, 4, 4, 4, 5, 5, 7, 9}).v, 32.0 / 7);
     EXPECT_DOUBLE_EQ(stat_over(ST_STDEVP, {2, 4, 4, 4, 5, 5, 7, 9}).v, 2.0);
     EXPECT_DOUBLE_EQ(stat_over(ST_SUMSQ, {1, 2, 3}).v, 14.0);
-    EXPECT_EQ(stat_over(ST_STDEV, {5}).err, FE_FEW);
+    EXPECT_EQ(stat_over(ST_STDEV, {5}).err, EV_FEW);
     fnres p = stat_over(ST_STDEVP, {5});
     EXPECT_EQ(p.err, 0);
     EXPECT_EQ(p.v, 0.0);
-    EXPECT_EQ(stat_over(ST_AVERAGE, {}).err, FE_FEW);
-    EXPECT_EQ(stat_over(ST_VARP, {}).err, FE_FEW);
+    EXPECT_EQ(stat_over(ST_AVERAGE, {}).err, EV_FEW);
+    EXPECT_EQ(stat_over(ST_VARP, {}).err, EV_FEW);
     EXPECT_EQ(stat_over(ST_MAX, {}).v, 0.0);
     EXPECT_EQ(stat_over(ST_MAX, {-3, -1, -2}).v, -1.0);
     EXPECT_EQ(stat_over(ST_MIN, {3, 1, 2}).v, 1.0);
@@ -81,43 +81,43 @@ TEST(FnStat, TextsCountAsZeroAndErrorsWinExceptForCount) {
 TEST(FnMath, EdgeCases) {
     EXPECT_EQ(fm_fact(3.9).v, 6.0);
     EXPECT_EQ(fm_fact(0).v, 1.0);
-    EXPECT_EQ(fm_fact(-1).err, FE_DOMAIN);
-    EXPECT_EQ(fm_fact(NAN).err, FE_DOMAIN);
+    EXPECT_EQ(fm_fact(-1).err, EV_DOMAIN);
+    EXPECT_EQ(fm_fact(NAN).err, EV_DOMAIN);
     EXPECT_TRUE(std::isinf(fm_fact(171).v));
     EXPECT_TRUE(std::isinf(fm_fact(1e300).v));  // stops at 171
     EXPECT_NEAR(fm_fact(170).v, 7.257415615307994e306, 1e293);
     EXPECT_EQ(fm_int(-2.5), -2.0);
     EXPECT_EQ(fm_int(2.5), 2.0);
     EXPECT_EQ(fm_mod(-7, 3).v, -1.0);
-    EXPECT_EQ(fm_mod(7, 0).err, FE_DOMAIN);
+    EXPECT_EQ(fm_mod(7, 0).err, EV_DOMAIN);
     EXPECT_EQ(fm_round(2.5, 0), 3.0);
     EXPECT_EQ(fm_round(-2.5, 0), -3.0);
     EXPECT_EQ(fm_round(1234.5, -2), 1200.0);
-    EXPECT_EQ(fm_exp(709.72683689323).err, FE_DOMAIN);
+    EXPECT_EQ(fm_exp(709.72683689323).err, EV_DOMAIN);
     EXPECT_EQ(fm_exp(709.7).err, 0);
-    EXPECT_EQ(fm_ln(0).err, FE_DOMAIN);
-    EXPECT_EQ(fm_log10(-1).err, FE_DOMAIN);
-    EXPECT_EQ(fm_log(8, 1).err, FE_DOMAIN);
+    EXPECT_EQ(fm_ln(0).err, EV_DOMAIN);
+    EXPECT_EQ(fm_log10(-1).err, EV_DOMAIN);
+    EXPECT_EQ(fm_log(8, 1).err, EV_DOMAIN);
     EXPECT_DOUBLE_EQ(fm_log(8, 2).v, 3.0);
-    EXPECT_EQ(fm_sqrt(-1e-300).err, FE_DOMAIN);
-    EXPECT_EQ(fm_acos(1.0000001).err, FE_DOMAIN);
+    EXPECT_EQ(fm_sqrt(-1e-300).err, EV_DOMAIN);
+    EXPECT_EQ(fm_acos(1.0000001).err, EV_DOMAIN);
     EXPECT_EQ(fm_asin(-1).v, -M_PI / 2);
-    EXPECT_EQ(fm_tan(1.5707963267948966).err, FE_DOMAIN);
-    EXPECT_EQ(fm_acosh(0.5).err, FE_DOMAIN);
-    EXPECT_EQ(fm_atanh(1).err, FE_DOMAIN);
+    EXPECT_EQ(fm_tan(1.5707963267948966).err, EV_DOMAIN);
+    EXPECT_EQ(fm_acosh(0.5).err, EV_DOMAIN);
+    EXPECT_EQ(fm_atanh(1).err, EV_DOMAIN);
     EXPECT_EQ(fm_atan2(0, 0), 0.0);
     EXPECT_DOUBLE_EQ(fm_atan2(0, 1), M_PI / 2);  // x first, then y
     EXPECT_DOUBLE_EQ(fm_atan2(-1, 0), M_PI);
     EXPECT_EQ(fm_rgb(255.9, 1, 2).v, 255.0 + 256 + 2 * 65536);
-    EXPECT_EQ(fm_rgb(256, 0, 0).err, FE_DOMAIN);
-    EXPECT_EQ(fm_rgb(0, -1, 0).err, FE_DOMAIN);
+    EXPECT_EQ(fm_rgb(256, 0, 0).err, EV_DOMAIN);
+    EXPECT_EQ(fm_rgb(0, -1, 0).err, EV_DOMAIN);
     EXPECT_EQ(fm_sign(-0.0), 0.0);
     EXPECT_EQ(fm_sign(-3), -1.0);
 }
 
 TEST(FnFinance, ThePartsFigures) {
     EXPECT_EQ(fin_pmt(1000, 0, 10).v, 100.0);
-    EXPECT_EQ(fin_pmt(1000, 0.1, 0).err, FE_DOMAIN);
+    EXPECT_EQ(fin_pmt(1000, 0.1, 0).err, EV_DOMAIN);
     EXPECT_EQ(fin_syd(1000, 100, 5, 1).v, 300.0);
     EXPECT_DOUBLE_EQ(fin_ddb(1000, 100, 5, 1).v, 400.0);
     EXPECT_NEAR(fin_ddb(1000, 100, 5, 5).v, 29.6, 1e-9);  // what is left above the salvage
@@ -146,7 +146,7 @@ TEST(FnFinance, RootsAgreeWithTheDirectFormulas) {
     ASSERT_EQ(y.err, 0);
     EXPECT_NEAR(y.v, 0.05, 1e-9);
     // a flat cash flow has no rate of return
-    EXPECT_EQ(fin_irr(0.1, (const double[]){100, 100}, 2).err, FE_NOROOT);
+    EXPECT_EQ(fin_irr(0.1, (const double[]){100, 100}, 2).err, EV_NOROOT);
 }
 
 TEST(FnFinance, DomainsGiveErrorsNotNaN) {
@@ -169,7 +169,7 @@ TEST(FnFinance, DomainsGiveErrorsNotNaN) {
         {fin_sln(1, 0, 0), "no life"},
         {fin_loanrate(1000, 100, 0), "no term"},
     };
-    for (auto &c : cases) EXPECT_EQ(c.r.err, FE_DOMAIN) << c.what;
+    for (auto &c : cases) EXPECT_EQ(c.r.err, EV_DOMAIN) << c.what;
     fnres t = fin_term(100, 0.1, 1000);
     EXPECT_EQ(t.err, 0);
     EXPECT_NEAR(t.v, std::log(2.0) / std::log(1.1), 1e-12);
@@ -182,7 +182,7 @@ TEST(FnFinance, RootFinderStopsAfterTwentyRounds) {
         *out = 1.0;  // never zero
     };
     double root = -1;
-    EXPECT_EQ(findroot_core(0, 1, f, &calls, &root), FE_NOROOT);
+    EXPECT_EQ(findroot_core(0, 1, f, &calls, &root), EV_NOROOT);
     EXPECT_EQ(calls, 22);
     EXPECT_EQ(root, -1);
 }
@@ -227,14 +227,14 @@ TEST(FnRandom, ZeroIsDrawnAgainBeforeTheLogarithm) {
 TEST(FnText, PositionConventions) {
     EXPECT_EQ(ft_find(L("b"), L("abc"), 0).v, 1.0);    // 0-based
     EXPECT_EQ(ft_find(L("b"), L("abcb"), 2).v, 3.0);
-    EXPECT_EQ(ft_find(L("x"), L("abc"), 0).err, FE_DOMAIN);
-    EXPECT_EQ(ft_find(L("b"), L("abc"), -1).err, FE_DOMAIN);
-    EXPECT_EQ(ft_find(L("b"), L("abc"), 99).err, FE_DOMAIN);  // from the end
+    EXPECT_EQ(ft_find(L("x"), L("abc"), 0).err, EV_DOMAIN);
+    EXPECT_EQ(ft_find(L("b"), L("abc"), -1).err, EV_DOMAIN);
+    EXPECT_EQ(ft_find(L("b"), L("abc"), 99).err, EV_DOMAIN);  // from the end
     EXPECT_EQ(ft_position(L("abc"), L("b"), 1).v, 2.0);  // 1-based
     EXPECT_EQ(ft_position(L("abcb"), L("b"), 3).v, 4.0);
     EXPECT_EQ(ft_position(L("abc"), L("x"), 1).v, 0.0);
     EXPECT_EQ(ft_position(L("abc"), L("b"), 4).v, 0.0);
-    EXPECT_EQ(ft_position(L("abc"), L("b"), 0).err, FE_DOMAIN);
+    EXPECT_EQ(ft_position(L("abc"), L("b"), 0).err, EV_DOMAIN);
     EXPECT_EQ(ft_contains(L("abc"), L("B")), 0.0);  // case counts
     EXPECT_EQ(ft_contains(L("abc"), L("")), 0.0);
     EXPECT_EQ(ft_contains(L("abc"), L("bc")), 1.0);
@@ -254,8 +254,8 @@ TEST(FnText, PiecesAreClampedAndCut) {
     EXPECT_EQ(S(out), "");
     EXPECT_EQ(ft_mid(L("hello"), 3, 9, out), 0);
     EXPECT_EQ(S(out), "lo");
-    EXPECT_EQ(ft_mid(L("hello"), -1, 1, out), FE_DOMAIN);
-    EXPECT_EQ(ft_mid(L("hello"), 1, -1, out), FE_DOMAIN);
+    EXPECT_EQ(ft_mid(L("hello"), -1, 1, out), EV_DOMAIN);
+    EXPECT_EQ(ft_mid(L("hello"), 1, -1, out), EV_DOMAIN);
     ft_replace(L("hello"), 1, 3, L("ipp"), out);
     EXPECT_EQ(S(out), "hippo");
     ft_replace(L("hello"), -2, -1, L(">"), out);
@@ -287,25 +287,25 @@ TEST(FnDate, MonthsAndYearsStayInTheValidYears) {
     EXPECT_EQ(fd_addmonths(ser(1996, 1, 31), 1).v, ser(1996, 2, 29));
     EXPECT_EQ(fd_addmonths(ser(1996, 1, 15), -1).v, ser(1995, 12, 15));
     EXPECT_EQ(fd_addmonths(ser(1999, 3, 31), -13).v, ser(1998, 2, 28));
-    EXPECT_EQ(fd_addmonths(ser(2999, 12, 1), 1).err, FE_DATE);
-    EXPECT_EQ(fd_addmonths(ser(100, 1, 1), -1).err, FE_DATE);
-    EXPECT_EQ(fd_addyears(ser(2000, 6, 1), 1000).err, FE_DATE);
-    EXPECT_EQ(fd_addyears(ser(2000, 6, 1), -1901).err, FE_DATE);
+    EXPECT_EQ(fd_addmonths(ser(2999, 12, 1), 1).err, EV_DATE);
+    EXPECT_EQ(fd_addmonths(ser(100, 1, 1), -1).err, EV_DATE);
+    EXPECT_EQ(fd_addyears(ser(2000, 6, 1), 1000).err, EV_DATE);
+    EXPECT_EQ(fd_addyears(ser(2000, 6, 1), -1901).err, EV_DATE);
     EXPECT_EQ(fd_addyears(ser(2000, 6, 1), 999).v, ser(2999, 6, 1));
     EXPECT_EQ(fd_addyears(ser(1996, 2, 29), 1).v, ser(1997, 3, 1));  // the day is not adjusted
-    EXPECT_EQ(fd_date(0, 2, 29).err, FE_DATE);  // 1900 has no 29 February
+    EXPECT_EQ(fd_date(0, 2, 29).err, EV_DATE);  // 1900 has no 29 February
     EXPECT_EQ(fd_date(96, 2, 29).v, ser(1996, 2, 29));
     EXPECT_EQ(fd_date(1900, 1, 1).v, 2.0);
-    EXPECT_EQ(fd_date(3000, 1, 1).err, FE_DATE);
-    EXPECT_EQ(fd_date(-1, 1, 1).err, FE_DATE);
-    EXPECT_EQ(fd_date(2000, 13, 1).err, FE_DATE);
-    EXPECT_EQ(fd_date(2000, 4, 31).err, FE_DATE);
-    EXPECT_EQ(fd_time(24, 0, 0).err, FE_TIME);
+    EXPECT_EQ(fd_date(3000, 1, 1).err, EV_DATE);
+    EXPECT_EQ(fd_date(-1, 1, 1).err, EV_DATE);
+    EXPECT_EQ(fd_date(2000, 13, 1).err, EV_DATE);
+    EXPECT_EQ(fd_date(2000, 4, 31).err, EV_DATE);
+    EXPECT_EQ(fd_time(24, 0, 0).err, EV_TIME);
     EXPECT_EQ(fd_time(12, 0, 0).v, 0.5);
     EXPECT_EQ(fd_addtime(0, 24, 0).v, 0.9999999999999984);
-    EXPECT_EQ(fd_addtime(-0.1, 1, 0).err, FE_DOMAIN);
+    EXPECT_EQ(fd_addtime(-0.1, 1, 0).err, EV_DOMAIN);
     EXPECT_EQ(fd_daynameindex(1).v, 0.0);  // 31 December 1899, a Sunday
     EXPECT_EQ(fd_daynameindex(0).v, 6.0);
-    EXPECT_EQ(fd_daynameindex(-1).err, FE_DOMAIN);
-    EXPECT_EQ(fd_daynameindex(401769).err, FE_DOMAIN);
+    EXPECT_EQ(fd_daynameindex(-1).err, EV_DOMAIN);
+    EXPECT_EQ(fd_daynameindex(401769).err, EV_DOMAIN);
 }

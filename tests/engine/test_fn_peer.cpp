@@ -98,7 +98,7 @@ TEST(FnDates, AgreeWithPythonAcrossTheValidYears) {
                     days_to_mmddyy(&v);
                     ASSERT_TRUE(yr == y && mo == m && dy == d) << s;
                 }
-                EXPECT_EQ(fd_date(y, m, len + 1).err, FE_DATE) << y << "-" << m;
+                EXPECT_EQ(fd_date(y, m, len + 1).err, EV_DATE) << y << "-" << m;
             }
         } else {
             long from, to;
