@@ -1,5 +1,6 @@
 // Test hooks of the the worksheet window stand-in: what it was asked.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -7,3 +8,7 @@
 const std::vector<std::string> &standin_sheetwin_calls();
 int standin_sheetwin_count(const std::string &name);
 void standin_sheetwin_reset();
+// format_item answers the hook's text for each cell (empty without one).
+void standin_sheetwin_format(std::function<std::string(short row, short col)> fn);
+// ssmakepicture answers a picture (true) or fails (false, the default).
+void standin_sheetwin_makepicture(bool ok);
