@@ -1,19 +1,25 @@
 // A worksheet as text: everything the cell operations and their undo may
 // change (rows and cells, counts, formula records, names, the stored
-// blocks, size runs), so that two states compare as strings.
+// blocks, size runs), so that two states compare as strings. Formulas are
+// shown by their code, so that equal sheets whose formula records sit in
+// other slots compare equal.
 #pragma once
+#include <algorithm>
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "engine/sheet.h"
 #include "engine/tables.h"
+#include "engine/undo.h"
 #include "lstr_util.h"
 
 inline std::string sheetdump(wsrec *ws) {
     std::string s;
     char buf[128];
-    snprintf(buf, sizeof buf, "last %d cells %u uses %u forms %u\n", ws->lastrow, ws->ncells, ws->nformuses,
-             ws->nforms);
+    // The old cell a pending cell-entry undo keeps is counted, but not shown.
+    u32 kept = undo == UNDO_ENTRY && undoblk.ws == ws->serial && undoentryitem.flags ? 1 : 0;
+    snprintf(buf, sizeof buf, "last %d cells %u uses %u\n", ws->lastrow, ws->ncells - kept, ws->nformuses);
     s += buf;
     for (s32 r = 0; r <= ws->lastrow; r++) {
         rowrec *rp = ws->rowtab[r];
@@ -22,15 +28,24 @@ inline std::string sheetdump(wsrec *ws) {
         s += buf;
         for (s32 c = rp->c1; c <= rp->c2; c++) {
             const cellrec &k = *rp->cell(s16(c));
-            snprintf(buf, sizeof buf, " [%u %u %u %u %u]", k.flags, k.marks, k.fmt, k.style, k.formula);
+            // Formula cells by their code (slots may differ), value cells
+            // without their recalculation-order bookkeeping.
+            snprintf(buf, sizeof buf, " [%u %u %u %u]", k.flags & ~(CF_ORDER | CF_ORDERING), k.marks, k.fmt, k.style);
             s += buf;
+            if ((k.flags & CF_FORMULA) && k.formula < ws->nforms && ws->forms[k.formula])
+                s += "=" + std::string(reinterpret_cast<const char *>(ws->forms[k.formula]->code()), ws->forms[k.formula]->len) + ";";
             if (cellkind(&k) == CK_LTEXT) s += S(k.v.ltext);
             else s.append(reinterpret_cast<const char *>(k.v.raw), 8);
         }
         s += "\n";
     }
+    std::vector<std::string> forms;
     for (u32 i = 0; i < ws->nforms; i++)
-        if (ws->forms[i]) s += std::string(reinterpret_cast<const char *>(ws->forms[i]->code()), ws->forms[i]->len) + "|";
+        if (ws->forms[i] && ws->forms[i]->uses)
+            forms.push_back(std::string(reinterpret_cast<const char *>(ws->forms[i]->code()), ws->forms[i]->len) + "*" +
+                            std::to_string(ws->forms[i]->uses));
+    std::sort(forms.begin(), forms.end());
+    for (auto &f : forms) s += f + "|";
     s += "\nnames:";
     for (u32 i = 0; i < ws->nnames; i++) {
         const namerec *n = ws->names[i];
