@@ -72,7 +72,7 @@ int fixed_class(int t) {
   if (t == 235) return 42;
   if (t >= 236 && t <= 241) return 27;
   if (t == 242 || t == 244 || t == 245 || t == 246) return 28;
-  if (t == 243) return 38;
+  if (t == 243) return 39;
   if (t >= 247 && t <= 252) return 27;
   if (t == 253) return 42;
   if (t == 254) return -2;  // one-byte skip

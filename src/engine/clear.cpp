@@ -103,7 +103,7 @@ u16 clearspecial() {
     return 1;
 }
 
-u16 ssclearspecial(u16 type) {
+u16 ssclearspecial(u8 type) {
     if (type < CLR_FORMATS || type > CLR_CONTENTS) {
         error(ERR_RANGE);
         return 0;

@@ -15,7 +15,7 @@ u16 ssclear();
 // Region-walker cell callback of ssclear.
 u16 set_clear();
 // Clears one part of the selected cells for good (no undo). 1, or 0.
-u16 ssclearspecial(u16 type);
+u16 ssclearspecial(u8 type);
 // Its cell callback.
 u16 clearspecial();
 

@@ -489,7 +489,7 @@ u16 sspaste(u16 type) {
     return ok;
 }
 
-u16 ssclipboard(const u8 *args) {
+u16 ssclipboard(u8 *args) {
     sswin *w = psswin;
     if (!args || args[0] > 2 || (args[0] == 2 && args[1] > CT_ATTR)) {
         error(ERR_RANGE);

@@ -1,7 +1,7 @@
 // The clipboard sheet.
 #pragma once
 #include "engine/sheet.h"
-#include "shell/clipboard.h"
+#include "shell/xclip.h"
 
 extern wsrec *clipws;      // private clipboard sheet "CLIPWS", or null
 extern mkblk clip_mkblk;   // blocks and objects on it
@@ -16,7 +16,7 @@ extern u32 curcliptext;
 
 // The clipboard command on the current sheet window: first byte 0 cut,
 // 1 copy, 2 paste with the copy type (0-6) in the second byte. 1, or 0.
-u16 ssclipboard(const u8 *args);
+u16 ssclipboard(u8 *args);
 // Paste with the copy type: from the clipboard sheet, or else from the
 // system clipboard (type 0 only). 1, or 0.
 u16 sspaste(u16 type);

@@ -241,7 +241,7 @@ u16 ssundo() {
             ok = unclear(ws);
         } else {
             sskillundo();
-            static const u8 cut[2] = {0, 0};
+            u8 cut[2] = {0, 0};
             return ssclipboard(cut);
         }
         break;

@@ -11,8 +11,8 @@ STANDIN_LOG(objects)
 void standin_objects_reset() { g_calls.clear(); }
 
 void chinit() { NOTE(chinit); }
-s16 chcmd(u8 *) { NOTE(chcmd); return 1; }
-u16 ssslctgraph(u8 *) { NOTE(ssslctgraph); return 1; }
+s16 chcmd(u8 *a) { NOTEA(chcmd, standin_hex(a)); return 1; }
+u16 ssslctgraph(u8 *a) { NOTEA(ssslctgraph, standin_hex(a)); return 1; }
 u16 chset(u8 *) { NOTE(chset); return 1; }
 // Notes the anchor and fractions; a picture object's picture is taken over
 // (and freed, as no object is made).

@@ -119,11 +119,11 @@ s16 format_item(wsrec *, u16 flags, lstr out, s16 row, s16 col, u16 general) {
     }
     return 0;
 }
-u16 ssslct(u8 *, s16 kind) { NOTEA(ssslct, n(kind)); return 1; }
-u16 ssprint(u8 *) { NOTE(ssprint); return 1; }
-u16 ssrcsize(u8 *) { NOTE(ssrcsize); return 1; }
-u16 ssrepaint(u8 *, s16 kind) { NOTEA(ssrepaint, n(kind)); return 1; }
-u16 sswininfo(u8 *) { NOTE(sswininfo); return 1; }
+u16 ssslct(u8 *a, s16 kind) { NOTEA(ssslct, n(kind) + "," + standin_hex(a)); return 1; }
+u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
+u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
+u16 ssrepaint(u8 *a, s16 kind) { NOTEA(ssrepaint, n(kind) + "," + standin_hex(a)); return 1; }
+u16 sswininfo(u8 *a) { NOTEA(sswininfo, standin_hex(a)); return 1; }
 void apmenuchoice(wind *, mnlist *, mnitem *) { NOTE(apmenuchoice); }
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }

@@ -6,13 +6,13 @@
 
 #include "engine/clip.h"
 #include "engine/valstack.h"
-#include "shell/clipboard.h"
 #include "lib/ustr.h"
 #include "shell/event.h"
 #include "shell/page.h"
 #include "shell/resources.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
+#include "shell/xclip.h"
 #include "shell/xfcn.h"
 #include "standin/record.h"
 
@@ -50,6 +50,9 @@ fontrec defappfont = {mkdrcolor(0, 0, 0, 1), 12, 0, g_fontname};
 brush defbgbrush = {mkdrcolor(255, 255, 255, 1), mkdrcolor(255, 255, 255, 1)};
 pen defpen = {mkdrcolor(0, 0, 0, 1), mkdrcolor(255, 255, 255, 1), 10};
 border defbgborder = {};
+border deffgborder = {};
+view3d defview3d = {30, 20, 50, 50, 1001};
+u16 askquit = 0;
 
 void standin_shell_abort_after(int after) { g_abort_after = after; }
 void standin_shell_iskey_after(int after) { g_iskey_after = after; }
@@ -71,6 +74,7 @@ void standin_shell_reset() {
     g_putkind = 0;
     g_puttext.clear();
     g_puts = 0;
+    askquit = 0;
 }
 
 void WNCloseWindow(wind *w) {
@@ -107,6 +111,9 @@ void xfcnexec(valrec *, u16 count, valrec *result, clstr, clstr) {
     NOTEA(xfcnexec, n(count));
     set_perr(result, EV_CALL);
 }
+
+void WNQuit() { NOTEA(WNQuit, n(askquit)); }
+void CBShowClipboard() { NOTE(CBShowClipboard); }
 
 // Nothing is known about free memory.
 u32 memfree() { return 0; }
@@ -173,7 +180,7 @@ u16 CBGetClipboard(void *dest, u16 kind, u16 *size) {
 }
 
 // Forced, the clipboard sheet is handed over as the X clipboard layer does.
-void CBUpdateClipboard(u16 force) {
+void CBUpdateClipboard(s16 force) {
     NOTEA(CBUpdateClipboard, n(force));
     if (force) apcvtclipboard();
 }

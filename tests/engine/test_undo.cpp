@@ -234,13 +234,17 @@ TEST_F(UndoTest, ShortOfMemory) {
             checkall();
             if (ok) continue;
             EXPECT_EQ(lerror, 21);
-            if (k.unchanged) EXPECT_EQ(dump(), before);
-            for (s32 r = 0; r <= ws->lastrow; r++)  // nothing half flagged
-                for (s32 c = 0; ws->rowtab[r] && c <= 2 && k.unchanged; c++) {
-                    getcell(ws, s16(r), s16(c));
-                    if (apitem) EXPECT_FALSE(apitem->flags & CF_CLEARED);
-                }
-            if (clipws) EXPECT_TRUE(sscheckws(clipws));
+            if (k.unchanged) {
+                EXPECT_EQ(dump(), before);
+                for (s32 r = 0; r <= ws->lastrow; r++)  // nothing half flagged
+                    for (s32 c = 0; ws->rowtab[r] && c <= 2; c++) {
+                        getcell(ws, s16(r), s16(c));
+                        EXPECT_FALSE(apitem && (apitem->flags & CF_CLEARED));
+                    }
+            }
+            if (clipws) {
+                EXPECT_TRUE(sscheckws(clipws));
+            }
         }
         EXPECT_TRUE(done) << "never succeeded";
     }

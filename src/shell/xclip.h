@@ -1,7 +1,14 @@
-// The system clipboard as the other layers use it: text and pictures put,
-// asked for and got back.
+// The X clipboard as the other layers use it: text and pictures put, asked
+// for and got back, the watcher and the viewer.
 #pragma once
 #include "lib/vxtypes.h"
+
+// Shows the clipboard viewer window.
+void CBShowClipboard();
+// The watcher of the event loop: hands the clipboard sheet over when
+// another client's contents are older than ours, or at once when forced
+// (cut, copy and the editor's paste force it).
+void CBUpdateClipboard(s16 force);
 
 struct picture;
 
@@ -24,6 +31,3 @@ u16 CBQryClipboard();
 // ends), kind 2 into a picture handle and, when size is given, its
 // height and width in pixels. 1, or 0.
 u16 CBGetClipboard(void *dest, u16 kind, u16 *size);
-// The watcher of the event loop; forced by cut and copy, which hands the
-// clipboard sheet over at once.
-void CBUpdateClipboard(u16 force);
