@@ -14,6 +14,8 @@
 #include "shell/page.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
+#include "script/command.h"
+#include "script/decode.h"
 #include "lib/messages.h"
 #include "sheetwin/sheetwin.h"
 
@@ -490,14 +492,17 @@ u16 sspaste(u16 type) {
 }
 
 u16 ssclipboard(u8 *args) {
-    sswin *w = psswin;
-    if (!args || args[0] > 2 || (args[0] == 2 && args[1] > CT_ATTR)) {
+    u8 *c = args, op = 0, type = 0;
+    if (!clipraw(&c, &op)) return 0;
+    if (op == 2 && c < cmdend && !clipraw(&c, &type)) return 0;
+    if (op > 2 || type > CT_ATTR) {
         error(ERR_RANGE);
         return 0;
     }
+    sswin *w = psswin;
     if (!w || !w->ws) return 0;
-    if (args[0] == 2) return sspaste(args[1]);
-    return cutcopy(w, args[0] == 0);
+    if (op == 2) return sspaste(type);
+    return cutcopy(w, op == 0);
 }
 
 void apcvtclipboard() {

@@ -14,6 +14,7 @@
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
+#include "script/command.h"
 #include "sheetwin/sheetwin.h"
 
 u16 undo;
@@ -241,7 +242,8 @@ u16 ssundo() {
             ok = unclear(ws);
         } else {
             sskillundo();
-            u8 cut[2] = {0, 0};
+            u8 cut[1] = {0};
+            cmdbound bound(cut + 1);
             return ssclipboard(cut);
         }
         break;

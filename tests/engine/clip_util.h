@@ -3,12 +3,15 @@
 // commands run as the dispatcher runs them (the undo record dropped first,
 // undo kind 3 after a clear).
 #pragma once
+#include <vector>
+
 #include "dump_util.h"
 #include "engine/clear.h"
 #include "engine/clip.h"
 #include "engine/fill.h"
 #include "engine/region.h"
 #include "engine/undo.h"
+#include "script/command.h"
 #include "formula_util.h"
 #include "lib/dates.h"
 #include "shell/appinit.h"
@@ -34,16 +37,16 @@ protected:
         psswin = nullptr;
     }
     std::vector<sswin *> windows;
-    // A window on the sheet, made current.
+    // A window on the sheet, made current and front.
     sswin *show(wsrec *on) {
         sswin *w = sheetwindow(on, blk{0, 0, 0, 0});
         windows.push_back(w);
-        psswin = w;
-        www = on;
+        use(w);
         return w;
     }
     void use(sswin *w) {
         psswin = w;
+        pwin = &w->w;
         www = w->ws;
     }
     // The selection becomes the blocks; the current cell their first corner.
@@ -57,30 +60,26 @@ protected:
     void select(blk b) { select({b}); }
     static blk cell(s16 r, s16 c) { return blk{r, r, c, c}; }
 
-    // The commands as the dispatcher runs them.
-    static u16 clipcmd(u8 a, u8 b = 0) {
-        sskillundo();
-        u8 args[2] = {a, b};
-        return ssclipboard(args);
+    // The commands run through the dispatcher, as compiled bytes: the group
+    // byte, then raw argument bytes.
+    static u16 run(std::initializer_list<u8> bytes) {
+        std::vector<u8> b(bytes);
+        return sscmd(b.data(), u16(b.size()));
     }
+    static u16 clipcmd(u8 a) { return run({6, a}); }
+    static u16 clipcmd(u8 a, u8 b) { return run({6, a, b}); }
     static u16 cut() { return clipcmd(0); }
     static u16 copy() { return clipcmd(1); }
     static u16 paste(u8 type = 0) { return clipcmd(2, type); }
-    static u16 clear() {
-        sskillundo();
-        u16 ok = ssclear();
-        if (ok) sssetupundo(UNDO_CLEAR);
-        return ok;
-    }
-    static u16 clearspecial(u16 type) {
+    static u16 clear() { return run({7}); }
+    // The dispatcher answers 0 for clear special: the handler is called as
+    // it calls it, after the record is dropped.
+    static u16 clearspecial(u8 type) {
         sskillundo();
         return ssclearspecial(type);
     }
-    static u16 fill() {
-        sskillundo();
-        return domkblks(set_fillvalue, ssfill, 7, 276);
-    }
-    static u16 undocmd() { return ssundo(); }
+    static u16 fill() { return run({24, 0}); }
+    static u16 undocmd() { return run({5}); }
 
     // The text of (r, c): "" when empty, the number, or the text.
     static std::string shown(wsrec *on, s16 r, s16 c) {

@@ -147,12 +147,18 @@ TEST_F(Clipboard, BadArgumentsAndEmptySelections) {
     select(cell(0, 0));
     ASSERT_EQ(copy(), 1);
     std::string before = dump();
-    for (auto args : {std::pair<u8, u8>{3, 0}, {9, 0}, {2, 7}, {2, 200}}) {
+    for (auto args : {std::pair<u8, u8>{4, 0}, {9, 0}, {2, 7}, {2, 200}}) {
         reset_errors();
         EXPECT_EQ(clipcmd(args.first, args.second), 0);
         EXPECT_EQ(lerror, 12);
         EXPECT_EQ(dump(), before);
     }
+    // Byte 3 is the dispatcher's (the viewer); the handler refuses it.
+    u8 three[] = {3};
+    cmdbound bound(three + 1);
+    reset_errors();
+    EXPECT_EQ(ssclipboard(three), 0);
+    EXPECT_EQ(lerror, 12);
     EXPECT_NE(clipws, nullptr);
     free_mkblks(&psswin->sel);
     for (u8 op : {0, 1}) {

@@ -34,19 +34,8 @@ protected:
         memcpy(ws->rowsz, runs, sizeof runs);
         ws->nrowsz = 4;
     }
-    // The dispatcher's copy right or down on a selection of one block.
-    static u16 copyrtdn(s16 down) {
-        sskillundo();
-        bool single = psswin->sel.kind == MK_CELLS && !psswin->sel.next;
-        if (single && !ssouttoundows()) return 0;
-        u16 ok = sscopyrtdn(down);
-        if (single) sssetupundo(down ? UNDO_DOWN : UNDO_RIGHT);
-        return ok;
-    }
-    static u16 insdel(s16 ins) {
-        sskillundo();
-        return ssinsdel(ins);
-    }
+    static u16 copyrtdn(u8 down) { return run({11, down}); }
+    static u16 insdel(s16 ins) { return run({u8(ins ? 12 : 13)}); }
     // A number typed at the current cell.
     u16 entry(double v) {
         sskillundo();
