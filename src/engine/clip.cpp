@@ -225,6 +225,14 @@ namespace {
 const uchar clipname[] = "\x06" "CLIPWS";
 enum { ERR_RANGE = 12, ERR_NOSELECTION = 1274 };
 
+// The copy type of a paste, back to 0 however the paste ends.
+struct copytypeguard {
+    explicit copytypeguard(u16 type) { copytype = s16(type); }
+    ~copytypeguard() { copytype = 0; }
+    copytypeguard(const copytypeguard &) = delete;
+    copytypeguard &operator=(const copytypeguard &) = delete;
+};
+
 bool onlyoneblk(const mkblk *m) { return m->kind == MK_CELLS && !m->next; }
 
 // A chart, or a group holding one somewhere inside.
@@ -468,10 +476,12 @@ u16 sspaste(u16 type) {
         www = keepws;
         return 0;
     }
-    copytype = s16(type);
-    undopastetype = type;
-    u16 ok = ssinfromws(clipws, &clip_mkblk, cutws);
-    copytype = 0;
+    u16 ok;
+    {
+        copytypeguard guard(type);
+        undopastetype = type;
+        ok = ssinfromws(clipws, &clip_mkblk, cutws);
+    }
     if (first) {
         if (undoable && ok) {
             sssetupundo(UNDO_PASTE);
