@@ -20,6 +20,7 @@
 u8 *cmdbuf = nullptr;
 u32 cmdlen = 0;
 u32 cmdout = 0;
+u16 compline_terminal = 0;
 
 namespace {
 
@@ -219,6 +220,7 @@ u16 compline() {
     for (int steps = 0;; steps++) {
         if (n->word & CN_TERMINAL) {
             cmdbuf[0] = u8(n->child & 0xFF);
+            compline_terminal = u16(n - thecmd.nodes);
             estring = pos;
             return u16(cmdout > 0xFFFF ? 0 : cmdout);
         }

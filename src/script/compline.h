@@ -16,6 +16,8 @@ enum : u8 { AT_LIST = 0x01, AT_REF = 0x10, AT_PAIR = 0x20, AT_TRIPLE = 0x40 };
 // estring into cmdbuf; its length (group byte included), or 0 with p_err
 // set. estring is left after the command.
 u16 compline();
+// The terminal node where the last command compiled completed (tests).
+extern u16 compline_terminal;
 // Encodes one argument at *position into cmdbuf and moves *position past
 // it; 1, or 0 with p_err set.
 u16 clipvar(const uchar **position, u8 type);
