@@ -17,6 +17,7 @@
 #include "script/errors.h"
 #include "script/script.h"
 #include "script/scwin.h"
+#include "script/statements.h"
 #include "shell/wind.h"
 #include "standin/record.h"
 
@@ -210,3 +211,15 @@ u16 ssmenu(u8 *args) { NOTEA(ssmenu, standin_hex(args)); return 1; }
 u16 sstimer(u8 *args) { NOTEA(sstimer, standin_hex(args)); return 1; }
 u16 sssccmd(u8 *args, s16 kind, u8 **) { NOTEA(sssccmd, n(kind) + "," + standin_hex(args)); return 1; }
 u16 sssound(u8 *args) { NOTEA(sssound, standin_hex(args)); return 1; }
+
+// The statement compiler: pieces are collected for the tests.
+namespace {
+std::vector<u8> g_pieces;
+}
+u16 c_addpiece(const u8 *bytes, u32 count) {
+    NOTEA(c_addpiece, n(long(count)));
+    g_pieces.insert(g_pieces.end(), bytes, bytes + count);
+    return 1;
+}
+const std::vector<u8> &standin_script_pieces() { return g_pieces; }
+void standin_script_clear_pieces() { g_pieces.clear(); }

@@ -34,6 +34,9 @@ valrec *standin_script_global(scriptrec *s, u16 index);
 // What sspcommand and sscommand run (a test's compiler and dispatcher);
 // without one they run nothing and answer 1.
 void standin_script_command_hook(std::function<u16(clstr)> fn);
+// The code pieces the command-line compiler appended, in order.
+const std::vector<u8> &standin_script_pieces();
+void standin_script_clear_pieces();
 // Forgets the log, the windows, the scripts and their tables; no handler
 // rectangle.
 void standin_script_reset();
