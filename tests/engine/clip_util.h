@@ -12,6 +12,8 @@
 #include "engine/region.h"
 #include "engine/undo.h"
 #include "script/command.h"
+#include "script/compline.h"
+#include "engine/parse.h"
 #include "formula_util.h"
 #include "lib/dates.h"
 #include "shell/appinit.h"
@@ -60,26 +62,36 @@ protected:
     void select(blk b) { select({b}); }
     static blk cell(s16 r, s16 c) { return blk{r, r, c, c}; }
 
-    // The commands run through the dispatcher, as compiled bytes: the group
-    // byte, then raw argument bytes.
+    // A command line compiled and run through the dispatcher.
+    static u16 line(const char *text) {
+        p_err = 0;
+        u16 n = compcmdline(text);
+        EXPECT_NE(n, 0) << text << ": parse error " << p_err;
+        if (!n) return 0;
+        std::vector<u8> cmd(cmdbuf, cmdbuf + n);
+        return sscmd(cmd.data(), n);
+    }
+    // Compiled bytes that no line gives: the group byte, then raw bytes.
     static u16 run(std::initializer_list<u8> bytes) {
         std::vector<u8> b(bytes);
         return sscmd(b.data(), u16(b.size()));
     }
-    static u16 clipcmd(u8 a) { return run({6, a}); }
-    static u16 clipcmd(u8 a, u8 b) { return run({6, a, b}); }
-    static u16 cut() { return clipcmd(0); }
-    static u16 copy() { return clipcmd(1); }
-    static u16 paste(u8 type = 0) { return clipcmd(2, type); }
-    static u16 clear() { return run({7}); }
-    // The dispatcher answers 0 for clear special: the handler is called as
-    // it calls it, after the record is dropped.
+    static u16 cut() { return line("cut"); }
+    static u16 copy() { return line("copy"); }
+    static u16 paste(u8 type = 0) {
+        static const char *const lines[] = {"paste", "paste values", "paste add", "paste subtract",
+                                            "paste multiply", "paste divide", "paste attributes"};
+        return type <= 6 ? line(lines[type]) : run({6, 2, type});
+    }
+    static u16 clear() { return line("clear"); }
+    // The dispatcher answers 0 for clear special; the handler's own answer
+    // is checked after the same steps.
     static u16 clearspecial(u8 type) {
         sskillundo();
         return ssclearspecial(type);
     }
-    static u16 fill() { return run({24, 0}); }
-    static u16 undocmd() { return run({5}); }
+    static u16 fill() { return line("fill"); }
+    static u16 undocmd() { return line("undo"); }
 
     // The text of (r, c): "" when empty, the number, or the text.
     static std::string shown(wsrec *on, s16 r, s16 c) {

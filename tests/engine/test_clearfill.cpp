@@ -164,6 +164,29 @@ TEST_F(ClearTest, ClearSpecial) {
     }
 }
 
+TEST_F(ClearTest, ClearSpecialCommandLines) {
+    ASSERT_TRUE(num(ws, 0, 0, 3));
+    ASSERT_TRUE(put(0, 1, "A1+4"));
+    ASSERT_EQ(ssrecalc(ws, nullptr), 1);
+    getcell(ws, 0, 0);
+    apitem->fmt = 0x0031;
+    select(blk{0, 0, 0, 1});
+    reset_errors();
+    line("clear formats");  // the dispatcher answers 0 for clear special
+    line("clear formulas");
+    EXPECT_EQ(errcount, 0u);
+    EXPECT_EQ(at(0, 0), 3);
+    getcell(ws, 0, 0);
+    EXPECT_EQ(aitem.fmt, 0x0012);
+    EXPECT_EQ(ftext(0, 1), "<none>");
+    EXPECT_EQ(at(0, 1), 7);
+    line("clear contents");
+    EXPECT_EQ(shown(0, 0), "");
+    EXPECT_EQ(shown(0, 1), "");
+    EXPECT_EQ(ws->ncells, 2u);  // format-only cells
+    EXPECT_EQ(undo, UNDO_NONE);
+}
+
 // ---- Fill ---------------------------------------------------------------------------------
 
 TEST_F(FillTest, Series) {

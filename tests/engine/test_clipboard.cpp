@@ -149,7 +149,7 @@ TEST_F(Clipboard, BadArgumentsAndEmptySelections) {
     std::string before = dump();
     for (auto args : {std::pair<u8, u8>{4, 0}, {9, 0}, {2, 7}, {2, 200}}) {
         reset_errors();
-        EXPECT_EQ(clipcmd(args.first, args.second), 0);
+        EXPECT_EQ(run({6, args.first, args.second}), 0);
         EXPECT_EQ(lerror, 12);
         EXPECT_EQ(dump(), before);
     }
@@ -161,9 +161,9 @@ TEST_F(Clipboard, BadArgumentsAndEmptySelections) {
     EXPECT_EQ(lerror, 12);
     EXPECT_NE(clipws, nullptr);
     free_mkblks(&psswin->sel);
-    for (u8 op : {0, 1}) {
+    for (const char *cmd : {"cut", "copy"}) {
         reset_errors();
-        EXPECT_EQ(clipcmd(op), 0);
+        EXPECT_EQ(line(cmd), 0);
         EXPECT_EQ(lerror, 1274);
         EXPECT_EQ(dump(), before);
     }

@@ -34,8 +34,8 @@ protected:
         memcpy(ws->rowsz, runs, sizeof runs);
         ws->nrowsz = 4;
     }
-    static u16 copyrtdn(u8 down) { return run({11, down}); }
-    static u16 insdel(s16 ins) { return run({u8(ins ? 12 : 13)}); }
+    static u16 copyrtdn(u8 down) { return line(down ? "copy down" : "copy right"); }
+    static u16 insdel(s16 ins) { return line(ins ? "insert" : "delete"); }
     // A number typed at the current cell.
     u16 entry(double v) {
         sskillundo();
