@@ -156,7 +156,7 @@ u16 swapentry(wsrec *ws) {
     ws->ordstale = 1;
     shrinkh(ws, rrr);
     shrinkv(ws);
-    ssinvalidate(ws, rrr, rrr, -1 < ccc ? ccc : 0, LASTRC, 384, 260);
+    ssinvalidate(ws, rrr, rrr, ccc, LASTRC, 384, 260);
     return 1;
 }
 
