@@ -198,6 +198,8 @@ TEST_F(UndoTest, ShortOfMemory) {
          [] { return paste(); }, false},
         {"undo of a paste", [&] { select(blk{0, 2, 0, 2}); copy(); select(cell(4, 4)); paste(); },
          [] { return undocmd(); }, false},
+        {"undo of a clear", [&] { select({blk{0, 2, 0, 2}, blk{4, 5, 0, 0}}); clear(); },
+         [] { return undocmd(); }, false},
         {"undo of a delete", [&] { select(blk{1, 2, 0, LASTRC}); insdel(0); }, [] { return undocmd(); }, false},
     };
     for (auto &k : cases) {
