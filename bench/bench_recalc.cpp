@@ -2,6 +2,8 @@
 // running totals. Run with VORLEX set to the installation tree.
 #include <benchmark/benchmark.h>
 
+#include "bench_util.h"
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -18,18 +20,7 @@
 
 namespace {
 
-bool loaded() {
-    static int ok = -1;
-    if (ok < 0) {
-        const char *home = getenv("VORLEX");
-        std::string path = std::string(home ? home : ".") + "/.vorlex_cmds";
-        uchar name[LSTR_BUF];
-        c2pcopy(path.c_str(), name);
-        ok = loadcmds(name) ? 1 : 0;
-        if (!ok) fprintf(stderr, "bench_recalc: cannot load %s\n", path.c_str());
-    }
-    return ok == 1;
-}
+bool loaded() { return bench_loaded("bench_recalc"); }
 
 wsrec *fresh() {
     engine_reset();
