@@ -24,6 +24,10 @@
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "sheetwin/sheetwin.h"
+#include "standin/files.h"
+#include "standin/objects.h"
+#include "standin/sheetwin.h"
+#include "standin/shell.h"
 
 namespace {
 
@@ -43,6 +47,11 @@ void select(blk b) {
 // A and B numbers, C = A + B, D = C * 2.
 wsrec *fresh() {
     engine_reset();
+    // The stand-ins log every call: start their logs again.
+    standin_sheetwin_reset();
+    standin_objects_reset();
+    standin_shell_reset();
+    standin_files_reset();
     wsrec *ws = nullptr;
     ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0);
     www = ws;
