@@ -19,6 +19,7 @@ void standin_sheetwin_reset() {
     sspntflags = 0;
     automove = 0;
     mkblk_work = {};
+    standin_sheetwin_blksize(0);
 }
 
 void ssinvalidate(wsrec *, s16 r1, s16 r2, s16 c1, s16 c2, u16 sf, u16 bf) {
@@ -66,10 +67,14 @@ s16 ssrctwips(const sizerun *runs, s16 index) {
     }
     return 0;
 }
+namespace {
+u32 g_blksize = 0;
+}
+void standin_sheetwin_blksize(u32 size) { g_blksize = size; }
 u32 ssblksize(u32 *out, u32, u32, u32) {
     NOTE(ssblksize);
-    if (out) *out = 0;
-    return 0;
+    if (out) *out = g_blksize;
+    return g_blksize;
 }
 u16 ssmakepicture(u32, u32, wsrec *, u32, picture *, u16) { NOTE(ssmakepicture); return 0; }
 u16 ssmovecursor(sswin *, u16 code, s16 row, s16 col, s16 p5, s16 p6) {

@@ -6,4 +6,6 @@
 // Every service asked for, oldest first, e.g. "name(args)".
 const std::vector<std::string> &standin_sheetwin_calls();
 int standin_sheetwin_count(const std::string &name);
+// What ssblksize answers (both halves, rows high), until the reset.
+void standin_sheetwin_blksize(unsigned size);
 void standin_sheetwin_reset();
