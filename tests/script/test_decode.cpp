@@ -454,7 +454,7 @@ TEST_F(DecodeTest, ACutCommandFailsAtItsEnd) {
                 // The cut bytes live in a buffer of their own size, so that
                 // the sanitizer sees any read beyond them.
                 u8 *heap = new u8[part.size() ? part.size() : 1];
-                std::memcpy(heap, part.data(), part.size());
+                if (!part.empty()) std::memcpy(heap, part.data(), part.size());
                 {
                     cmdbound g(heap + part.size());
                     u8 *c = heap;
