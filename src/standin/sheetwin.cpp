@@ -1,5 +1,8 @@
 // Stand-in for the worksheet window: records each call and answers plainly.
 #include "standin/sheetwin.h"
+
+#include <functional>
+
 #include "sheetwin/sheetwin.h"
 #include "standin/record.h"
 
@@ -90,7 +93,14 @@ s16 format_item(wsrec *, u16 flags, lstr out, s16 row, s16 col, u16 general) {
     if (out) out[0] = 0;
     return 0;
 }
-u16 ssslct(u8 *a, s16 kind) { NOTEA(ssslct, n(kind) + "," + standin_hex(a)); return 1; }
+namespace {
+std::function<u16(u8 *, s16)> g_select;
+}
+void standin_sheetwin_select_hook(std::function<u16(u8 *, s16)> fn) { g_select = std::move(fn); }
+u16 ssslct(u8 *a, s16 kind) {
+    NOTEA(ssslct, n(kind) + "," + standin_hex(a));
+    return g_select ? g_select(a, kind) : 1;
+}
 u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
 u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
 u16 ssrepaint(u8 *a, s16 kind) { NOTEA(ssrepaint, n(kind) + "," + standin_hex(a)); return 1; }
