@@ -294,6 +294,22 @@ TEST_F(DispatchTest, TheCodePositionIsRestoredOrHandedBack) {
     EXPECT_EQ(curequ, here);
 }
 
+// A script command that starts a script hands its code position back: the
+// running evaluation goes on there.
+TEST_F(DispatchTest, AHandedBackPositionContinuesTheEvaluation) {
+    std::vector<u8> other = unhex("18 00 00 00 00 00 00 00 40 FF");  // the number 2
+    std::vector<u8> code = unhex("FD 03 21 05 18 00 00 00 00 00 00 F0 3F FF");  // command, then 1
+    place(NONE, 0);
+    standin_script_codepos(other.data());
+    valrec *r = sseval(code.data());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->v.num, 2);
+    standin_script_codepos(nullptr);
+    r = sseval(code.data());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->v.num, 1);
+}
+
 TEST_F(DispatchTest, NestingStopsAtItsLimit) {
     // Each run command runs itself again, one level deeper.
     int depth = 0, deepest = 0;
