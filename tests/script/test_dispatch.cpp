@@ -314,13 +314,6 @@ TEST_F(DispatchTest, NestingStopsAtItsLimit) {
     // Each run command runs itself again, one level deeper.
     int depth = 0, deepest = 0;
     std::vector<u8> c = unhex("22 00 01 78");
-    standin_script_command_hook([&](clstr) -> u16 {
-        depth++;
-        deepest = std::max(deepest, depth);
-        u16 r = sscmd(c.data(), u16(c.size()));
-        depth--;
-        return r;
-    });
     place(NONE, 0);
     standin_script_command_hook([&](clstr) -> u16 {
         depth++;
