@@ -37,17 +37,18 @@ std::vector<row> rows() {
         {"revert", "00 05"},
         {"import \"a\"", "00 06 " TA},
         {"insert picture \"a\", \"b\"", "00 07 " TA " " TB},
-        // 1 save: 0 close, 1 without saving, 2 save, 3 save as, 4 type + name, 5 rename
+        // 1 save: 0 close, 1 without saving, 2 save, 3 save as, 4 type (0 native,
+        // 1 DIF, 2 WKS, 3 WK1, 4 text, 5 SYLK) + name, 5 rename
         {"close", "01 00"},
         {"close discard", "01 01"},
         {"save", "01 02"},
         {"save as", "01 03"},
         {"save into \"a\"", "01 04 00 " TA},
-        {"save into text \"a\"", "01 04 01 " TA},
-        {"save into sylk \"a\"", "01 04 02 " TA},
-        {"save into dif \"a\"", "01 04 03 " TA},
-        {"save into wks \"a\"", "01 04 04 " TA},
-        {"save into wk1 \"a\"", "01 04 05 " TA},
+        {"save into text \"a\"", "01 04 04 " TA},
+        {"save into sylk \"a\"", "01 04 05 " TA},
+        {"save into dif \"a\"", "01 04 01 " TA},
+        {"save into wks \"a\"", "01 04 02 " TA},
+        {"save into wk1 \"a\"", "01 04 03 " TA},
         {"rename \"a\"", "01 05 " TA},
         // 2 sheet information: 0 u8; 1 u8 slot, text, u8 access; 2 u8; 3 u8;
         // 4 text; 5 number; 6 text; 7 u8
@@ -290,14 +291,14 @@ std::vector<row> rows() {
         {"chart subtitle cells", "16 02 02"},
         // 23 put: a value, then a block with its sheet
         {"put 5, A1", "17 85 " CA1},
-        // 25 sizes: axis (0 columns, 1 rows), mode (0 heading, 1 selection,
+        // 25 sizes: axis (1 columns, 0 rows), mode (0 heading, 1 selection,
         // 2 block), [block], size
-        {"width heading 5", "19 00 00 85"},
-        {"width 5", "19 00 01 85"},
-        {"width range A1, 5", "19 00 02 " RA1 " 85"},
-        {"height heading 5", "19 01 00 85"},
-        {"height 5", "19 01 01 85"},
-        {"height range A1, 5", "19 01 02 " RA1 " 85"},
+        {"width heading 5", "19 01 00 85"},
+        {"width 5", "19 01 01 85"},
+        {"width range A1, 5", "19 01 02 " RA1 " 85"},
+        {"height heading 5", "19 00 00 85"},
+        {"height 5", "19 00 01 85"},
+        {"height range A1, 5", "19 00 02 " RA1 " 85"},
         // 26 window information
         {"window zoom 2", "1A 00 82"},
         {"window move (1,2)", "1A 02 " P12},
@@ -537,7 +538,8 @@ std::vector<row> rows() {
         {"script load \"a\"", "21 00 " TA},
         {"script savecompiled \"a\", \"b\"", "21 01 " TA " " TB},
         {"script library \"a\"", "21 02 " TA},
-        {"script attach \"a\"", "21 03 " TA},
+        {"script attach \"a\"", "21 03 01 " TA},  // a file name
+        {"script attach source \"a\"", "21 03 00 " TA},
         {"script edit \"a\"", "21 04 " TA},
         {"script compile", "21 05"},
         {"script learn on", "21 06 01"},
