@@ -616,7 +616,6 @@ std::vector<row> rows() {
         {"script editattached", "21 0A"},
         {"script provider \"a\"", "21 0B " TA},
         {"script stopprovider \"a\"", "21 0C " TA},
-        {"call \"a\"", "21 0D " TA},
         // 34 run, 35 message box, 37 desk rectangle
         {"run \"a\"", "22 " TA},
         {"message \"a\"", "23 " TA},
@@ -786,6 +785,9 @@ TEST_F(ConformanceTest, FixedLinesCompile) {
         {"Clear", "07 00"},                                                           // 1250
     };
     for (auto &r : rows) EXPECT_EQ(compile(r.line), r.bytes) << r.line;
+    // "@call DG:DGFind()" (message 71) is no command: "call" is statement
+    // word 18, the evaluation of an expression.
+    EXPECT_EQ(compile("call \"a\""), "error 4");
     for (u16 n : {105, 1264, 1248, 1249, 1250}) {
         char t[LSTR_BUF];
         cbufmess(n, t);
