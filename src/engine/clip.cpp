@@ -12,6 +12,7 @@
 #include "engine/undo.h"
 #include "files/files.h"
 #include "shell/page.h"
+#include "vxtokens.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
 #include "script/command.h"
@@ -504,15 +505,15 @@ u16 sspaste(u16 type) {
 u16 ssclipboard(u8 *args) {
     u8 *c = args, op = 0, type = 0;
     if (!clipraw(&c, &op)) return 0;
-    if (op == 2 && c < cmdend && !clipraw(&c, &type)) return 0;
-    if (op > 2 || type > CT_ATTR) {
+    if (op == SC_CLIP_PASTE && c < cmdend && !clipraw(&c, &type)) return 0;
+    if (op > SC_CLIP_PASTE || type > CT_ATTR) {
         error(ERR_RANGE);
         return 0;
     }
     sswin *w = psswin;
     if (!w || !w->ws) return 0;
-    if (op == 2) return sspaste(type);
-    return cutcopy(w, op == 0);
+    if (op == SC_CLIP_PASTE) return sspaste(type);
+    return cutcopy(w, op == SC_CLIP_CUT);
 }
 
 void apcvtclipboard() {

@@ -429,18 +429,24 @@ u16 cliprctg(u8 **cursor, rctg *out) {
     return 1;
 }
 
+namespace {
+// A byte argument into the top byte of a colour word (pattern, shape,
+// style or strength).
+u16 cliptop(u8 **cursor, drcolor *c) {
+    u8 v;
+    if (!clipbyte(cursor, &v)) return 0;
+    *c = drsetpattern(*c, v);
+    return 1;
+}
+}  // namespace
+
 u16 clipbrush(u8 **cursor, brush *b) {
     u8 sub;
     if (!clipraw(cursor, &sub)) return 0;
     switch (sub) {
     case 0: return cliprgb(cursor, &b->color);
     case 1: return cliprgb(cursor, &b->back);
-    case 2: {
-        u8 pat;
-        if (!clipbyte(cursor, &pat)) return 0;
-        b->color = drsetpattern(b->color, pat);
-        return 1;
-    }
+    case 2: return cliptop(cursor, &b->color);
     default: return 0;
     }
 }
@@ -466,12 +472,7 @@ u16 clipsymbol(u8 **cursor, symbrec *m) {
     case 0: return cliprgb(cursor, &m->color);
     case 1: return clipshort(cursor, &m->width);
     case 2: return clipshort(cursor, &m->size);
-    case 3: {
-        u8 shape;
-        if (!clipbyte(cursor, &shape)) return 0;
-        m->color = drsetpattern(m->color, shape);
-        return 1;
-    }
+    case 3: return cliptop(cursor, &m->color);
     default: return 0;
     }
 }
@@ -502,12 +503,7 @@ u16 clipborder(u8 **cursor, border *b) {
         b->shadowback = s.back;
         return 1;
     }
-    case 3: {
-        u8 v;
-        if (!clipbyte(cursor, &v)) return 0;
-        b->shadowback = drsetpattern(b->shadowback, v);
-        return 1;
-    }
+    case 3: return cliptop(cursor, &b->shadowback);
     default: return 0;
     }
 }

@@ -109,6 +109,7 @@ void standin_script_reset() {
     g_tables.clear();
     g_command = nullptr;
     sss = nullptr;
+    standin_script_codepos(nullptr);
     mouserctg = nullptr;
 }
 
@@ -209,7 +210,15 @@ u16 scsetone(u8 *args, fontrec *, border *, brush *, pen *, u16 *, symbrec *, vi
 }
 u16 ssmenu(u8 *args) { NOTEA(ssmenu, standin_hex(args)); return 1; }
 u16 sstimer(u8 *args) { NOTEA(sstimer, standin_hex(args)); return 1; }
-u16 sssccmd(u8 *args, s16 kind, u8 **) { NOTEA(sssccmd, n(kind) + "," + standin_hex(args)); return 1; }
+namespace {
+u8 *g_codepos = nullptr;
+}
+void standin_script_codepos(u8 *pos) { g_codepos = pos; }
+u16 sssccmd(u8 *args, s16 kind, u8 **codepos) {
+    NOTEA(sssccmd, n(kind) + "," + standin_hex(args));
+    if (g_codepos && codepos) *codepos = g_codepos;
+    return 1;
+}
 u16 sssound(u8 *args) { NOTEA(sssound, standin_hex(args)); return 1; }
 
 // The statement compiler: pieces are collected for the tests.

@@ -37,6 +37,9 @@ void standin_script_command_hook(std::function<u16(clstr)> fn);
 // The code pieces the command-line compiler appended, in order.
 const std::vector<u8> &standin_script_pieces();
 void standin_script_clear_pieces();
+// The code position the script commands hand back (a script they started),
+// or null for none.
+void standin_script_codepos(u8 *pos);
 // Forgets the log, the windows, the scripts and their tables; no handler
 // rectangle.
 void standin_script_reset();

@@ -1,5 +1,8 @@
 // Stand-in for the worksheet window: records each call and answers plainly.
 #include "standin/sheetwin.h"
+
+#include <functional>
+
 #include "sheetwin/sheetwin.h"
 
 #include <cstring>
@@ -38,6 +41,7 @@ void standin_sheetwin_reset() {
     time_to_save = 0;
     g_format = nullptr;
     g_makepicture = false;
+    standin_sheetwin_blksize(0);
 }
 
 void ssinvalidate(wsrec *, s16 r1, s16 r2, s16 c1, s16 c2, u16 sf, u16 bf) {
@@ -85,10 +89,14 @@ s16 ssrctwips(const sizerun *runs, s16 index) {
     }
     return 0;
 }
+namespace {
+u32 g_blksize = 0;
+}
+void standin_sheetwin_blksize(u32 size) { g_blksize = size; }
 u32 ssblksize(u32 *out, u32, u32, u32) {
     NOTE(ssblksize);
-    if (out) *out = 0;
-    return 0;
+    if (out) *out = g_blksize;
+    return g_blksize;
 }
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
     NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
@@ -119,7 +127,14 @@ s16 format_item(wsrec *, u16 flags, lstr out, s16 row, s16 col, u16 general) {
     }
     return 0;
 }
-u16 ssslct(u8 *a, s16 kind) { NOTEA(ssslct, n(kind) + "," + standin_hex(a)); return 1; }
+namespace {
+std::function<u16(u8 *, s16)> g_select;
+}
+void standin_sheetwin_select_hook(std::function<u16(u8 *, s16)> fn) { g_select = std::move(fn); }
+u16 ssslct(u8 *a, s16 kind) {
+    NOTEA(ssslct, n(kind) + "," + standin_hex(a));
+    return g_select ? g_select(a, kind) : 1;
+}
 u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
 u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
 u16 ssrepaint(u8 *a, s16 kind) { NOTEA(ssrepaint, n(kind) + "," + standin_hex(a)); return 1; }

@@ -240,3 +240,40 @@ TEST_F(UndoTest, ShortOfMemory) {
         EXPECT_TRUE(done) << "never succeeded";
     }
 }
+
+// The same commands as vxcalc command lines.
+TEST(VxcalcCommands, ClipboardClearFillAndUndo) {
+    struct {
+        const char *what;
+        std::string input;
+        std::map<std::string, std::string> want;  // cell: "kind value formula"
+    } cases[] = {
+        {"a move follows the cut cells",
+         "A1\t1\nA2\t2\nB5\t=A2*10\n!select blocks A1..A2\n!cut\n!select blocks C1\n!paste\n",
+         {{"C1", "number 1 "}, {"C2", "number 2 "}, {"B5", "number 20 =C2*10"}}},
+        {"an undone paste is a move again",
+         "A1\t4\nB1\t=A1+1\n!select blocks A1\n!cut\n!select blocks C1\n!paste\n!undo\n!select blocks E1\n!paste\n",
+         {{"E1", "number 4 "}, {"B1", "number 5 =E1+1"}}},
+        {"paste special adds",
+         "A1\t5\nC1\t10\n!select blocks A1\n!copy\n!select blocks C1\n!paste add\n",
+         {{"A1", "number 5 "}, {"C1", "number 15 "}}},
+        {"clear and its undo", "A1\t3\nB1\t=A1*2\n!select blocks A1\n!clear\n!undo\n",
+         {{"A1", "number 3 "}, {"B1", "number 6 =A1*2"}}},
+        {"clear made final by the next command", "A1\t3\nB1\t=A1*2\n!select blocks A1\n!clear\n!select blocks B1\n",
+         {{"B1", "number 0 =A1*2"}}},
+        {"clear formulas keeps the values", "A1\t3\nB1\t=A1*2\n!select blocks B1\n!clear formulas\n",
+         {{"A1", "number 3 "}, {"B1", "number 6 "}}},
+        {"fill months", "A1\tNovember\n!select blocks A1..A3\n!fill\n",
+         {{"A1", "text November "}, {"A2", "text December "}, {"A3", "text January "}}},
+        {"fill numbers, undo does not apply", "A1\t2\nA3\t6\n!select blocks A1..A3\n!fill\n!undo\n",
+         {{"A1", "number 2 "}, {"A2", "number 4 "}, {"A3", "number 6 "}}},
+    };
+    for (auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::string out, why;
+        ASSERT_TRUE(vxcalc::run(k.input, &out, &why)) << why;
+        std::map<std::string, std::string> got;
+        for (auto &[ref, c] : vxcalc::parse(out)) got[ref] = vxcalc::show(c);
+        EXPECT_EQ(got, k.want) << out;
+    }
+}
