@@ -193,7 +193,7 @@ bool xserver::start(const std::vector<std::string> &args) {
     stop();
     int fds[2];
     if (pipe(fds) != 0) return false;
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"};
     argv.insert(argv.end(), args.begin(), args.end());
     auto av = cstrs(argv);
     pid = fork();
