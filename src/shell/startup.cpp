@@ -276,6 +276,10 @@ const servrow servers[] = {
 
 void about_callback(Widget, XtPointer, XtPointer) { AboutBox(); }
 
+// The self-pipe as a toolkit input: loops of the toolkit's own (menus,
+// drags) see the signals too.
+void signal_input(XtPointer, int *, XtInputId *) { drain_signals(); }
+
 void main_delete_callback(Widget, XtPointer, XtPointer) {
     if (dialog_win == 0 && apquit() == 1) maccdone = 1;
 }
@@ -358,6 +362,8 @@ int start_toolkit(int *argc, char **argv) {
     XtToolkitInitialize();
     ap_context = XtCreateApplicationContext();
     install_xt_handlers(ap_context);
+    if (signal_pipe_fd() >= 0)
+        XtAppAddInput(ap_context, signal_pipe_fd(), XtPointer(XtInputReadMask), signal_input, nullptr);
     display = XtOpenDisplay(ap_context, nullptr, nullptr, "Vorlex", options, XtNumber(options), argc, argv);
     if (!display) {
         errmessage(89);

@@ -375,6 +375,12 @@ bool press(const std::string &display, unsigned long win, int x, int y) {
     return xdotool(display, {"mousemove", std::to_string(ox + x), std::to_string(oy + y), "mousedown", "1"});
 }
 
+bool move(const std::string &display, unsigned long win, int x, int y) {
+    int ox, oy;
+    if (!window_origin(display, win, &ox, &oy)) return false;
+    return xdotool(display, {"mousemove", std::to_string(ox + x), std::to_string(oy + y)});
+}
+
 bool release(const std::string &display) { return xdotool(display, {"mouseup", "1"}); }
 
 bool send_delete(const std::string &display, unsigned long win) {
