@@ -12,6 +12,7 @@
 #include <Xm/Protocols.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Xm.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -350,6 +351,14 @@ int get_all_envs() {
     if (!inittransbuf() || !init_strings()) {
         errmessage(9);
         return 1;
+    }
+    // The trace writer appends line by line and stays silent; a file it
+    // cannot write is reported here, once.
+    const char *trace = getenv("VORLEX_TRACE");
+    if (trace && *trace) {
+        int fd = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) errmessage(85, trace);
+        else close(fd);
     }
     return 0;
 }

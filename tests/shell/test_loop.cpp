@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "lib/messages.h"
 #include "shell/event.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
@@ -275,13 +276,19 @@ TEST_F(WinLoop, IdleSlotRunsAndErrorsWaitForTheButton) {
     pwin = nullptr;
     tw->w.funcs.idle = nullptr;
 
-    standin_script_reset();
+    // A pending error is shown by the idle work only while no button is
+    // held.
+    reset_errors();
+    serrorc("pending", 5);
     misdown = 1;
     Idle_proc();
-    EXPECT_EQ(standin_script_count("apshowerror"), 0);
+    EXPECT_NE(cerror, 0);
+    EXPECT_NE(lasterror, errcount);
     misdown = 0;
     Idle_proc();
-    EXPECT_EQ(standin_script_count("apshowerror"), 1);
+    EXPECT_EQ(cerror, 0);
+    EXPECT_EQ(lasterror, errcount);
+    reset_errors();
 }
 
 }  // namespace
