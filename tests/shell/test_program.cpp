@@ -232,3 +232,14 @@ TEST(WinProgram, LostServerIsAFatalXError) {
     EXPECT_EQ(p.wait(60), 1);
     EXPECT_EQ(p.stderr_text(), "Fatal X error!\n");
 }
+
+TEST(WinProgram, UnwritableTraceIsReportedOnce) {
+    program p;
+    p.env["VORLEX_TRACE"] = "/nonexistent/dir/trace";
+    p.args = {"a.wkv", "b.wkv"};  // two command lines that would be traced
+    unsigned long w = start_and_wait(p);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    vxt::send_delete(vxt::fixture_display(), w);
+    EXPECT_EQ(p.wait(60), 0);
+    EXPECT_EQ(p.stderr_text(), "Vorlex: unable to write the trace file \"/nonexistent/dir/trace\"\n");
+}
