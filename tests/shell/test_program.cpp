@@ -243,3 +243,27 @@ TEST(WinProgram, UnwritableTraceIsReportedOnce) {
     EXPECT_EQ(p.wait(60), 0);
     EXPECT_EQ(p.stderr_text(), "Vorlex: unable to write the trace file \"/nonexistent/dir/trace\"\n");
 }
+
+// ---- Under mwm ---------------------------------------------------------------------
+
+// The window-manager protocols the shell declares, as xprop shows them.
+std::string property(unsigned long w, const char *name) {
+    auto r = vxt::run({"xprop", "-id", std::to_string(w), name}, {{"DISPLAY", vxt::fixture_display()}});
+    return r.out;
+}
+
+TEST(MwmProgram, ProtocolsWindowMenuAndClose) {
+    program p;
+    p.wm = true;
+    unsigned long w = start_and_wait(p);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    EXPECT_NE(property(w, "WM_PROTOCOLS").find("WM_DELETE_WINDOW"), std::string::npos);
+    EXPECT_NE(property(w, "WM_PROTOCOLS").find("_MOTIF_WM_MESSAGES"), std::string::npos);
+    EXPECT_NE(property(w, "_MOTIF_WM_MENU").find("About_Vorlex f.send_msg 1"), std::string::npos);
+    // The About message reaches the program, which goes on running.
+    ASSERT_TRUE(vxt::send_motif_message(vxt::fixture_display(), w, 1));
+    vxt::pause_ms(300);
+    ASSERT_NE(vxt::wait_window(vxt::fixture_display(), "Vorlex", 2), 0u);
+    ASSERT_TRUE(vxt::send_delete(vxt::fixture_display(), w));
+    EXPECT_EQ(p.wait(60), 0) << p.stderr_text();
+}
