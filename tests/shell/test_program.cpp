@@ -208,18 +208,26 @@ TEST(WinProgram, ServerWithoutAdobeFonts) {
     EXPECT_EQ(p.stderr_text(), "Vorlex: no usable X fonts\n");
 }
 
-TEST(WinProgram, MissingDialogLibraryEndsWithStatusOne) {
-    char tmpl[] = "/tmp/vxinst.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    for (auto &e : fs::directory_iterator(getenv("VORLEX")))
-        if (e.is_regular_file() && e.path().filename() != "DG")
-            fs::copy_file(e.path(), std::string(tmpl) + "/" + e.path().filename().string());
-    program p;
-    p.env["VORLEX"] = tmpl;
-    ASSERT_TRUE(p.start());
-    EXPECT_EQ(p.wait(60), 1);
-    EXPECT_NE(p.stderr_text().find("DG"), std::string::npos) << p.stderr_text();
-    fs::remove_all(tmpl);
+TEST(WinProgram, MissingInstallationFilesEndWithStatusOne) {
+    // The commands file and the dialog library: each failure is shown and
+    // goes to standard error, and the program ends with status 1.
+    for (const char *file : {"DG", ".vorlex_cmds"}) {
+        char tmpl[] = "/tmp/vxinst.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        for (auto &e : fs::directory_iterator(getenv("VORLEX")))
+            if (e.is_regular_file() && e.path().filename() != file)
+                fs::copy_file(e.path(), std::string(tmpl) + "/" + e.path().filename().string());
+        program p;
+        p.env["VORLEX"] = tmpl;
+        ASSERT_TRUE(p.start());
+        EXPECT_EQ(p.wait(60), 1) << file;
+        EXPECT_NE(p.stderr_text(), "") << file;
+        if (std::string(file) == "DG")
+            EXPECT_NE(p.stderr_text().find("DG"), std::string::npos) << p.stderr_text();
+        else
+            EXPECT_EQ(p.stderr_text(), "Vorlex: unable to read the commands file \".vorlex_cmds\"\n");
+        fs::remove_all(tmpl);
+    }
 }
 
 TEST(WinProgram, LostServerIsAFatalXError) {
