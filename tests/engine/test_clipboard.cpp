@@ -3,6 +3,7 @@
 #include "clip_util.h"
 #include "engine/copy.h"
 #include "objects/objects.h"
+#include "shell/event.h"
 #include "vxcalc_util.h"
 
 namespace {
@@ -192,10 +193,10 @@ TEST_F(Clipboard, StoppedOrShortTextPutsNothing) {
     standin_sheetwin_format([](s16, s16) { return std::string(200, 'x'); });
     for (s16 r = 0; r <= 39; r++) ASSERT_TRUE(num(ws, r, 0, r));
     select(blk{0, 39, 0, 0});
-    standin_shell_abort_after(3);  // the abort key during the fourth row
+    loop_test_abort_after(3);  // the abort key during the fourth row
     ASSERT_EQ(copy(), 1);
     EXPECT_EQ(standin_shell_puts(), 0);
-    standin_shell_abort_after(-1);
+    loop_test_abort_after(-1);
     vxfailalloc(0);  // the buffer cannot grow past its first 4095 bytes
     EXPECT_EQ(cliptotext(), 0);
     vxfailalloc(-1);
