@@ -247,13 +247,14 @@ void graphics_reset() {
         for (struct _XGC **g : {&gcontext, &gcstring, &gcfill, &gcline, &gcinvert, &gc_rotText, &gc_rotText1})
             if (*g) XFreeGC(display, xgc(*g));
         if (work_pixmap) XFreePixmap(display, work_pixmap);
-        for (auto &r : clipregn)
-            if (r) XDestroyRegion(xrgn(r));
-        for (struct _XRegion **r : {&null_region, &rect1_region, &rect2_region})
-            if (*r) XDestroyRegion(xrgn(*r));
-        if (zerowind.port.cliprgn) XDestroyRegion(xrgn(zerowind.port.cliprgn));
         if (appl_font) XmFontListFree(static_cast<XmFontList>(appl_font));
     }
+    // Regions live in the client: freed with or without a display.
+    for (auto &r : clipregn)
+        if (r) XDestroyRegion(xrgn(r));
+    for (struct _XRegion **r : {&null_region, &rect1_region, &rect2_region})
+        if (*r) XDestroyRegion(xrgn(*r));
+    if (zerowind.port.cliprgn) XDestroyRegion(xrgn(zerowind.port.cliprgn));
     for (struct _XGC **g : {&gcontext, &gcstring, &gcfill, &gcline, &gcinvert, &gc_rotText, &gc_rotText1}) *g = nullptr;
     work_pixmap = 0;
     for (auto &r : clipregn) r = nullptr;
