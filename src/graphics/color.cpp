@@ -42,9 +42,10 @@ u8 pen_stipple = 0, brush_stipple = 0;
 unsigned long penfg = 0, penbg = 0, brushfg = 0, brushbg = 0, fontfg = 0;
 s16 linecap = CapProjecting, joinstl = JoinMiter;
 gcstate linecache{}, fillcache{};
-unsigned long textfg_sent = 0;
+unsigned long textfg_sent = ~0UL;
 s32 invert_style_sent = -1;
-u16 region_status[RS_COUNT] = {};
+u16 region_status[RS_COUNT] = {1, 1, 1, 1, 1};
+u32 gc_changes = 0;
 
 namespace {
 u16 outofcolors = 0, outofcolormsg = 0;
@@ -134,7 +135,8 @@ void gr_color_reset() {
     linecap = CapProjecting;
     joinstl = JoinMiter;
     linecache = fillcache = gcstate{};
-    textfg_sent = 0;
+    textfg_sent = ~0UL;
+    gc_changes = 0;
     invert_style_sent = -1;
     for (auto &r : region_status) r = 1;
 }
@@ -335,7 +337,10 @@ u16 DSetLineGC(u32 function) {
         linecache.function = s32(function);
     }
     linecache.valid = 1;
-    if (mask) XChangeGC(display, gc, mask, &v);
+    if (mask) {
+        XChangeGC(display, gc, mask, &v);
+        gc_changes++;
+    }
     return 1;
 }
 
@@ -353,7 +358,10 @@ u16 DSetFillGC(u32 function) {
         fillcache.function = s32(function);
     }
     fillcache.valid = 1;
-    if (mask) XChangeGC(display, gc, mask, &v);
+    if (mask) {
+        XChangeGC(display, gc, mask, &v);
+        gc_changes++;
+    }
     return 1;
 }
 

@@ -155,6 +155,7 @@ u16 DInitPort(wind *w) {
     }
     DInstallDriver(&screen_driver);
     DSetPort(w);
+    p.colorflag = displayplane > 1 && total_colors > 2 ? 1 : 0;  // also when w was current
     DSetScaleFactor(s16(-p.zoom));
     if (p.drawable && display) {
         Window root;
@@ -165,9 +166,11 @@ u16 DInitPort(wind *w) {
             p.winx = s16(x);
             p.width = s16(width);
             p.height = s16(height);
-            p.devrect = xrect{s16(x), s16(y), u16(width), u16(height)};
+            // The drawable's own coordinates start at 0, 0 wherever it
+            // lies in its parent.
+            p.devrect = xrect{0, 0, u16(width), u16(height)};
             p.cliprect = p.devrect;
-            p.portrect = rctg{s16(y), s16(x), s16(y + s32(height) - 1), s16(x + s32(width) - 1)};
+            p.portrect = rctg{0, 0, s16(s32(height) - 1), s16(s32(width) - 1)};
             MY_pw_new_rect(w, p.devrect);
         }
     }

@@ -28,6 +28,8 @@ extern s32 invert_style_sent;
 // Clip-reload flags of gcontext, gcstring, gcfill, gcline, gcinvert.
 enum { RS_CONTEXT, RS_STRING, RS_FILL, RS_LINE, RS_INVERT, RS_COUNT };
 extern u16 region_status[RS_COUNT];
+// Change requests sent to the line and fill contexts (tests).
+extern u32 gc_changes;
 // Loads the port's clip region into gc when its flag is set.
 void reload_clip(int which, GC gc);
 
