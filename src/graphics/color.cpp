@@ -8,11 +8,6 @@
 #include "lib/messages.h"
 #include "lib/ustr.h"
 
-drcolor redrgb = mkdrcolor(255, 0, 0, 1), greenrgb = mkdrcolor(0, 255, 0, 1), bluergb = mkdrcolor(0, 0, 255, 1),
-        cyanrgb = mkdrcolor(0, 255, 255, 1), magentargb = mkdrcolor(255, 0, 255, 1),
-        yellowrgb = mkdrcolor(255, 255, 0, 1), blackrgb = mkdrcolor(0, 0, 0, 1),
-        whitergb = mkdrcolor(255, 255, 255, 1), greyrgb = mkdrcolor(192, 192, 192, 1);
-
 const u8 StdPat[39][8] = {
     {0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
     {0xdd, 0xff, 0x77, 0xff, 0xdd, 0xff, 0x77, 0xff}, {0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77, 0xdd, 0x77},

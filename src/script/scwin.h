@@ -10,3 +10,6 @@ struct scwin;  // begins with its window record (kind 7)
 wsrec *scwinowner(scwin *w);
 // 1 when the window's text is marked changed (editor flag 0x1000).
 u16 scwinchanged(scwin *w);
+
+// Closes a script window (asking about unsaved changes is the caller's).
+void scclose(wind *w);

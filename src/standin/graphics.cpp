@@ -16,24 +16,6 @@ void standin_graphics_reset() { g_calls.clear(); }
 
 fontmap *first_fontmap = nullptr;
 
-// Display resources of the start-up, until the shell makes them.
-Display *display = nullptr;
-Window rootwin = 0;
-int scr = 0;
-s32 displayplane = 0;
-s32 total_colors = 0;
-Colormap colormap = 0;
-unsigned long whitepixel = 0, blackpixel = 0;
-drcolor background = 0, topShadowColor = 0, bottomShadowColor = 0;
-unsigned long Stip[39] = {};
-char **fonts_list = nullptr;
-s32 fonts_count = 0;
-lstr *fontnames = nullptr;
-s16 total_fonts = 0;
-fontinforec *fontinfo = nullptr;
-Cursor ar_cursor = 0, fc_cursor = 0, tc_cursor = 0, hz_cursor = 0, vt_cursor = 0, wt_cursor = 0, ib_cursor = 0,
-       gb_cursor = 0, ar2_cursor = 0;
-
 // ---- Text, 3-D, pictures -----------------------------------------------------
 
 u16 DDrawText(coor p, clstr text) {

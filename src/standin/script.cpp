@@ -8,7 +8,10 @@
 #include "engine/parse.h"
 #include "engine/parser.h"
 #include "engine/valstack.h"
+#include "lib/cmdfile.h"
+#include "lib/files.h"
 #include "lib/messages.h"
+#include "lib/trace.h"
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "script/errors.h"
@@ -28,6 +31,10 @@ struct scriptrec {
 };
 
 STANDIN_LOG(script)
+
+namespace {
+void unlink_loaded(scriptrec *s);
+}
 
 namespace {
 std::vector<scwin *> g_wins;
@@ -91,6 +98,7 @@ void standin_script_reset() {
         delete s;
     }
     g_wins.clear();
+    for (scriptrec *s : g_scripts) unlink_loaded(s);
     for (scriptrec *s : g_scripts) delete s;
     g_scripts.clear();
     for (auto &t : g_tables)
@@ -111,6 +119,7 @@ void scfree(scriptrec **slot) {
     if (s->uses > 0) s->uses--;
     if (s->uses == 0) {
         g_scripts.erase(it);
+        unlink_loaded(s);
         delete s;
     }
 }
@@ -173,3 +182,61 @@ void setp_err(u16 code) {
 
 wsrec *scwinowner(scwin *w) { return w ? w->owner : nullptr; }
 u16 scwinchanged(scwin *w) { return w ? w->changed : 0; }
+
+// ---- Loading and the command entry --------------------------------------------
+
+namespace {
+// The list of loaded scripts: scripts made by scload with flag 0x0040,
+// newest first.
+std::vector<scriptrec *> g_loaded;
+void unlink_loaded(scriptrec *s) {
+    g_loaded.erase(std::remove(g_loaded.begin(), g_loaded.end(), s), g_loaded.end());
+    firstscript = g_loaded.empty() ? nullptr : g_loaded.front();
+}
+}  // namespace
+
+scriptrec *firstscript = nullptr;
+u32 scriptrec_size() { return sizeof(scriptrec); }
+
+// A file script is found by the file layer's search and not compiled; a
+// missing file records error 1004 ("file not found").
+scriptrec *scload(clstr name, u16 flags, const char *text, u16 (*)(void *, u32), scriptrec *record) {
+    std::string nm = name ? std::string(reinterpret_cast<const char *>(name + 1), name[0]) : "";
+    NOTEA(scload, nm + "," + n(flags));
+    if (!text && name) {
+        fcb f;
+        if (FLSetFCB(&f, name, 0, FLM_NOLOCK) != FL_OK) return nullptr;
+        u32 st = FLOpen(&f);
+        FLFreeFCB(&f);
+        if (st != FL_OK) {
+            serrorc(("unable to open the script \"" + nm + "\"").c_str(), 1004);
+            return nullptr;
+        }
+    }
+    scriptrec *s = (flags & 0x2000) ? record : standin_script_make(1);
+    if (!s) return nullptr;
+    if (flags & 0x0040) {
+        g_loaded.insert(g_loaded.begin(), s);
+        firstscript = s;
+    }
+    return s;
+}
+
+u16 apcommand(const char *line) {
+    NOTEA(apcommand, line);
+    vxtrace_command(line);
+    return 1;
+}
+
+u16 ssncommand(u16 number) {
+    char text[LSTR_BUF + 1];
+    cbufmess(number, text);
+    return apcommand(text);
+}
+
+void scclose(wind *w) {
+    NOTE(scclose);
+    WNCloseWindow(w);
+}
+
+void apmenuupdate() { NOTE(apmenuupdate); }

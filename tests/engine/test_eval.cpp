@@ -2,6 +2,7 @@
 // conditional, choose, goal seek and the script opcodes.
 #include <cmath>
 
+#include "shell/event.h"
 #include "engine/extref.h"
 #include "engine/reftext.h"
 #include "engine/tables.h"
@@ -411,7 +412,7 @@ TEST_F(ScriptOpTest, AbortEndsTheRun) {
     c.op(TK_S_END);
     u32 f0 = c.here();
     c.op(TK_S_ENTRY).byte(2).byte(0).op(TK_S_RETURN0);
-    standin_shell_abort_after(50);
+    loop_test_abort_after(50);
     runscript(c, {f0}, 0);
     ended();
     EXPECT_EQ(curvalue, scstack);
@@ -426,7 +427,7 @@ TEST_F(ScriptOpTest, CommandsRunAndShowTheirErrors) {
     runscript(c, {}, 0);
     EXPECT_EQ(standin_script_count("sscmd"), 2);
     EXPECT_EQ(standin_sheetwin_count("ssupdatews"), 1);  // group 3 is below 28
-    EXPECT_EQ(standin_shell_count("WNUpdateWindows"), 2);
+    EXPECT_EQ(loop_test_updates(), 2);
     ended();
 }
 

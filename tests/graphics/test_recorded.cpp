@@ -9,6 +9,7 @@
 #include "graphics/graphics.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "shell/resources.h"
 #include "shell/wind.h"
 #include "support/recorder.h"
 
@@ -16,7 +17,10 @@ namespace {
 using Log = std::vector<std::string>;
 
 struct Recorded : ::testing::Test {
-    void SetUp() override { recorder_install(); }
+    void SetUp() override {
+        InitDefaults(1280, 1024);  // the standard colours
+        recorder_install();
+    }
     void TearDown() override {
         vxfailalloc(-1);
         reset_errors();

@@ -10,6 +10,7 @@
 #include "graphics/xdraw.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "shell/resources.h"
 #include "support/xharness.h"
 
 namespace {
@@ -178,8 +179,7 @@ TEST_F(WinColors, PatternAboveTheTableAndNothingPens) {
 }
 
 TEST_F(WinColors, CacheKeepsTheRestWhenTheHeadGoes) {
-    while (colorCache) DFreeColor(mkdrcolor(u8(colorCache->color.red >> 8), u8(colorCache->color.green >> 8),
-                                            u8(colorCache->color.blue >> 8), 1));
+    gr_color_reset();  // an empty cache: the start-up colours are forgotten
     u32 a = mapColor(mkdrcolor(10, 20, 30, 1)), b = mapColor(mkdrcolor(40, 50, 60, 1));
     mapColor(mkdrcolor(70, 80, 90, 1));
     EXPECT_EQ(used_colors, 3);
@@ -207,9 +207,10 @@ TEST_F(WinColors, ShadesAndPixels) {
     EXPECT_EQ(out[1], 252);
     EXPECT_EQ(out[2], 255);
     DShadowColor(background, 1, out);  // the dialog background takes the shades chosen at start-up
-    EXPECT_EQ(out[0], 0x60);
+    EXPECT_EQ(out[0], u8(bottomShadowColor));
+    EXPECT_EQ(out[0], 102);
     DShadowColor(background, 0, out);
-    EXPECT_EQ(out[0], 0xE0);
+    EXPECT_EQ(out[0], u8(topShadowColor));
     xcolor c{};
     c.pixel = mapColor(mkdrcolor(12, 34, 56, 1));
     DRGBForPixel(&c);

@@ -1,6 +1,5 @@
 #include "xport.h"
 
-#include <X11/cursorfont.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -27,20 +26,36 @@ std::string field(const std::string &name, int n) {
     return name.substr(p, e == std::string::npos ? std::string::npos : e - p);
 }
 
-void free_font_tables() {
-    for (s32 i = 0; i < fonts_count; i++) free(fonts_list[i]);
+// Tables of a trimmed list replace the start-up's until close.
+struct tables {
+    char **list = nullptr;
+    int count = 0;
+    lstr *names = nullptr;
+    fontinforec *info = nullptr;
+    u16 total = 0;
+    bool mine = false;
+} startup_tables;
+
+void free_own_tables() {
+    for (int i = 0; i < fonts_count; i++) free(fonts_list[i]);
     delete[] fonts_list;
-    for (s16 i = 0; i < total_fonts; i++) {
+    for (u16 i = 0; i < total_fonts; i++) {
         delete[] fontnames[i];
         delete[] fontinfo[i].sizes;
     }
     delete[] fontnames;
     delete[] fontinfo;
-    fonts_list = nullptr;
-    fontnames = nullptr;
-    fontinfo = nullptr;
-    fonts_count = 0;
-    total_fonts = 0;
+}
+
+void restore_tables() {
+    if (!startup_tables.mine) return;
+    free_own_tables();
+    fonts_list = startup_tables.list;
+    fonts_count = startup_tables.count;
+    fontnames = startup_tables.names;
+    fontinfo = startup_tables.info;
+    total_fonts = startup_tables.total;
+    startup_tables = tables{};
 }
 }  // namespace
 
@@ -55,8 +70,12 @@ std::vector<std::string> listed_fonts() {
 }
 
 void set_font_tables(const std::vector<std::string> &names) {
-    free_font_tables();
-    fonts_count = s32(names.size());
+    if (startup_tables.mine) {
+        free_own_tables();
+    } else {
+        startup_tables = tables{fonts_list, fonts_count, fontnames, fontinfo, total_fonts, true};
+    }
+    fonts_count = int(names.size());
     fonts_list = new char *[names.size() + 1]();
     std::vector<std::string> fams;
     std::map<std::string, std::vector<u16>> sizes;
@@ -74,7 +93,7 @@ void set_font_tables(const std::vector<std::string> &names) {
         if (w == "bold" || w == "demi") styles[f] |= 1;
         if (sl == "o" || sl == "i") styles[f] |= 2;
     }
-    total_fonts = s16(fams.size());
+    total_fonts = u16(fams.size());
     fontnames = new lstr[fams.size()];
     fontinfo = new fontinforec[fams.size()];
     for (size_t i = 0; i < fams.size(); i++) {
@@ -90,8 +109,8 @@ void set_font_tables(const std::vector<std::string> &names) {
 }
 
 s16 family_index(const std::string &family) {
-    for (s16 i = 0; i < total_fonts; i++)
-        if (std::string(reinterpret_cast<char *>(fontnames[i] + 1), fontnames[i][0]) == family) return i;
+    for (u16 i = 0; i < total_fonts; i++)
+        if (std::string(reinterpret_cast<char *>(fontnames[i] + 1), fontnames[i][0]) == family) return s16(i);
     return -1;
 }
 
@@ -113,27 +132,23 @@ bool open(const std::string &name, s32 colors, const std::vector<std::string> *n
     displayplane = DefaultDepth(display, scr);
     colormap = DefaultColormap(display, scr);
     total_colors = colors > 0 ? colors : DefaultVisual(display, scr)->map_entries;
-    screen_xperinch = s32(DisplayWidth(display, scr) * 25.4 / DisplayWidthMM(display, scr) + 0.5);
-    screen_yperinch = s32(DisplayHeight(display, scr) * 25.4 / DisplayHeightMM(display, scr) + 0.5);
+    screen_dpix = screen_xperinch = s32(DisplayWidth(display, scr) * 25.4 / DisplayWidthMM(display, scr) + 0.5);
+    screen_dpiy = screen_yperinch = s32(DisplayHeight(display, scr) * 25.4 / DisplayHeightMM(display, scr) + 0.5);
     graphics_reset();
-    xcolor c{};
-    c.red = c.green = c.blue = 0xFF00;
-    GetColor(&c);
-    whitepixel = c.pixel;
-    c.red = c.green = c.blue = 0;
-    GetColor(&c);
-    blackpixel = c.pixel;
-    background = mkdrcolor(0xC0, 0xC0, 0xC0, 1);
-    topShadowColor = mkdrcolor(0xE0, 0xE0, 0xE0, 1);
-    bottomShadowColor = mkdrcolor(0x60, 0x60, 0x60, 1);
-    for (int i = 0; i < 39; i++)
-        Stip[i] = XCreateBitmapFromData(display, rootwin, reinterpret_cast<const char *>(StdPat[i]), 8, 8);
-    const unsigned glyphs[9] = {XC_top_left_arrow, XC_plus, XC_crosshair, XC_sb_v_double_arrow, XC_sb_h_double_arrow,
-                                XC_watch, XC_xterm, XC_hand2, XC_left_ptr};
-    Cursor *cursors[9] = {&ar_cursor, &fc_cursor, &tc_cursor, &hz_cursor, &vt_cursor,
-                          &wt_cursor, &ib_cursor, &gb_cursor, &ar2_cursor};
-    for (int i = 0; i < 9; i++) *cursors[i] = XCreateFontCursor(display, glyphs[i]);
-    set_font_tables(names ? *names : listed_fonts());
+    foreground_string = "black";
+    background_string = "grey75";
+    topShadowColor_string = "grey90";
+    bottomShadowColor_string = "grey40";
+    selectColor_string = "black";
+    armColor_string = "grey60";
+    if (!InitColors()) return false;
+    if (names) {
+        set_font_tables(*names);
+    } else if (!InitFonts()) {
+        return false;
+    }
+    InitCursors();
+    InitDefaults(DisplayWidth(display, scr), DisplayHeight(display, scr));
     drinit();
     return true;
 }
@@ -141,11 +156,8 @@ bool open(const std::string &name, s32 colors, const std::vector<std::string> *n
 void close() {
     if (!display) return;
     graphics_reset();
-    for (auto &s : Stip) {
-        if (s) XFreePixmap(display, s);
-        s = 0;
-    }
-    free_font_tables();
+    restore_tables();
+    reset_resources();
     XCloseDisplay(display);
     display = nullptr;
     total_colors = displayplane = 0;

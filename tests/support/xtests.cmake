@@ -25,6 +25,7 @@ target_link_libraries(vx_testsupport X11)
 # The entries of test program test_<sub> built from srcs.
 function(vx_add_test_entries sub srcs)
   set(env "VORLEX=${VX_HOME};VX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VX_BINARY_DIR=${CMAKE_BINARY_DIR}")
+  list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
   set(text "")
   foreach(f ${srcs})
     file(READ ${f} t)
