@@ -47,14 +47,10 @@ TEST_F(WinPorts, SwitchingPorts) {
     EXPECT_EQ(curwin, &zerowind);
     SSetPort(&a.w);
     unsigned long n = gx::requests();
-    SSetPort(&a.w);  // the same port again
-    DSetBrush(redrgb, whitergb);
-    DSetBrush(redrgb, whitergb);
-    unsigned long m = gx::requests();
-    SSetPort(&a.w);
+    SSetPort(&a.w);  // the same port again sends nothing
+    EXPECT_EQ(gx::requests(), n);
     DSetBrush(redrgb, whitergb);
     DSetFillGC(GXcopy);
-    EXPECT_GE(m, n);
     unsigned long k = gx::requests();
     DSetBrush(redrgb, whitergb);
     DSetFillGC(GXcopy);
@@ -233,6 +229,34 @@ TEST_F(WinColors, ContextValuesGoOncePerChange) {
     EXPECT_LE(gx::requests() - n, 2000u + 4u);
     EXPECT_EQ(p.at(5, 5), 0x0000FF);
     EXPECT_EQ(p.at(0, 0), BLACK);
+}
+
+TEST_F(WinColors, ContextLoadersSendOnlyChanges) {
+    gx::pixport p;
+    auto flush = [] {
+        XFlushGC(display, reinterpret_cast<GC>(gcinvert));
+        XFlushGC(display, reinterpret_cast<GC>(gcstring));
+    };
+    DSetInvertGC(1);
+    DSetTextGC();
+    flush();
+    unsigned long n = gx::requests();
+    DSetInvertGC(1);
+    DSetTextGC();
+    flush();
+    EXPECT_EQ(gx::requests(), n);
+    DSetInvertGC(0);  // a new line style
+    flush();
+    EXPECT_EQ(gx::requests(), n + 1);
+    DGCRegionChanged();  // every context's clip is reloaded once
+    n = gx::requests();
+    DSetInvertGC(0);
+    DSetTextGC();
+    EXPECT_EQ(gx::requests(), n + 2);
+    DSetInvertGC(0);
+    DSetTextGC();
+    flush();
+    EXPECT_EQ(gx::requests(), n + 2);
 }
 
 TEST(WinMono, MonochromeThresholds) {
@@ -508,6 +532,26 @@ TEST_F(WinFonts, RepeatedAndCachedRequests) {
     DSetFont(&a);
     EXPECT_EQ(gx::requests(), n + 2);  // the text context's clip, then its font
     EXPECT_EQ(fonts_listind, idx);
+}
+
+TEST_F(WinFonts, BitmapTextSizesAndColours) {
+    gx::pixport p;
+    uchar name[] = "\x09helvetica";
+    fontrec f{blackrgb, 12, 0, name};
+    DSetFont(&f);
+    DSetScaleFactor(150);
+    readSizeFont(10, gcstring);  // scaled to 15, the nearest is 14
+    EXPECT_EQ(p.w.port.fontscaled, 15);
+    EXPECT_EQ(fontinfo[font_index].sizes[fontsize_ind], 14);
+    unsigned long n = gx::requests();
+    readSizeFont(10, gcstring);  // unchanged: nothing
+    EXPECT_EQ(gx::requests(), n);
+    changecolor(redrgb, gcstring);
+    EXPECT_EQ(p.w.port.curfont.color, redrgb);
+    n = gx::requests();
+    changecolor(redrgb, gcstring);
+    EXPECT_EQ(gx::requests(), n);
+    DSetScaleFactor(100);
 }
 
 TEST_F(WinFonts, StylesWithoutFaces) {
