@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "engine/fn_random.h"
 #include "engine/parser.h"
@@ -14,6 +15,7 @@
 #include "objects/objects.h"
 #include "script/errors.h"
 #include "script/script.h"
+#include "shell/startup.h"
 
 lstr qtrname[4];
 lstr yesstring, nostring, okstring, cancelstring;
@@ -143,7 +145,13 @@ void show_error(bool fatal) {
 s32 apinit(clstr name) {
     const drcolor colours[9] = {redrgb, greenrgb, bluergb, blackrgb, whitergb, whitergb, cyanrgb, magentargb, yellowrgb};
     std::memcpy(ctclrtab, colours, sizeof ctclrtab);
+    u32 before = errcount;
     if (!loadcmds(name)) {
+        // A file that could not be read records no error of its own.
+        if (errcount == before) {
+            std::string n(reinterpret_cast<const char *>(name + 1), name[0]);
+            errmessage(91, n.c_str());
+        }
         show_error(true);
         return 0;
     }
@@ -156,7 +164,7 @@ s32 apinit(clstr name) {
         show_error(true);
         return 0;
     }
-    u32 before = errcount;
+    before = errcount;
     scriptrec *dg = scload(DGName, SCL_DIALOGLIB, nullptr, nullptr, nullptr);
     if (!dg || errcount != before) {
         show_error(true);

@@ -18,6 +18,7 @@
 #include "shell/paint.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
+#include "shell/xclip.h"
 #include "sheetwin/sheetwin.h"
 
 coor mousecoor = 0;

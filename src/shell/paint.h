@@ -9,7 +9,5 @@ union _XEvent;
 void do_my_events();
 // Blinks the caret of the front window when due (force 1: now).
 void domaccaret(u16 force);
-// Watches the X clipboard (asks for the owner's time stamp now and then).
-void CBUpdateClipboard(u16 force);
 // The X clipboard's answer to losing the selection.
 void selection_clear_event(union _XEvent *event);

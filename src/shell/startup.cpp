@@ -12,6 +12,7 @@
 #include <Xm/Protocols.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Xm.h>
+#include <fcntl.h>
 #include <malloc.h>
 #include <unistd.h>
 
@@ -276,6 +277,10 @@ const servrow servers[] = {
 
 void about_callback(Widget, XtPointer, XtPointer) { AboutBox(); }
 
+// The self-pipe as a toolkit input: loops of the toolkit's own (menus,
+// drags) see the signals too.
+void signal_input(XtPointer, int *, XtInputId *) { drain_signals(); }
+
 void main_delete_callback(Widget, XtPointer, XtPointer) {
     if (dialog_win == 0 && apquit() == 1) maccdone = 1;
 }
@@ -347,6 +352,14 @@ int get_all_envs() {
         errmessage(9);
         return 1;
     }
+    // The trace writer appends line by line and stays silent; a file it
+    // cannot write is reported here, once.
+    const char *trace = getenv("VORLEX_TRACE");
+    if (trace && *trace) {
+        int fd = open(trace, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC | O_NOFOLLOW, 0600);
+        if (fd < 0) errmessage(85, trace);
+        else close(fd);
+    }
     return 0;
 }
 
@@ -358,6 +371,8 @@ int start_toolkit(int *argc, char **argv) {
     XtToolkitInitialize();
     ap_context = XtCreateApplicationContext();
     install_xt_handlers(ap_context);
+    if (signal_pipe_fd() >= 0)
+        XtAppAddInput(ap_context, signal_pipe_fd(), XtPointer(XtInputReadMask), signal_input, nullptr);
     display = XtOpenDisplay(ap_context, nullptr, nullptr, "Vorlex", options, XtNumber(options), argc, argv);
     if (!display) {
         errmessage(89);

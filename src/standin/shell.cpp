@@ -12,6 +12,7 @@
 #include "shell/paint.h"
 #include "shell/quickkeys.h"
 #include "shell/wind.h"
+#include "shell/xclip.h"
 #include "shell/xfcn.h"
 #include "standin/record.h"
 
@@ -80,5 +81,10 @@ void MNDestroyDeferred() {}
 
 void do_my_events() {}
 void domaccaret(u16) {}
-void CBUpdateClipboard(u16) {}
+// The event loop's watch (force 0) on every pass is not noted.
+void CBUpdateClipboard(s16 force) {
+    if (force) NOTEA(CBUpdateClipboard, n(force));
+}
 void selection_clear_event(union _XEvent *) { NOTE(selection_clear_event); }
+
+void CBShowClipboard() { NOTE(CBShowClipboard); }

@@ -23,6 +23,7 @@
 #include "standin/script.h"
 #include "standin/sheetwin.h"
 #include "shell/event.h"
+#include "standin/controls.h"
 #include "standin/shell.h"
 
 class EngineTest : public ::testing::Test {
@@ -52,6 +53,7 @@ protected:
         standin_sheetwin_reset();
         standin_objects_reset();
         standin_files_reset();
+        standin_controls_reset();
         reset_errors();
     }
     // Every open sheet (and the private ones) must be consistent.

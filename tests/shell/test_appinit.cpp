@@ -213,8 +213,7 @@ TEST_F(Quit, AskingRunsTheCloseCommandForEachWindow) {
     // The stand-in command entry closes nothing: the front window stays
     // and the quit stops after one command.
     EXPECT_EQ(apquit(), 0);
-    EXPECT_EQ(standin_script_calls().size(), 1u);
-    EXPECT_EQ(standin_script_calls()[0], "apcommand(close)");
+    EXPECT_EQ(standin_script_calls(), (std::vector<std::string>{"ssncommand(1264)"}));
     EXPECT_TRUE(order.empty());
     cmdreset();
 }

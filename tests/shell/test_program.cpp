@@ -208,18 +208,26 @@ TEST(WinProgram, ServerWithoutAdobeFonts) {
     EXPECT_EQ(p.stderr_text(), "Vorlex: no usable X fonts\n");
 }
 
-TEST(WinProgram, MissingDialogLibraryEndsWithStatusOne) {
-    char tmpl[] = "/tmp/vxinst.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    for (auto &e : fs::directory_iterator(getenv("VORLEX")))
-        if (e.is_regular_file() && e.path().filename() != "DG")
-            fs::copy_file(e.path(), std::string(tmpl) + "/" + e.path().filename().string());
-    program p;
-    p.env["VORLEX"] = tmpl;
-    ASSERT_TRUE(p.start());
-    EXPECT_EQ(p.wait(60), 1);
-    EXPECT_NE(p.stderr_text().find("DG"), std::string::npos) << p.stderr_text();
-    fs::remove_all(tmpl);
+TEST(WinProgram, MissingInstallationFilesEndWithStatusOne) {
+    // The commands file and the dialog library: each failure is shown and
+    // goes to standard error, and the program ends with status 1.
+    for (const char *file : {"DG", ".vorlex_cmds"}) {
+        char tmpl[] = "/tmp/vxinst.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        for (auto &e : fs::directory_iterator(getenv("VORLEX")))
+            if (e.is_regular_file() && e.path().filename() != file)
+                fs::copy_file(e.path(), std::string(tmpl) + "/" + e.path().filename().string());
+        program p;
+        p.env["VORLEX"] = tmpl;
+        ASSERT_TRUE(p.start());
+        EXPECT_EQ(p.wait(60), 1) << file;
+        EXPECT_NE(p.stderr_text(), "") << file;
+        if (std::string(file) == "DG")
+            EXPECT_NE(p.stderr_text().find("DG"), std::string::npos) << p.stderr_text();
+        else
+            EXPECT_EQ(p.stderr_text(), "Vorlex: unable to read the commands file \".vorlex_cmds\"\n");
+        fs::remove_all(tmpl);
+    }
 }
 
 TEST(WinProgram, LostServerIsAFatalXError) {
@@ -231,4 +239,39 @@ TEST(WinProgram, LostServerIsAFatalXError) {
     x.stop();
     EXPECT_EQ(p.wait(60), 1);
     EXPECT_EQ(p.stderr_text(), "Fatal X error!\n");
+}
+
+TEST(WinProgram, UnwritableTraceIsReportedOnce) {
+    program p;
+    p.env["VORLEX_TRACE"] = "/nonexistent/dir/trace";
+    p.args = {"a.wkv", "b.wkv"};  // two command lines that would be traced
+    unsigned long w = start_and_wait(p);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    vxt::send_delete(vxt::fixture_display(), w);
+    EXPECT_EQ(p.wait(60), 0);
+    EXPECT_EQ(p.stderr_text(), "Vorlex: unable to write the trace file \"/nonexistent/dir/trace\"\n");
+}
+
+// ---- Under mwm ---------------------------------------------------------------------
+
+// The window-manager protocols the shell declares, as xprop shows them.
+std::string property(unsigned long w, const char *name) {
+    auto r = vxt::run({"xprop", "-id", std::to_string(w), name}, {{"DISPLAY", vxt::fixture_display()}});
+    return r.out;
+}
+
+TEST(MwmProgram, ProtocolsWindowMenuAndClose) {
+    program p;
+    p.wm = true;
+    unsigned long w = start_and_wait(p);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    EXPECT_NE(property(w, "WM_PROTOCOLS").find("WM_DELETE_WINDOW"), std::string::npos);
+    EXPECT_NE(property(w, "WM_PROTOCOLS").find("_MOTIF_WM_MESSAGES"), std::string::npos);
+    EXPECT_NE(property(w, "_MOTIF_WM_MENU").find("About_Vorlex f.send_msg 1"), std::string::npos);
+    // The About message reaches the program, which goes on running.
+    ASSERT_TRUE(vxt::send_motif_message(vxt::fixture_display(), w, 1));
+    vxt::pause_ms(300);
+    ASSERT_NE(vxt::wait_window(vxt::fixture_display(), "Vorlex", 2), 0u);
+    ASSERT_TRUE(vxt::send_delete(vxt::fixture_display(), w));
+    EXPECT_EQ(p.wait(60), 0) << p.stderr_text();
 }

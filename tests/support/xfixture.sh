@@ -28,7 +28,7 @@ start)
   mkdir -p "$dir"
   stop_one "$dir/mwm.pid" mwm
   stop_one "$dir/xvfb.pid" Xvfb
-  rm -f "$dir/display" "$dir/displayfd"
+  rm -f "$dir/display" "$dir/displayfd" "$dir/mwm.log"
   Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 -dpi 100 -fp "$fontpath" \
     3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
@@ -44,11 +44,14 @@ start)
   done
   display=":$(tr -dc '0-9' <"$dir/displayfd")"
   if [ "${3:-}" = mwm ]; then
-    DISPLAY=$display mwm >"$dir/mwm.log" 2>&1 &
-    echo $! >"$dir/mwm.pid"
-    # mwm announces itself on the root window once it manages windows.
+    # mwm announces itself on the root window once it manages windows; one
+    # that could not connect is started again.
     n=0
-    while ! DISPLAY=$display xprop -root _MOTIF_WM_INFO 2>/dev/null | grep -q window; do
+    while ! DISPLAY=$display xprop -root _MOTIF_WM_INFO 2>/dev/null | grep -q ' = '; do
+      if [ ! -f "$dir/mwm.pid" ] || ! kill -0 "$(cat "$dir/mwm.pid")" 2>/dev/null; then
+        DISPLAY=$display mwm >>"$dir/mwm.log" 2>&1 &
+        echo $! >"$dir/mwm.pid"
+      fi
       if [ $n -ge 300 ]; then
         echo "mwm did not start:" >&2
         cat "$dir/mwm.log" >&2

@@ -193,7 +193,7 @@ bool xserver::start(const std::vector<std::string> &args) {
     stop();
     int fds[2];
     if (pipe(fds) != 0) return false;
-    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp"};
+    std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(fds[1]), "-nolisten", "tcp", "-noreset"};
     argv.insert(argv.end(), args.begin(), args.end());
     auto av = cstrs(argv);
     pid = fork();
@@ -373,6 +373,12 @@ bool press(const std::string &display, unsigned long win, int x, int y) {
     int ox, oy;
     if (!window_origin(display, win, &ox, &oy)) return false;
     return xdotool(display, {"mousemove", std::to_string(ox + x), std::to_string(oy + y), "mousedown", "1"});
+}
+
+bool move(const std::string &display, unsigned long win, int x, int y) {
+    int ox, oy;
+    if (!window_origin(display, win, &ox, &oy)) return false;
+    return xdotool(display, {"mousemove", std::to_string(ox + x), std::to_string(oy + y)});
 }
 
 bool release(const std::string &display) { return xdotool(display, {"mouseup", "1"}); }

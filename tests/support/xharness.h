@@ -95,6 +95,7 @@ bool type(const std::string &display, const std::string &text);
 bool click(const std::string &display, unsigned long win, int x, int y);
 bool press(const std::string &display, unsigned long win, int x, int y);  // button 1 down
 bool release(const std::string &display);                                // button 1 up
+bool move(const std::string &display, unsigned long win, int x, int y);   // the pointer
 
 // Window-manager messages: WM_DELETE_WINDOW of WM_PROTOCOLS, and message n
 // of _MOTIF_WM_MESSAGES (1 opens the About box).

@@ -22,6 +22,14 @@ add_library(vx_testsupport STATIC ${vx_support_srcs})
 target_include_directories(vx_testsupport PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(vx_testsupport X11)
 
+# The window benchmarks run the program through the harness.
+if(benchmark_FOUND)
+  add_executable(bench_window ${CMAKE_SOURCE_DIR}/bench/bench_window.cpp)
+  target_include_directories(bench_window PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_link_libraries(bench_window benchmark::benchmark vx_testsupport)
+  add_dependencies(bench_window vorlex)
+endif()
+
 # The entries of test program test_<sub> built from srcs.
 function(vx_add_test_entries sub srcs)
   set(env "VORLEX=${VX_HOME};VX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VX_BINARY_DIR=${CMAKE_BINARY_DIR}")
