@@ -260,6 +260,11 @@ void DFreeColor(drcolor c) {
     }
 }
 
+void DClearColorCache() {
+    free_nodes();
+    maptable.clear();
+}
+
 void DRGBForPixel(xcolor *c) {
     if (monochrome()) {
         bool white = display && c->pixel == WhitePixel(display, scr);

@@ -356,6 +356,8 @@ u16 DSetStdBrush(drcolor c);
 u16 GetColor(xcolor *c);
 u32 mapColor(drcolor c);
 void DFreeColor(drcolor c);
+// Empties the colour cache (the nodes; the colour map's cells stay).
+void DClearColorCache();
 void DClosestColor(xcolor *c, s16 queried);
 void DRGBForPixel(xcolor *c);
 void DShadowColor(drcolor face, s16 dark, u8 out[4]);
