@@ -119,26 +119,21 @@ u16 DRestoreClip() {
     return 1;
 }
 
-u16 DIntClipRectangle(rctg r) {
+namespace {
+// clip := clip op rectangle.
+u16 cliprect(rctg r, int (*op)(Region, Region, Region)) {
     Region t = rectregion(r);
     dport &p = cport();
     Region c = portregion(p);
-    XIntersectRegion(c, t, c);
+    op(c, t, c);
     loadgeneral(p);
     DGCRegionChanged();
     return 1;
 }
+}  // namespace
 
-u16 DExcClipRectangle(rctg r) {
-    Region t = rectregion(r);
-    dport &p = cport();
-    Region c = portregion(p);
-    XSubtractRegion(c, t, c);
-    loadgeneral(p);
-    DGCRegionChanged();
-    return 1;
-}
-
+u16 DIntClipRectangle(rctg r) { return cliprect(r, XIntersectRegion); }
+u16 DExcClipRectangle(rctg r) { return cliprect(r, XSubtractRegion); }
 u16 DExcClipRoundRectangle(rctg) { return 1; }
 
 u16 MY_pw_new_rect(wind *port, xrect x) {

@@ -48,6 +48,13 @@ std::vector<XColor> maptable;  // colour-map entries read for the closest colour
 
 u8 reduce(u8 p) { return p > 38 ? u8(p % 39) : p; }
 
+// True (and the cache takes the value) when the value must be sent.
+template <class T, class V> bool changed(bool all, T &cached, V value) {
+    if (!all && cached == T(value)) return false;
+    cached = T(value);
+    return true;
+}
+
 bool monochrome() {
     if (displayplane < 2 || total_colors < 3) return true;
     // A port that has been set up carries its own flag.
@@ -84,16 +91,8 @@ void loadcolors(gcstate &cache, GC gc, u8 p, unsigned long fg, unsigned long bg,
     bool all = !optimize_gcs || !cache.valid;
     if (p == 1 || p == 20) {
         unsigned long pix = p == 1 ? fg : bg;
-        if (all || cache.fg != pix) {
-            v.foreground = pix;
-            mask |= GCForeground;
-            cache.fg = pix;
-        }
-        if (all || cache.fill != FillSolid) {
-            v.fill_style = FillSolid;
-            mask |= GCFillStyle;
-            cache.fill = FillSolid;
-        }
+        if (changed(all, cache.fg, pix)) v.foreground = pix, mask |= GCForeground;
+        if (changed(all, cache.fill, FillSolid)) v.fill_style = FillSolid, mask |= GCFillStyle;
         return;
     }
     if (all || cache.stipple != p || cache.fg != fg || cache.bg != bg) {
@@ -103,21 +102,9 @@ void loadcolors(gcstate &cache, GC gc, u8 p, unsigned long fg, unsigned long bg,
         }
         cache.stipple = p;
     }
-    if (all || cache.fg != fg) {
-        v.foreground = fg;
-        mask |= GCForeground;
-        cache.fg = fg;
-    }
-    if (all || cache.bg != bg) {
-        v.background = bg;
-        mask |= GCBackground;
-        cache.bg = bg;
-    }
-    if (all || cache.fill != FillOpaqueStippled) {
-        v.fill_style = FillOpaqueStippled;
-        mask |= GCFillStyle;
-        cache.fill = FillOpaqueStippled;
-    }
+    if (changed(all, cache.fg, fg)) v.foreground = fg, mask |= GCForeground;
+    if (changed(all, cache.bg, bg)) v.background = bg, mask |= GCBackground;
+    if (changed(all, cache.fill, FillOpaqueStippled)) v.fill_style = FillOpaqueStippled, mask |= GCFillStyle;
 }
 }  // namespace
 
@@ -216,20 +203,20 @@ u32 mapColor(drcolor c) {
 }
 
 void DClosestColor(xcolor *c, s16 queried) {
-    if (!display || total_colors <= 0) return;
+    if (!display || total_colors == 0) return;
     if (!queried || maptable.size() != size_t(total_colors)) {
         maptable.assign(size_t(total_colors), XColor{});
-        for (s32 i = 0; i < total_colors; i++) maptable[size_t(i)].pixel = unsigned(i);
-        XQueryColors(display, colormap, maptable.data(), total_colors);
+        for (u32 i = 0; i < total_colors; i++) maptable[size_t(i)].pixel = i;
+        XQueryColors(display, colormap, maptable.data(), int(total_colors));
     }
     s32 best = -1, bestd = 0;
-    for (s32 i = 0; i < total_colors; i++) {
+    for (u32 i = 0; i < total_colors; i++) {
         const XColor &e = maptable[size_t(i)];
         s32 d = std::abs(s32(e.red) - c->red);
         d = std::max(d, std::abs(s32(e.green) - c->green));
         d = std::max(d, std::abs(s32(e.blue) - c->blue));
         if (best < 0 || d < bestd) {
-            best = i;
+            best = s32(i);
             bestd = d;
         }
     }
@@ -307,62 +294,41 @@ void reload_clip(int which, GC gc) {
     }
 }
 
-u16 DSetLineGC(u32 function) {
-    if (!display || !gcline) return 0;
-    GC gc = xgc(gcline);
-    reload_clip(RS_LINE, gc);
+namespace {
+// Loads a shared context: its clip when stale, the colours of the pattern,
+// the raster function and, for lines, the line attributes; one change
+// request carries what differs from the cache.
+u16 loadcontext(struct _XGC *g, int which, gcstate &cache, u8 pattern, unsigned long fg, unsigned long bg,
+                u32 function, bool lines) {
+    if (!display || !g) return 0;
+    GC gc = xgc(g);
+    reload_clip(which, gc);
     XGCValues v{};
     unsigned long mask = 0;
-    bool all = !optimize_gcs || !linecache.valid;
-    loadcolors(linecache, gc, pen_stipple, penfg, penbg, v, mask);
-    s32 w = s32(cport().penpixels);
-    if (all || linecache.width != w) {
-        v.line_width = w;
-        mask |= GCLineWidth;
-        linecache.width = w;
+    bool all = !optimize_gcs || !cache.valid;
+    loadcolors(cache, gc, pattern, fg, bg, v, mask);
+    if (lines) {
+        s32 w = s32(cport().penpixels);
+        if (changed(all, cache.width, w)) v.line_width = w, mask |= GCLineWidth;
+        if (changed(all, cache.cap, linecap)) v.cap_style = linecap, mask |= GCCapStyle;
+        if (changed(all, cache.join, joinstl)) v.join_style = joinstl, mask |= GCJoinStyle;
     }
-    if (all || linecache.cap != linecap) {
-        v.cap_style = linecap;
-        mask |= GCCapStyle;
-        linecache.cap = linecap;
-    }
-    if (all || linecache.join != joinstl) {
-        v.join_style = joinstl;
-        mask |= GCJoinStyle;
-        linecache.join = joinstl;
-    }
-    if (all || linecache.function != s32(function)) {
-        v.function = int(function);
-        mask |= GCFunction;
-        linecache.function = s32(function);
-    }
-    linecache.valid = 1;
+    if (changed(all, cache.function, s32(function))) v.function = int(function), mask |= GCFunction;
+    cache.valid = 1;
     if (mask) {
         XChangeGC(display, gc, mask, &v);
         gc_changes++;
     }
     return 1;
 }
+}  // namespace
+
+u16 DSetLineGC(u32 function) {
+    return loadcontext(gcline, RS_LINE, linecache, pen_stipple, penfg, penbg, function, true);
+}
 
 u16 DSetFillGC(u32 function) {
-    if (!display || !gcfill) return 0;
-    GC gc = xgc(gcfill);
-    reload_clip(RS_FILL, gc);
-    XGCValues v{};
-    unsigned long mask = 0;
-    bool all = !optimize_gcs || !fillcache.valid;
-    loadcolors(fillcache, gc, brush_stipple, brushfg, brushbg, v, mask);
-    if (all || fillcache.function != s32(function)) {
-        v.function = int(function);
-        mask |= GCFunction;
-        fillcache.function = s32(function);
-    }
-    fillcache.valid = 1;
-    if (mask) {
-        XChangeGC(display, gc, mask, &v);
-        gc_changes++;
-    }
-    return 1;
+    return loadcontext(gcfill, RS_FILL, fillcache, brush_stipple, brushfg, brushbg, function, false);
 }
 
 u16 DSetTextGC() {
