@@ -69,13 +69,19 @@ void publish_metrics() {
 }
 }  // namespace
 
-void gr_font_reset() {
-    if (display) {
+void gr_font_release(bool live) {
+    if (live)
         for (auto &e : f_list)
             if (e.owned && e.font) XFreeFont(display, e.font);
-    }
     f_list.clear();
     xwinfonts = nullptr;
+    fonts_listind = -1;
+    ever_loaded = false;
+    gc_font_sent = 0;
+}
+
+void gr_font_reset() {
+    gr_font_release(false);
     font_index = fontsize_ind = fontstyle = 0;
     fonts_listind = -1;
     loaded_points = 0;

@@ -93,6 +93,27 @@ void DInstallDriver(const drdriver *d) {
     SSetBrush = d->setbrush;
 }
 
+namespace {
+Display *x_owner = nullptr;  // the display the X resources below were made on
+}  // namespace
+
+// Frees the X resources of the driver while their display is open (they
+// are only forgotten when another display took its place).
+static void release_x() {
+    bool live = display && display == x_owner;
+    if (live) {
+        for (struct _XGC **g : {&gcontext, &gcstring, &gcfill, &gcline, &gcinvert, &gc_rotText, &gc_rotText1})
+            if (*g) XFreeGC(display, xgc(*g));
+        if (work_pixmap) XFreePixmap(display, work_pixmap);
+        if (appl_font) XmFontListFree(static_cast<XmFontList>(appl_font));
+    }
+    gr_font_release(live);
+    for (struct _XGC **g : {&gcontext, &gcstring, &gcfill, &gcline, &gcinvert, &gc_rotText, &gc_rotText1}) *g = nullptr;
+    work_pixmap = 0;
+    appl_font = nullptr;
+    x_owner = nullptr;
+}
+
 // ---- Start-up ---------------------------------------------------------------------
 
 namespace {
@@ -101,6 +122,8 @@ GC newgc(Drawable d, unsigned long mask, XGCValues *v) { return XCreateGC(displa
 
 void drinit() {
     if (!display) return;
+    release_x();  // a second start-up: the first one's contexts go
+    x_owner = display;
     XGCValues v{};
     v.function = GXcopy;
     gcontext = newgc(rootwin, GCFunction, &v);
@@ -126,10 +149,10 @@ void drinit() {
     if (Stip[4]) XSetStipple(display, xgc(gcstring), Stip[4]);
     XSetLineAttributes(display, xgc(gcfill), 1, LineSolid, CapProjecting, JoinMiter);
 
-    for (auto &r : clipregn) r = reinterpret_cast<struct _XRegion *>(XCreateRegion());
-    null_region = reinterpret_cast<struct _XRegion *>(XCreateRegion());
-    rect1_region = reinterpret_cast<struct _XRegion *>(XCreateRegion());
-    rect2_region = reinterpret_cast<struct _XRegion *>(XCreateRegion());
+    for (auto &r : clipregn)
+        if (!r) r = reinterpret_cast<struct _XRegion *>(XCreateRegion());
+    for (struct _XRegion **r : {&null_region, &rect1_region, &rect2_region})
+        if (!*r) *r = reinterpret_cast<struct _XRegion *>(XCreateRegion());
 
     DInitPort(&zerowind);
     SSetFont(&defappfont);
@@ -246,23 +269,15 @@ void WNSetCursor(u16 shape) {
 // ---- Reset ----------------------------------------------------------------------------
 
 void graphics_reset() {
-    if (display) {
-        for (struct _XGC **g : {&gcontext, &gcstring, &gcfill, &gcline, &gcinvert, &gc_rotText, &gc_rotText1})
-            if (*g) XFreeGC(display, xgc(*g));
-        if (work_pixmap) XFreePixmap(display, work_pixmap);
-        if (appl_font) XmFontListFree(static_cast<XmFontList>(appl_font));
-    }
+    release_x();
     // Regions live in the client: freed with or without a display.
     for (auto &r : clipregn)
         if (r) XDestroyRegion(xrgn(r));
     for (struct _XRegion **r : {&null_region, &rect1_region, &rect2_region})
         if (*r) XDestroyRegion(xrgn(*r));
     if (zerowind.port.cliprgn) XDestroyRegion(xrgn(zerowind.port.cliprgn));
-    for (struct _XGC **g : {&gcontext, &gcstring, &gcfill, &gcline, &gcinvert, &gc_rotText, &gc_rotText1}) *g = nullptr;
-    work_pixmap = 0;
     for (auto &r : clipregn) r = nullptr;
     null_region = rect1_region = rect2_region = nullptr;
-    appl_font = nullptr;
     gr_font_reset();
     gr_color_reset();
     gr_shape_reset();

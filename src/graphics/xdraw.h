@@ -41,6 +41,8 @@ extern s16 loaded_points;
 // Resets of the parts (graphics_reset calls them).
 void gr_color_reset();
 void gr_font_reset();
+// Empties the loaded-font cache, freeing the fonts when live.
+void gr_font_release(bool live);
 void gr_shape_reset();
 void gr_clip_reset();
 void gr_coord_reset();
