@@ -435,6 +435,15 @@ TEST_F(WinShapes, PolygonsAndPies) {
     EXPECT_EQ(q.at(45, 45), 0xFF0000);
     EXPECT_EQ(q.at(15, 15), WHITE);
     EXPECT_EQ(q.at(30, 45), BLACK);  // the frame's edge down from the centre
+
+    // an X arc: the upper right quarter, nothing at nine o'clock
+    gx::pixport a;
+    DSetPen(blackrgb, whitergb, px(1));
+    EXPECT_EQ(DDrawArc(rctg{0, 0, 40, 40}, 0, 900), 1);
+    EXPECT_EQ(a.at(20, 0), BLACK);
+    EXPECT_GT(a.inked(19, 35, 41) + a.inked(20, 35, 41), 0);  // three o'clock
+    EXPECT_EQ(a.inked(20, 0, 10), 0);
+    EXPECT_EQ(a.inked(40, 0, 41), 0);
 }
 
 // ---- Fonts -------------------------------------------------------------------------
