@@ -25,12 +25,17 @@ u16 dialog_win = 0;
 s32 Frame_Border = 0, Title_Frame_Border = 0;
 mnbar *maccmenubar = nullptr;
 
+namespace {
+std::vector<s32> g_pids;  // the providers' process ids
+}
+
 void standin_shell_reset() {
     g_calls.clear();
     pwin = nullptr;
     maccfocus = nullptr;
     deskrctg = rctg{};
     dialog_win = 0;
+    g_pids.clear();
 }
 
 void WNCloseWindow(wind *w) {
@@ -64,7 +69,13 @@ u16 xfcninit() {
 }
 void xfcnexit() { NOTE(xfcnexit); }
 void remove_external(s32 pid) { NOTEA(remove_external, n(pid)); }
-u16 xfcnpids(s32 *, u16) { return 0; }
+void standin_shell_provider_pids(const std::vector<s32> &pids) { g_pids = pids; }
+u16 xfcnpids(s32 *pids, u16 max) {
+    u16 n = 0;
+    for (s32 p : g_pids)
+        if (n < max) pids[n++] = p;
+    return n;
+}
 
 u16 init_strings() {
     NOTE(init_strings);

@@ -7,5 +7,7 @@
 
 const std::vector<std::string> &standin_shell_calls();
 int standin_shell_count(const std::string &name);
-// Forgets the log; no windows, no desk, no modal dialog.
+// The process ids of the external-function providers xfcnpids reports.
+void standin_shell_provider_pids(const std::vector<s32> &pids);
+// Forgets the log; no windows, no desk, no modal dialog, no providers.
 void standin_shell_reset();

@@ -1,8 +1,11 @@
 // Application initialisation, the quit over window records, and the free
 // memory figure, without a display.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -256,6 +259,43 @@ TEST(NoDisplay, LoopServicesDoNothing) {
     EXPECT_EQ(loop_test_iskey_calls(), 3);
     EXPECT_EQ(loop_test_updates(), 1);
     reset_event_state();
+}
+
+}  // namespace
+
+// ---- Signals ---------------------------------------------------------------------
+
+namespace {
+
+TEST(Signals, ChildEndsReapOnlyTheProviders) {
+    standin_shell_reset();
+    ASSERT_EQ(start_handlers(), 0);
+    pid_t provider = fork();
+    if (provider == 0) _exit(0);
+    pid_t other = fork();  // a print command's child, say: not ours to reap
+    if (other == 0) _exit(0);
+    standin_shell_provider_pids({s32(provider)});
+    // Both have ended (zombies) and SIGCHLD has written to the pipe.
+    for (int i = 0; i < 100; i++) {
+        std::FILE *f = std::fopen(("/proc/" + std::to_string(other) + "/stat").c_str(), "r");
+        char state = 0;
+        if (f) {
+            int d;
+            char name[64];
+            if (std::fscanf(f, "%d %63s %c", &d, name, &state) != 3) state = 0;
+            std::fclose(f);
+        }
+        if (state == 'Z') break;
+        usleep(10000);
+    }
+    usleep(50000);
+    drain_signals();
+    EXPECT_EQ(standin_shell_count("remove_external"), 1);
+    EXPECT_EQ(standin_shell_calls().back(), "remove_external(" + std::to_string(provider) + ")");
+    int st;
+    EXPECT_EQ(waitpid(provider, &st, WNOHANG), -1) << "already reaped";
+    EXPECT_EQ(waitpid(other, &st, 0), other) << "left to its owner";
+    standin_shell_reset();
 }
 
 }  // namespace

@@ -35,6 +35,7 @@ inline bool started() {
     if (fd < 0) return false;
     close(fd);
     trace_file() = tmpl;
+    std::atexit([] { unlink(trace_file().c_str()); });
     setenv("VORLEX_TRACE", tmpl, 1);
     static char a0[] = "test_shell", a1[] = "-xrm", a2[] = "Vorlex.ignoreFocus: True", a3[] = "-dpix", a4[] = "0",
                 a5[] = "-noBlink", a6[] = "-noOptimize";
