@@ -136,6 +136,7 @@ u16 DSetPen(drcolor c, drcolor back, s16 width) {
     if (width == 0) c = drsetpattern(c, 0);
     setcolors(p.curpen.color, p.curpen.back, c, back, pen_stipple, penfg, penbg);
     s16 px = t2d(p.zdpix, width);
+    if (px < 0) px = s16(-s32(px) > 32767 ? 32767 : -px);  // a negative width is as wide
     if (u32(u16(px)) != p.penpixels || width != p.curpen.width) {
         p.curpen.width = width;
         p.penpixels = u16(px);

@@ -139,6 +139,7 @@ u16 setXFont(u32 *fontid) {
     const char *const *weights = fontstyle & FONT_BOLD ? bold : plain;
     const char *const *slants = fontstyle & FONT_ITALIC ? italic : roman;
     int nslants = fontstyle & FONT_ITALIC ? 2 : 1;
+    if (fontsize_ind < 0 || fontsize_ind >= f->nsizes) fontsize_ind = s16(f->nsizes - 1);
     s16 points = s16(f->sizes[fontsize_ind]);
     std::string ptext = std::to_string(s32(points) * 10);
     std::string fam(reinterpret_cast<const char *>(fontnames[font_index] + 1), fontnames[font_index][0]);
@@ -200,7 +201,7 @@ u16 DSetFont(fontrec *f) {
     }
     p.curfont.size = f->size;
     s32 size = (s32(f->size) * p.zoom + 50) / 100;
-    if (size != p.fontscaled) {
+    if (size != p.fontscaled || change) {  // a new family has its own size list
         p.fontscaled = u16(size);
         setFontSize(s16(size));
         change = true;

@@ -196,5 +196,8 @@ TEST_F(Recorded, DegenerateShapesDrawNothing) {
     EXPECT_EQ(DDrawRoundRect(&r, 3, 3), 0);
     DSetBrush(mkdrcolor(0, 0, 0, 59), whitergb);  // 59 is 20
     EXPECT_EQ(brush_stipple, 20);
+    DSetPen(blackrgb, whitergb, -30);  // a negative width is as wide as a positive one
+    EXPECT_EQ(w.port.penpixels, u32(t2d(w.port.zdpix, 30)));
+    EXPECT_GT(w.port.penpixels, 0u);
     DKillPort(&w);
 }

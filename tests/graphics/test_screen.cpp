@@ -563,6 +563,27 @@ TEST_F(WinFonts, BitmapTextSizesAndColours) {
     DSetScaleFactor(100);
 }
 
+TEST_F(WinFonts, AFamilyWithFewerSizes) {
+    // courier only at 8 points
+    std::vector<std::string> trimmed;
+    for (auto &s : gx::listed_fonts())
+        if (s.find("-courier-") == std::string::npos || s.find("-80-100-100-") != std::string::npos)
+            trimmed.push_back(s);
+    gx::set_font_tables(trimmed);
+    s16 c = gx::family_index("courier");
+    ASSERT_GE(c, 0);
+    ASSERT_EQ(fontinfo[c].nsizes, 1);
+    gx::pixport p;
+    uchar helvetica[] = "\x09helvetica", courier[] = "\x07" "courier";
+    fontrec h{blackrgb, 24, 0, helvetica}, k{blackrgb, 24, 0, courier};
+    DSetFont(&h);
+    EXPECT_EQ(fontsize_ind, 5);
+    DSetFont(&k);  // the same size in a family that has one size
+    EXPECT_EQ(font_index, c);
+    EXPECT_EQ(fontsize_ind, 0);
+    EXPECT_EQ(loaded_points, 8);
+}
+
 TEST_F(WinFonts, StylesWithoutFaces) {
     // times without bold faces
     std::vector<std::string> trimmed;
