@@ -128,18 +128,28 @@ TEST_F(UndoTest, UndoneMovePasteIsAMoveAgain) {
     ASSERT_TRUE(put(3, 3, "A1*2"));
     www = ws;
     ASSERT_TRUE(ssaddname(L("Here"), L("A1")));
+    auto names = [&] {
+        std::string d = dump();
+        return d.substr(d.find("names:"));
+    };
+    std::string onA1 = names();
     select(cell(0, 0));
     ASSERT_EQ(cut(), 1);
     select(cell(0, 2));
     ASSERT_EQ(paste(), 1);
     EXPECT_EQ(ftext(3, 3), "C1*2");
+    std::string onC1 = names();
+    EXPECT_NE(onC1, onA1);
     ASSERT_EQ(undocmd(), 1);
     EXPECT_EQ(shown(0, 2), "8");  // C1 has its old contents
     EXPECT_EQ(ftext(3, 3), "A1*2");
+    EXPECT_EQ(names(), onA1);
     EXPECT_EQ(cutws, ws->serial);
     select(cell(0, 4));
     ASSERT_EQ(paste(), 1);
     EXPECT_EQ(ftext(3, 3), "E1*2");
+    EXPECT_NE(names(), onA1);  // the name follows to E1
+    EXPECT_NE(names(), onC1);
     EXPECT_EQ(shown(0, 4), "3");
     EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
