@@ -267,7 +267,7 @@ u16 wrttext(const uchar *chars, u32 n) {
     return 1;
 }
 
-// Cut (0) or copy (1) of the current window's selection.
+// Cut (cut set) or copy of the current window's selection.
 u16 cutcopy(sswin *w, bool cut) {
     wsrec *ws = w->ws;
     if (w->sel.kind == MK_NONE) {
