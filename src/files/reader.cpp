@@ -724,11 +724,12 @@ u16 ssreadrambo() {
         utag h;
         if (!readutag(&h)) return 0;
         u16 type = h.tag & TAG_TYPE;
-        if (type < last && !(type == TAG_OBJECT && last == TAG_GRPEND)) {
+        bool known = type <= TAG_COLBRK || type == TAG_END;
+        if (known && type < last && !(type == TAG_OBJECT && last == TAG_GRPEND)) {
             error(ERR_ORDER);
             return 0;
         }
-        last = type;
+        if (known) last = type;  // a skipped record of another type does not move the order
         if (!gotwinfo && type != TAG_WINFO) return 0;
         u16 ok = 1;
         bool needindex = (type >= TAG_ORDER && type <= TAG_ROW) || type == TAG_CUSTFMT;
