@@ -9,6 +9,7 @@
 #include "files/files.h"
 #include "files/native.h"
 #include "lib/chars.h"
+#include "lib/cmdfile.h"
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
@@ -143,8 +144,8 @@ u16 ssopenfile(clstr name, u8 **codepos) {
     ssfixextws();
     if (ws && ok && (kind == FK_NATIVE || kind == FK_NATIVE1 || kind == FK_BIFF)) {
         ws->changes++;
-        if (ws->readonly) dlgmessage(getmessage(ERR_RESTRICTED));
-        else if (ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2) dlgmessage(getmessage(ERR_READONLY));
+        if (ws->readonly) dlgmessage(getmess(ERR_RESTRICTED));
+        else if (ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2) dlgmessage(getmess(ERR_READONLY));
     }
     return ok;
 }

@@ -359,7 +359,7 @@ u16 checkpassword(wsrec *ws) {
         }
         memset(answer, 0, sizeof answer);
         if (match) return 1;
-        dlgmessage(getmessage(ERR_PASSWORD));
+        dlgmessage(getmess(ERR_PASSWORD));
     }
     failedpassword++;
     return 0;
@@ -493,7 +493,7 @@ u16 readwinfo(wsrec *ws) {
     checkwinfo(scratch, ws);
     if (reading_ssv1 || !baresavename(scratch->savename)) {
         if_free(&scratch->savename);
-        scratch->savename = stralloc(reading_ssv1 && ws->savename ? ws->savename : getmessage(TXT_AUTOSAVE));
+        scratch->savename = stralloc(reading_ssv1 && ws->savename ? ws->savename : getmess(TXT_AUTOSAVE));
     }
     if (!scratch->font.name) scratch->font.name = stralloc(reinterpret_cast<const uchar *>(""));
     if_free(&ws->font.name);
@@ -661,6 +661,10 @@ u16 defaultruns(szrun **slot, s16 *count, u16 heading, u16 size) {
 // counts, which are counted again from what the sheet holds.
 u16 finishread(wsrec *ws) {
     if (curgrouplevel != 0) return 0;
+    // Every other-sheet slot names a sheet, if only by an empty name.
+    static const uchar none[1] = {0};
+    for (s16 i = 0; i < ws->nextws; i++)
+        if (!ws->extws[i].name && !(ws->extws[i].name = stralloc(none))) return 0;
     if (!runsok(ws->colsz, ws->ncolsz) && !defaultruns(&ws->colsz, &ws->ncolsz, 780, 1480)) return 0;
     if (!runsok(ws->rowsz, ws->nrowsz) && !defaultruns(&ws->rowsz, &ws->nrowsz, 300, 300)) return 0;
     for (u32 i = 0; i < ws->nforms; i++)

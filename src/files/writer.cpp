@@ -330,7 +330,7 @@ s16 sswrvorlex() {
     wsrec *ws = www;
     if (!ws) return 0;
     if (scriptedits(ws)) {
-        serror(getmessage(TXT_SCRIPTEDITS), ERR_SCRIPTEDIT);
+        serror(getmess(TXT_SCRIPTEDITS), ERR_SCRIPTEDIT);
         return -99;
     }
     bool own = false;

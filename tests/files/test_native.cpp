@@ -119,6 +119,7 @@ TEST_F(NativeTest, EveryTableRoundTripsByteForByte) {
     ws->sortkeys[0] = szrun{2, 1};
     ws->nsortkeys = 1;
     ws->extws = static_cast<extwsent *>(erralloc(2 * sizeof(extwsent)));
+    ws->extws[0].name = stralloc(L("First"));
     ws->extws[1].name = stralloc(L("Other"));
     ws->nextws = 2;
     ws->rowbrks = static_cast<szrun *>(erralloc(sizeof(szrun)));
@@ -155,7 +156,6 @@ TEST_F(NativeTest, EveryTableRoundTripsByteForByte) {
     EXPECT_EQ(back->nnames, ws == back ? 0 : back->nnames);
     EXPECT_EQ(S(back->custfmts[1]), "#,##0");
     EXPECT_EQ(S(back->extws[1].name), "Other");
-    EXPECT_EQ(back->extws[0].name, nullptr);
     EXPECT_EQ(back->styles[si].points, 14);
     EXPECT_EQ(back->styles[si2].uses, 0);
 }
