@@ -783,6 +783,25 @@ u16 ssreadrambo() {
     }
 }
 
+void files_read_from_memory(const u8 *data, u32 n) {
+    readbufsize = n + READBUF_SMALL;
+    readbuf = static_cast<u8 *>(alloc(readbufsize));
+    if (readbuf && n) memcpy(readbuf, data, n);
+    curreadbuf = readbuf;
+    curreadbufsize = readbuf ? n : 0;
+    readfoundeof = 1;
+    readfile = nullptr;
+    readfilelen = n;
+    encrypton = 0;
+    curencrypt = 0;
+}
+
+void files_read_end() {
+    if_free(&readbuf);
+    curreadbuf = nullptr;
+    curreadbufsize = readbufsize = 0;
+}
+
 void files_reader_reset() {
     if_free(&lastchartread);
     grouplevels = 0;

@@ -58,6 +58,13 @@ u16 commit() {
     return r;
 }
 
+// Bytes handed straight to the byte writer: packing resumes behind them.
+u16 direct(const u8 *bytes, u32 n) {
+    u16 r = sssavewriter(bytes, n);
+    pk = cursavebuf;
+    return r;
+}
+
 template <class T> T rdm(const u8 *p) {
     T v;
     memcpy(&v, p, sizeof v);
@@ -114,7 +121,7 @@ u16 out_graf(graf *g) {
 u16 out_edtext(ctrl *c) {
     edrec *e = &c->k.field;
     if (!commit()) return 0;
-    if (e->length > 0 && (!e->text || !sssavewriter(e->text, u32(e->length)))) return 0;
+    if (e->length > 0 && (!e->text || !direct(e->text, u32(e->length)))) return 0;
     for (s16 i = 0; i < e->nfonts; i++)
         if (!out_record(reinterpret_cast<u8 *>(&e->fonts[i]), &f_font)) return 0;
     for (s16 i = 0; i < e->nparas; i++) {
@@ -204,7 +211,7 @@ u16 out_item(u8 code, const u8 *p) {
         put32(pc.size);
         put16(pc.kind);
         if (!commit()) return 0;
-        if (pc.bodylen && (!pc.body || !sssavewriter(pc.body, pc.bodylen))) return 0;
+        if (pc.bodylen && (!pc.body || !direct(pc.body, pc.bodylen))) return 0;
         break;
     }
     case FX_STR: putstr(rdm<clstr>(p)); break;
@@ -244,14 +251,16 @@ u16 out_item(u8 code, const u8 *p) {
         }
         put8(1);
         if (!commit()) return 0;
-        return scwrite(s, sssavewriter);
+        u16 r = scwrite(s, sssavewriter);
+        pk = cursavebuf;
+        return r;
     }
     case FX_EDTEXT: return outctrl ? out_edtext(outctrl) : 0;
     case FX_PAGE: {
         if (!commit()) return 0;
         const prpage *pg = reinterpret_cast<const prpage *>(p);
         if (!out_record(p, &f_subpage) || !commit()) return 0;
-        if (pg->pgsize > 0 && (!pg->pgdata || !sssavewriter(pg->pgdata, u32(pg->pgsize)))) return 0;
+        if (pg->pgsize > 0 && (!pg->pgdata || !direct(pg->pgdata, u32(pg->pgsize)))) return 0;
         break;
     }
     case FX_TWOPTS: return out_record(p, &f_sspage);
