@@ -137,7 +137,8 @@ u16 skipbytes(u32 n) {
 
 // ---- Rows ------------------------------------------------------------------------
 
-u16 readrow(wsrec *ws, s32 row) {
+u16 readrow(wsrec *ws, s32 row, u32 length) {
+    u32 total = 0;  // bytes of the cells, which the length counts
     if (row < 0 || row > ws->lastrow || ws->rowtab[row]) return 0;
     if (readleft() < 4 && !readfoundeof && !openreader(nullptr, READ_REFILL)) return 0;
     if (readleft() < 4) return 0;
@@ -207,6 +208,8 @@ u16 readrow(wsrec *ws, s32 row) {
             if (kind < CK_STEXT || kind > CK_NUMBER || c->formula >= ws->nforms || !ws->forms[c->formula]) return 0;
         }
         curreadbuf += used;
+        total += used;
+        if (total > length) return 0;
         // First-version cells keep font style bits in the marks byte: the
         // cell gets a style with those bits (shared between equal ones).
         if (reading_ssv1 && kind >= CK_ATTR && kind <= CK_NUMBER && c->marks) {
@@ -219,7 +222,7 @@ u16 readrow(wsrec *ws, s32 row) {
             c->marks = 0;
         }
     }
-    return 1;
+    return total == length;
 }
 
 // ---- Objects -----------------------------------------------------------------------
@@ -757,7 +760,7 @@ u16 ssreadrambo() {
         case TAG_STYLE: ok = readstyle(ws, h); break;
         case TAG_IMPFILE: ok = h.index < ws->nimpfiles && readstring(&ws->impfiles[h.index].name, h); break;
         case TAG_IMPFUNC: ok = readimpfunc(ws, h); break;
-        case TAG_ROW: ok = readrow(ws, h.index); break;
+        case TAG_ROW: ok = readrow(ws, h.index, h.len); break;
         case TAG_SCRIPT:
             if (ws->script || s64(h.len) > readfilelen || h.len == 0) return 0;
             ok = scgetembedded(h.len, openreader, &ws->script);

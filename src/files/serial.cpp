@@ -6,6 +6,8 @@
 
 #include "charts/charts.h"
 #include "controls/controls.h"
+#include "engine/sheet.h"
+#include "engine/tables.h"
 #include "files/files.h"
 #include "files/native.h"
 #include "lib/ustr.h"
@@ -433,7 +435,9 @@ u16 in_edtext(ctrl *c) {
     if (e->nformulas && !(e->formulas = static_cast<edexp *>(alloc(u32(e->nformulas) * sizeof(edexp))))) return 0;
     for (s16 i = 0; i < e->nformulas; i++) {
         if (!in_record(reinterpret_cast<u8 *>(&e->formulas[i]), &f_exp)) return 0;
-        if (e->formulas[i].start > e->formulas[i].end || e->formulas[i].end > u32(e->length)) return 0;
+        const edexp &x = e->formulas[i];
+        if (x.start > x.end || x.end > u32(e->length)) return 0;
+        if (!www || x.formula >= www->nforms || !www->forms[x.formula]) return 0;  // names a formula read before
     }
     return 1;
 }

@@ -371,6 +371,7 @@ s16 sswrvorlex() {
     savebufsize = s16(savecap - SAVEBUF_SLACK);
     cursavebuf = savebuf;
     savefile = &ws->file;
+    savesink = nullptr;
     auto release = [&]() {
         if (own) vxfree(savebuf);
         savebuf = cursavebuf = nullptr;
