@@ -9,6 +9,7 @@
 #include "engine/parser.h"
 #include "engine/recalc.h"
 #include "engine/tables.h"
+#include "../../fuzz/native_seeds.h"
 #include "files_fixture.h"
 #include "engine/valstack.h"
 #include "script/script.h"
@@ -367,4 +368,30 @@ TEST_F(NativeTest, UnsavedScriptEditsRefuseTheSave) {
     EXPECT_EQ(cerror, 1003);
     EXPECT_EQ(readbytes(path("e.vxs")), old);
     EXPECT_EQ(ws->modified, 1);
+}
+
+// ---- An independent reader ---------------------------------------------------------
+
+TEST_F(NativeTest, PythonReaderWalksWhatTheWriterMakes) {
+    std::vector<std::string> files;
+    wsrec *ws = seeds::sample("Py");
+    ASSERT_TRUE(ws);
+    ASSERT_FALSE(seeds::save(ws, path("plain.vxs")).empty());
+    ws->scramble = 1;
+    ASSERT_FALSE(seeds::save(ws, path("scr.vxs")).empty());
+    std::string t(250, 'z');
+    for (s16 c = 0; c < 300; c++) put(ws, 9, c, t.c_str());
+    ws->page.pgsize = 6;
+    ws->page.pgkind = 3;
+    ws->page.pgdata = static_cast<u8 *>(alloc(6));
+    ASSERT_FALSE(seeds::save(ws, path("long.vxs")).empty());
+    free_ws(ws, 1);
+    std::string table;
+    for (int i = 0; i < 8; i++) table += (i ? "," : "") + std::to_string(encryptnums[i]);
+    std::string cmd = "python3 '" + std::string(getenv("VX_SOURCE_DIR")) + "/tests/files/nativecheck.py' " + table;
+    for (const char *f : {"plain.vxs", "scr.vxs", "long.vxs"}) cmd += " '" + path(f) + "'";
+    cmd += " > '" + path("py.txt") + "' 2>&1";
+    int st = system(cmd.c_str());
+    Bytes o = readbytes(path("py.txt"));
+    EXPECT_EQ(st, 0) << std::string(o.begin(), o.end());
 }
