@@ -69,6 +69,28 @@ TEST_F(OldFileTest, FirstVersionScrollBarGetsTheDefaultFrame) {
     }
 }
 
+TEST_F(OldFileTest, ControlKindOutOfRangeFails) {
+    ctrl c{};
+    c.ctkind = CT_BUTTON;
+    Bytes sink;
+    static u8 buf[SAVEBUF_SIZE];
+    files_save_to_memory(&sink, buf, sizeof buf);
+    ASSERT_TRUE(fixout(0, &c, &f_button, 1, 0));
+    files_save_flush();
+    files_save_to_memory(nullptr, nullptr, SAVEBUF_SLACK);
+    // name, title, script flag, border 30, brush 8, two fonts 7 each, colour,
+    // word, then the kind byte.
+    size_t kind = 1 + 1 + 1 + 30 + 8 + 7 + 7 + 4 + 2;
+    ASSERT_EQ(sink[kind], CT_BUTTON);
+    sink[kind] = 15;
+    ctrl back{};
+    files_read_from_memory(sink.data(), u32(sink.size()));
+    EXPECT_FALSE(fixin(&back, &f_button, 1));
+    files_read_end();
+    vxfree(back.labelfont.name);
+    vxfree(back.font.name);
+}
+
 // ---- Damaged files ----------------------------------------------------------------
 
 class DamagedTest : public FilesTest {

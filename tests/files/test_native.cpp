@@ -293,11 +293,16 @@ TEST_F(ReadRulesTest, RecordOrder) {
     Bytes r42 = {42, 0, 10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_TRUE(opens(r42)) << cerror;
     if (www) free_ws(www, 1);
-    // A style (9) after the objects (14) goes back: error 1275.
+    // A style (9) after the objects (14) goes back: error 1275; so does a
+    // formula (8) after a style (9).
     Bytes st = {0x09, 0x40, 26, 0, 0, 0};
     st.resize(st.size() + 26, 0);
     EXPECT_FALSE(opens(st));
     EXPECT_EQ(cerror, 1275);
+    Bytes f8 = {0x08, 0x40, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0xFF};
+    EXPECT_FALSE(opens(f8, recordat(base, 12)));
+    EXPECT_EQ(cerror, 1275);
+    EXPECT_EQ(firstws, nullptr);
 }
 
 TEST_F(ReadRulesTest, CellKindZeroWithFlagsReadsWithZeros) {
@@ -345,8 +350,9 @@ TEST_F(NativeTest, SizeLimitMidRowsLeavesTheOldFile) {
         setrlimit(RLIMIT_FSIZE, &rl);
         reset_errors();
         www = ws;
+        ws->modified = 1;
         s16 r = sswrvorlex();
-        _exit(r == 0 && errcount == 1 ? 0 : 10 + r);
+        _exit(r == 0 && errcount == 1 && ws->modified == 1 ? 0 : 10 + r);
     }
     int st = 0;
     waitpid(pid, &st, 0);
