@@ -24,6 +24,7 @@ NEXT(wsrec, header, footer, sizeof(textblk));
 NEXT(wsrec, hdpen, brkpen, 3 * sizeof(pen));
 NEXT(wsrec, nfldforms, nformuses, 12);
 NEXT(wsrec, view, scrollcols, 88 * 2);
+NEXT(wsrec, prtblk, testblk, 9 * sizeof(blk));
 NEXT(graf, title, title2, sizeof(textblk));
 NEXT(graf, frame, valuelabel, 2 * sizeof(border));
 NEXT(graf, source, seriesnames, 6 * sizeof(blk));

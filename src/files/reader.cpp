@@ -158,58 +158,60 @@ u16 readrow(wsrec *ws, s32 row, u32 length) {
         if (left < 1) return 0;
         u8 flags = p[0];
         u8 kind = flags & CK_MASK;
-        c->flags = flags;
+        // The cell takes its flags only once it is whole and its indexes
+        // are checked, so that a refused cell holds nothing to release.
+        cellrec cell{};
         u32 used = 1;
         if (kind >= CK_ATTR && kind <= CK_NUMBER) {
             if (left < 6) return 0;
-            c->marks = p[1];
-            c->fmt = rd16at(p + 2);
-            c->style = rd16at(p + 4);
+            cell.marks = p[1];
+            cell.fmt = rd16at(p + 2);
+            cell.style = rd16at(p + 4);
             used = 6;
             if (kind != CK_ATTR) {
                 if (left < 8) return 0;
-                c->formula = rd16at(p + 6);
+                cell.formula = rd16at(p + 6);
                 used = 8;
             }
+            if (cell.style >= ws->nstyles) return 0;
             switch (kind) {
-            case CK_STEXT: case CK_LTEXT: {
+            case CK_STEXT: case CK_LTEXT:
                 if (left < 9 || left < 9u + p[8]) return 0;
-                u8 n = p[8];
-                if (kind == CK_STEXT) {
-                    if (n > STEXT_MAX) return 0;
-                    memcpy(c->v.stext, p + 8, size_t(n) + 1);
-                } else {
-                    lstr t = static_cast<lstr>(alloc(u32(n) + 2));
-                    if (!t) return 0;
-                    memcpy(t, p + 8, size_t(n) + 1);
-                    c->v.ltext = t;
-                }
-                used = 9u + n;
+                if (kind == CK_STEXT && p[8] > STEXT_MAX) return 0;
+                used = 9u + p[8];
                 break;
-            }
             case CK_ERROR:
                 if (left < 10) return 0;
-                c->v.err = rd16at(p + 8);
+                cell.v.err = rd16at(p + 8);
                 used = 10;
                 break;
             case CK_NUMBER: {
                 if (left < 16) return 0;
                 u64 v = 0;
                 for (int i = 7; i >= 0; i--) v = (v << 8) | p[8 + i];
-                memcpy(&c->v.num, &v, 8);
+                memcpy(&cell.v.num, &v, 8);
                 used = 16;
                 break;
             }
             default: break;
             }
-            if (c->style >= ws->nstyles) return 0;
         }
         if (flags & CF_FORMULA) {
-            if (kind < CK_STEXT || kind > CK_NUMBER || c->formula >= ws->nforms || !ws->forms[c->formula]) return 0;
+            if (kind < CK_STEXT || kind > CK_NUMBER || cell.formula >= ws->nforms || !ws->forms[cell.formula]) return 0;
         }
+        if (total + used > length) return 0;
+        if (kind == CK_STEXT) {
+            memcpy(cell.v.stext, p + 8, size_t(p[8]) + 1);
+        } else if (kind == CK_LTEXT) {
+            lstr t = static_cast<lstr>(alloc(u32(p[8]) + 2));
+            if (!t) return 0;
+            memcpy(t, p + 8, size_t(p[8]) + 1);
+            cell.v.ltext = t;
+        }
+        cell.flags = flags;
+        *c = cell;
         curreadbuf += used;
         total += used;
-        if (total > length) return 0;
         // First-version cells keep font style bits in the marks byte: the
         // cell gets a style with those bits (shared between equal ones).
         if (reading_ssv1 && kind >= CK_ATTR && kind <= CK_NUMBER && c->marks) {
