@@ -93,3 +93,4 @@ u16 sswininfo(u8 *) { NOTE(sswininfo); return 1; }
 void apmenuchoice(wind *, mnlist *, mnitem *) { NOTE(apmenuchoice); }
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
+void sssetrcbrks(wsrec *) { NOTE(sssetrcbrks); }

@@ -3,6 +3,7 @@
 #include "../../fuzz/native_seeds.h"
 #include "engine/check.h"
 #include "files_fixture.h"
+#include "standin/sheetwin.h"
 
 class OldFileTest : public FilesTest {};
 
@@ -39,6 +40,7 @@ TEST_F(OldFileTest, FirstVersionFileReadsAsTheCurrentForm) {
     ASSERT_EQ(ws->page.pgsize, 4);
     EXPECT_EQ(memcmp(ws->page.pgdata, "data", 4), 0);
     EXPECT_EQ(ws->ordstale, 1);
+    EXPECT_EQ(standin_sheetwin_count("sssetrcbrks"), 1);
     // Saved again, it is a current file.
     ASSERT_TRUE(save(ws, path("new.vxs")));
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(readbytes(path("new.vxs")).data()), 12), "VRLXVXSS0110");
