@@ -70,6 +70,7 @@ inline wsrec *sample(const char *name) {
     lcopy(ref, "$A$1");
     www = ws;
     ssaddname(nm, ref);
+    enter(ws, 3, 0, "=Base*2", false);
     chart *g = object(CHK_GROUP), *l = object(CHK_LINE), *p = object(CHK_POLYGON), *c = object(CHK_CHART);
     p->k.chpoly.npoints = 2;
     p->k.chpoly.points = static_cast<coor *>(alloc(2 * sizeof(coor)));

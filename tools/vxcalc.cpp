@@ -107,18 +107,7 @@ options parseargs(int argc, char **argv) {
 
 // UTF-8 to the internal character set; false for malformed text or a
 // character the internal set lacks.
-bool tomac(const std::string &utf8, std::string &out) {
-    out.clear();
-    size_t i = 0;
-    while (i < utf8.size()) {
-        uint32_t cp;
-        if (!macroman::next_utf8(utf8, i, cp)) return false;
-        int c = macroman::from_unicode(cp);
-        if (c < 0) return false;
-        out.push_back(char(c));
-    }
-    return true;
-}
+bool tomac(const std::string &utf8, std::string &out) { return macroman::from_utf8(utf8, out); }
 
 // The shortest decimal text that reads back to the same double: the
 // fewest significant digits, written without an exponent for magnitudes

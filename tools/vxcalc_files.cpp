@@ -54,15 +54,7 @@ void report() {
 
 bool pname(const std::string &utf8, uchar *out) {
     std::string mac;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        uint32_t cp;
-        if (!macroman::next_utf8(utf8, i, cp)) return false;
-        int c = macroman::from_unicode(cp);
-        if (c < 0) return false;
-        mac.push_back(char(c));
-    }
-    if (mac.size() > LSTR_MAX) return false;
+    if (!macroman::from_utf8(utf8, mac) || mac.size() > LSTR_MAX) return false;
     out[0] = uchar(mac.size());
     memcpy(out + 1, mac.data(), mac.size());
     return true;

@@ -10,6 +10,7 @@
 #include "engine/eval.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
+#include "engine/refwalk.h"
 #include "engine/tables.h"
 #include "engine/valstack.h"
 #include "files/files.h"
@@ -616,28 +617,31 @@ u16 readimpfunc(wsrec *ws, const utag &h) {
     return 1;
 }
 
-// Name, other-sheet and imported-item indexes of a code string.
+// Name, other-sheet and imported-item indexes of a code string that has
+// passed codelength.
 bool codeindexes(wsrec *ws, const u8 *code, u32 len) {
-    u32 i = 0;
-    while (i < len) {
-        u16 op = code[i++];
-        if (op == OP_END) return true;
-        u8 cls = tokclass(op);
-        if (cls == TC_END) return true;
-        u32 head = operandhead(cls);
-        if (len - i < head) return false;
-        u32 n = operandsize(cls, code + i);
-        if (len - i < n) return false;
-        const u8 *p = code + i;
-        if (cls == TC_NAME && (rd16at(p) >= ws->nnames || !ws->names[rd16at(p)])) return false;
-        if (cls >= TC_XCELL && cls <= TC_XNAME && p[0] >= ws->nextws) return false;
+    const u8 *keepptr = tokptr, *keepend = tokend;
+    u16 keeptok = curtok;
+    tokptr = code;
+    tokend = code + len;
+    bool ok = true;
+    for (;;) {
+        s16 cls = ssgetref(WR_NAMES | WR_XREFS | WR_IMPORTS);
+        if (cls == TC_END) break;
+        const u8 *p = tokptr;
+        if (cls == TC_NAME && (rd16at(p) >= ws->nnames || !ws->names[rd16at(p)])) ok = false;
+        if (cls >= TC_XCELL && cls <= TC_XNAME && p[0] >= ws->nextws) ok = false;
         if (cls == TC_SCRIPTVAR || cls == TC_SCRIPTCALL) {
-            const u8 *q = cls == TC_SCRIPTCALL ? p + 1 : p;
-            if (q[0] == 2 && (q[1] >= ws->nimpfuncs || !ws->impfuncs[q[1]].entry)) return false;
+            const u8 *q = cls == TC_SCRIPTCALL ? p + 1 : p;  // scope, then index
+            if (q[0] == 2 && (q[1] >= ws->nimpfuncs || !ws->impfuncs[q[1]].entry)) ok = false;
         }
-        i += n;
+        if (!ok) break;
+        tokptr += operandsize(u8(cls), tokptr);
     }
-    return false;
+    tokptr = keepptr;
+    tokend = keepend;
+    curtok = keeptok;
+    return ok;
 }
 
 bool runsok(const szrun *r, s16 n) {

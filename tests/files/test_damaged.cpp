@@ -5,7 +5,19 @@
 #include "files_fixture.h"
 #include "standin/sheetwin.h"
 
-class OldFileTest : public FilesTest {};
+class OldFileTest : public FilesTest {
+protected:
+    // The stored form of a control by the descriptor, in memory.
+    static Bytes stored(const ctrl &c, const frmt *d) {
+        Bytes sink;
+        static u8 buf[SAVEBUF_SIZE];
+        files_save_to_memory(&sink, buf, sizeof buf);
+        EXPECT_TRUE(fixout(0, &c, d, 1, 0));
+        files_save_flush();
+        files_save_to_memory(nullptr, nullptr, SAVEBUF_SLACK);
+        return sink;
+    }
+};
 
 TEST_F(OldFileTest, FirstVersionFileReadsAsTheCurrentForm) {
     wsrec *ws = sheet("Old");
@@ -51,12 +63,7 @@ TEST_F(OldFileTest, FirstVersionScrollBarGetsTheDefaultFrame) {
     // layer reads it: no frame bits in a first-version file become style 4.
     ctrl c{};
     c.ctkind = CT_SCROLLBAR;
-    Bytes sink;
-    static u8 buf[SAVEBUF_SIZE];
-    files_save_to_memory(&sink, buf, sizeof buf);
-    ASSERT_TRUE(fixout(0, &c, &f_scrlbr, 1, 0));
-    files_save_flush();
-    files_save_to_memory(nullptr, nullptr, SAVEBUF_SLACK);
+    Bytes sink = stored(c, &f_scrlbr);
     for (u16 v1 : {0, 1}) {
         ctrl back{};
         files_read_from_memory(sink.data(), u32(sink.size()));
@@ -74,12 +81,7 @@ TEST_F(OldFileTest, FirstVersionScrollBarGetsTheDefaultFrame) {
 TEST_F(OldFileTest, ControlKindOutOfRangeFails) {
     ctrl c{};
     c.ctkind = CT_BUTTON;
-    Bytes sink;
-    static u8 buf[SAVEBUF_SIZE];
-    files_save_to_memory(&sink, buf, sizeof buf);
-    ASSERT_TRUE(fixout(0, &c, &f_button, 1, 0));
-    files_save_flush();
-    files_save_to_memory(nullptr, nullptr, SAVEBUF_SLACK);
+    Bytes sink = stored(c, &f_button);
     // name, title, script flag, border 30, brush 8, two fonts 7 each, colour,
     // word, then the kind byte.
     size_t kind = 1 + 1 + 1 + 30 + 8 + 7 + 7 + 4 + 2;
@@ -167,6 +169,13 @@ TEST_F(DamagedTest, CountsIndexesLengthsAndKinds) {
             b[r.at + r.head + 4] = CK_NUMBER;  // style index of the first cell
             b[r.at + r.head + 8] = 0x40;
             cases.push_back({"style index past its table", b});
+        }
+        if (r.type == 7) {
+            // The name moves to slot 1: the formula that names slot 0 now
+            // names a missing one.
+            Bytes b = with16(r.at + r.head - 2, 1);
+            b[w + 2 * 58] = 2;
+            cases.push_back({"formula naming a missing name", b});
         }
         if (r.type == 7 || r.type == 8) {
             Bytes b = good;
