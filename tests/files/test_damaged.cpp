@@ -398,3 +398,28 @@ TEST_F(FieldFormTest, EditTextRoundTripsAndBadCountsAreRefused) {
         release(bad);
     }
 }
+
+TEST_F(OldFileTest, RadioOfTwentyFiveItemsReadsWithRoomForThirty) {
+    ctrl c{};
+    c.ctkind = CT_RADIO;
+    ctitem items[25] = {};
+    static const uchar label[] = {2, 'o', 'k'};
+    for (ctitem &it : items) it.label = const_cast<lstr>(label);
+    items[24].state = 7;
+    c.k.radio.items = items;
+    c.k.radio.count = 25;
+    c.k.radio.selected = 3;
+    Bytes b = stored(c, &f_radio);
+    ctrl back{};
+    files_read_from_memory(b.data(), u32(b.size()));
+    ASSERT_TRUE(fixin(&back, &f_radio, 1));
+    files_read_end();
+    ASSERT_EQ(back.k.radio.count, 25);
+    EXPECT_EQ(back.k.radio.items[24].state, 7);
+    EXPECT_EQ(S(back.k.radio.items[0].label), "ok");
+    back.k.radio.items[29].state = 1;  // the room is there (the sanitizer would object)
+    for (int i = 0; i < 25; i++) vxfree(back.k.radio.items[i].label);
+    vxfree(back.k.radio.items);
+    vxfree(back.labelfont.name);
+    vxfree(back.font.name);
+}
