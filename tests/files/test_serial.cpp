@@ -345,3 +345,26 @@ TEST_F(ObjectFormTest, EveryKindAndNestedGroupsRoundTrip) {
     ASSERT_TRUE(p->next && p->next->chkind == CHK_PICTURE);
     EXPECT_EQ(memcmp(p->next->k.pict.body, "PICT!", 5), 0);
 }
+
+TEST_F(ObjectFormTest, GroupsNestedEightDeepRead) {
+    wsrec *ws = sheet("Deep");
+    chart *top = newobj(CHK_GROUP, "0"), *g = top;
+    for (int i = 1; i < 8; i++) {
+        chart *inner = newobj(CHK_GROUP, std::to_string(i).c_str());
+        g->k.members = inner;
+        g = inner;
+    }
+    g->k.members = newobj(CHK_OVAL, "leaf");
+    ws->objs = top;
+    auto [a, b] = roundtrip(ws);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    chart *o = www->objs;
+    for (int i = 0; i < 8; i++) {
+        ASSERT_TRUE(o && o->chkind == CHK_GROUP) << i;
+        EXPECT_EQ(S(o->name), std::to_string(i));
+        o = o->k.members;
+    }
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->chkind, CHK_OVAL);
+}
