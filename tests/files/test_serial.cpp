@@ -195,6 +195,19 @@ TEST(Serial, DescriptorsAreThePairStrings) {
     }
 }
 
+TEST(Serial, RecordZeroWordsAreTheSheetMembersInOrder) {
+    // The pair (89, 3) walks the table's members one after another.
+    u32 base = u32(offsetof(wsrec, view));
+    for (int i = 0; i < 89; i++) EXPECT_EQ(winfo_words[i], base + 2u * u32(i)) << i;
+    wsrec ws{};
+    ws.gridwidth = 5;
+    ws.lastrow = -1;
+    ws.scramble = 0x101;
+    EXPECT_EQ(*winfoword(&ws, 85), 5);
+    EXPECT_EQ(*winfoword(&ws, 86), 0xFFFF);
+    EXPECT_EQ(*winfoword(&ws, 83), 0x101);
+}
+
 class ObjectFormTest : public FilesTest {
 protected:
     // The stored body of one object record (after its 6-byte head).
