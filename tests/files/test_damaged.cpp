@@ -423,3 +423,35 @@ TEST_F(OldFileTest, RadioOfTwentyFiveItemsReadsWithRoomForThirty) {
     vxfree(back.labelfont.name);
     vxfree(back.font.name);
 }
+
+TEST_F(DamagedTest, BadViewWordsBlocksAndRunsTakeTheDefaults) {
+    size_t w = winfowords(good);
+    Bytes b = good;
+    auto set = [&](int word, u16 v) {
+        b[w + 2 * size_t(word)] = u8(v);
+        b[w + 2 * size_t(word) + 1] = u8(v >> 8);
+    };
+    set(16, 5);       // print area r1 5 ...
+    set(17, 2);       // ... above r2 2
+    set(15, 9999);    // zoom
+    set(13, 40);      // tool
+    set(10, 0x9000);  // cursor row -28672
+    // The column runs: descending.
+    size_t runs = recordat(good, 1) + 6;
+    b[runs] = 0x10;
+    b[runs + 1] = 0x00;
+    b[runs + 4] = 0x05;
+    b[runs + 5] = 0x00;
+    writebytes(path("v.vxs"), b);
+    wsrec *ws = open(path("v.vxs"));
+    ASSERT_TRUE(ws) << cerror;
+    EXPECT_EQ(ws->prtblk.r1, 0);
+    EXPECT_EQ(ws->prtblk.r2, LASTRC);
+    EXPECT_EQ(ws->view[VIEW_ZOOM], 100);
+    EXPECT_EQ(ws->view[VIEW_TOOL], 0);
+    EXPECT_EQ(ws->view[VIEW_CROW], 0);
+    ASSERT_EQ(ws->ncolsz, 2);
+    EXPECT_EQ(ws->colsz[0].last, 0xFFFF);
+    EXPECT_EQ(ws->colsz[1].last, LASTRC);
+    EXPECT_EQ(ws->colsz[1].size, 1480);
+}
