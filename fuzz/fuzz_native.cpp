@@ -19,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     c2pcopy(in.c_str(), name);
     reset_errors();
     wsrec *keep = www;
-    if (ssopenfile(name, nullptr)) {
+    if (ssopenfile(name, nullptr) && www != keep) {  // a script file makes no sheet
         wsrec *ws = www;
         std::string why;
         if (!ws || !sscheckws(ws, &why)) {
