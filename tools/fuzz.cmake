@@ -1,13 +1,15 @@
 # Fuzz targets of the readers of outside bytes. Each runs under ctest for a
 # bounded number of seeded mutations of the installation files and the
 # formula corpus.
-set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command printer)
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command printer native)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
 set(fuzz_seed_printer ${VX_HOME}/printer.info)
 set(fuzz_seed_formula --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 set(fuzz_seed_bytecode --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
+set(fuzz_seed_native ${CMAKE_BINARY_DIR}/seeds/native-plain.vxs ${CMAKE_BINARY_DIR}/seeds/native-scrambled.vxs
+                     ${CMAKE_BINARY_DIR}/seeds/native-first.vxs)
 set(fuzz_seed_cmdline --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
 set(fuzz_seed_command --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
 set(fuzz_runs_formula 200000)

@@ -49,8 +49,6 @@ u16 chcopy(u16, u16, wsrec *, mkblk *src, u16, u16, wsrec *, mkblk *dst) {
     }
     return 1;
 }
-void chlistfree(chart *) { NOTE(chlistfree); }
-void chfree(wsrec *) { NOTE(chfree); }
 void *chgetgrafelt(s16 part) { NOTEA(chgetgrafelt, n(part)); return nullptr; }
 void grknobs(s16 show, s16 forget) { NOTEA(grknobs, n(show) + "," + n(forget)); }
 void grlinkmkblks() { NOTE(grlinkmkblks); }
