@@ -245,7 +245,7 @@ struct wframe {
     u16 pos;        // its next code element
     u16 other;      // it refers through a name to another sheet
     blk ref;        // the block being walked; r1 = BLK_NONE when none
-    s16 r, c;       // its next cell
+    s32 r, c;       // its next cell (one past the last column at the edge)
     u16 cont;       // continuation mode
     u16 hit;        // the block met a formula still to order
 };
@@ -299,7 +299,7 @@ void skipclean(wframe &f, s32 lastrow) {
                 f.ref.r1 = BLK_NONE;
                 return;
             }
-            f.r = s16(k.r2 + 1);
+            f.r = k.r2 + 1;
             f.c = f.ref.c1;
             moved = true;
         }
@@ -409,8 +409,8 @@ u16 nextref(wsrec *ws, wframe &f, s16 *row, s16 *col) {
                     if (fl & CF_FORMULA) {
                         if ((fl & (CF_ORDER | CF_CLEARED)) == CF_ORDER) {
                             f.hit = 1;
-                            f.r = s16(r);
-                            f.c = s16(k + 1);
+                            f.r = r;
+                            f.c = k + 1;
                             *row = s16(r);
                             *col = s16(k);
                             return 1;
