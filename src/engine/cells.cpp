@@ -52,12 +52,27 @@ void fetch_double(wsrec *ws, s16 row, s16 col, double *out) {
 
 u16 ssvcheck(wsrec *ws, s16 row) {
     if (row < 0 || ws->lastrow >= row) return 1;
-    if (!lbrealloc(&ws->rowtab, u32(ws->lastrow + 1) * sizeof(rowrec *),
-                   u32(row + 1) * sizeof(rowrec *)))
-        return 0;
+    u32 have = rowtabslots(ws->lastrow + 1), need = rowtabslots(row + 1);
+    if (need > have) {
+        if (!lbrealloc(&ws->rowtab, have * u32(sizeof(rowrec *)), need * u32(sizeof(rowrec *)))) return 0;
+    } else {
+        for (s32 r = ws->lastrow + 1; r <= row; r++) ws->rowtab[r] = nullptr;
+    }
     ws->lastrow = row;
     return 1;
 }
+
+namespace {
+
+// Cells to allocate for a row that must hold n: the next step of a
+// doubling series, never more than a row can use.
+s32 growslots(s32 have, s32 n) {
+    s32 k = have < 4 ? 4 : have;
+    while (k < n) k *= 2;
+    return k > LASTRC + 1 ? LASTRC + 1 : k;
+}
+
+}  // namespace
 
 u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
     if (row < 0 || c1 < 0 || c2 < c1) return 0;
@@ -72,14 +87,29 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
     } else if (r->c1 > c1 || r->c2 < c2) {
         s16 n1 = r->c1 < c1 ? r->c1 : c1;
         s16 n2 = r->c2 > c2 ? r->c2 : c2;
-        rowrec *nr = static_cast<rowrec *>(erralloc(rowsize(n2 - n1 + 1)));
-        if (!nr) return 0;
-        nr->c1 = n1;
-        nr->c2 = n2;
-        memcpy(nr->cell(r->c1), r->cells(), size_t(r->c2 - r->c1 + 1) * sizeof(cellrec));
-        vxfree(r);
-        r = nr;
-        ws->rowtab[row] = r;
+        s32 had = r->c2 - r->c1 + 1, n = n2 - n1 + 1, slots = rowslots(r);
+        if (n <= slots) {
+            // Room enough: the cells move up when the row grows to the left.
+            if (n1 < r->c1) {
+                memmove(r->cells() + (r->c1 - n1), r->cells(), size_t(had) * sizeof(cellrec));
+                memset(r->cells(), 0, size_t(r->c1 - n1) * sizeof(cellrec));
+            }
+            if (n2 > r->c2) memset(r->cells() + (r->c2 - n1 + 1), 0, size_t(n2 - r->c2) * sizeof(cellrec));
+            r->cap = u32(slots);
+            r->c1 = n1;
+            r->c2 = n2;
+        } else {
+            s32 want = growslots(slots, n);
+            rowrec *nr = static_cast<rowrec *>(erralloc(rowsize(want)));
+            if (!nr) return 0;
+            nr->c1 = n1;
+            nr->c2 = n2;
+            nr->cap = u32(want);
+            memcpy(nr->cell(r->c1), r->cells(), size_t(had) * sizeof(cellrec));
+            vxfree(r);
+            r = nr;
+            ws->rowtab[row] = r;
+        }
     }
     eprow = r;
     ec1 = u16(r->c1);
@@ -176,11 +206,12 @@ void shrinkh(wsrec *ws, s16 row) {
     }
     s32 n = l - f + 1;
     if (f != r->c1) memmove(r->cells(), r->cell(f), size_t(n) * sizeof(cellrec));
-    u32 oldsize = rowsize(r->c2 - r->c1 + 1);
+    u32 oldsize = rowsize(rowslots(r));
     s16 oldc1 = r->c1;
     if (lbrealloc(&r, oldsize, rowsize(n))) {
         r->c1 = f;
         r->c2 = l;
+        r->cap = 0;
         ws->rowtab[row] = r;
     } else if (f != oldc1) {
         // Could not shrink: keep the old size and bounds, cells in place.
@@ -193,9 +224,8 @@ void shrinkv(wsrec *ws) {
     s16 last = ws->lastrow;
     while (last >= 0 && !ws->rowtab[last]) last--;
     if (last >= ws->lastrow) return;
-    if (!lbrealloc(&ws->rowtab, u32(ws->lastrow + 1) * sizeof(rowrec *),
-                   u32(last + 1) * sizeof(rowrec *)))
-        return;
+    u32 have = rowtabslots(ws->lastrow + 1), need = rowtabslots(last + 1);
+    if (need < have && !lbrealloc(&ws->rowtab, have * u32(sizeof(rowrec *)), need * u32(sizeof(rowrec *)))) return;
     ws->lastrow = last;
 }
 

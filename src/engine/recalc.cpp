@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine/audit.h"
 #include "engine/eval.h"
@@ -484,18 +486,6 @@ u16 frwd_ref(wsrec *ws, s16 row, s16 col) {
     return 1;
 }
 
-// The used columns of the sheet.
-void usedcols(wsrec *ws, s32 *first, s32 *last) {
-    *first = LASTRC;
-    *last = -1;
-    for (s32 r = 0; r <= ws->lastrow; r++) {
-        rowrec *rp = ws->rowtab[r];
-        if (!rp) continue;
-        if (rp->c1 < *first) *first = rp->c1;
-        if (rp->c2 > *last) *last = rp->c2;
-    }
-}
-
 inline bool isformula(const cellrec *c) { return (c->flags & (CF_FORMULA | CF_CLEARED)) == CF_FORMULA; }
 
 // ---- Replay -------------------------------------------------------------------------
@@ -684,13 +674,21 @@ u16 set_order(wsrec *ws) {
             }
         }
         if (ws->order == 1) {
-            s32 first, last;
-            usedcols(ws, &first, &last);
-            for (s32 c = first; c <= last && ok; c++)
-                for (s32 r = 0; r <= ws->lastrow && ok; r++) {
-                    cellrec *x = cellat(ws, r, c);
-                    if (x && isformula(x)) ok = next_rc(ws, s16(r), s16(c), 0);
-                }
+            // The formula cells in one pass by rows, then by columns: the
+            // cost follows the stored cells, not the used block's area.
+            std::vector<std::pair<s16, s16>> cells;
+            for (s32 r = 0; r <= ws->lastrow; r++) {
+                rowrec *rp = ws->rowtab[r];
+                if (!rp) continue;
+                for (s32 c = rp->c1; c <= rp->c2; c++)
+                    if (isformula(rp->cell(s16(c)))) cells.push_back({s16(c), s16(r)});
+            }
+            std::stable_sort(cells.begin(), cells.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (size_t i = 0; i < cells.size() && ok; i++) {
+                cellrec *x = cellat(ws, cells[i].second, cells[i].first);
+                if (x && isformula(x)) ok = next_rc(ws, cells[i].second, cells[i].first, 0);
+            }
         } else {
             for (s32 r = 0; r <= ws->lastrow && ok; r++)
                 for (s32 c = 0;; c++) {
