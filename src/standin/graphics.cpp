@@ -2,6 +2,7 @@
 // recording driver that logs each call with its arguments; conversions
 // and the world mapping compute plainly; the rest records and answers 1.
 #include "standin/graphics.h"
+#include "standin/record.h"
 
 #include <cstdarg>
 #include <cstdio>
@@ -47,6 +48,7 @@ void logf(const char *fmt, ...) {
     va_start(ap, fmt);
     vsnprintf(buf, sizeof buf, fmt, ap);
     va_end(ap);
+    standin_bound(g_log);
     g_log.emplace_back(buf);
 }
 
