@@ -1,6 +1,8 @@
 // The list-statistics accumulator.
 #include "engine/fn_stat.h"
 
+#include <cmath>
+
 #include "lib/zmath.h"
 
 void stat_clear(statacc *a, u16 stat) {
@@ -28,12 +30,48 @@ void stat_number(statacc *a, double x) {
     a->sumsq += x * x;
     a->sum += x;
     a->count++;
-    if (a->var) {
-        double d = x - a->mean;
-        a->mean += d / double(a->count);
-        a->m2 += d * (x - a->mean);
-    }
+    if (a->var) a->vals.push_back(x);
 }
+
+namespace {
+
+// A sum held as an unevaluated pair hi + lo (Neumaier's compensation).
+struct csum {
+    double hi = 0, lo = 0;
+    void add(double x) {
+        double t = hi + x;
+        lo += std::fabs(hi) >= std::fabs(x) ? (hi - t) + x : (x - t) + hi;
+        hi = t;
+    }
+    double value() const { return hi + lo; }
+};
+
+// The sum of squared deviations from the mean of the values divided by
+// 2^scale, with scale chosen from the largest value so that nothing
+// overflows on the way; 0 scale for an empty or all-zero list.
+double sqdev(const std::vector<double> &v, int *scale) {
+    double big = 0;
+    for (double x : v) big = std::fmax(big, std::fabs(x));
+    *scale = 0;
+    if (!std::isfinite(big)) return HUGE_VAL;
+    if (big > 0) std::frexp(big, scale);
+    const double down = std::ldexp(1.0, -*scale);
+    csum s1;
+    for (double x : v) s1.add(x * down);
+    const double n = double(v.size());
+    const double mean = s1.value() / n;
+    csum s2, d1;
+    for (double x : v) {
+        double d = x * down - mean;
+        s2.add(d * d);
+        d1.add(d);
+    }
+    // The deviations' own sum corrects the rounding of the mean.
+    double corr = d1.value();
+    return s2.value() - corr * corr / n;
+}
+
+}  // namespace
 
 void stat_text(statacc *a) { stat_number(a, 0.0); }
 
@@ -61,12 +99,14 @@ fnres stat_finish(const statacc *a) {
     }
     bool sample = (a->stat == ST_STDEV || a->stat == ST_VAR);
     if (a->count < (sample ? 2u : 1u)) return fn_err(EV_FEW);
-    double v = a->m2 / (sample ? n - 1.0 : n);
+    int scale;
+    double v = sqdev(a->vals, &scale) / (sample ? n - 1.0 : n);
     if (v < 0.0) v = 0.0;
+    if (!std::isfinite(v)) return fn_ok(HUGE_VAL);  // a value was infinite
     if (a->stat == ST_STDEVP || a->stat == ST_STDEV) {
         double r;
         zorsqrt(&v, &r);
-        return fn_ok(r);
+        return fn_ok(std::ldexp(r, scale));
     }
-    return fn_ok(v);
+    return fn_ok(std::ldexp(v, 2 * scale));
 }

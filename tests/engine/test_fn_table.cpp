@@ -320,7 +320,7 @@ TEST_F(FnTable, DatesAndTimes) {
         NUMC("DATEVALUE(5)", 5),
         NUMC("DAY(DATE(1996,2,29))", 29), NUMC("MONTH(DATE(1996,2,29))", 2), NUMC("YEAR(DATE(1996,2,29))", 1996),
         TXTC("DATEDAYNAME(1)", "Sunday"), TXTC("DATEMONTHNAME(DATE(1996,2,29))", "February"),
-        ERRC("DAY(-1)", 12), ERRC("DAY(401769)", 12), ERRC("DAY(1/0)", 12),
+        ERRC("DAY(-657435)", 12), ERRC("DAY(401769)", 12), ERRC("DAY(1/0)", 12),
         NUMC("EDATE(DATE(1996,1,31),1)", serial(1996, 2, 29)),
         NUMC("EDATE(DATE(1996,1,15),-1)", serial(1995, 12, 15)),
         ERRC("EDATE(DATE(2999,12,1),1)", 18), NUMC("ADDYEARS(DATE(1996,6,1),2)", serial(1998, 6, 1)),
