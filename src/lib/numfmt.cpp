@@ -286,24 +286,13 @@ s16 nformat(const double *value, lstr out, u16 code, clstr custom) {
     const int keep = general ? 3 : decimals + 1;
     while (count > keep && digits[count - 1] == '0') count--;
     int last = decimals + 1 < count ? decimals + 1 : count;
-    if (last < count && !negdec) {
+    if (last < count) {
       // Fewer digits shown than made: the mantissa is made again at the
-      // digits shown, so that it is rounded once, never cut.
+      // digits shown (from the units of 10^decimals with bit 15), so that
+      // it is rounded once, never cut.
+      double w = negdec ? scale10(v, -decimals) : v;
       u16 sneg;
-      count = zornformat(&v, static_cast<s16>(last), ZF_SCIENTIFIC, &e, &sneg, digits);
-    } else if (last < count) {
-      // Units of 10^decimals: the rounded units are rounded to the digits.
-      if (digits[last] >= '5') {
-        int i = last - 1;
-        while (i >= 0 && digits[i] == '9') digits[i--] = '0';
-        if (i >= 0) {
-          digits[i]++;
-        } else {
-          digits[0] = '1';
-          e++;
-        }
-      }
-      count = last;
+      count = zornformat(&w, static_cast<s16>(last), ZF_SCIENTIFIC, &e, &sneg, digits);
     }
     while (count > keep && digits[count - 1] == '0') count--;
     last = decimals + 1 < count ? decimals + 1 : count;
