@@ -7,3 +7,4 @@ extern fontrec defappfont;   // the application font (family name owned)
 extern brush defbgbrush;     // default background brush
 extern pen defpen;           // default pen
 extern border defbgborder;   // default background frame
+extern view3d defview3d;     // the application's default 3-D view, set at start-up

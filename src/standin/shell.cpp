@@ -39,6 +39,7 @@ fontrec defappfont = {mkdrcolor(0, 0, 0, 1), 12, 0, g_fontname};
 brush defbgbrush = {mkdrcolor(255, 255, 255, 1), mkdrcolor(255, 255, 255, 1)};
 pen defpen = {mkdrcolor(0, 0, 0, 1), mkdrcolor(255, 255, 255, 1), 10};
 border defbgborder = {};
+view3d defview3d = {30, 30, 50, 50, 400};  // the start-up's application default
 
 void standin_shell_abort_after(int after) { g_abort_after = after; }
 void standin_shell_iskey_after(int after) { g_iskey_after = after; }

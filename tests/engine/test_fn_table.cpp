@@ -453,6 +453,9 @@ TEST_F(FnTable, InquiriesOfTheSheetReferencesAndTexts) {
         NUMC("BARWIDTH()", 100), NUMC("SERIESSLOT()", 1), ERRC("PIEWEIGHTBLOCK()", 10), NUMC("CHARTTYPE()", 0),
         NUMC("MINORGRIDWIDTH()", 5), NUMC("PLOTPENWIDTH()", 5), NUMC("PLOTPATTERN()", 1),
         NUMC("SURFACEFLAGS()", 1), NUMC("LEVELFLAGS()", 0),
+        // the application's default 3-D view
+        NUMC("VIEWROTATION()", 30), NUMC("VIEWELEVATION()", 30), NUMC("VIEWPERSPECTIVE()", 400),
+        NUMC("VIEWCENTERX()", 50), NUMC("VIEWCENTERY()", 50),
         NUMC("NUMBERFORMAT()", 0x12), NUMC("SYMBOLSIZE()", 240),
     });
     // The counts are the sheet's own: the 24 typed cells, the formula's
