@@ -1,12 +1,14 @@
-# Fuzz targets of the readers of outside bytes. Each runs under ctest for a
-# bounded number of seeded mutations of the installation files and the
-# formula corpus.
-set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode)
+# Fuzz targets of the readers of outside bytes and of evaluation. Each runs
+# under ctest for a bounded number of seeded mutations of the installation
+# files, the formula corpus and the evaluation seeds.
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode eval)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
 set(fuzz_seed_formula --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 set(fuzz_seed_bytecode --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
+set(fuzz_seed_eval --lines ${CMAKE_SOURCE_DIR}/fuzz/eval_seeds.txt)
+set(fuzz_runs_eval 3000)
 set(fuzz_runs_formula 200000)
 set(fuzz_runs_bytecode 200000)
 foreach(t ${VX_FUZZ_TARGETS})

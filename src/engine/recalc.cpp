@@ -27,6 +27,8 @@
 #include "vxtokens.h"
 
 u16 bgcalc_step = 256;
+u64 recalc_work, recalc_budget;
+void (*recalc_overbudget)();
 
 void free_orders(wsrec *ws) {
     for (u32 i = 0; i < ws->nords; i++) if_free(&ws->ords[i]);
@@ -37,6 +39,11 @@ void free_orders(wsrec *ws) {
 namespace {
 
 enum { ERR_CIRCULAR = 1281 };
+
+inline void worked(u64 n = 1) {
+    recalc_work += n;
+    if (recalc_budget && recalc_work > recalc_budget && recalc_overbudget) recalc_overbudget();
+}
 
 // Where calccell evaluates: the entry below each result.
 valrec *calcbase;
@@ -123,6 +130,7 @@ void storeresult(wsrec *ws, s16 row, s16 col, valrec *r) {
 
 // Computes the formula cell of the sheet and stores the result.
 void calcat(wsrec *ws, s16 row, s16 col) {
+    worked();
     cellrec *c = cellat(ws, row, col);
     if (!c || (c->flags & (CF_FORMULA | CF_CLEARED)) != CF_FORMULA) return;
     const formrec *f = formof(ws, c);
@@ -405,6 +413,7 @@ u16 nextref(wsrec *ws, wframe &f, s16 *row, s16 *col) {
                 if (!rp) continue;
                 s32 c1 = from > rp->c1 ? from : rp->c1;
                 s32 c2 = bc2 < rp->c2 ? bc2 : rp->c2;
+                if (c2 >= c1) worked(u64(c2 - c1 + 1));
                 cellrec *x = rp->cells() + (c1 - rp->c1);
                 for (s32 k = c1; k <= c2; k++, x++) {
                     u8 fl = x->flags;
@@ -454,6 +463,7 @@ u16 frwd_ref(wsrec *ws, s16 row, s16 col) {
     startframe(f, row, col, 0);
     if (cellrec *c = cellat(ws, row, col)) c->flags |= CF_ORDERING;
     while (wk.n) {
+        worked();
         wframe &top = wk.frames[wk.n - 1];
         s16 r, c;
         if (nextref(ws, top, &r, &c)) {
@@ -829,4 +839,6 @@ void recalc_reset() {
     wk = walkstate{};
     calcbase = nullptr;
     bgcalc_step = 256;
+    recalc_work = recalc_budget = 0;
+    recalc_overbudget = nullptr;
 }
