@@ -67,7 +67,7 @@ namespace {
 // Cells to allocate for a row that must hold n: the next step of a
 // doubling series, never more than a row can use.
 s32 growslots(s32 have, s32 n) {
-    s32 k = have < 4 ? 4 : have;
+    s32 k = have < 1 ? 1 : have;
     while (k < n) k *= 2;
     return k > LASTRC + 1 ? LASTRC + 1 : k;
 }
