@@ -19,6 +19,7 @@ struct statacc {
     double sum;    // plain sum of the values
     double sumsq;  // plain sum of the squares
     std::vector<double> vals;  // the values of the variance forms
+    double big;    // their largest magnitude
     double keep;   // maximum or minimum so far
     u32 count;
     u16 err;       // first error met (0 none); the last one visited wins
@@ -34,5 +35,6 @@ void stat_number(statacc *a, double x);
 void stat_text(statacc *a);
 void stat_error(statacc *a, u16 code);
 // The result of the statistic: a value, or an error (the remembered error
-// value, or error 8 for too few values).
-fnres stat_finish(const statacc *a);
+// value, or error 8 for too few values). The values kept for a variance are
+// let go (their buffer serves the next list).
+fnres stat_finish(statacc *a);
