@@ -1,6 +1,8 @@
 // Cell storage: reading, storing, releasing, trimming and copying cells.
 #include "engine/cells.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -50,14 +52,31 @@ void fetch_double(wsrec *ws, s16 row, s16 col, double *out) {
     *out = cellkind(&aitem) == CK_NUMBER ? aitem.v.num : 0.0;
 }
 
+s32 rowslots(const rowrec *r) {
+    s32 n = r->c2 - r->c1 + 1;
+    s32 room = s32((malloc_usable_size(const_cast<rowrec *>(r)) - sizeof(rowrec)) / sizeof(cellrec));
+    return room > n ? room : n;
+}
+
+u32 rowtabslots(const wsrec *ws) {
+    u32 n = u32(ws->lastrow + 1);
+    u32 room = ws->rowtab ? u32(malloc_usable_size(ws->rowtab) / sizeof(rowrec *)) : 0;
+    return room > n ? room : n;
+}
+
 u16 ssvcheck(wsrec *ws, s16 row) {
     if (row < 0 || ws->lastrow >= row) return 1;
-    u32 have = rowtabslots(ws->lastrow + 1), need = rowtabslots(row + 1);
-    if (need > have) {
-        if (!lbrealloc(&ws->rowtab, have * u32(sizeof(rowrec *)), need * u32(sizeof(rowrec *)))) return 0;
-    } else {
-        for (s32 r = ws->lastrow + 1; r <= row; r++) ws->rowtab[r] = nullptr;
+    u32 have = rowtabslots(ws);
+    if (u32(row) >= have) {
+        // Doubling: a tall column costs a few moves of the table, not one per row.
+        u32 need = have < 16 ? 16 : have;
+        while (need <= u32(row)) need *= 2;
+        if (need > LASTRC + 1) need = LASTRC + 1;
+        if (!lbrealloc(&ws->rowtab, u32(ws->lastrow + 1) * u32(sizeof(rowrec *)), need * u32(sizeof(rowrec *))))
+            return 0;
     }
+    // The slots past the last row may hold anything: they become empty rows.
+    for (s32 r = ws->lastrow + 1; r <= row; r++) ws->rowtab[r] = nullptr;
     ws->lastrow = row;
     return 1;
 }
@@ -95,7 +114,6 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
                 memset(r->cells(), 0, size_t(r->c1 - n1) * sizeof(cellrec));
             }
             if (n2 > r->c2) memset(r->cells() + (r->c2 - n1 + 1), 0, size_t(n2 - r->c2) * sizeof(cellrec));
-            r->cap = u32(slots);
             r->c1 = n1;
             r->c2 = n2;
         } else {
@@ -104,7 +122,6 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
             if (!nr) return 0;
             nr->c1 = n1;
             nr->c2 = n2;
-            nr->cap = u32(want);
             memcpy(nr->cell(r->c1), r->cells(), size_t(had) * sizeof(cellrec));
             vxfree(r);
             r = nr;
@@ -206,12 +223,11 @@ void shrinkh(wsrec *ws, s16 row) {
     }
     s32 n = l - f + 1;
     if (f != r->c1) memmove(r->cells(), r->cell(f), size_t(n) * sizeof(cellrec));
-    u32 oldsize = rowsize(rowslots(r));
+    u32 oldsize = rowsize(r->c2 - r->c1 + 1);
     s16 oldc1 = r->c1;
     if (lbrealloc(&r, oldsize, rowsize(n))) {
         r->c1 = f;
         r->c2 = l;
-        r->cap = 0;
         ws->rowtab[row] = r;
     } else if (f != oldc1) {
         // Could not shrink: keep the old size and bounds, cells in place.
@@ -224,8 +240,14 @@ void shrinkv(wsrec *ws) {
     s16 last = ws->lastrow;
     while (last >= 0 && !ws->rowtab[last]) last--;
     if (last >= ws->lastrow) return;
-    u32 have = rowtabslots(ws->lastrow + 1), need = rowtabslots(last + 1);
-    if (need < have && !lbrealloc(&ws->rowtab, have * u32(sizeof(rowrec *)), need * u32(sizeof(rowrec *)))) return;
+    // Room is given back only when the table would be a quarter used, so
+    // that shrinking and growing again do not move it each time.
+    u32 have = rowtabslots(ws), used = u32(last + 1);
+    if (used * 4 <= have) {
+        u32 keep = used == 0 ? 0 : used * 2 > 16 ? used * 2 : 16;
+        if (keep < have && !lbrealloc(&ws->rowtab, used * u32(sizeof(rowrec *)), keep * u32(sizeof(rowrec *))))
+            return;
+    }
     ws->lastrow = last;
 }
 

@@ -185,13 +185,11 @@ u16 make_deletion() {
     for (s32 c = (F > c1 ? F : c1); c <= (L < c2 ? L : c2); c++) blanker(ws, rp->cell(s16(c)), 0);
     if (after) memmove(rp->cells() + keepbefore, rp->cell(s16(c2 + 1)), size_t(after) * sizeof(cellrec));
     s32 count = keepbefore + after;
-    rp->cap = u32(rowslots(rp));
     rp->c1 = s16(nf);
     rp->c2 = s16(nf + count - 1);
     // Give back the room the row no longer needs, when that is possible.
     if (rowrec *small = static_cast<rowrec *>(alloc(rowsize(count)))) {
         memcpy(small, rp, rowsize(count));
-        small->cap = 0;
         vxfree(rp);
         ws->rowtab[row] = small;
         zblk.rowp = small;

@@ -66,21 +66,14 @@ inline const uchar *celltext(const cellrec *c) {
 extern const cellrec zero_item;
 
 // A row: its first and last column, then one cell per column between them.
-// A row grows geometrically: cap counts the cells allocated behind the
-// head when that is more than c2 - c1 + 1 (0: exactly those).
 struct alignas(8) rowrec {
     s16 c1, c2;
-    u32 cap;
+    u32 pad;
     cellrec *cells() { return reinterpret_cast<cellrec *>(this + 1); }
     cellrec *cell(s16 c) { return cells() + (c - c1); }
 };
 static_assert(sizeof(rowrec) == 8, "row head");
 inline u32 rowsize(s32 ncols) { return u32(sizeof(rowrec) + u32(ncols) * sizeof(cellrec)); }
-// The cells allocated for the row.
-inline s32 rowslots(const rowrec *r) {
-    s32 n = r->c2 - r->c1 + 1;
-    return s32(r->cap) > n ? s32(r->cap) : n;
-}
 
 // ---- The worksheet -----------------------------------------------------------
 
@@ -162,7 +155,7 @@ struct wsrec {
     u16 scramble;
     u16 autosave;
     u16 gridwidth;
-    s16 lastrow;        // highest index of rowtab, -1 none (rowtab holds rowtabslots(lastrow + 1))
+    s16 lastrow;        // highest index of rowtab, -1 none
     s16 scrollrows, scrollcols;
     pwslot passwd[2];
     blk prtext;
@@ -196,15 +189,6 @@ struct wsrec {
     struct formindex *formidx;  // lookup of the formula table by code (owned)
     wsrec *next;
 };
-
-// Slots allocated in rowtab for n rows: grown geometrically, the slots past
-// lastrow null.
-inline u32 rowtabslots(s32 n) {
-    if (n <= 0) return 0;
-    u32 k = 16;
-    while (k < u32(n)) k *= 2;
-    return k;
-}
 
 // ---- Globals -----------------------------------------------------------------
 

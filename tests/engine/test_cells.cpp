@@ -1,4 +1,6 @@
 // Cell storage and access.
+#include <malloc.h>
+
 #include <cmath>
 #include <limits>
 
@@ -427,6 +429,27 @@ TEST_F(GrowthTest, RowsAndTheRowTableGrowGeometricallyAndKeepTheirCells) {
     for (s16 r = 100; r < 2500; r++) ASSERT_EQ(ws->rowtab[r], nullptr) << r;
     EXPECT_EQ(value(2500, 3), 7);
     expectok(ws);
+
+    // A row table and a row made elsewhere exactly as large as they must be
+    // (as a file reader makes them) grow from what they have.
+    wsrec *read = sheet("Read");
+    read->rowtab = static_cast<rowrec **>(erralloc(3 * sizeof(rowrec *)));
+    read->lastrow = 2;
+    rowrec *rp = static_cast<rowrec *>(alloc(rowsize(2)));
+    rp->c1 = 5;
+    rp->c2 = 6;
+    read->rowtab[1] = rp;
+    EXPECT_EQ(rowslots(rp), 2 + s32((malloc_usable_size(rp) - rowsize(2)) / sizeof(cellrec)));
+    ASSERT_TRUE(num(read, 1, 7, 1));
+    ASSERT_TRUE(num(read, 1, 4, 2));
+    ASSERT_TRUE(num(read, 5, 0, 3));
+    ASSERT_TRUE(num(read, 40, 0, 4));
+    getcell(read, 1, 7);
+    EXPECT_EQ(aitem.v.num, 1);
+    getcell(read, 1, 4);
+    EXPECT_EQ(aitem.v.num, 2);
+    for (s16 r : {0, 2, 3, 4, 6, 39}) EXPECT_EQ(read->rowtab[r], nullptr) << r;
+    expectok(read);
 }
 
 }  // namespace
