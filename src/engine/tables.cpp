@@ -1,6 +1,8 @@
 // The formula, style and name tables of a worksheet.
 #include "engine/tables.h"
 
+#include <malloc.h>
+
 #include <cstring>
 #include <new>
 #include <set>
@@ -16,15 +18,15 @@
 
 // ---- Formulas ----------------------------------------------------------------
 
-// The index of the formula table: records by a hash of their code, the
-// free slots in ascending order, and the slots allocated. It belongs to
-// one state of the table (its array and count); when the table was changed
-// behind its back it is rebuilt, so a stale index can only cost time.
+// The index of the formula table: records by a hash of their code and the
+// free slots in ascending order. It belongs to one state of the table (its
+// array and count); when the table was changed behind its back it is
+// rebuilt, so a stale index can only cost time.
 struct formindex {
     std::unordered_multimap<u64, u16> bycode;
     std::set<u16> freeslots;
     formrec **forms = nullptr;
-    u32 nforms = 0, slots = 0;
+    u32 nforms = 0;
 };
 
 namespace {
@@ -46,7 +48,7 @@ formindex *formindexof(wsrec *ws) {
     x->bycode.clear();
     x->freeslots.clear();
     x->forms = ws->forms;
-    x->nforms = x->slots = ws->nforms;
+    x->nforms = ws->nforms;
     for (u32 i = 0; i < ws->nforms; i++) {
         const formrec *f = ws->forms[i];
         if (f) x->bycode.emplace(codehash(f->code(), f->len), u16(i));
@@ -105,12 +107,14 @@ u16 ssformalloc(wsrec *ws, const u8 *code, s16 len, u16 *out, u8 pflags) {
                 error(ERR_FORMFULL);
                 return 0;
             }
-            if (ws->nforms >= x->slots) {
-                u32 slots = x->slots < 16 ? 16 : x->slots * 2;
+            // The table's room doubles (what it has is asked of the
+            // allocator, whoever made it).
+            u32 room = ws->forms ? u32(malloc_usable_size(ws->forms) / sizeof(formrec *)) : 0;
+            if (ws->nforms >= room) {
+                u32 slots = ws->nforms < 16 ? 16 : ws->nforms * 2;
                 if (slots > MAXFORMS) slots = MAXFORMS;
-                if (!lbrealloc(&ws->forms, x->slots * u32(sizeof(formrec *)), slots * u32(sizeof(formrec *))))
+                if (!lbrealloc(&ws->forms, ws->nforms * u32(sizeof(formrec *)), slots * u32(sizeof(formrec *))))
                     return 0;
-                x->slots = slots;
             }
             freeslot = ws->nforms;
             grown = true;
