@@ -115,6 +115,7 @@ enum { PRT_COLOUR = 1 };
 extern drcolor redrgb, greenrgb, bluergb, cyanrgb, magentargb, yellowrgb, blackrgb, whitergb, greyrgb;
 extern void *appl_font;           // toolkit font list for menu labels
 extern unsigned long Stip[39];    // stipple pixmaps by pattern number
+extern const u8 StdPat[39][8];    // the 8 x 8 fill patterns by pattern number, rows top first
 extern colornode *colorCache;
 extern u16 used_colors;
 extern void *xwinfonts;           // the loaded X font

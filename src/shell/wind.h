@@ -76,9 +76,20 @@ extern wind *maccfocus;
 // stored window positions are relative to its top-left corner.
 extern rctg deskrctg;
 
+// Number of modal dialogs and file dialogs open; nonzero = modal state.
+extern u16 dialog_win;
+// The window manager's frame: width at the left of a window and height of
+// frame and title bar above it, in pixels; 0 without a Motif window manager.
+extern s32 Frame_Border, Title_Frame_Border;
+
 // Closes a window through the window layer.
 void WNCloseWindow(wind *w);
 // Adds the rectangle (window pixels) to the window's update region.
 void WNInvalidateRectangle(wind *w, const rctg *r);
 // 1 when the user asked to abort (Cancel or Control-period).
 u16 WNAbort();
+
+// Set by the quit command: close without asking.
+extern u16 askquit;
+// Asks the event loop to end, closing every window.
+void WNQuit();

@@ -4,18 +4,19 @@
 #include "standin/graphics.h"
 #include "standin/record.h"
 
+#include <X11/Xlib.h>
+
 #include <cstdarg>
 #include <cstdio>
 #include <map>
 
+#include "shell/resources.h"
+#include "shell/startup.h"
+
 // ---- Shared state ------------------------------------------------------------
 
-drcolor redrgb = mkdrcolor(255, 0, 0, 1), greenrgb = mkdrcolor(0, 255, 0, 1), bluergb = mkdrcolor(0, 0, 255, 1),
-        cyanrgb = mkdrcolor(0, 255, 255, 1), magentargb = mkdrcolor(255, 0, 255, 1),
-        yellowrgb = mkdrcolor(255, 255, 0, 1), blackrgb = mkdrcolor(0, 0, 0, 1),
-        whitergb = mkdrcolor(255, 255, 255, 1), greyrgb = mkdrcolor(128, 128, 128, 1);
 void *appl_font = nullptr;
-unsigned long Stip[39] = {};
+const u8 StdPat[39][8] = {};
 colornode *colorCache = nullptr;
 u16 used_colors = 0;
 void *xwinfonts = nullptr;
@@ -484,6 +485,19 @@ s16 DQryHeight() {
 
 u16 GetColor(xcolor *c) {
     CALLED(GetColor);
+    if (display) {
+        XColor x{};
+        x.red = c->red;
+        x.green = c->green;
+        x.blue = c->blue;
+        x.flags = DoRed | DoGreen | DoBlue;
+        if (!XAllocColor(display, Colormap(colormap), &x)) return 0;
+        c->pixel = u32(x.pixel);
+        c->red = x.red;
+        c->green = x.green;
+        c->blue = x.blue;
+        return 1;
+    }
     c->pixel = (u32(c->red >> 8) << 16) | (u32(c->green >> 8) << 8) | u32(c->blue >> 8);
     return 1;
 }

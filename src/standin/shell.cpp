@@ -1,60 +1,41 @@
-// Stand-in for the application shell: records what it is asked and
+// Stand-in for the parts of the application shell that are not built yet
+// (window creation and painting, the menu bar, quick keys, the About box,
+// the clipboard, external functions): records what it is asked and
 // answers plainly.
 #include "standin/shell.h"
 
 #include "engine/valstack.h"
 #include "lib/ustr.h"
-#include "shell/event.h"
+#include "shell/about.h"
+#include "shell/menubar.h"
 #include "shell/page.h"
-#include "shell/resources.h"
-#include "shell/startup.h"
+#include "shell/paint.h"
+#include "shell/quickkeys.h"
 #include "shell/wind.h"
+#include "shell/xclip.h"
 #include "shell/xfcn.h"
 #include "standin/record.h"
 
 STANDIN_LOG(shell)
 
-namespace {
-int g_abort_after = -1;
-int g_iskey_after = -1;
-int g_iskey_calls = 0;
-uchar g_fontname[] = "\x09Helvetica";
-
-// Counts one call of a check that answers 1 once `after` reaches 0.
-u16 countdown(int &after) {
-    if (after < 0) return 0;
-    if (after == 0) return 1;
-    after--;
-    return 0;
-}
-}  // namespace
-
 wind *pwin = nullptr;
 wind *maccfocus = nullptr;
 rctg deskrctg = {};
-coor mousecoor = 0;
-s32 screen_xperinch = 100, screen_yperinch = 100;
+u16 dialog_win = 0;
+s32 Frame_Border = 0, Title_Frame_Border = 0;
+mnbar *maccmenubar = nullptr;
 
-fontrec defappfont = {mkdrcolor(0, 0, 0, 1), 12, 0, g_fontname};
-brush defbgbrush = {mkdrcolor(255, 255, 255, 1), mkdrcolor(255, 255, 255, 1)};
-pen defpen = {mkdrcolor(0, 0, 0, 1), mkdrcolor(255, 255, 255, 1), 10};
-border defbgborder = {};
-view3d defview3d = {30, 30, 50, 50, 400};  // the start-up's application default
-
-void standin_shell_abort_after(int after) { g_abort_after = after; }
-void standin_shell_iskey_after(int after) { g_iskey_after = after; }
-int standin_shell_iskey_calls() { return g_iskey_calls; }
+namespace {
+std::vector<s32> g_pids;  // the providers' process ids
+}
 
 void standin_shell_reset() {
     g_calls.clear();
-    g_abort_after = -1;
-    g_iskey_after = -1;
-    g_iskey_calls = 0;
     pwin = nullptr;
     maccfocus = nullptr;
     deskrctg = rctg{};
-    mousecoor = 0;
-    screen_xperinch = screen_yperinch = 100;
+    dialog_win = 0;
+    g_pids.clear();
 }
 
 void WNCloseWindow(wind *w) {
@@ -72,15 +53,6 @@ void WNInvalidateRectangle(wind *, const rctg *r) {
     NOTEA(WNInvalidateRectangle, r ? n(r->top) + "," + n(r->bottom) : "");
 }
 
-u16 WNAbort() { return countdown(g_abort_after); }
-
-u16 WNIsKey() {
-    g_iskey_calls++;
-    return countdown(g_iskey_after);
-}
-
-void WNUpdateWindows() { NOTE(WNUpdateWindows); }
-
 void WNFreePage(prpage *p) {
     NOTE(WNFreePage);
     if (p) if_free(&p->pgdata);
@@ -91,6 +63,39 @@ void xfcnexec(valrec *, u16 count, valrec *result, clstr, clstr) {
     NOTEA(xfcnexec, n(count));
     set_perr(result, EV_CALL);
 }
+u16 xfcninit() {
+    NOTE(xfcninit);
+    return 1;
+}
+void xfcnexit() { NOTE(xfcnexit); }
+void remove_external(s32 pid) { NOTEA(remove_external, n(pid)); }
+void standin_shell_provider_pids(const std::vector<s32> &pids) { g_pids = pids; }
+u16 xfcnpids(s32 *pids, u16 max) {
+    u16 n = 0;
+    for (s32 p : g_pids)
+        if (n < max) pids[n++] = p;
+    return n;
+}
 
-// Nothing is known about free memory.
-u32 memfree() { return 0; }
+u16 init_strings() {
+    NOTE(init_strings);
+    return 1;
+}
+void AboutBox() { NOTE(AboutBox); }
+
+u16 MNBarChanged(mnbar *) { return 0; }
+u16 MNUpdateBar(mnbar *) {
+    NOTE(MNUpdateBar);
+    return 1;
+}
+void MNDestroyDeferred() {}
+
+void do_my_events() {}
+void domaccaret(u16) {}
+// The event loop's watch (force 0) on every pass is not noted.
+void CBUpdateClipboard(s16 force) {
+    if (force) NOTEA(CBUpdateClipboard, n(force));
+}
+void selection_clear_event(union _XEvent *) { NOTE(selection_clear_event); }
+
+void CBShowClipboard() { NOTE(CBShowClipboard); }

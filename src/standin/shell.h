@@ -1,5 +1,4 @@
-// Test hooks of the shell stand-in: what it was asked, and the answers of
-// the abort and input checks.
+// Test hooks of the shell stand-in: what it was asked.
 #pragma once
 #include <string>
 #include <vector>
@@ -8,12 +7,7 @@
 
 const std::vector<std::string> &standin_shell_calls();
 int standin_shell_count(const std::string &name);
-// WNAbort answers 1 after `after` more calls (negative: never).
-void standin_shell_abort_after(int after);
-// WNIsKey answers 1 from its (after + 1)-th call on (negative: never).
-void standin_shell_iskey_after(int after);
-// Calls of WNIsKey since the reset.
-int standin_shell_iskey_calls();
-// Forgets the log; no windows, no desk, no mouse point, 100 dpi, and
-// neither check answers yes.
+// The process ids of the external-function providers xfcnpids reports.
+void standin_shell_provider_pids(const std::vector<s32> &pids);
+// Forgets the log; no windows, no desk, no modal dialog, no providers.
 void standin_shell_reset();

@@ -22,6 +22,8 @@
 #include "standin/objects.h"
 #include "standin/script.h"
 #include "standin/sheetwin.h"
+#include "shell/event.h"
+#include "standin/controls.h"
 #include "standin/shell.h"
 
 class EngineTest : public ::testing::Test {
@@ -47,9 +49,11 @@ protected:
         engine_reset();
         standin_script_reset();
         standin_shell_reset();
+        reset_event_state();
         standin_sheetwin_reset();
         standin_objects_reset();
         standin_files_reset();
+        standin_controls_reset();
         reset_errors();
     }
     // Every open sheet (and the private ones) must be consistent.

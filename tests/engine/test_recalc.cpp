@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "shell/event.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
 #include "engine/tables.h"
@@ -113,16 +114,18 @@ TEST_F(RecalcTest, CycleIsReportedOnceNamingTheFirstCell) {
     put(0, 1, rel(0, -1).k(TK_ADDK, 1));  // B1 = A1 + 1
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
     EXPECT_EQ(ws->circular, 1);
-    EXPECT_EQ(cerror, 1281);
-    EXPECT_EQ(S(scerrstr), "Circular reference at A1");
-    EXPECT_EQ(standin_script_count("apshowerror"), 1);
+    // Shown at once in a message box, then cleared (no script runs).
+    EXPECT_EQ(lerror, 1281);
+    EXPECT_EQ(cerror, 0);
+    ASSERT_EQ(standin_dgmessage_log().size(), 1u);
+    EXPECT_EQ(standin_dgmessage_log()[0].text, "Circular reference at A1");
     EXPECT_EQ(ws->recalcnext, 0);
     // Recalculating an order that is up to date reports nothing more.
     reset_errors();
     ws->calcall = 1;
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
-    EXPECT_EQ(cerror, 0);
-    EXPECT_EQ(standin_script_count("apshowerror"), 1);
+    EXPECT_EQ(lerror, 0);
+    EXPECT_EQ(standin_dgmessage_log().size(), 1u);
     reset_errors();
 }
 
@@ -276,7 +279,7 @@ TEST_F(RecalcTest, ReplaySkipsCellsThatAreNoLongerFormulas) {
 TEST_F(RecalcTest, PendingKeyStopsTheReplay) {
     num(ws, 0, 0, 0);
     for (s16 r = 1; r <= 1000; r++) put(r, 0, rel(-1, 0).k(TK_ADDK, 1), PF_REFS, -1);
-    standin_shell_iskey_after(0);
+    loop_test_iskey_after(0);
     EXPECT_EQ(ssrecalc(ws, nullptr), 0);
     EXPECT_EQ(ws->calcpend, 1);
     EXPECT_EQ(ws->recalcfrom, 0);
@@ -284,15 +287,15 @@ TEST_F(RecalcTest, PendingKeyStopsTheReplay) {
     for (s16 r = 1; r <= 1000; r++) done += value(r, 0) != -1;
     EXPECT_GT(done, 0);
     EXPECT_LE(done, 256);
-    EXPECT_EQ(standin_shell_iskey_calls(), 1);
+    EXPECT_EQ(loop_test_iskey_calls(), 1);
     // The next recalculation starts from the beginning and finishes.
-    standin_shell_iskey_after(-1);
+    loop_test_iskey_after(-1);
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
     EXPECT_EQ(value(1000, 0), 1000);
     EXPECT_EQ(ws->calcpend, 0);
     // Polling off.
     bgcalc_step = 0;
-    standin_shell_iskey_after(0);
+    loop_test_iskey_after(0);
     ws->calcall = 1;
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
 }
