@@ -1,10 +1,11 @@
 # Fuzz targets of the readers of outside bytes and of evaluation. Each runs
 # under ctest for a bounded number of seeded mutations of the installation
 # files, the formula and command-line corpora and the evaluation seeds.
-set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command eval)
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command printer eval)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
+set(fuzz_seed_printer ${VX_HOME}/printer.info)
 set(fuzz_seed_formula --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 set(fuzz_seed_bytecode --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 set(fuzz_seed_cmdline --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)

@@ -86,9 +86,9 @@ void flush_pending() {
 // Step 1: with an abort asked for, the key events of the current port's
 // window are dropped up to the release of the period key.
 void drop_abort_keys() {
-    if (curwin && curwin->xwin) {
+    if (curwin && curwin->port.drawable) {
         XEvent e;
-        while (XCheckWindowEvent(display, Window(curwin->xwin), KeyPressMask | KeyReleaseMask, &e)) {
+        while (XCheckWindowEvent(display, Window(curwin->port.drawable), KeyPressMask | KeyReleaseMask, &e)) {
             if (e.type == KeyRelease && is_period(keysym_of(&e))) break;
         }
     }
@@ -169,7 +169,7 @@ bool within_modal(wind *modal, Window w) {
     if (!modal) return false;
     // A press inside one of the dialog's own child windows is the dialog's.
     while (w) {
-        if (w == Window(modal->xwin)) return true;
+        if (w == Window(modal->port.drawable)) return true;
         Window root, parent, *kids = nullptr;
         unsigned n = 0;
         if (!XQueryTree(display, w, &root, &parent, &kids, &n)) return false;
@@ -333,8 +333,8 @@ u16 Idle_proc() {
             Window root, child;
             int rx, ry, x, y;
             unsigned mask;
-            if (display && pwin->xwin &&
-                XQueryPointer(display, Window(pwin->xwin), &root, &child, &rx, &ry, &x, &y, &mask)) {
+            if (display && pwin->port.drawable &&
+                XQueryPointer(display, Window(pwin->port.drawable), &root, &child, &rx, &ry, &x, &y, &mask)) {
                 coor p = mkcoor(s16(x), s16(y));
                 u16 mods = 64;
                 if (p == last_repeat) mods |= 32;

@@ -358,8 +358,7 @@ u16 InitColors() {
         return 0;
     }
     // The driver's colour cache starts empty.
-    colorCache = nullptr;
-    used_colors = 0;
+    DClearColorCache();
     xcolor w{};
     w.red = w.green = w.blue = 0xFF00;
     w.flags = DoRed | DoGreen | DoBlue;

@@ -107,7 +107,7 @@ class WinLoop : public ::testing::Test {
         XFlush(display);
         ASSERT_NE(vxt::wait_window(d, "Loop test", 20), 0u);
         modalloop(nullptr, nullptr, -1);
-        tw->w.xwin = XtWindow(tw->area);
+        tw->w.port.drawable = XtWindow(tw->area);
         tw->w.shellw = tw->shell;
     }
     // A point of the bar in its own pixels.
@@ -253,7 +253,7 @@ TEST_F(WinLoop, SliderReleasedInPlace) {
 
 TEST_F(WinLoop, ModalStateBeepsAtPressesOutsideTheDialog) {
     wind dialog{};
-    dialog.xwin = XtWindow(tw->bar);  // the "dialog" is the bar's window
+    dialog.port.drawable = XtWindow(tw->bar);  // the "dialog" is the bar's window
     dialog_win = 1;
     std::string before = tk::trace_text();
     ASSERT_TRUE(vxt::click(d, XtWindow(tw->area), 30, 30));
