@@ -1,7 +1,7 @@
-# Fuzz targets of the readers of outside bytes. Each runs under ctest for a
-# bounded number of seeded mutations of the installation files and the
-# formula corpus.
-set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command printer native)
+# Fuzz targets of the readers of outside bytes and of evaluation. Each runs
+# under ctest for a bounded number of seeded mutations of the installation
+# files, the formula and command-line corpora and the evaluation seeds.
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command printer native eval)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
@@ -12,6 +12,8 @@ set(fuzz_seed_native ${CMAKE_BINARY_DIR}/seeds/native-plain.vxs ${CMAKE_BINARY_D
                      ${CMAKE_BINARY_DIR}/seeds/native-first.vxs)
 set(fuzz_seed_cmdline --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
 set(fuzz_seed_command --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
+set(fuzz_seed_eval --lines ${CMAKE_SOURCE_DIR}/fuzz/eval_seeds.txt)
+set(fuzz_runs_eval 3000)
 set(fuzz_runs_formula 200000)
 set(fuzz_runs_bytecode 200000)
 # The pasted clipboard text, seeded with tab-separated lines.
