@@ -11,3 +11,7 @@ extern sswin *curw;
 // of the command (group byte included). The handler's result (non-zero
 // success); 0 for a group that does nothing here.
 u16 sscmd(const u8 *cmd, u16 len);
+
+// Runs one command line (NUL-terminated); 1 when no new error was counted.
+// A question command leaves the user's answer in popval.
+u16 sscommand(const char *line);

@@ -18,5 +18,4 @@ u16 ssputfcb(clstr name, wsrec *, u16 mode) {
     NOTEA(ssputfcb, (name ? std::string(reinterpret_cast<const char *>(name + 1), name[0]) : "null") + "," + n(mode));
     return 1;
 }
-u16 ssrdascii(seqfcb *) { NOTE(ssrdascii); return 1; }
 u16 sssavewriter(const u8 *, u32 count) { NOTEA(sssavewriter, n(long(count))); return 1; }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 
+#include "engine/eval.h"
 #include "engine/parse.h"
 #include "engine/parser.h"
 #include "engine/valstack.h"
@@ -28,6 +29,10 @@ struct scriptrec {
 };
 
 STANDIN_LOG(script)
+
+namespace {
+std::vector<int> g_answers;  // queued answers of sscommand
+}
 
 namespace {
 std::vector<scwin *> g_wins;
@@ -81,6 +86,7 @@ valrec *standin_script_global(scriptrec *s, u16 index) {
 
 void standin_script_reset() {
     g_calls.clear();
+    g_answers.clear();
     for (scwin *s : g_wins) {
         for (wind **pp = &pwin; *pp; pp = &(*pp)->next) {
             if (*pp == &s->w) {
@@ -145,6 +151,24 @@ valrec *scglobal(scriptrec *s, u16 index) { return standin_script_global(s, inde
 
 u16 sscmd(const u8 *cmd, u16 len) {
     NOTEA(sscmd, n(len) + (len ? "," + n(cmd[0]) : ""));
+    return 1;
+}
+
+// Command lines: each call takes the next queued answer (a number left in
+// popval, or a failing command for a negative one); without one the answer
+// is 2.
+void standin_sscommand_answers(std::initializer_list<int> answers) { g_answers.assign(answers); }
+u16 sscommand(const char *line) {
+    NOTEA(sscommand, line ? line : "");
+    int a = 2;
+    if (!g_answers.empty()) {
+        a = g_answers.front();
+        g_answers.erase(g_answers.begin());
+    }
+    if (a < 0) return 0;
+    popval = valrec{};
+    popval.type = VT_NUMBER;
+    popval.v.num = a;
     return 1;
 }
 

@@ -2,6 +2,7 @@
 // windows for the engine's modified-state check, and script records with
 // function tables and variables for the evaluator.
 #pragma once
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,9 @@ u16 standin_script_uses(scriptrec *s);
 void standin_script_tables(scriptrec *s, const u8 *code, const std::vector<u32> &functions, u16 nglobals);
 // The script-level variable of a script given tables above, or null.
 valrec *standin_script_global(scriptrec *s, u16 index);
+// Queues the answers of the next sscommand calls (a negative one makes the
+// command fail); without a queued answer a call answers 2.
+void standin_sscommand_answers(std::initializer_list<int> answers);
 // Forgets the log, the windows, the scripts and their tables; no handler
 // rectangle.
 void standin_script_reset();
