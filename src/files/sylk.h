@@ -1,5 +1,7 @@
 // SYLK files: the character escapes, the reader and the writer.
 #pragma once
+#include <string>
+
 #include "lib/vxtypes.h"
 
 // The text after an ESC for each character 128-255 (index c - 128),
@@ -26,6 +28,10 @@ typedef u16 (*slkwriter)(const u8 *bytes, u32 count);
 // Writes `www` as a SYLK file through the writer. 1 on success (also when
 // the user stops at the size question), 0 after error 1072.
 u16 sswsylk(slkwriter writer);
+
+// The picture the writer gives built-in format kind 0-13 (pictures 0-13
+// of its files); the reader takes these back as the kinds they stand for.
+std::string slkstdpicture(int kind);
 
 // Texts of the commands file used here.
 enum {

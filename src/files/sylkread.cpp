@@ -178,6 +178,7 @@ namespace {
 
 struct picture {
     drcolor c1, c2;
+    int stdkind;  // the built-in kind this writer's own picture stands for, or -1
     std::basic_string<uchar> text;  // length-prefixed custom-format text
 };
 struct font {
@@ -406,6 +407,10 @@ uchar *dopictfmt(uchar *text) {
     u16 isdate = 0;
     u16 at = mscustparse(pic, res, &p.c1, &p.c2, &isdate);
     p.text.assign(res, size_t(res[0]) + 1);
+    p.stdkind = -1;
+    const std::string raw(reinterpret_cast<char *>(pic + 1), at > n ? n : at);
+    for (int k = 0; k < 14 && p.stdkind < 0; k++)
+        if (raw == slkstdpicture(k)) p.stdkind = k;
     rd->pics.push_back(std::move(p));
     return text + (at > n ? n : at);
 }
@@ -539,7 +544,7 @@ void readformat(const uchar *t, const uchar *e, u16 *fmt) {
 void frecord(uchar *line) {
     wsrec *ws = rd->ws;
     const stylerec &s0 = ws->styles[0];
-    bool cellfmt = false;
+    bool cellfmt = false, kindfield = false;
     const picture *pic = nullptr;
     const font *fnt = nullptr;
     u16 fstyle = 0, borders = 0, fmt = defdope;
@@ -565,6 +570,7 @@ void frecord(uchar *line) {
         case 'F':
             readformat(t, e, &fmt);
             cellfmt = true;
+            kindfield = t < e && strchr("$F%E", *t) != nullptr;
             break;
         case 'P':
             if (fieldint(q, e, &v) && v >= 0 && size_t(v) < rd->pics.size()) {
@@ -652,6 +658,13 @@ void frecord(uchar *line) {
     proto.points = fnt && fnt->size ? fnt->size : s0.points;
     proto.fstyle = fstyle;
     uchar code[LSTR_BUF + 1];
+    // This program's own pictures stand for the built-in kinds: dates and
+    // times take their kind, numbers the kind of the F field.
+    if (pic && pic->stdkind >= 0) {
+        if (pic->stdkind >= FK_DATE) fmt = u16((fmt & ~FMT_KIND) | (pic->stdkind << 4));
+        else if (pic->stdkind > 0 && !kindfield) fmt = u16((fmt & ~(FMT_KIND | FMT_DECIMALS)) | (pic->stdkind << 4) | 2);
+        pic = nullptr;
+    }
     if (pic && pic->text[0]) {
         memcpy(code, pic->text.data(), pic->text.size());
         if (custom_parse(code) == -1) {

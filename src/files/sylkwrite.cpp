@@ -34,6 +34,28 @@ const uchar *rgbtocolor(drcolor c, u16 *index);
 // The picture text of a parsed custom format with the style's colours.
 std::string makecustfmt(clstr code, drcolor textcolour, drcolor negcolour);
 
+std::string slkstdpicture(int kind) {
+    const std::string before = std::string(reinterpret_cast<const char *>(valstrbefore + 1), valstrbefore[0]);
+    const std::string after = std::string(reinterpret_cast<const char *>(valstrafter + 1), valstrafter[0]);
+    switch (kind) {
+    case 0: return "General";
+    case 1: return "0.00";
+    case 2: return before + "0.00" + after + ";;\\-" + before + "0.00" + after;
+    case 3: return "0.00%";
+    case 4: return "0.00E+00";
+    case 5: return "d\\-mmm\\-yy";
+    case 6: return "d\\-mmm";
+    case 7: return "mmm\\-yy";
+    case 8: return "mm\\-dd\\-yy";
+    case 9: return "mm\\-dd";
+    case 10: return "hh\\:mm\\:ss\\ AM/PM";
+    case 11: return "hh\\:mm\\ AM/PM";
+    case 12: return "hh\\:mm\\:ss";
+    case 13: return "hh\\:mm";
+    default: return "";
+    }
+}
+
 namespace {
 
 slkwriter wrtfct;
@@ -89,13 +111,8 @@ std::string number(double v) {
 }
 
 bool writestdfmts() {
-    const std::string before = lstrtext(valstrbefore), after = lstrtext(valstrafter);
-    const std::string pics[14] = {
-        "General", "0.00", before + "0.00" + after + ";;\\-" + before + "0.00" + after, "0.00%", "0.00E+00",
-        "d\\-mmm\\-yy", "d\\-mmm", "mmm\\-yy", "mm\\-dd\\-yy", "mm\\-dd", "hh\\:mm\\:ss\\ AM/PM", "hh\\:mm\\ AM/PM",
-        "hh\\:mm\\:ss", "hh\\:mm"};
-    for (const std::string &p : pics)
-        if (!record("P;P" + p)) return false;
+    for (int k = 0; k < 14; k++)
+        if (!record("P;P" + slkstdpicture(k))) return false;
     return true;
 }
 
@@ -506,8 +523,9 @@ u16 sswsylk(slkwriter writer) {
                 stopped = true;
                 ok = false;
             }
-            if (lr > LASTRC - 1) lr = LASTRC - 1;
-            if (lc > LASTRC - 1) lc = LASTRC - 1;
+            // Both bounds become 32766 at most.
+            if (lr > LASTRC - 2) lr = LASTRC - 2;
+            if (lc > LASTRC - 2) lc = LASTRC - 2;
         }
     }
     if (ok) {

@@ -122,7 +122,7 @@ s16 exportcelltext(wsrec *ws, s16 row, s16 col, u16 general, lstr out) {
     const cellrec c = aitem;
     if (c.flags & CF_CLEARED) return 0;
     const u8 kind = cellkind(&c);
-    if ((c.flags & CF_FORMULA) && (ws->view[VIEW_FLAGS] & VF_VALUES)) {
+    if ((c.flags & CF_FORMULA) && !(ws->view[VIEW_FLAGS] & VF_VALUES)) {  // formulas shown
         s16 kr = rrr, kc = ccc;
         wsrec *kw = www;
         rrr = row;

@@ -15,6 +15,7 @@
 #include "engine/unparse.h"
 #include "lib/custfmt.h"
 #include "lib/numfmt.h"
+#include "shell/appinit.h"
 #include "standin/controls.h"
 
 using bytes = std::vector<u8>;
@@ -68,6 +69,8 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         if (HasFatalFailure()) return;
+        static bool words = loadwordlists() >= 0;
+        ASSERT_TRUE(words);
         ws = sheet("Main");
         rrr = ccc = 0;
     }
@@ -99,7 +102,11 @@ protected:
         rrr = r;
         ccc = c;
         www = ws;
-        return ssunparsestr(ws, aitem.formula);
+        const u16 style = ws->refstyle;
+        ws->refstyle = RS_A1;
+        std::string t = ssunparsestr(ws, aitem.formula);
+        ws->refstyle = style;
+        return t;
     }
     // Enters typed text as the edit bar does (formulas start with "=").
     bool type(s16 r, s16 c, const char *text) {
