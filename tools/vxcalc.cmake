@@ -1,6 +1,6 @@
 # vxcalc: the headless driver of the engine that the tests and benchmarks
 # use, built into the installation tree.
-add_executable(vxcalc ${CMAKE_SOURCE_DIR}/tools/vxcalc.cpp)
+add_executable(vxcalc ${CMAKE_SOURCE_DIR}/tools/vxcalc.cpp ${CMAKE_SOURCE_DIR}/tools/vxcalc_files.cpp)
 target_include_directories(vxcalc PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 target_link_libraries(vxcalc ${VX_LINK})
 set_target_properties(vxcalc PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${VX_HOME})
@@ -10,6 +10,9 @@ add_dependencies(vxcalc vxgen)
 function(vx_vxcalc_deps)
   if(TARGET test_engine)
     add_dependencies(test_engine vxcalc)
+  endif()
+  if(TARGET test_files)
+    add_dependencies(test_files vxcalc)
   endif()
 endfunction()
 cmake_language(DEFER CALL vx_vxcalc_deps)

@@ -43,6 +43,7 @@
 #include "lib/ustr.h"
 #include "macroman.h"
 #include "shell/appinit.h"
+#include "vxcalc_files.h"
 
 namespace {
 
@@ -69,6 +70,7 @@ double since(clock_type::time_point t) { return std::chrono::duration<double>(cl
           "  --time   seconds spent entering, ordering and replaying, to standard error\n"
           "A bad line: its number on standard error, exit status 2, nothing printed.\n",
           stderr);
+    fputs(vxfileusage, stderr);
     exit(1);
 }
 
@@ -90,6 +92,8 @@ options parseargs(int argc, char **argv) {
             o.show = true;
         } else if (a == "--time") {
             o.timing = true;
+        } else if (int k = vxfileoption(argc, argv, i)) {
+            if (k < 0) usage();
         } else if (a.size() > 1 && a[0] == '-') {
             usage();
         } else if (!o.file) {
@@ -241,12 +245,18 @@ int main(int argc, char **argv) {
     }
 
     wsrec *ws = nullptr;
-    if (!ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0) || !ws) {
+    if (!vxloadpasswords()) {
+        fprintf(stderr, "vxcalc: cannot read %s\n", vxfiles.pwfile);
+        return 1;
+    }
+    if (vxfiles.open) {
+        if (!(ws = vxopen())) return 3;
+    } else if (!ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0) || !ws) {
         fprintf(stderr, "vxcalc: cannot make a worksheet\n");
         return 1;
     }
-    ws->order = u16(opt.order);
-    ws->refstyle = opt.r1c1 ? RS_R1C1 : RS_A1;
+    if (!vxfiles.open || opt.order) ws->order = u16(opt.order);
+    if (!vxfiles.open || opt.r1c1) ws->refstyle = opt.r1c1 ? RS_R1C1 : RS_A1;
     www = ws;
 
     timer t;
@@ -293,7 +303,7 @@ int main(int argc, char **argv) {
         if (opt.each && ws->autocalc) recalc(ws, t);
     }
     if (in != stdin) fclose(in);
-    if (!opt.each) {
+    if (!opt.each && !vxfiles.norecalc) {
         ws->calcall = 1;
         recalc(ws, t);
     }
@@ -331,12 +341,16 @@ int main(int argc, char **argv) {
                 out += "=" + macroman::to_utf8(ssunparsestr(ws, cell->formula));
             }
             if (opt.show) out += "\t" + macroman::to_utf8(shown);
+            if (vxfiles.cellinfo) out += vxcellinfo(cell);
             out += '\n';
         }
     }
-    fwrite(out.data(), 1, out.size(), stdout);
+    if (vxfiles.info) fputs(vxinfo(ws).c_str(), stdout);
+    if (!vxfiles.quiet) fwrite(out.data(), 1, out.size(), stdout);
+    if (!vxsaveall(ws)) return 4;
     if (opt.timing)
-        fprintf(stderr, "enter %.6f\norder %.6f\nreplay %.6f\n", t.enter, t.order, t.replay);
+        fprintf(stderr, "enter %.6f\norder %.6f\nreplay %.6f\nreading %.6f\nwriting %.6f\n", t.enter, t.order, t.replay,
+                vxfiles.reading, vxfiles.writing);
     fflush(stdout);
     engine_reset();
     return 0;

@@ -15,3 +15,7 @@ u16 sscmd(const u8 *cmd, u16 len);
 // Runs one command line (NUL-terminated); 1 when no new error was counted.
 // A question command leaves the user's answer in popval.
 u16 sscommand(const char *line);
+
+// Runs text n of the commands file's text table as a command line; 1 when
+// no new error was counted. A question leaves its answer in popval.
+u16 ssncommand(u16 n);

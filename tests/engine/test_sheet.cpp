@@ -218,8 +218,7 @@ TEST_F(SheetTest, EmptyBoundFileIsDeletedOnlyWhenThisProgramMadeIt) {
     wsrec *ws = nullptr;
     ASSERT_TRUE(ssnewws(L(made.c_str()), 1, &ws, 1));
     EXPECT_EQ(ws->madefile, 1);
-    FLSetFCB(&ws->file, L(made.c_str()), 0, 1);
-    ASSERT_EQ(FLCreate(&ws->file), 0u);
+    EXPECT_TRUE(ws->file.flags & FLF_OPEN);  // binding with mode 1 created it
     EXPECT_EQ(access(made.c_str(), F_OK), 0);
     free_ws(ws, 1);
     EXPECT_NE(access(made.c_str(), F_OK), 0);
@@ -228,8 +227,7 @@ TEST_F(SheetTest, EmptyBoundFileIsDeletedOnlyWhenThisProgramMadeIt) {
     { std::ofstream f(before); }
     ASSERT_TRUE(ssnewws(L(before.c_str()), 1, &ws, 1));
     EXPECT_EQ(ws->madefile, 0);
-    FLSetFCB(&ws->file, L(before.c_str()), 0, 1);
-    ASSERT_EQ(FLOpen(&ws->file), 0u);
+    EXPECT_TRUE(ws->file.flags & FLF_OPEN);
     free_ws(ws, 1);
     EXPECT_EQ(access(before.c_str(), F_OK), 0);
 
