@@ -1,12 +1,20 @@
 # Fuzz targets of the readers of outside bytes. Each runs under ctest for a
 # bounded number of seeded mutations of the installation files and the
 # formula corpus.
-set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode)
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode f2_sylk f2_dif f2_text f2_r1c1 f2_pictures)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
 set(fuzz_seed_formula --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 set(fuzz_seed_bytecode --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
+set(fuzz_seed_f2_sylk ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_sylk.slk)
+set(fuzz_seed_f2_dif ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_dif.dif)
+set(fuzz_seed_f2_text ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_text.txt)
+set(fuzz_seed_f2_r1c1 --lines ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_r1c1.txt)
+set(fuzz_seed_f2_pictures --lines ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_pictures.txt)
+set(fuzz_runs_f2_r1c1 100000)
+set(fuzz_runs_f2_text 5000)
+set(fuzz_runs_f2_pictures 100000)
 set(fuzz_runs_formula 200000)
 set(fuzz_runs_bytecode 200000)
 foreach(t ${VX_FUZZ_TARGETS})
