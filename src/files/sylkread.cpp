@@ -562,9 +562,10 @@ void frecord(uchar *line) {
             if (z < e && *z == '-') z++;
             while (z < e && *z >= '0' && *z <= '9') z++;
             if (z < e) z++;
-            if (fieldint(z, e, &w) && w >= 0 && w < 256)
-                for (u16 &x : rd->colw) x = u16(w * 144);
-            if (fieldint(z, e, &w) && w >= 0 && w < 256) rd->stdwidth = u16(w * 144);
+            if (fieldint(z, e, &w) && w >= 0 && w < 256) {
+                rd->stdwidth = u16(w * 144);
+                for (u16 &x : rd->colw) x = rd->stdwidth;
+            }
             break;
         }
         case 'F':

@@ -226,6 +226,14 @@ TEST_F(SylkTest, EscapesAllRoundTrip) {
     for (int c = 128; c < 256; c++) EXPECT_EQ(val(s16(c - 128), 0), std::string("x") + char(c) + "y") << c;
 }
 
+TEST_F(SylkTest, PlainBytesAreTheExternalSetAndTheDefaultWidthCounts) {
+    ASSERT_TRUE(read("ID;P\nF;DG0G8\nF;W3 3 20\nC;Y1;X1;K\"caf\xe9\"\nC;Y1;X4;K1\nE\n"));
+    EXPECT_EQ(val(0, 0), "caf\x8e");  // Latin-1 e acute
+    EXPECT_EQ(colwidth(0), 1152);
+    EXPECT_EQ(colwidth(2), 2880);
+    EXPECT_EQ(colwidth(3), 1152);
+}
+
 TEST_F(SylkTest, ExactFileOfOneValue) {
     ASSERT_TRUE(num(ws, 0, 0, 5));
     std::vector<std::string> l = splitlines(write());
