@@ -11,6 +11,9 @@
 
 u16 issylk = 0;
 
+slkdecguard::slkdecguard() : keep(decimal_separator) { decimal_separator = '.'; }
+slkdecguard::~slkdecguard() { decimal_separator = keep; }
+
 slkcolor slkcolortbl[SLK_NCOLORS + 1] = {
     {reinterpret_cast<const uchar *>("\x05" "BLACK"), 0, 1},
     {reinterpret_cast<const uchar *>("\x04" "BLUE"), 0, 5},

@@ -19,6 +19,16 @@ extern slkcolor slkcolortbl[SLK_NCOLORS + 1];
 // Copies the standard colours into the table's colour column.
 void slkloadcolors();
 
+// Sets the decimal separator to "." for the foreign formats' numbers and
+// puts the user's back when it goes.
+struct slkdecguard {
+    u8 keep;
+    slkdecguard();
+    ~slkdecguard();
+    slkdecguard(const slkdecguard &) = delete;
+    slkdecguard &operator=(const slkdecguard &) = delete;
+};
+
 // Sections of a picture are separated by ";;" while this is set (SYLK).
 extern u16 issylk;
 

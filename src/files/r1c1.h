@@ -16,6 +16,21 @@ struct slkfunc {
 // null name closes the table.
 extern const slkfunc slkthefuncs[];
 
+// Precedence of the binary operators in R1C1 text, as the program's own
+// formulas bind them: and/or loosest, comparisons, concatenation,
+// addition, product, power; 0 for every other token.
+inline int slkoplevel(u16 t) {
+    switch (t) {
+    case 54: case 55: return 1;
+    case 57: case 58: case 59: case 60: case 61: case 62: return 2;
+    case 53: return 3;
+    case 46: case 47: return 4;
+    case 48: case 49: return 5;
+    case 52: return 6;
+    default: return 0;
+    }
+}
+
 // Compiles the NUL-terminated R1C1 formula text into buffer (at least
 // TOKBUF_SIZE bytes), for the cell rrr, ccc of www. The code length with
 // its end byte 255, or 0 with p_err set (1 "(" missing, 2 ")" missing,

@@ -51,21 +51,6 @@ u32 refserial;    // the token read as the first of a reference argument
 bool strunfinished;
 const uchar *tokstart;  // where the current token began
 
-// Precedence of the binary operators, as the program's own formulas bind
-// them: and/or loosest, comparisons, concatenation, addition, product,
-// power; 0 for every other token.
-int oplevel(u16 t) {
-    switch (t) {
-    case 54: case 55: return 1;
-    case 57: case 58: case 59: case 60: case 61: case 62: return 2;
-    case 53: return 3;
-    case 46: case 47: return 4;
-    case 48: case 49: return 5;
-    case 52: return 6;
-    default: return 0;
-    }
-}
-
 bool isletterc(uchar c) { return (c_info[c] & CC_LETTER) || c >= 128; }
 bool isdigitc(uchar c) { return c >= '0' && c <= '9'; }
 
@@ -418,40 +403,29 @@ void parse_elem() {
         if (!p_err && toknumb != OP_RPAREN) p_err = 2;
         break;
     case OP_IF: {
+        // One argument after the token read, then the token that must end it.
+        auto arg = [](u16 end, u16 err) {
+            next_operand();
+            argument();
+            if (!p_err && toknumb != end) p_err = err;
+            return p_err == 0;
+        };
         next_operand();
         if (toknumb != OP_LPAREN) {
             p_err = 1;
             break;
         }
-        next_operand();
-        argument();
-        if (p_err) break;
-        if (toknumb != OP_ARGSEP) {
-            p_err = 3;
-            break;
-        }
+        if (!arg(OP_ARGSEP, 3)) break;
         put1(OP_JUMPFALSE);
         u8 *pos1 = rstokptr;
         put16(0);
-        next_operand();
-        argument();
-        if (p_err) break;
-        if (toknumb != OP_ARGSEP) {
-            p_err = 3;
-            break;
-        }
+        if (!arg(OP_ARGSEP, 3)) break;
         put1(OP_JUMP);
         u8 *pos2 = rstokptr;
         put16(0);
         if (p_err) break;
         wr16(pos1, u16(pos2 + 2 - pos1));
-        next_operand();
-        argument();
-        if (p_err) break;
-        if (toknumb != OP_RPAREN) {
-            p_err = 2;
-            break;
-        }
+        if (!arg(OP_RPAREN, 2)) break;
         put1(OP_IF);
         if (!p_err) wr16(pos2, u16(rstokptr - pos2));
         break;
@@ -533,7 +507,7 @@ void rsparse(int level) {
     }
     const int l = level + 1;
     rsparse(l);
-    while (!p_err && oplevel(toknumb) == l) {
+    while (!p_err && slkoplevel(toknumb) == l) {
         const u16 op = toknumb;
         next_operand();
         if (p_err) return;
@@ -547,7 +521,7 @@ void rsparse(int level) {
             putf64(v);
             if (p_err) return;
             next_operator();
-            if (oplevel(toknumb) > l) {
+            if (slkoplevel(toknumb) > l) {
                 rstokptr = mark;
                 estring = numstart;
                 next_operand();
@@ -639,29 +613,19 @@ u16 rscvtregion(const char *text, s16 block[4], u16 *sheetflag, const char **she
             if (!partvalue(s, origin, &v2, &a2)) return 0;
         }
         any = true;
-        if (isrow) {
-            if (!aftercolon) {
-                if (!rowseen) {
-                    r1 = v1;
-                    if (a1) abs |= ABS_R1;
-                }
-            }
-            r2 = v2;
-            if (a2) abs |= ABS_R2;
-            else abs &= u16(~ABS_R2);
-            rowseen = true;
-        } else {
-            if (!aftercolon) {
-                if (!colseen) {
-                    c1 = v1;
-                    if (a1) abs |= ABS_C1;
-                }
-            }
-            c2 = v2;
-            if (a2) abs |= ABS_C2;
-            else abs &= u16(~ABS_C2);
-            colseen = true;
+        // The first part of its kind sets the first corner, every part the
+        // second one.
+        s32 &first = isrow ? r1 : c1, &second = isrow ? r2 : c2;
+        bool &seen = isrow ? rowseen : colseen;
+        const u16 bit1 = isrow ? ABS_R1 : ABS_C1, bit2 = isrow ? ABS_R2 : ABS_C2;
+        if (!aftercolon && !seen) {
+            first = v1;
+            if (a1) abs |= bit1;
         }
+        second = v2;
+        if (a2) abs |= bit2;
+        else abs &= u16(~bit2);
+        seen = true;
     }
     if (!any) return 0;
     // A missing part covers the sheet: C3 is the whole column, R2 the row.

@@ -5,6 +5,7 @@
 #include "engine/bytecode.h"
 #include "engine/sheet.h"
 #include "engine/tables.h"
+#include "files/foreignfmt.h"
 #include "files/r1c1.h"
 #include "lib/chars.h"
 #include "lib/cmdfile.h"
@@ -20,29 +21,11 @@ struct piece {
     int lvl = ATOM;
 };
 
-int oplevel(u16 t) {
-    switch (t) {
-    case 54: case 55: return 1;
-    case 57: case 58: case 59: case 60: case 61: case 62: return 2;
-    case 53: return 3;
-    case 46: case 47: return 4;
-    case 48: case 49: return 5;
-    case 52: return 6;
-    default: return 0;
-    }
-}
-
 const char *slkname(u16 t) {
     for (const slkfunc *f = slkthefuncs; f->name; f++)
         if (f->token == t) return f->name;
     return nullptr;
 }
-
-struct decguard {
-    u8 keep = decimal_separator;
-    decguard() { decimal_separator = '.'; }
-    ~decguard() { decimal_separator = keep; }
-};
 
 std::string number(double v) {
     uchar buf[LSTR_BUF];
@@ -101,7 +84,7 @@ void wrap(piece &p) {
 }  // namespace
 
 bool wrsunparsecode(wsrec *ws, const u8 *code, u32 len, std::string &out) {
-    decguard dg;
+    slkdecguard dg;
     std::vector<piece> st;
     const u8 *up = code, *end = code + len;
     auto have = [&](u32 n) { return u32(end - up) >= n; };
@@ -209,7 +192,7 @@ bool wrsunparsecode(wsrec *ws, const u8 *code, u32 len, std::string &out) {
         case TC_CONSTOP: {
             if (st.empty()) return false;
             const u16 bop = u16(op + 4);
-            const int l = oplevel(bop);
+            const int l = slkoplevel(bop);
             piece &left = st.back();
             if (left.lvl < l) wrap(left);
             std::string r = number(rdf64(arg));
@@ -230,7 +213,7 @@ bool wrsunparsecode(wsrec *ws, const u8 *code, u32 len, std::string &out) {
                 left.lvl = ATOM;
                 break;
             }
-            const int l = oplevel(op);
+            const int l = slkoplevel(op);
             if (!l) return false;
             if (left.lvl < l) wrap(left);
             if (right.lvl <= l) wrap(right);

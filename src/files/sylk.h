@@ -33,6 +33,11 @@ u16 sswsylk(slkwriter writer);
 // of its files); the reader takes these back as the kinds they stand for.
 std::string slkstdpicture(int kind);
 
+// Asks, with text (1073 export, 1074 import) naming the cell, what to do
+// with a formula the file cannot carry; false when the user stops or the
+// command fails. *toterr takes the answer less one (0: ask again).
+bool slkaskformula(u16 text, s16 r, s16 c, u16 *toterr);
+
 // Texts of the commands file used here.
 enum {
     TXT_EXPORTFAIL = 1072,   // the export failed

@@ -309,36 +309,6 @@ cellrec takecell(s16 r, s16 c) {
     return keep;
 }
 
-// ---- The formula question --------------------------------------------------
-
-// Asks what to do with a formula that cannot be carried; false when the
-// user stops (or the command fails). toterr takes the answer less one.
-bool askformula(u16 text, s16 r, s16 c, u16 *toterr) {
-    uchar cell[CELLNAME_BUF + 8];
-    ssmakecell(cell, r, c, 0, RS_A1);
-    char name[LSTR_BUF];
-    p2ccopy(cell, name);
-    char q[LSTR_BUF], quoted[2 * LSTR_BUF], line[3 * LSTR_BUF];
-    VX_sprintf(q, cgetmess(s16(text)), name);
-    size_t k = 0;
-    for (const char *s = q; *s && k + 2 < sizeof quoted; s++) {
-        if (*s == '"') quoted[k++] = '"';
-        quoted[k++] = *s;
-    }
-    quoted[k] = 0;
-    VX_sprintf(line, cgetmess(TXT_FMLQUESTION), quoted);
-    wsrec *keep = www;
-    s16 kr = rrr, kc = ccc;
-    u16 ok = sscommand(line);
-    www = keep;
-    rrr = kr;
-    ccc = kc;
-    if (!ok || popval.type != VT_NUMBER || !(popval.v.num > 0)) return false;
-    double a = std::floor(popval.v.num + 0.5);
-    *toterr = a - 1 > 65535 ? 65535 : u16(a - 1);
-    return true;
-}
-
 // ---- Records -----------------------------------------------------------------
 
 // The fields after the record name: calls fn(letter, text, end) for each.
@@ -823,7 +793,7 @@ void crecord(uchar *line) {
                 e = const_cast<uchar *>(stop);
             } else {
                 rd->numerr++;
-                if (!rd->toterr && !askformula(TXT_FMLASK_IN, s16(rd->row), s16(rd->col), &rd->toterr)) {
+                if (!rd->toterr && !slkaskformula(TXT_FMLASK_IN, s16(rd->row), s16(rd->col), &rd->toterr)) {
                     rd->failed = true;
                     break;
                 }
@@ -903,12 +873,6 @@ void crecord(uchar *line) {
     if (!ok) rd->failed = true;
 }
 
-struct decguard {
-    u8 keep = decimal_separator;
-    decguard() { decimal_separator = '.'; }
-    ~decguard() { decimal_separator = keep; }
-};
-
 // Bytes 128-255 outside an escape come in the external character set.
 void decodeline(uchar *line) {
     uchar *w = line;
@@ -938,7 +902,7 @@ u16 ssrdsylk(slkreadline readline) {
     if (!ws || !readline) return 0;
     issylk = 1;
     slkloadcolors();
-    decguard dg;
+    slkdecguard dg;
     reader r;
     r.ws = ws;
     r.readline = readline;

@@ -177,34 +177,6 @@ bool initfontfmt() {
     return true;
 }
 
-// The formula question; false when the user stops or the command fails.
-bool askformula(s16 r, s16 c) {
-    uchar cell[CELLNAME_BUF + 8];
-    ssmakecell(cell, r, c, 0, RS_A1);
-    char name[LSTR_BUF];
-    p2ccopy(cell, name);
-    char q[LSTR_BUF], quoted[2 * LSTR_BUF], line[3 * LSTR_BUF];
-    VX_sprintf(q, cgetmess(TXT_FMLASK_OUT), name);
-    size_t k = 0;
-    for (const char *s = q; *s && k + 2 < sizeof quoted; s++) {
-        if (*s == '"') quoted[k++] = '"';
-        quoted[k++] = *s;
-    }
-    quoted[k] = 0;
-    VX_sprintf(line, cgetmess(TXT_FMLQUESTION), quoted);
-    wsrec *keep = www;
-    s16 kr = rrr, kc = ccc;
-    zblkguard zg;
-    u16 ok = sscommand(line);
-    www = keep;
-    rrr = kr;
-    ccc = kc;
-    if (!ok || popval.type != VT_NUMBER || !(popval.v.num > 0)) return false;
-    double a = std::floor(popval.v.num + 0.5);
-    toterr = a - 1 > 65535 ? 65535 : u16(a - 1);
-    return true;
-}
-
 // One cell: its F record and, where there is something to say, its C
 // record. False stops the export.
 bool wswrite_item(wsrec *ws, s16 row, s16 col, const cellrec &cell) {
@@ -285,7 +257,7 @@ bool wswrite_item(wsrec *ws, s16 row, s16 col, const cellrec &cell) {
             c += ";E" + semis(text);
         } else {
             numerr++;
-            if (!toterr && !askformula(row, col)) {
+            if (!toterr && !slkaskformula(TXT_FMLASK_OUT, row, col, &toterr)) {
                 rrr = kr;
                 ccc = kc;
                 return false;
@@ -344,13 +316,34 @@ bool writenames(wsrec *ws) {
     return true;
 }
 
-struct decguard {
-    u8 keep = decimal_separator;
-    decguard() { decimal_separator = '.'; }
-    ~decguard() { decimal_separator = keep; }
-};
-
 }  // namespace
+
+bool slkaskformula(u16 text, s16 r, s16 c, u16 *toterr) {
+    uchar cell[CELLNAME_BUF + 8];
+    ssmakecell(cell, r, c, 0, RS_A1);
+    char name[LSTR_BUF];
+    p2ccopy(cell, name);
+    char q[LSTR_BUF], quoted[2 * LSTR_BUF], line[3 * LSTR_BUF];
+    VX_sprintf(q, cgetmess(s16(text)), name);
+    size_t k = 0;
+    for (const char *s = q; *s && k + 2 < sizeof quoted; s++) {
+        if (*s == '"') quoted[k++] = '"';
+        quoted[k++] = *s;
+    }
+    quoted[k] = 0;
+    VX_sprintf(line, cgetmess(TXT_FMLQUESTION), quoted);
+    wsrec *keep = www;
+    s16 kr = rrr, kc = ccc;
+    zblkguard zg;
+    u16 ok = sscommand(line);
+    www = keep;
+    rrr = kr;
+    ccc = kc;
+    if (!ok || popval.type != VT_NUMBER || !(popval.v.num > 0)) return false;
+    double a = std::floor(popval.v.num + 0.5);
+    *toterr = a - 1 > 65535 ? 65535 : u16(a - 1);
+    return true;
+}
 
 const uchar *rgbtocolor(drcolor c, u16 *index) {
     const u8 r = u8(c & 0xFF), g = u8((c >> 8) & 0xFF), b = u8((c >> 16) & 0xFF);
@@ -445,20 +438,31 @@ std::string makecustfmt(clstr code, drcolor textcolour, drcolor negcolour) {
     return out;
 }
 
+namespace {
+
+// At a quote, "*" or "\\" of a custom format's text: moves i past the
+// quoted text or the escaped character; false elsewhere.
+bool skipliteral(const uchar *p, u16 n, u16 &i) {
+    if (p[i] == '"') {
+        while (i + 1 < n && p[i + 1] != '"') i++;
+        i++;
+        return true;
+    }
+    if (p[i] == '*' || p[i] == '\\') {
+        i++;
+        return true;
+    }
+    return false;
+}
+
+}  // namespace
+
 char fmtstdfit(clstr text) {
     const u16 n = text[0];
     const uchar *p = text + 1;
     for (u16 i = 0; i < n; i++) {
         const uchar c = p[i];
-        if (c == '"') {
-            while (i + 1 < n && p[i + 1] != '"') i++;
-            i++;
-            continue;
-        }
-        if (c == '*' || c == '\\') {
-            i++;
-            continue;
-        }
+        if (skipliteral(p, n, i)) continue;
         if (n - i >= 7) {
             uchar g[8];
             g[0] = 7;
@@ -479,15 +483,7 @@ u16 fndcustprec(clstr text) {
     for (u16 i = 0; i < n; i++) {
         const uchar c = p[i];
         if (c == ';' || c == 'E' || c == 'e') break;
-        if (c == '"') {
-            while (i + 1 < n && p[i + 1] != '"') i++;
-            i++;
-            continue;
-        }
-        if (c == '*' || c == '\\') {
-            i++;
-            continue;
-        }
+        if (skipliteral(p, n, i)) continue;
         if (c == decimal_separator && count < 0) count = 0;
         else if ((c == '0' || c == '#') && count >= 0) count++;
     }
@@ -497,7 +493,7 @@ u16 fndcustprec(clstr text) {
 u16 sswsylk(slkwriter writer) {
     wsrec *ws = www;
     if (!ws || !writer) return 0;
-    decguard dg;
+    slkdecguard dg;
     slkloadcolors();
     wrtfct = writer;
     wfailed = false;

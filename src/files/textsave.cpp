@@ -82,35 +82,40 @@ u16 export_end(u16 ok) {
     return ok;
 }
 
-u16 ssbytewriter(const u8 *bytes, u32 count) {
-    if (!exporting || writefailed) return 0;
+namespace {
+
+// Appends the bytes to the block under way; the position they start at,
+// or -1 after a failure.
+long append(const u8 *bytes, u32 count) {
+    if (!exporting || writefailed) return -1;
+    const size_t at = outbuf.size();
     try {
         outbuf.insert(outbuf.end(), bytes, bytes + count);
     } catch (...) {
         no_more_memory();
         writefailed = true;
-        return 0;
+        return -1;
     }
-    if (outbuf.size() >= BLOCK) return flush() ? 1 : 0;
-    return 1;
+    return long(at);
+}
+
+u16 flushfull() { return outbuf.size() >= BLOCK ? (flush() ? 1 : 0) : 1; }
+
+}  // namespace
+
+u16 ssbytewriter(const u8 *bytes, u32 count) {
+    if (append(bytes, count) < 0) return 0;
+    return flushfull();
 }
 
 u16 ssbytewriter2(const u8 *bytes, u32 count) {
-    if (!exporting || writefailed) return 0;
-    size_t at = outbuf.size();
-    try {
-        outbuf.insert(outbuf.end(), bytes, bytes + count);
-    } catch (...) {
-        no_more_memory();
-        writefailed = true;
-        return 0;
-    }
+    const long at = append(bytes, count);
+    if (at < 0) return 0;
     u8 *p = outbuf.data() + at;
     for (u32 i = 0; i < count; i++)
         if (p[i] == '\r') p[i] = '\n';
     wc2ec(p, count, 0);
-    if (outbuf.size() >= BLOCK) return flush() ? 1 : 0;
-    return 1;
+    return flushfull();
 }
 
 u16 ssascwriter(clstr text) { return ssbytewriter2(text + 1, text[0]); }

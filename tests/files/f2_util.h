@@ -63,6 +63,24 @@ struct feed {
     }
 };
 
+// The cell's text as the sheet holds it: a number in general form, a
+// text, "#err" for an error, "" for nothing.
+inline std::string cellval(wsrec *ws, s16 r, s16 c) {
+    getcell(ws, r, c);
+    switch (cellkind(&aitem)) {
+    case CK_NUMBER: {
+        uchar b[LSTR_BUF];
+        double v = aitem.v.num;
+        str(b, &v);
+        return S(b);
+    }
+    case CK_STEXT:
+    case CK_LTEXT: return S(celltext(&aitem));
+    case CK_ERROR: return "#err";
+    default: return "";
+    }
+}
+
 class F2Test : public EngineTest {
 protected:
     wsrec *ws = nullptr;
@@ -79,23 +97,7 @@ protected:
         thousands_separator = ',';
         EngineTest::TearDown();
     }
-    // The cell's text as the sheet holds it: a number in general form,
-    // a text, "#err" for an error, "" for nothing.
-    std::string val(s16 r, s16 c) {
-        getcell(ws, r, c);
-        switch (cellkind(&aitem)) {
-        case CK_NUMBER: {
-            uchar b[LSTR_BUF];
-            double v = aitem.v.num;
-            str(b, &v);
-            return S(b);
-        }
-        case CK_STEXT:
-        case CK_LTEXT: return S(celltext(&aitem));
-        case CK_ERROR: return "#err";
-        default: return "";
-        }
-    }
+    std::string val(s16 r, s16 c) { return cellval(ws, r, c); }
     std::string ftext(s16 r, s16 c) {
         getcell(ws, r, c);
         if (!(aitem.flags & CF_FORMULA)) return "";

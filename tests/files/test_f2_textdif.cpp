@@ -24,21 +24,7 @@ protected:
         decimal_separator = '.';
         FilesTest::TearDown();
     }
-    std::string val(wsrec *w, s16 r, s16 c) {
-        getcell(w, r, c);
-        switch (cellkind(&aitem)) {
-        case CK_NUMBER: {
-            uchar b[LSTR_BUF];
-            double v = aitem.v.num;
-            str(b, &v);
-            return S(b);
-        }
-        case CK_STEXT:
-        case CK_LTEXT: return S(celltext(&aitem));
-        case CK_ERROR: return "#err";
-        default: return "";
-        }
-    }
+    std::string val(wsrec *w, s16 r, s16 c) { return cellval(w, r, c); }
     std::string val(s16 r, s16 c) { return val(ws, r, c); }
     u16 text(const std::string &t, s16 r = 0, s16 c = 0) {
         feed::settext(t);
