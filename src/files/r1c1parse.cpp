@@ -335,6 +335,20 @@ bool bindsheet(const char *text, size_t n) {
     return www && ssgetextwsnr(www, name);
 }
 
+// The next token must be "(" (else error 1).
+bool openparen() {
+    next_operand();
+    if (toknumb != OP_LPAREN) p_err = 1;
+    return p_err == 0;
+}
+// An expression after the token read, closed by ")" (else error 2).
+bool closedexpr() {
+    next_operand();
+    rsparse(0);
+    if (!p_err && toknumb != OP_RPAREN) p_err = 2;
+    return p_err == 0;
+}
+
 void parse_elem() {
     ++p_level;
     if (p_level > 30 || rstokptr >= rsend) {
@@ -362,37 +376,14 @@ void parse_elem() {
         putf64(curval[0]);
         break;
     case OP_LPAREN:
-        next_operand();
-        rsparse(0);
-        if (p_err) break;
-        if (toknumb != OP_RPAREN) {
-            p_err = 2;
-            break;
-        }
-        put1(OP_PARENS);
+        if (closedexpr()) put1(OP_PARENS);
         break;
     case 56:  // not
-        next_operand();
-        if (toknumb != OP_LPAREN) {
-            p_err = 1;
-            break;
-        }
-        next_operand();
-        rsparse(0);
-        if (p_err) break;
-        if (toknumb != OP_RPAREN) {
-            p_err = 2;
-            break;
-        }
-        put1(56);
+        if (openparen() && closedexpr()) put1(56);
         break;
     case 54:
     case 55:  // and, or: written as the operator between the arguments
-        next_operand();
-        if (toknumb != OP_LPAREN) {
-            p_err = 1;
-            break;
-        }
+        if (!openparen()) break;
         next_operand();
         argument();
         while (!p_err && toknumb == OP_ARGSEP) {
@@ -410,12 +401,7 @@ void parse_elem() {
             if (!p_err && toknumb != end) p_err = err;
             return p_err == 0;
         };
-        next_operand();
-        if (toknumb != OP_LPAREN) {
-            p_err = 1;
-            break;
-        }
-        if (!arg(OP_ARGSEP, 3)) break;
+        if (!openparen() || !arg(OP_ARGSEP, 3)) break;
         put1(OP_JUMPFALSE);
         u8 *pos1 = rstokptr;
         put16(0);
