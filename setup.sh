@@ -19,6 +19,11 @@ PACKAGES=(
 install_missing() {
   local missing=()
   for p in "${PACKAGES[@]}"; do
+    # Node.js from elsewhere brings its own npm: the commands are enough.
+    case "$p" in
+      nodejs) command -v node >/dev/null 2>&1 && continue ;;
+      npm) command -v npm >/dev/null 2>&1 && continue ;;
+    esac
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
       missing+=("$p")
     fi
