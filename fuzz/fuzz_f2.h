@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/sheet.h"
+#include "files/sylk.h"
 #include "lib/messages.h"
 #include "standin/script.h"
 
@@ -51,7 +52,7 @@ inline wsrec *fuzz_freshsheet() {
     if (!ssnewws(sn, 1, &ws, 0) || !ws) abort();
     www = ws;
     rrr = ccc = 0;
-    standin_sscommand_answers({2});
+    slkbatch = 1;
     return ws;
 }
 inline void fuzz_dropsheet(wsrec *ws) {

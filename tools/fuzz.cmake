@@ -1,7 +1,8 @@
 # Fuzz targets of the readers of outside bytes. Each runs under ctest for a
 # bounded number of seeded mutations of the installation files and the
 # formula corpus.
-set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode f2_sylk f2_dif f2_text f2_r1c1 f2_pictures)
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command native f2_sylk f2_dif f2_text f2_r1c1
+    f2_pictures)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
@@ -15,6 +16,10 @@ set(fuzz_seed_f2_pictures --lines ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_pictures.txt
 set(fuzz_runs_f2_r1c1 100000)
 set(fuzz_runs_f2_text 5000)
 set(fuzz_runs_f2_pictures 100000)
+set(fuzz_seed_native ${CMAKE_BINARY_DIR}/seeds/native-plain.vxs ${CMAKE_BINARY_DIR}/seeds/native-scrambled.vxs
+                     ${CMAKE_BINARY_DIR}/seeds/native-first.vxs)
+set(fuzz_seed_cmdline --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
+set(fuzz_seed_command --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
 set(fuzz_runs_formula 200000)
 set(fuzz_runs_bytecode 200000)
 foreach(t ${VX_FUZZ_TARGETS})

@@ -9,6 +9,7 @@
 #include "engine/tables.h"
 #include "engine/unparse.h"
 #include "files/open.h"
+#include "files/sylk.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
@@ -55,15 +56,7 @@ void report() {
 
 bool pname(const std::string &utf8, uchar *out) {
     std::string mac;
-    size_t i = 0;
-    while (i < utf8.size()) {
-        uint32_t cp;
-        if (!macroman::next_utf8(utf8, i, cp)) return false;
-        int c = macroman::from_unicode(cp);
-        if (c < 0) return false;
-        mac.push_back(char(c));
-    }
-    if (mac.size() > LSTR_MAX) return false;
+    if (!macroman::from_utf8(utf8, mac) || mac.size() > LSTR_MAX) return false;
     out[0] = uchar(mac.size());
     memcpy(out + 1, mac.data(), mac.size());
     return true;
@@ -119,6 +112,7 @@ bool vxloadpasswords() {
 }
 
 wsrec *vxopen() {
+    slkbatch = 1;  // no one to ask: formulas without a SYLK form stay text
     uchar name[LSTR_BUF + 1];
     if (!pname(vxfiles.open, name)) {
         fprintf(stderr, "0\tthe file name is too long or has characters the sheet cannot hold\n");
@@ -137,6 +131,7 @@ wsrec *vxopen() {
 }
 
 bool vxsaveall(wsrec *ws) {
+    slkbatch = 1;
     for (auto &s : vxfiles.saves) {
         uchar name[LSTR_BUF + 1];
         if (!pname(s.second, name)) {

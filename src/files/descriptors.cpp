@@ -16,6 +16,38 @@ struct twocoor {
 }  // namespace
 
 #pragma GCC diagnostic ignored "-Winvalid-offsetof"
+
+// Pairs of several items that span members lie on consecutive members.
+#define NEXT(rec, a, b, width) static_assert(offsetof(rec, b) == offsetof(rec, a) + (width), #rec ": " #a " then " #b)
+NEXT(wsrec, itdelta, saveevery, 8);
+NEXT(wsrec, header, footer, sizeof(textblk));
+NEXT(wsrec, hdpen, brkpen, 3 * sizeof(pen));
+NEXT(wsrec, nfldforms, nformuses, 12);
+NEXT(wsrec, view, scrollcols, 88 * 2);
+NEXT(wsrec, prtblk, testblk, 9 * sizeof(blk));
+NEXT(graf, title, title2, sizeof(textblk));
+NEXT(graf, frame, valuelabel, 2 * sizeof(border));
+NEXT(graf, source, seriesnames, 6 * sizeof(blk));
+NEXT(graf, manual, stamp, 9 * 2);
+NEXT(graf, stacking, seriesmode, 1);
+NEXT(axis, minimum, logbase, 16);
+NEXT(axis, axispen, minorpen, 2 * sizeof(pen));
+NEXT(axis, labelformat, minordiv, 8);
+NEXT(axis, position, tickstyle, 6);
+NEXT(legd, entries, levelscale, 16);
+NEXT(com3, floor, shading, 2 * sizeof(brush));
+NEXT(com3, boxreq, smoothsteps, 12);
+NEXT(seri, line, outline, sizeof(pen));
+NEXT(seri, range1, range3, 2 * sizeof(blk));
+NEXT(seri, kind, explode, 8);
+NEXT(seri, state, labelflags, 2);
+NEXT(chart, topfrac, rightfrac, 3);
+NEXT(chart, chkind, flags, 2);
+NEXT(ctrl, labelfont, font, sizeof(fontrec));
+NEXT(ctrl, ctkind, titleqk, 5);
+NEXT(border, fill, shadow, 8);
+NEXT(textblk, padding, position, 1);
+#undef NEXT
 #define AT(rec, member) u32(offsetof(rec, member))
 
 static const u8 p_border[] = {2, 7, 1, 8, 2, 3, 0};

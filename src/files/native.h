@@ -6,6 +6,8 @@
 #include "lib/files.h"
 #include "lib/vxtypes.h"
 
+#include <vector>
+
 struct wsrec;
 struct chart;
 struct ctrl;
@@ -93,6 +95,15 @@ u16 readalloc(u8 **slot, s32 count);
 // Reads all records into www. 1 at the end record.
 u16 ssreadrambo();
 
+// Test hooks: the writer's output goes to sink through the buffer (its
+// rest is appended by files_save_flush); the reader reads n bytes held in
+// memory (they stay the caller's; a copy is the buffer).
+void files_save_to_memory(std::vector<u8> *sink, u8 *buf, u32 size);
+void files_save_flush();
+void files_read_from_memory(const u8 *data, u32 n);
+void files_read_end();
+// Forgets the reader's group stack and flags (tests).
+void files_reader_reset();
 // Test hooks: bit 1 saves through the token buffer, bit 2 reads through
 // the small buffer.
 extern u16 files_fallback;

@@ -94,7 +94,10 @@ u16 ssopenfile(clstr name, u8 **codepos) {
         if (!ok && !failedpassword) error(ERR_NOTREAD);
         if (ok) {
             ws->hasfile = 1;
-            if (reading_ssv1) ws->ordstale = 1;
+            if (reading_ssv1) {
+                sssetrcbrks(ws);  // first-version files have no break tables
+                ws->ordstale = 1;
+            }
             sssetsaveevery(ws);
         }
         reading_ssv1 = 0;

@@ -10,6 +10,7 @@
 #include "engine/eval.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
+#include "engine/refwalk.h"
 #include "engine/tables.h"
 #include "engine/valstack.h"
 #include "files/files.h"
@@ -137,7 +138,8 @@ u16 skipbytes(u32 n) {
 
 // ---- Rows ------------------------------------------------------------------------
 
-u16 readrow(wsrec *ws, s32 row) {
+u16 readrow(wsrec *ws, s32 row, u32 length) {
+    u32 total = 0;  // bytes of the cells, which the length counts
     if (row < 0 || row > ws->lastrow || ws->rowtab[row]) return 0;
     if (readleft() < 4 && !readfoundeof && !openreader(nullptr, READ_REFILL)) return 0;
     if (readleft() < 4) return 0;
@@ -157,56 +159,60 @@ u16 readrow(wsrec *ws, s32 row) {
         if (left < 1) return 0;
         u8 flags = p[0];
         u8 kind = flags & CK_MASK;
-        c->flags = flags;
+        // The cell takes its flags only once it is whole and its indexes
+        // are checked, so that a refused cell holds nothing to release.
+        cellrec cell{};
         u32 used = 1;
         if (kind >= CK_ATTR && kind <= CK_NUMBER) {
             if (left < 6) return 0;
-            c->marks = p[1];
-            c->fmt = rd16at(p + 2);
-            c->style = rd16at(p + 4);
+            cell.marks = p[1];
+            cell.fmt = rd16at(p + 2);
+            cell.style = rd16at(p + 4);
             used = 6;
             if (kind != CK_ATTR) {
                 if (left < 8) return 0;
-                c->formula = rd16at(p + 6);
+                cell.formula = rd16at(p + 6);
                 used = 8;
             }
+            if (cell.style >= ws->nstyles) return 0;
             switch (kind) {
-            case CK_STEXT: case CK_LTEXT: {
+            case CK_STEXT: case CK_LTEXT:
                 if (left < 9 || left < 9u + p[8]) return 0;
-                u8 n = p[8];
-                if (kind == CK_STEXT) {
-                    if (n > STEXT_MAX) return 0;
-                    memcpy(c->v.stext, p + 8, size_t(n) + 1);
-                } else {
-                    lstr t = static_cast<lstr>(alloc(u32(n) + 2));
-                    if (!t) return 0;
-                    memcpy(t, p + 8, size_t(n) + 1);
-                    c->v.ltext = t;
-                }
-                used = 9u + n;
+                if (kind == CK_STEXT && p[8] > STEXT_MAX) return 0;
+                used = 9u + p[8];
                 break;
-            }
             case CK_ERROR:
                 if (left < 10) return 0;
-                c->v.err = rd16at(p + 8);
+                cell.v.err = rd16at(p + 8);
                 used = 10;
                 break;
             case CK_NUMBER: {
                 if (left < 16) return 0;
                 u64 v = 0;
                 for (int i = 7; i >= 0; i--) v = (v << 8) | p[8 + i];
-                memcpy(&c->v.num, &v, 8);
+                memcpy(&cell.v.num, &v, 8);
                 used = 16;
                 break;
             }
             default: break;
             }
-            if (c->style >= ws->nstyles) return 0;
         }
         if (flags & CF_FORMULA) {
-            if (kind < CK_STEXT || kind > CK_NUMBER || c->formula >= ws->nforms || !ws->forms[c->formula]) return 0;
+            if (kind < CK_STEXT || kind > CK_NUMBER || cell.formula >= ws->nforms || !ws->forms[cell.formula]) return 0;
         }
+        if (total + used > length) return 0;
+        if (kind == CK_STEXT) {
+            memcpy(cell.v.stext, p + 8, size_t(p[8]) + 1);
+        } else if (kind == CK_LTEXT) {
+            lstr t = static_cast<lstr>(alloc(u32(p[8]) + 2));
+            if (!t) return 0;
+            memcpy(t, p + 8, size_t(p[8]) + 1);
+            cell.v.ltext = t;
+        }
+        cell.flags = flags;
+        *c = cell;
         curreadbuf += used;
+        total += used;
         // First-version cells keep font style bits in the marks byte: the
         // cell gets a style with those bits (shared between equal ones).
         if (reading_ssv1 && kind >= CK_ATTR && kind <= CK_NUMBER && c->marks) {
@@ -219,7 +225,7 @@ u16 readrow(wsrec *ws, s32 row) {
             c->marks = 0;
         }
     }
-    return 1;
+    return total == length;
 }
 
 // ---- Objects -----------------------------------------------------------------------
@@ -611,28 +617,31 @@ u16 readimpfunc(wsrec *ws, const utag &h) {
     return 1;
 }
 
-// Name, other-sheet and imported-item indexes of a code string.
+// Name, other-sheet and imported-item indexes of a code string that has
+// passed codelength.
 bool codeindexes(wsrec *ws, const u8 *code, u32 len) {
-    u32 i = 0;
-    while (i < len) {
-        u16 op = code[i++];
-        if (op == OP_END) return true;
-        u8 cls = tokclass(op);
-        if (cls == TC_END) return true;
-        u32 head = operandhead(cls);
-        if (len - i < head) return false;
-        u32 n = operandsize(cls, code + i);
-        if (len - i < n) return false;
-        const u8 *p = code + i;
-        if (cls == TC_NAME && (rd16at(p) >= ws->nnames || !ws->names[rd16at(p)])) return false;
-        if (cls >= TC_XCELL && cls <= TC_XNAME && p[0] >= ws->nextws) return false;
+    const u8 *keepptr = tokptr, *keepend = tokend;
+    u16 keeptok = curtok;
+    tokptr = code;
+    tokend = code + len;
+    bool ok = true;
+    for (;;) {
+        s16 cls = ssgetref(WR_NAMES | WR_XREFS | WR_IMPORTS);
+        if (cls == TC_END) break;
+        const u8 *p = tokptr;
+        if (cls == TC_NAME && (rd16at(p) >= ws->nnames || !ws->names[rd16at(p)])) ok = false;
+        if (cls >= TC_XCELL && cls <= TC_XNAME && p[0] >= ws->nextws) ok = false;
         if (cls == TC_SCRIPTVAR || cls == TC_SCRIPTCALL) {
-            const u8 *q = cls == TC_SCRIPTCALL ? p + 1 : p;
-            if (q[0] == 2 && (q[1] >= ws->nimpfuncs || !ws->impfuncs[q[1]].entry)) return false;
+            const u8 *q = cls == TC_SCRIPTCALL ? p + 1 : p;  // scope, then index
+            if (q[0] == 2 && (q[1] >= ws->nimpfuncs || !ws->impfuncs[q[1]].entry)) ok = false;
         }
-        i += n;
+        if (!ok) break;
+        tokptr += operandsize(u8(cls), tokptr);
     }
-    return false;
+    tokptr = keepptr;
+    tokend = keepend;
+    curtok = keeptok;
+    return ok;
 }
 
 bool runsok(const szrun *r, s16 n) {
@@ -757,7 +766,7 @@ u16 ssreadrambo() {
         case TAG_STYLE: ok = readstyle(ws, h); break;
         case TAG_IMPFILE: ok = h.index < ws->nimpfiles && readstring(&ws->impfiles[h.index].name, h); break;
         case TAG_IMPFUNC: ok = readimpfunc(ws, h); break;
-        case TAG_ROW: ok = readrow(ws, h.index); break;
+        case TAG_ROW: ok = readrow(ws, h.index, h.len); break;
         case TAG_SCRIPT:
             if (ws->script || s64(h.len) > readfilelen || h.len == 0) return 0;
             ok = scgetembedded(h.len, openreader, &ws->script);
@@ -781,6 +790,25 @@ u16 ssreadrambo() {
         }
         if (!ok) return 0;
     }
+}
+
+void files_read_from_memory(const u8 *data, u32 n) {
+    readbufsize = n + READBUF_SMALL;
+    readbuf = static_cast<u8 *>(alloc(readbufsize));
+    if (readbuf && n) memcpy(readbuf, data, n);
+    curreadbuf = readbuf;
+    curreadbufsize = readbuf ? n : 0;
+    readfoundeof = 1;
+    readfile = nullptr;
+    readfilelen = n;
+    encrypton = 0;
+    curencrypt = 0;
+}
+
+void files_read_end() {
+    if_free(&readbuf);
+    curreadbuf = nullptr;
+    curreadbufsize = readbufsize = 0;
 }
 
 void files_reader_reset() {

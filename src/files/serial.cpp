@@ -6,6 +6,8 @@
 
 #include "charts/charts.h"
 #include "controls/controls.h"
+#include "engine/sheet.h"
+#include "engine/tables.h"
 #include "files/files.h"
 #include "files/native.h"
 #include "lib/ustr.h"
@@ -54,6 +56,13 @@ inline void putcoor(coor c) {
 u16 commit() {
     u32 n = u32(pk - cursavebuf);
     u16 r = n ? sssavewriter(cursavebuf, n) : 1;
+    pk = cursavebuf;
+    return r;
+}
+
+// Bytes handed straight to the byte writer: packing resumes behind them.
+u16 direct(const u8 *bytes, u32 n) {
+    u16 r = sssavewriter(bytes, n);
     pk = cursavebuf;
     return r;
 }
@@ -114,7 +123,7 @@ u16 out_graf(graf *g) {
 u16 out_edtext(ctrl *c) {
     edrec *e = &c->k.field;
     if (!commit()) return 0;
-    if (e->length > 0 && (!e->text || !sssavewriter(e->text, u32(e->length)))) return 0;
+    if (e->length > 0 && (!e->text || !direct(e->text, u32(e->length)))) return 0;
     for (s16 i = 0; i < e->nfonts; i++)
         if (!out_record(reinterpret_cast<u8 *>(&e->fonts[i]), &f_font)) return 0;
     for (s16 i = 0; i < e->nparas; i++) {
@@ -204,7 +213,7 @@ u16 out_item(u8 code, const u8 *p) {
         put32(pc.size);
         put16(pc.kind);
         if (!commit()) return 0;
-        if (pc.bodylen && (!pc.body || !sssavewriter(pc.body, pc.bodylen))) return 0;
+        if (pc.bodylen && (!pc.body || !direct(pc.body, pc.bodylen))) return 0;
         break;
     }
     case FX_STR: putstr(rdm<clstr>(p)); break;
@@ -244,14 +253,16 @@ u16 out_item(u8 code, const u8 *p) {
         }
         put8(1);
         if (!commit()) return 0;
-        return scwrite(s, sssavewriter);
+        u16 r = scwrite(s, sssavewriter);
+        pk = cursavebuf;
+        return r;
     }
     case FX_EDTEXT: return outctrl ? out_edtext(outctrl) : 0;
     case FX_PAGE: {
         if (!commit()) return 0;
         const prpage *pg = reinterpret_cast<const prpage *>(p);
         if (!out_record(p, &f_subpage) || !commit()) return 0;
-        if (pg->pgsize > 0 && (!pg->pgdata || !sssavewriter(pg->pgdata, u32(pg->pgsize)))) return 0;
+        if (pg->pgsize > 0 && (!pg->pgdata || !direct(pg->pgdata, u32(pg->pgsize)))) return 0;
         break;
     }
     case FX_TWOPTS: return out_record(p, &f_sspage);
@@ -424,7 +435,9 @@ u16 in_edtext(ctrl *c) {
     if (e->nformulas && !(e->formulas = static_cast<edexp *>(alloc(u32(e->nformulas) * sizeof(edexp))))) return 0;
     for (s16 i = 0; i < e->nformulas; i++) {
         if (!in_record(reinterpret_cast<u8 *>(&e->formulas[i]), &f_exp)) return 0;
-        if (e->formulas[i].start > e->formulas[i].end || e->formulas[i].end > u32(e->length)) return 0;
+        const edexp &x = e->formulas[i];
+        if (x.start > x.end || x.end > u32(e->length)) return 0;
+        if (!www || x.formula >= www->nforms || !www->forms[x.formula]) return 0;  // names a formula read before
     }
     return 1;
 }

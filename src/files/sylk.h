@@ -33,6 +33,10 @@ u16 sswsylk(slkwriter writer);
 // of its files); the reader takes these back as the kinds they stand for.
 std::string slkstdpicture(int kind);
 
+// Set by headless drivers, where no one answers: a formula the file
+// cannot carry is kept as text without the question (and counted).
+extern u16 slkbatch;
+
 // Asks, with text (1073 export, 1074 import) naming the cell, what to do
 // with a formula the file cannot carry; false when the user stops or the
 // command fails. *toterr takes the answer less one (0: ask again).

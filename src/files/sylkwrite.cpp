@@ -318,7 +318,13 @@ bool writenames(wsrec *ws) {
 
 }  // namespace
 
+u16 slkbatch = 0;
+
 bool slkaskformula(u16 text, s16 r, s16 c, u16 *toterr) {
+    if (slkbatch) {
+        *toterr = 1;
+        return true;
+    }
     uchar cell[CELLNAME_BUF + 8];
     ssmakecell(cell, r, c, 0, RS_A1);
     char name[LSTR_BUF];

@@ -1,6 +1,7 @@
 // The native file writer: the buffered, scrambling byte writer and the
 // records of a sheet in type order.
 #include <cstring>
+#include <vector>
 
 #include "controls/controls.h"
 #include "engine/parser.h"
@@ -33,9 +34,33 @@ s16 savebufsize;
 u16 files_fallback;
 
 namespace {
-fcb *savefile;  // the file being written
-u32 savecap;    // bytes of the save buffer
+fcb *savefile;                 // the file being written
+u32 savecap;                   // bytes of the save buffer
+std::vector<u8> *savesink;     // in place of the file (tests)
+
+u32 flushbuf(const u8 *bytes, u32 n) {
+    if (savesink) {
+        savesink->insert(savesink->end(), bytes, bytes + n);
+        return FL_OK;
+    }
+    return FLWrite(savefile, bytes, n);
+}
 }  // namespace
+
+void files_save_to_memory(std::vector<u8> *sink, u8 *buf, u32 size) {
+    savesink = sink;
+    savebuf = cursavebuf = buf;
+    savecap = size;
+    savebufsize = s16(size - SAVEBUF_SLACK);
+    savefile = nullptr;
+    encrypton = 0;
+    curencrypt = 0;
+}
+
+void files_save_flush() {
+    if (savesink && cursavebuf > savebuf) savesink->insert(savesink->end(), savebuf, cursavebuf);
+    cursavebuf = savebuf;
+}
 
 void vxencrypt(u8 *bytes, u32 count) {
     if (!encrypton) return;
@@ -53,7 +78,7 @@ u16 sssavewriter(const u8 *bytes, u32 count) {
         bytes += n;
         count -= n;
         if (cursavebuf - savebuf > savebufsize) {
-            if (FLWrite(savefile, savebuf, u32(cursavebuf - savebuf))) {
+            if (flushbuf(savebuf, u32(cursavebuf - savebuf))) {
                 FLError();
                 cursavebuf = savebuf;
                 return 0;
@@ -306,7 +331,7 @@ u16 writeit(wsrec *ws) {
         return 0;
     static const u8 endrec[4] = {0xFF, 0x0F, 0x00, 0x00};
     if (!sssavewriter(endrec, 4)) return 0;
-    if (cursavebuf > savebuf && FLWrite(savefile, savebuf, u32(cursavebuf - savebuf))) {
+    if (cursavebuf > savebuf && flushbuf(savebuf, u32(cursavebuf - savebuf))) {
         FLError();
         return 0;
     }
@@ -346,6 +371,7 @@ s16 sswrvorlex() {
     savebufsize = s16(savecap - SAVEBUF_SLACK);
     cursavebuf = savebuf;
     savefile = &ws->file;
+    savesink = nullptr;
     auto release = [&]() {
         if (own) vxfree(savebuf);
         savebuf = cursavebuf = nullptr;

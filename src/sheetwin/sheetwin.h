@@ -206,4 +206,7 @@ u16 sswininfo(u8 *args);
 void apmenuchoice(wind *w, mnlist *l, mnitem *i);
 void checksave();
 void sssetsaveevery(wsrec *ws);
+// Sorts the manual page breaks and recomputes the automatic row and
+// column breaks of the sheet.
+void sssetrcbrks(wsrec *ws);
 extern docfuncs ssdocfuncs;

@@ -9,5 +9,5 @@ void standin_files_reset() {
     g_calls.clear();
 }
 
-u16 ssopen(u8 *, u8 **) { NOTE(ssopen); return 1; }
-s16 sssave(u8 *, s16 kind) { NOTEA(sssave, n(kind)); return 1; }
+u16 ssopen(u8 *a, u8 **) { NOTEA(ssopen, standin_hex(a)); return 1; }
+s16 sssave(u8 *a, s16 kind) { NOTEA(sssave, n(kind) + "," + standin_hex(a)); return 1; }

@@ -16,7 +16,10 @@
 #include "lib/custfmt.h"
 #include "lib/numfmt.h"
 #include "shell/appinit.h"
+#include "engine/eval.h"
+#include "engine/valstack.h"
 #include "standin/controls.h"
+#include "standin/script.h"
 
 using bytes = std::vector<u8>;
 
@@ -62,6 +65,26 @@ struct feed {
         return 1;
     }
 };
+
+// Answers the next command lines (the formula questions) with these
+// numbers, left in popval; a negative one makes the command fail. After
+// the last the commands answer 2.
+inline void answers(std::vector<int> a) {
+    static std::vector<int> queue;
+    queue = std::move(a);
+    standin_script_command_hook([](clstr) -> u16 {
+        int v = 2;
+        if (!queue.empty()) {
+            v = queue.front();
+            queue.erase(queue.begin());
+        }
+        if (v < 0) return 0;
+        popval = valrec{};
+        popval.type = VT_NUMBER;
+        popval.v.num = v;
+        return 1;
+    });
+}
 
 // The cell's text as the sheet holds it: a number in general form, a
 // text, "#err" for an error, "" for nothing.

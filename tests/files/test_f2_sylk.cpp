@@ -189,7 +189,7 @@ TEST_F(SylkTest, NamesAndOutOfRangeNumbers) {
 }
 
 TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {
-    standin_sscommand_answers({1, 2});
+    answers({1, 2});
     ASSERT_TRUE(read("ID;P\nC;Y1;X1;EFOO(1)\nC;Y2;X1;EBAR(2);N\nC;Y3;X1;EBAZ(3)\nC;Y4;X1;E1+1\nE\n"));
     EXPECT_EQ(standin_script_count("sscommand"), 2);
     EXPECT_EQ(val(0, 0), "FOO(1)");
@@ -201,7 +201,7 @@ TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {
     // Cancel (0) ends the import.
     wsrec *w2 = sheet("Two");
     ws = w2;
-    standin_sscommand_answers({0});
+    answers({0});
     reset_errors();
     EXPECT_FALSE(read("ID;P\nC;Y1;X1;EFOO(1)\nE\n"));
 }
@@ -312,7 +312,7 @@ TEST_F(SylkTest, FormulasOutAndTheirQuestion) {
     ASSERT_TRUE(type(0, 2, "=A1 MILS"));
     ASSERT_TRUE(type(0, 3, "=A1&\";\""));
     recalc();
-    standin_sscommand_answers({1, 2});
+    answers({1, 2});
     reset_errors();
     std::string f = write();
     EXPECT_NE(f.find(";E1+2\n"), std::string::npos) << f;

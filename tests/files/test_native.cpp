@@ -9,6 +9,7 @@
 #include "engine/parser.h"
 #include "engine/recalc.h"
 #include "engine/tables.h"
+#include "../../fuzz/native_seeds.h"
 #include "files_fixture.h"
 #include "engine/valstack.h"
 #include "script/script.h"
@@ -292,11 +293,16 @@ TEST_F(ReadRulesTest, RecordOrder) {
     Bytes r42 = {42, 0, 10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
     EXPECT_TRUE(opens(r42)) << cerror;
     if (www) free_ws(www, 1);
-    // A style (9) after the objects (14) goes back: error 1275.
+    // A style (9) after the objects (14) goes back: error 1275; so does a
+    // formula (8) after a style (9).
     Bytes st = {0x09, 0x40, 26, 0, 0, 0};
     st.resize(st.size() + 26, 0);
     EXPECT_FALSE(opens(st));
     EXPECT_EQ(cerror, 1275);
+    Bytes f8 = {0x08, 0x40, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0xFF};
+    EXPECT_FALSE(opens(f8, recordat(base, 12)));
+    EXPECT_EQ(cerror, 1275);
+    EXPECT_EQ(firstws, nullptr);
 }
 
 TEST_F(ReadRulesTest, CellKindZeroWithFlagsReadsWithZeros) {
@@ -344,8 +350,9 @@ TEST_F(NativeTest, SizeLimitMidRowsLeavesTheOldFile) {
         setrlimit(RLIMIT_FSIZE, &rl);
         reset_errors();
         www = ws;
+        ws->modified = 1;
         s16 r = sswrvorlex();
-        _exit(r == 0 && errcount == 1 ? 0 : 10 + r);
+        _exit(r == 0 && errcount == 1 && ws->modified == 1 ? 0 : 10 + r);
     }
     int st = 0;
     waitpid(pid, &st, 0);
@@ -367,4 +374,30 @@ TEST_F(NativeTest, UnsavedScriptEditsRefuseTheSave) {
     EXPECT_EQ(cerror, 1003);
     EXPECT_EQ(readbytes(path("e.vxs")), old);
     EXPECT_EQ(ws->modified, 1);
+}
+
+// ---- An independent reader ---------------------------------------------------------
+
+TEST_F(NativeTest, PythonReaderWalksWhatTheWriterMakes) {
+    std::vector<std::string> files;
+    wsrec *ws = seeds::sample("Py");
+    ASSERT_TRUE(ws);
+    ASSERT_FALSE(seeds::save(ws, path("plain.vxs")).empty());
+    ws->scramble = 1;
+    ASSERT_FALSE(seeds::save(ws, path("scr.vxs")).empty());
+    std::string t(250, 'z');
+    for (s16 c = 0; c < 300; c++) put(ws, 9, c, t.c_str());
+    ws->page.pgsize = 6;
+    ws->page.pgkind = 3;
+    ws->page.pgdata = static_cast<u8 *>(alloc(6));
+    ASSERT_FALSE(seeds::save(ws, path("long.vxs")).empty());
+    free_ws(ws, 1);
+    std::string table;
+    for (int i = 0; i < 8; i++) table += (i ? "," : "") + std::to_string(encryptnums[i]);
+    std::string cmd = "python3 '" + std::string(getenv("VX_SOURCE_DIR")) + "/tests/files/nativecheck.py' " + table;
+    for (const char *f : {"plain.vxs", "scr.vxs", "long.vxs"}) cmd += " '" + path(f) + "'";
+    cmd += " > '" + path("py.txt") + "' 2>&1";
+    int st = system(cmd.c_str());
+    Bytes o = readbytes(path("py.txt"));
+    EXPECT_EQ(st, 0) << std::string(o.begin(), o.end());
 }

@@ -119,11 +119,11 @@ class ConverterTest : public FilesTest {
 protected:
     std::string out, err;
     int status = -1;
-    int run(const std::string &args, const std::string &input = "") {
+    int run(const std::string &args, const std::string &input = "", const std::string &env = "") {
         std::string in = path("in.txt"), o = path("out.txt"), e = path("err.txt");
         writebytes(in, Bytes(input.begin(), input.end()));
         std::string exe = std::string(getenv("VX_BINARY_DIR")) + "/vorlex/vxcalc";
-        std::string cmd = "'" + exe + "' " + args + " < '" + in + "' > '" + o + "' 2> '" + e + "'";
+        std::string cmd = env + "'" + exe + "' " + args + " < '" + in + "' > '" + o + "' 2> '" + e + "'";
         int st = system(cmd.c_str());
         Bytes ob = readbytes(o), eb = readbytes(e);
         out.assign(ob.begin(), ob.end());
@@ -164,8 +164,13 @@ TEST_F(ConverterTest, PasswordFileAndStatuses) {
     EXPECT_EQ(run("--open '" + path("none.vxs") + "'"), 3);
     EXPECT_EQ(err.substr(0, 3), "-1\t");
     EXPECT_EQ(run("--save native '" + path("no/such/dir.vxs") + "'"), 4);
-    // The password reaches no output.
-    EXPECT_EQ(run("--open '" + path("pw.vxs") + "' --password-file '" + path("pw.txt") + "' --info --cellinfo"), 0);
+    // The password reaches no output and no trace.
+    std::string trace = path("trace.txt");
+    EXPECT_EQ(run("--open '" + path("pw.vxs") + "' --password-file '" + path("pw.txt") + "' --info --cellinfo",
+                  "", "VORLEX_TRACE='" + trace + "' "),
+              0);
     EXPECT_EQ(out.find("secret"), std::string::npos);
     EXPECT_EQ(err.find("secret"), std::string::npos);
+    Bytes tr = readbytes(trace);
+    EXPECT_EQ(std::string(tr.begin(), tr.end()).find("secret"), std::string::npos);
 }
