@@ -26,6 +26,7 @@
 #include "shell/startup.h"
 #include "shell/wind.h"
 #include "shell/xclip.h"
+#include "vxtokens.h"
 
 sswin *curw = nullptr;
 const u8 *cmdend = nullptr;
@@ -57,7 +58,7 @@ struct depthguard {
 u16 clipboardgroup(u8 *args, s16 kind) {
     u8 *c = args, first = 0, second = 0;
     if (!clipraw(&c, &first)) return 0;
-    if (first == 3) {
+    if (first == SC_CLIP_SHOW) {
         CBShowClipboard();
         return 1;
     }
@@ -73,7 +74,7 @@ u16 clipboardgroup(u8 *args, s16 kind) {
         return ssclipboard(args);
     }
     if (!field) return 0;
-    if (first == 2) {
+    if (first == SC_CLIP_PASTE) {
         if (c < cmdend) second = *c;
         if (second) return 0;
         CBUpdateClipboard(1);
@@ -106,7 +107,7 @@ u16 cleargroup(s16 kind) {
 u16 copygroup(u8 *args, s16 kind) {
     u8 *c = args, first;
     if (!clipraw(&c, &first)) return 0;
-    if (first == 2) {
+    if (first == SC_COPY_BLOCKS) {
         blk a, b;
         wsrec *wa = nullptr, *wb = nullptr;
         if (!clipeblk(&c, &a, &wa) || !clipeblk(&c, &b, &wb)) return 0;

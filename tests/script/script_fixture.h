@@ -4,6 +4,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +48,33 @@ inline std::vector<u8> unhex(const std::string &s) {
     }
     return v;
 }
+
+// A trace file in a directory of its own, named in VORLEX_TRACE while the
+// object lives; take() reads it, checks its mode 0600 and removes both.
+struct tracefile {
+    std::string dir, path;
+    tracefile() {
+        char d[] = "/tmp/vx_trace_XXXXXX";
+        if (mkdtemp(d)) dir = d;
+        path = dir + "/trace";
+        setenv("VORLEX_TRACE", path.c_str(), 1);
+    }
+    ~tracefile() {
+        unsetenv("VORLEX_TRACE");
+        unlink(path.c_str());
+        rmdir(dir.c_str());
+    }
+    std::string take() {
+        unsetenv("VORLEX_TRACE");
+        std::ifstream in(path);
+        std::stringstream ss;
+        ss << in.rdbuf();
+        struct stat st;
+        EXPECT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0600u);
+        return ss.str();
+    }
+};
 
 class ScriptTest : public MainSheetTest {
 protected:

@@ -208,14 +208,22 @@ TEST_F(DispatchTest, UndoIsDroppedBeforeSheetCommands) {
         EXPECT_EQ(dropped, g < 28 && g != 5) << "group " << g;
         undo = UNDO_NONE;
     }
-    // A save keeps the sheet's ordstale flag, whatever the drop did to it.
-    place(SHEET, SELECTION);
-    ws->ordstale = 0;
-    undo = UNDO_INSERT;
-    undoblk.ws = ws->serial;
-    u8 save[] = {1, 2};
-    sscmd(save, 2);
-    EXPECT_EQ(ws->ordstale, 0);
+    // Dropping a clear makes it final, which marks the order stale; a save
+    // keeps the flag it had before the drop.
+    for (u8 g : {2, 1}) {
+        place(SHEET, SELECTION);
+        ASSERT_TRUE(num(ws, 0, 0, 5));
+        getcell(ws, 0, 0);
+        apitem->flags |= CF_CLEARED;
+        ws->ordstale = 0;
+        undo = UNDO_CLEAR;
+        undoblk.ws = ws->serial;
+        mk_set_cells(&undomkblk, MK_CELLS, blk{0, 0, 0, 0});
+        u8 c[] = {g, 2};
+        sscmd(c, 2);
+        EXPECT_EQ(undo, UNDO_NONE);
+        EXPECT_EQ(ws->ordstale, g == 1 ? 0 : 1) << "group " << int(g);
+    }
 }
 
 TEST_F(DispatchTest, SelectionsThatEndEmptyRecordAnError) {

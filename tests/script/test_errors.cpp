@@ -1,11 +1,6 @@
 // Parse-error texts and the showing of errors; the quoting helper and the
 // trace writer of the command channel.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 
 #include "lib/quote.h"
 #include "lib/trace.h"
@@ -103,27 +98,15 @@ TEST_F(ErrorsTest, QuotedNamesComeBackWhole) {
 }
 
 TEST_F(ErrorsTest, TheTraceKeepsLinesAndHidesPasswords) {
-    char dir[] = "/tmp/vx_trace_XXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    std::string path = std::string(dir) + "/trace";
-    setenv("VORLEX_TRACE", path.c_str(), 1);
+    tracefile t;
     vxtrace_command("open \"a b\"");
     vxtrace_beep();
     vxtrace_command("@sheet password 1 \"secret\"");
     vxtrace_command("+@sheet password 2 \"hidden\"");
     vxtrace_command("message \"\x8A\"");  // a with diaeresis in the internal set
-    unsetenv("VORLEX_TRACE");
+    std::string got = t.take();
     vxtrace_command("not written");
-    std::ifstream in(path);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    EXPECT_EQ(ss.str(),
-              "command\topen \"a b\"\nbeep\ncommand\t@sheet\ncommand\t@sheet\ncommand\tmessage \"\xC3\xA4\"\n");
-    struct stat st;
-    ASSERT_EQ(stat(path.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0600u);
-    unlink(path.c_str());
-    rmdir(dir);
+    EXPECT_EQ(got, "command\topen \"a b\"\nbeep\ncommand\t@sheet\ncommand\t@sheet\ncommand\tmessage \"\xC3\xA4\"\n");
 }
 
 }  // namespace
