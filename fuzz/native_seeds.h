@@ -149,12 +149,12 @@ inline bytes firstversion(wsrec *ws) {
     old.pens[2] = ws->gridpen;
     old.pens[3] = ws->brkpen;
     old.font = ws->font;
-    const u16 *w = ws->view;
-    for (int i = 0; i <= 55; i++) old.words[i] = w[i];
-    for (int i = 57; i <= 60; i++) old.words[i] = w[i];
-    for (int i = 61; i <= 71; i++) old.words[i] = w[i + 1];
-    for (int i = 72; i <= 80; i++) old.words[i] = w[i + 3];
-    for (int i = 81; i <= 82; i++) old.words[i] = w[i + 4];
+    auto w = [&](int n) { return *winfoword(ws, n); };
+    for (int i = 0; i <= 55; i++) old.words[i] = w(i);
+    for (int i = 57; i <= 60; i++) old.words[i] = w(i);
+    for (int i = 61; i <= 71; i++) old.words[i] = w(i + 1);
+    for (int i = 72; i <= 80; i++) old.words[i] = w(i + 3);
+    for (int i = 81; i <= 82; i++) old.words[i] = w(i + 4);
     old.words[57] = 0;  // no order blocks
     old.words[58] = 0;  // names
     old.words[59] = 0;  // formulas

@@ -50,6 +50,30 @@ NEXT(textblk, padding, position, 1);
 #undef NEXT
 #define AT(rec, member) u32(offsetof(rec, member))
 
+// Record 0's 89 words: the sheet record's members, in word order.
+const u32 winfo_words[89] = {
+    AT(wsrec, view[0]), AT(wsrec, view[1]), AT(wsrec, view[2]), AT(wsrec, view[3]), AT(wsrec, view[4]),
+    AT(wsrec, view[5]), AT(wsrec, view[6]), AT(wsrec, view[7]), AT(wsrec, view[8]), AT(wsrec, view[9]),
+    AT(wsrec, view[10]), AT(wsrec, view[11]), AT(wsrec, view[12]), AT(wsrec, view[13]), AT(wsrec, view[14]),
+    AT(wsrec, view[15]), AT(wsrec, prtblk.r1), AT(wsrec, prtblk.r2), AT(wsrec, prtblk.c1),
+    AT(wsrec, prtblk.c2), AT(wsrec, dbblk.r1), AT(wsrec, dbblk.r2), AT(wsrec, dbblk.c1), AT(wsrec, dbblk.c2),
+    AT(wsrec, critblk.r1), AT(wsrec, critblk.r2), AT(wsrec, critblk.c1), AT(wsrec, critblk.c2),
+    AT(wsrec, sortblk.r1), AT(wsrec, sortblk.r2), AT(wsrec, sortblk.c1), AT(wsrec, sortblk.c2),
+    AT(wsrec, tblblk.r1), AT(wsrec, tblblk.r2), AT(wsrec, tblblk.c1), AT(wsrec, tblblk.c2),
+    AT(wsrec, in1blk.r1), AT(wsrec, in1blk.r2), AT(wsrec, in1blk.c1), AT(wsrec, in1blk.c2),
+    AT(wsrec, in2blk.r1), AT(wsrec, in2blk.r2), AT(wsrec, in2blk.c1), AT(wsrec, in2blk.c2),
+    AT(wsrec, distblk.r1), AT(wsrec, distblk.r2), AT(wsrec, distblk.c1), AT(wsrec, distblk.c2),
+    AT(wsrec, binblk.r1), AT(wsrec, binblk.r2), AT(wsrec, binblk.c1), AT(wsrec, binblk.c2),
+    AT(wsrec, testblk.r1), AT(wsrec, testblk.r2), AT(wsrec, testblk.c1), AT(wsrec, testblk.c2),
+    AT(wsrec, changes), AT(wsrec, nords), AT(wsrec, nnames), AT(wsrec, nforms), AT(wsrec, nstyles),
+    AT(wsrec, ncustfmts), AT(wsrec, nimpfiles), AT(wsrec, nimpfuncs), AT(wsrec, recalcfrom),
+    AT(wsrec, recalcnext), AT(wsrec, itcount), AT(wsrec, order), AT(wsrec, nsortkeys), AT(wsrec, nextws),
+    AT(wsrec, ncolsz), AT(wsrec, nrowsz), AT(wsrec, nbrks), AT(wsrec, nrowbrks), AT(wsrec, ncolbrks),
+    AT(wsrec, sortrows), AT(wsrec, refstyle), AT(wsrec, circular), AT(wsrec, autocalc), AT(wsrec, calcall),
+    AT(wsrec, calcpend), AT(wsrec, ordstale), AT(wsrec, protect), AT(wsrec, scramble), AT(wsrec, autosave),
+    AT(wsrec, gridwidth), AT(wsrec, lastrow), AT(wsrec, scrollrows), AT(wsrec, scrollcols),
+};
+
 static const u8 p_border[] = {2, 7, 1, 8, 2, 3, 0};
 static const fixfield t_border[] = {{AT(border, fill), 2, 7}, {AT(border, frame), 1, 8}, {AT(border, shadowdx), 2, 3}};
 const frmt f_border = {"f_border", p_border, t_border, 3, u32(sizeof(border))};

@@ -442,10 +442,11 @@ void checkwinfo(wsrec *read, const wsrec *defaults) {
     }
     if (read->view[VIEW_TOOL] > 9) read->view[VIEW_TOOL] = defaults->view[VIEW_TOOL];
     if (read->view[VIEW_ZOOM] < 10 || read->view[VIEW_ZOOM] > 400) read->view[VIEW_ZOOM] = defaults->view[VIEW_ZOOM];
-    blk *rb = &read->prtblk;
-    const blk *db = &defaults->prtblk;
-    for (int i = 0; i < 10; i++)
-        if (!okblk(rb[i])) rb[i] = db[i];
+    static blk wsrec::*const blocks[10] = {&wsrec::prtblk, &wsrec::dbblk,  &wsrec::critblk, &wsrec::sortblk,
+                                           &wsrec::tblblk, &wsrec::in1blk, &wsrec::in2blk,  &wsrec::distblk,
+                                           &wsrec::binblk, &wsrec::testblk};
+    for (blk wsrec::*b : blocks)
+        if (!okblk(read->*b)) read->*b = defaults->*b;
     if (read->order > 2) read->order = 0;
     if (read->refstyle > 1) read->refstyle = 1;
     if (read->passwd[0].text[0] > 15) read->passwd[0].text[0] = 15;
@@ -480,14 +481,14 @@ u16 readwinfo(wsrec *ws) {
         scratch->lastobjid = old.counters[1];
         scratch->ncells = old.counters[2];
         scratch->nformuses = old.counters[3];
-        u16 *w = scratch->view;
-        for (int i = 0; i <= 55; i++) w[i] = old.words[i];
-        for (int i = 57; i <= 60; i++) w[i] = old.words[i];
-        for (int i = 61; i <= 71; i++) w[i + 1] = old.words[i];
-        w[61] = 0;  // no custom formats in the old form
-        for (int i = 72; i <= 80; i++) w[i + 3] = old.words[i];
-        for (int i = 81; i <= 82; i++) w[i + 4] = old.words[i];
-        w[73] = w[74] = 0;  // no automatic break tables either
+        auto w = [&](int n) -> u16 & { return *winfoword(scratch, n); };
+        for (int i = 0; i <= 55; i++) w(i) = old.words[i];
+        for (int i = 57; i <= 60; i++) w(i) = old.words[i];
+        for (int i = 61; i <= 71; i++) w(i + 1) = old.words[i];
+        w(61) = 0;  // no custom formats in the old form
+        for (int i = 72; i <= 80; i++) w(i + 3) = old.words[i];
+        for (int i = 81; i <= 82; i++) w(i + 4) = old.words[i];
+        w(73) = w(74) = 0;  // no automatic break tables either
         memcpy(scratch->passwd, old.passwd, sizeof old.passwd);
     }
     if (!ok) {

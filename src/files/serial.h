@@ -48,6 +48,11 @@ extern const frmt f_border, f_textblk, f_chart, f_coor, f_page, f_oldpage, f_sub
     f_sympik, f_tab, f_font, f_ruler, f_exp, f_run, f_tagwinfo, f_oldwinfo, f_twowords;
 extern const frmt *const all_frmts[49];
 
+// The memory offsets of record 0's 89 words in the sheet record (the pair
+// (89, 3) of f_tagwinfo walks exactly these).
+extern const u32 winfo_words[89];
+inline u16 *winfoword(void *ws, int n) { return reinterpret_cast<u16 *>(static_cast<u8 *>(ws) + winfo_words[n]); }
+
 // Kind switches: by chkind (null where a kind has no stored form), by ctkind.
 extern const frmt *const chf_frmt[12];
 extern const frmt *const ctrl_frmt[15];

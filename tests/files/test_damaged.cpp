@@ -1,7 +1,11 @@
 // Files from outside: the first-version form, and damaged files made from
 // saved ones, each refused without a crash, a leak or a sheet left open.
 #include "../../fuzz/native_seeds.h"
+#include "engine/bytecode.h"
 #include "engine/check.h"
+#include "engine/parse.h"
+#include "engine/parser.h"
+#include "engine/tables.h"
 #include "files_fixture.h"
 #include "standin/sheetwin.h"
 
@@ -270,4 +274,192 @@ TEST_F(DamagedTest, StoredUseCountsAreCountedAgain) {
         return;
     }
     FAIL() << "no formula record";
+}
+
+// ---- A text field's stored form ------------------------------------------------------
+
+class FieldFormTest : public OldFileTest {
+protected:
+    u16 formula = 0;
+    static constexpr const char *kText = "hello world";
+    void SetUp() override {
+        OldFileTest::SetUp();
+        wsrec *ws = sheet("Fields");
+        rrr = ccc = 0;
+        ASSERT_TRUE(ssparser("1+2"));
+        ASSERT_TRUE(ssformalloc(ws, tokbuf, s16(codelength(tokbuf, TOKBUF_SIZE)), &formula, 0));
+    }
+    void TearDown() override {
+        ssformfree(www, formula);
+        OldFileTest::TearDown();
+    }
+    // A field with text, one font, one ruler with two tabs, two runs and a
+    // formula range; its arrays are the caller's.
+    struct parts {
+        u8 text[16];
+        fontrec font{};
+        tabstop tabs[2] = {{100, 1, 0}, {200, 2, 1}};
+        ruler para{};
+        run runs[2] = {{0, 0}, {5, 0}};
+        edexp range{0, 5, 0, 0};
+    };
+    static ctrl field(parts &p, u16 formula) {
+        ctrl c{};
+        c.ctkind = CT_FIELD;
+        edrec &e = c.k.field;
+        memcpy(p.text, kText, strlen(kText));
+        e.text = p.text;
+        e.length = s32(strlen(kText));
+        e.bufsize = 16;
+        p.font.name = const_cast<lstr>(reinterpret_cast<const uchar *>("\x04" "Sans"));
+        p.font.size = 10;
+        e.fonts = &p.font;
+        e.nfonts = 1;
+        p.para.ntabs = 2;
+        p.para.tabs = p.tabs;
+        e.paras = &p.para;
+        e.nparas = 1;
+        e.runs = p.runs;
+        e.nruns = 2;
+        p.range.formula = formula;
+        e.formulas = &p.range;
+        e.nformulas = 1;
+        e.flags = EDF_CHANGED | EDF_ACTIVE;
+        return c;
+    }
+    static void release(ctrl &c) {
+        edrec &e = c.k.field;
+        vxfree(e.text);
+        for (s16 i = 0; e.fonts && i < e.nfonts; i++) vxfree(e.fonts[i].name);
+        vxfree(e.fonts);
+        for (s16 i = 0; e.paras && i < e.nparas; i++) vxfree(e.paras[i].tabs);
+        vxfree(e.paras);
+        vxfree(e.runs);
+        vxfree(e.formulas);
+        vxfree(c.labelfont.name);
+        vxfree(c.font.name);
+    }
+    // Reads the bytes back; 1 when they were taken.
+    static u16 readback(const Bytes &b, ctrl *out) {
+        files_read_from_memory(b.data(), u32(b.size()));
+        u16 ok = fixin(out, &f_field, 1);
+        files_read_end();
+        return ok;
+    }
+};
+
+TEST_F(FieldFormTest, EditTextRoundTripsAndBadCountsAreRefused) {
+    parts p;
+    ctrl c = field(p, formula);
+    Bytes b = stored(c, &f_field);
+    EXPECT_FALSE(c.k.field.flags & EDF_CHANGED);  // cleared once written
+    // Header, then the kind part: u16, 4 u32, 17 u16, 2 u8 (80 bytes), then
+    // the text, the font (7 + 4), the ruler (16) and its tabs (2 x 4), the
+    // runs (2 x 6) and the range (10).
+    size_t head = 1 + 1 + 1 + 30 + 8 + 7 + 7 + 4 + 2 + 6;
+    size_t kind = head, textat = kind + 2 + 16 + 34 + 2;
+    ASSERT_EQ(b.size(), textat + strlen(kText) + 11 + 16 + 8 + 12 + 10);
+    EXPECT_EQ(std::string(b.begin() + long(textat), b.begin() + long(textat + strlen(kText))), kText);
+    ctrl back{};
+    ASSERT_TRUE(readback(b, &back));
+    EXPECT_EQ(back.k.field.length, s32(strlen(kText)));
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(back.k.field.text)), kText);
+    EXPECT_EQ(back.k.field.paras[0].tabs[1].position, 200);
+    EXPECT_EQ(back.k.field.runcap, 4);  // room for ((2 / 2) + 1) x 2 runs
+    EXPECT_EQ(back.k.field.flags & (EDF_CHANGED | EDF_ACTIVE | EDF_RELAYOUT), EDF_RELAYOUT);
+    // Stored again: the same bytes but for the flags the read changed.
+    Bytes again = stored(back, &f_field), want = b;
+    size_t flagsat = kind + 2 + 16;
+    u16 fl = u16((le16(b, flagsat) & ~(EDF_CHANGED | EDF_ACTIVE)) | EDF_RELAYOUT);
+    want[flagsat] = u8(fl);
+    want[flagsat + 1] = u8(fl >> 8);
+    EXPECT_EQ(again, want);
+    release(back);
+
+    // Counts and indexes the body cannot hold.
+    size_t lengthat = kind + 2 + 8, bufat = kind + 2 + 12;
+    size_t fontsat = kind + 2 + 16 + 2, runstart = textat + strlen(kText) + 11 + 16 + 8 + 6;
+    auto with32 = [&](size_t at, u32 v) {
+        Bytes x = b;
+        for (int i = 0; i < 4; i++) x[at + size_t(i)] = u8(v >> (8 * i));
+        return x;
+    };
+    auto with16b = [&](size_t at, u16 v) {
+        Bytes x = b;
+        x[at] = u8(v);
+        x[at + 1] = u8(v >> 8);
+        return x;
+    };
+    const std::pair<const char *, Bytes> cases[] = {
+        {"text length not below the buffer", with32(bufat, 11)},
+        {"negative text length", with32(lengthat, 0xFFFFFFFF)},
+        {"buffer of 2^31", with32(bufat, 0x7FFFFFFF)},
+        {"negative font count", with16b(fontsat, 0xFFFF)},
+        {"run start past the text", with32(runstart, 40)},
+        {"run font past the fonts", with16b(runstart + 4, 3)},
+        {"range naming a missing formula", with16b(b.size() - 2, 77)},
+        {"range ending past the text", with32(b.size() - 6, 40)},
+    };
+    for (auto &cs : cases) {
+        ctrl bad{};
+        EXPECT_FALSE(readback(cs.second, &bad)) << cs.first;
+        release(bad);
+    }
+}
+
+TEST_F(OldFileTest, RadioOfTwentyFiveItemsReadsWithRoomForThirty) {
+    ctrl c{};
+    c.ctkind = CT_RADIO;
+    ctitem items[25] = {};
+    static const uchar label[] = {2, 'o', 'k'};
+    for (ctitem &it : items) it.label = const_cast<lstr>(label);
+    items[24].state = 7;
+    c.k.radio.items = items;
+    c.k.radio.count = 25;
+    c.k.radio.selected = 3;
+    Bytes b = stored(c, &f_radio);
+    ctrl back{};
+    files_read_from_memory(b.data(), u32(b.size()));
+    ASSERT_TRUE(fixin(&back, &f_radio, 1));
+    files_read_end();
+    ASSERT_EQ(back.k.radio.count, 25);
+    EXPECT_EQ(back.k.radio.items[24].state, 7);
+    EXPECT_EQ(S(back.k.radio.items[0].label), "ok");
+    back.k.radio.items[29].state = 1;  // the room is there (the sanitizer would object)
+    for (int i = 0; i < 25; i++) vxfree(back.k.radio.items[i].label);
+    vxfree(back.k.radio.items);
+    vxfree(back.labelfont.name);
+    vxfree(back.font.name);
+}
+
+TEST_F(DamagedTest, BadViewWordsBlocksAndRunsTakeTheDefaults) {
+    size_t w = winfowords(good);
+    Bytes b = good;
+    auto set = [&](int word, u16 v) {
+        b[w + 2 * size_t(word)] = u8(v);
+        b[w + 2 * size_t(word) + 1] = u8(v >> 8);
+    };
+    set(16, 5);       // print area r1 5 ...
+    set(17, 2);       // ... above r2 2
+    set(15, 9999);    // zoom
+    set(13, 40);      // tool
+    set(10, 0x9000);  // cursor row -28672
+    // The column runs: descending.
+    size_t runs = recordat(good, 1) + 6;
+    b[runs] = 0x10;
+    b[runs + 1] = 0x00;
+    b[runs + 4] = 0x05;
+    b[runs + 5] = 0x00;
+    writebytes(path("v.vxs"), b);
+    wsrec *ws = open(path("v.vxs"));
+    ASSERT_TRUE(ws) << cerror;
+    EXPECT_EQ(ws->prtblk.r1, 0);
+    EXPECT_EQ(ws->prtblk.r2, LASTRC);
+    EXPECT_EQ(ws->view[VIEW_ZOOM], 100);
+    EXPECT_EQ(ws->view[VIEW_TOOL], 0);
+    EXPECT_EQ(ws->view[VIEW_CROW], 0);
+    ASSERT_EQ(ws->ncolsz, 2);
+    EXPECT_EQ(ws->colsz[0].last, 0xFFFF);
+    EXPECT_EQ(ws->colsz[1].last, LASTRC);
+    EXPECT_EQ(ws->colsz[1].size, 1480);
 }

@@ -195,6 +195,19 @@ TEST(Serial, DescriptorsAreThePairStrings) {
     }
 }
 
+TEST(Serial, RecordZeroWordsAreTheSheetMembersInOrder) {
+    // The pair (89, 3) walks the table's members one after another.
+    u32 base = u32(offsetof(wsrec, view));
+    for (int i = 0; i < 89; i++) EXPECT_EQ(winfo_words[i], base + 2u * u32(i)) << i;
+    wsrec ws{};
+    ws.gridwidth = 5;
+    ws.lastrow = -1;
+    ws.scramble = 0x101;
+    EXPECT_EQ(*winfoword(&ws, 85), 5);
+    EXPECT_EQ(*winfoword(&ws, 86), 0xFFFF);
+    EXPECT_EQ(*winfoword(&ws, 83), 0x101);
+}
+
 class ObjectFormTest : public FilesTest {
 protected:
     // The stored body of one object record (after its 6-byte head).
@@ -344,4 +357,27 @@ TEST_F(ObjectFormTest, EveryKindAndNestedGroupsRoundTrip) {
     EXPECT_EQ(p->k.chpoly.points[1], mkcoor(3, 4));
     ASSERT_TRUE(p->next && p->next->chkind == CHK_PICTURE);
     EXPECT_EQ(memcmp(p->next->k.pict.body, "PICT!", 5), 0);
+}
+
+TEST_F(ObjectFormTest, GroupsNestedEightDeepRead) {
+    wsrec *ws = sheet("Deep");
+    chart *top = newobj(CHK_GROUP, "0"), *g = top;
+    for (int i = 1; i < 8; i++) {
+        chart *inner = newobj(CHK_GROUP, std::to_string(i).c_str());
+        g->k.members = inner;
+        g = inner;
+    }
+    g->k.members = newobj(CHK_OVAL, "leaf");
+    ws->objs = top;
+    auto [a, b] = roundtrip(ws);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    chart *o = www->objs;
+    for (int i = 0; i < 8; i++) {
+        ASSERT_TRUE(o && o->chkind == CHK_GROUP) << i;
+        EXPECT_EQ(S(o->name), std::to_string(i));
+        o = o->k.members;
+    }
+    ASSERT_TRUE(o);
+    EXPECT_EQ(o->chkind, CHK_OVAL);
 }
