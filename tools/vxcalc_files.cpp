@@ -9,6 +9,7 @@
 #include "engine/tables.h"
 #include "engine/unparse.h"
 #include "files/open.h"
+#include "files/sylk.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
@@ -18,7 +19,8 @@ vxfileopts vxfiles;
 
 const char *const vxfileusage =
     "  --open FILE           open a worksheet file first; entries then change it\n"
-    "  --save KIND FILE      save the sheet after the entries (repeatable); KIND: native\n"
+    "  --save KIND FILE      save the sheet after the entries (repeatable); KIND: native,\n"
+    "                        sylk, dif or text\n"
     "  --password-file FILE  answers to password questions, one a line\n"
     "  --no-recalc           do not recalculate after the entries\n"
     "  --quiet               no cell lines\n"
@@ -110,6 +112,7 @@ bool vxloadpasswords() {
 }
 
 wsrec *vxopen() {
+    slkbatch = 1;  // no one to ask: formulas without a SYLK form stay text
     uchar name[LSTR_BUF + 1];
     if (!pname(vxfiles.open, name)) {
         fprintf(stderr, "0\tthe file name is too long or has characters the sheet cannot hold\n");
@@ -128,6 +131,7 @@ wsrec *vxopen() {
 }
 
 bool vxsaveall(wsrec *ws) {
+    slkbatch = 1;
     for (auto &s : vxfiles.saves) {
         uchar name[LSTR_BUF + 1];
         if (!pname(s.second, name)) {

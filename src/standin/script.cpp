@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/eval.h"
 #include "engine/parse.h"
 #include "engine/parser.h"
 #include "engine/valstack.h"

@@ -136,10 +136,18 @@ protected:
 TEST_F(DamagedTest, CutAnywhere) {
     // Every cut refuses: inside record 0, at and inside every head, in
     // every body (a file without its end record).
-    for (size_t n = 0; n < good.size(); n++) {
+    // A cut inside the signature leaves printable text: a text file.
+    for (size_t n = 12; n < good.size(); n++) {
         Bytes b(good.begin(), good.begin() + long(n));
         EXPECT_TRUE(refused(b, "cut at " + std::to_string(n)));
     }
+    Bytes part(good.begin(), good.begin() + 11);
+    writebytes(path("part.vxs"), part);
+    wsrec *t = open(path("part.vxs"));
+    ASSERT_TRUE(t);
+    getcell(t, 0, 0);
+    EXPECT_EQ(S(celltext(&aitem)), std::string(part.begin(), part.end()));
+    free_ws(t, 1);
 }
 
 TEST_F(DamagedTest, CountsIndexesLengthsAndKinds) {
