@@ -16,6 +16,5 @@ u16 ssrecalccmd(u8 *args) { NOTEA(ssrecalccmd, standin_hex(args)); return 1; }
 u16 sssort(u8 *args) { NOTEA(sssort, standin_hex(args)); return 1; }
 u16 sstable(u8 *args) { NOTEA(sstable, standin_hex(args)); return 1; }
 u16 ssdatacmd(u8 *args) { NOTEA(ssdatacmd, standin_hex(args)); return 1; }
-u16 ssmatrix(u8 *args) { NOTEA(ssmatrix, standin_hex(args)); return 1; }
 u16 ssput(u8 *args) { NOTEA(ssput, standin_hex(args)); return 1; }
 u16 ssforeign(u8 *args) { NOTEA(ssforeign, standin_hex(args)); return 1; }
