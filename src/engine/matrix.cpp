@@ -115,7 +115,9 @@ u16 mx_putnumber(wsrec *ws, s16 row, s16 col, double v, const cellrec *proto) {
     if (apitem) blanker(ws, apitem, 0);
     cellrec p = *proto;
     p.v.num = v;
-    return enter_item(ws, row, col, nullptr, &p, EK_NUMBER, 0);
+    if (!enter_item(ws, row, col, nullptr, &p, EK_NUMBER, 0)) return 0;
+    epitem->formula = 0;  // read by formulas, for all we know
+    return 1;
 }
 
 u16 enter_value(const mxblock *m, s32 i, s32 j, double v) {
