@@ -58,6 +58,18 @@ protected:
         for (int i = 0; i < m.rows; i++)
             for (int j = 0; j < m.cols; j++) ASSERT_TRUE(num(ws, s16(r + i), s16(c + j), m.at(i, j)));
     }
+    // Empties the sheet for the next case of a table (a new sheet each
+    // time would use up sheet serials that other tests keep below 256).
+    void fresh() {
+        for (s32 r = 0; r <= ws->lastrow; r++)
+            if (rowrec *rp = ws->rowtab[r])
+                for (s32 c = rp->c1; c <= rp->c2; c++) blank_rc(ws, s16(r), s16(c));
+        ws->protect = 0;
+        ws->ordstale = 1;
+        ws->order = 0;
+        win = show(ws);
+        reset_errors();
+    }
     static blk b(s16 r1, s16 c1, s16 r2, s16 c2) { return blk{r1, r2, c1, c2}; }
     bool isnum(s16 r, s16 c) {
         getcell(ws, r, c);

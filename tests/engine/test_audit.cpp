@@ -126,9 +126,7 @@ TEST_F(Audit, MarksEqualTheClosures) {
     std::mt19937 rng(17);
     const int R = 8, C = 6;
     for (int round = 0; round < 30; round++) {
-        reset();
-        ws = sheet();
-        win = show(ws);
+        fresh();
         std::map<rc, std::vector<rc>> refs;  // formula -> cells it reads
         for (s16 r = 0; r < R; r++)
             for (s16 c = 0; c < C; c++) {

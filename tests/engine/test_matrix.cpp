@@ -47,9 +47,7 @@ TEST_F(Matrix, CasesOfTheOperations) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        reset();
-        ws = sheet();
-        win = show(ws);
+        fresh();
         for (size_t i = 0; i < k.src.size(); i++)
             for (size_t j = 0; j < k.src[i].size(); j++) num(ws, s16(i), s16(j), k.src[i][j]);
         if (std::string(k.what).rfind("product", 0) == 0)
@@ -88,9 +86,7 @@ TEST_F(Matrix, PeerValues) {
         SCOPED_TRACE(n);
         std::string N = std::to_string(n);
         const peermat &a = in.at("A" + N), &bv = in.at("b" + N), &q = in.at("Q" + N);
-        reset();
-        ws = sheet();
-        win = show(ws);
+        fresh();
         place(a, 0, 0);
         for (int i = 0; i < n; i++) num(ws, s16(i), s16(n), bv.at(i, 0));
         place(q, 10, 0);

@@ -85,9 +85,7 @@ TEST_F(Regress, Refusals) {
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(k.what);
-        reset();
-        ws = sheet();
-        win = show(ws);
+        fresh();
         for (size_t i = 0; i < k.data.size(); i++)
             for (size_t j = 0; j < k.data[i].size(); j++) num(ws, s16(i), s16(j), k.data[i][j]);
         select({b(0, 0, s16(k.data.size() - 1), 2), b(0, 5, 0, 5)});
@@ -98,9 +96,7 @@ TEST_F(Regress, Refusals) {
         expectok(ws);
     }
     // Sixteen columns; a locked report cell on a protected sheet.
-    reset();
-    ws = sheet();
-    win = show(ws);
+    fresh();
     for (s16 j = 0; j < 16; j++) num(ws, 0, j, j);
     select({b(0, 0, 0, 15), b(5, 0, 5, 0)});
     EXPECT_EQ(cmd("matrix regression 0"), 1029);
