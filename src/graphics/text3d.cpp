@@ -196,18 +196,36 @@ void free_images() {
     dr3d_image = dr3d_bitmap = nullptr;
 }
 
-// Scans the source rows and draws every closed run into dr3d_bitmap.
+struct rowctx {
+    s16 along, up;
+    s32 left, dir, upper, udir, row;
+    coor topleft;
+};
+
+void one_run(s32 r, s32 c0, s32 c1, void *arg) {
+    rowctx &c = *static_cast<rowctx *>(arg);
+    if (r != c.row) {
+        c.row = r;
+        axis(lwlf, c.up) = axis(lwrt, c.up) = sat16(c.upper + c.udir * spread(r, delh, offh, remh));
+    }
+    SetLowerCorners(c.along, c.left, c.dir, c0, c1);
+    D_drawrun(&lwlf, &lwrt, c.topleft);
+}
+
+// Draws every closed run of the source rows into dr3d_bitmap.
 void draw_rows(s16 along, s16 up, coor topleft) {
-    XImage *im = dr3d_image;
-    s32 unit = BitmapUnit(display);
-    if (unit != 8 && unit != 32) return;
+    rowctx c{along, up, axis(uplf, along), 1, axis(uplf, up), 1, -1, topleft};
+    c.dir = axis(uprt, along) < c.left ? -1 : 1;
+    c.udir = axis(lwlf, up) < c.upper ? -1 : 1;
+    d3d_runs(dr3d_image, BitmapUnit(display), one_run, &c);
+}
+}  // namespace
+
+void d3d_runs(const XImage *im, s32 unit, void (*run)(s32 row, s32 c0, s32 c1, void *arg), void *arg) {
+    if (!im || !im->data || (unit != 8 && unit != 32)) return;
     s32 bits = unit == 8 ? 8 : 16, units = im->bytes_per_line * 8 / bits;
     u32 full = bits == 8 ? 0xFF : 0xFFFF;
-    s32 left = axis(uplf, along), dir = axis(uprt, along) < left ? -1 : 1;
-    s32 upper = axis(uplf, up), udir = axis(lwlf, up) < upper ? -1 : 1;
     for (s32 r = 0; r < im->height; r++) {
-        s16 at = sat16(upper + udir * spread(r, delh, offh, remh));
-        axis(lwlf, up) = axis(lwrt, up) = at;
         const u8 *row = reinterpret_cast<const u8 *>(im->data) + s64(r) * im->bytes_per_line;
         bool inrun = false;
         s32 c0 = 0;
@@ -220,26 +238,23 @@ void draw_rows(s16 along, s16 up, coor topleft) {
                 memcpy(&w, row + 2 * u, 2);
                 val = w;
             }
+            // whole units outside a run or inside one are skipped
             if (!inrun && val == 0) continue;
             if (inrun && val == full) continue;
             for (s32 b = 0; b < bits; b++) {
                 bool set = val & (1u << (bits - 1 - b));
-                s32 col = u * bits + b;
                 if (set && !inrun) {
                     inrun = true;
-                    c0 = col;
+                    c0 = u * bits + b;
                 } else if (!set && inrun) {
                     inrun = false;
-                    if (col < im->width) {
-                        SetLowerCorners(along, left, dir, c0, col);
-                        D_drawrun(&lwlf, &lwrt, topleft);
-                    }
+                    s32 c1 = u * bits + b;
+                    if (c1 < im->width) run(r, c0, c1, arg);
                 }
             }
         }
     }
 }
-}  // namespace
 
 void gr_text3d_reset() {
     font3d = fontrec{};
