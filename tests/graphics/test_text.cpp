@@ -480,6 +480,24 @@ TEST_F(WinBordersMono, ThreeDimensionalKinds) {
         EXPECT_EQ(sh.at(12, 20), WHITE);
         EXPECT_EQ(sh.at(30, 10), BLACK);
     }
+    {   // sunken and etched: dark is black, light white through pattern 4
+        gx::pixport p(64, 40);
+        border b = mkborder(24, face, background, 15);
+        DPaintBorder(&b, rctg{10, 10, 29, 49});
+        shot sh(p);
+        EXPECT_EQ(sh.at(30, 10), BLACK);
+        EXPECT_EQ(sh.at(10, 20), BLACK);
+        EXPECT_EQ(sh.at(30, 20), WHITE);
+    }
+    {
+        gx::pixport p(64, 40);
+        border b = mkborder(28, face, background, 15);
+        DPaintBorder(&b, rctg{10, 10, 29, 49});
+        shot sh(p);
+        EXPECT_EQ(sh.at(30, 10), BLACK);
+        EXPECT_EQ(sh.at(48, 20), BLACK);
+        EXPECT_EQ(sh.at(30, 20), WHITE);
+    }
 }
 
 // ---- Pictures ---------------------------------------------------------------------------------
@@ -634,4 +652,23 @@ TEST_F(Win3DText, BoxAxesAndFlags) {
         EXPECT_NEAR(b[1], w2vy(80), 2);
         EXPECT_GT(b[3], w2vy(80) + 15);
     }
+}
+
+TEST_F(Win3DText, ABitmapThatCannotBeMadeDrawsNothing) {
+    uchar text[] = "\x05Hello";
+    scene s;
+    coor3d at{50, 100, 0};
+    cerror = 0;
+    vxfailalloc(0);
+    EXPECT_EQ(S3DJustifyText(&at, 0, 1, 0, text), 0);
+    vxfailalloc(-1);
+    EXPECT_EQ(cerror, 21);  // reported by the allocator
+    cerror = 0;
+    EXPECT_EQ(shot(s.p).count(), 0);
+    EXPECT_EQ(curwin->port.curfont.size, 12);
+    EXPECT_EQ(fontinfo[font_index].sizes[fontsize_ind], 12);
+    EXPECT_EQ(DQryWorldOn(), 1);
+    // and the next label draws again
+    EXPECT_EQ(S3DJustifyText(&at, 0, 1, 0, text), 1);
+    EXPECT_GT(shot(s.p).count(), 20);
 }
