@@ -30,14 +30,18 @@ bool start() {
     displayplane = DefaultDepth(display, scr);
     colormap = DefaultColormap(display, scr);
     total_colors = DefaultVisual(display, scr)->map_entries;
-    screen_xperinch = screen_yperinch = 100;
+    screen_dpix = screen_dpiy = screen_xperinch = screen_yperinch = 100;
     foreground_string = "black";
     background_string = "grey75";
     topShadowColor_string = "grey90";
     bottomShadowColor_string = "grey40";
     selectColor_string = "black";
     armColor_string = "grey60";
-    if (!InitColors() || !InitFonts()) return ok = 0;
+    u16 colours = InitColors(), fonts = colours ? InitFonts() : 0;
+    if (!colours || !fonts) {
+        fprintf(stderr, "bench_text: no colours (%d) or fonts (%d) on the display\n", colours, fonts);
+        return ok = 0;
+    }
     InitDefaults(DisplayWidth(display, scr), DisplayHeight(display, scr));
     inittransbuf();
     drinit();
