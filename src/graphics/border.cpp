@@ -78,6 +78,17 @@ void right_bottom(rctg r, s32 n) {
              mkcoor(r.right, s16(r.bottom - n))});
 }
 
+// A bevel of n pixels: the top and left bands in one shade, the right and
+// bottom ones in the other (with a pen of 5 twips).
+void bevel(rctg r, s32 n, drcolor tl, drcolor tlback, drcolor br, drcolor brback) {
+    SSetBrush(tl, tlback);
+    top_band(r, n);
+    left_band(r, n);
+    SSetPen(br, brback, 5);
+    SSetBrush(br, brback);
+    right_bottom(r, n);
+}
+
 void set_pen(const pen &p, s16 width) { SSetPen(p.color, p.back, width); }
 
 // Kind 24: a sunken face; kind 28: an etched frame.
@@ -90,12 +101,7 @@ void sunken_or_etched(const border *b, rctg r, s16 kind) {
     if (!drpattern(b->frame.color)) return;
     shades s = edge_shades(b->fillback);
     if (kind == BORDER_FRAME_SUNKEN) {
-        use_dark(s);
-        top_band(r, s1);
-        left_band(r, s1);
-        SSetPen(s.light, s.lightback, 5);
-        use_light(s);
-        right_bottom(r, s1);
+        bevel(r, s1, s.dark, s.darkback, s.light, s.lightback);
         return;
     }
     SSetPen(s.light, s.lightback, 20);
@@ -332,14 +338,7 @@ u16 DButtBorder(rctg *r, border *face, pen *edge, u16, u16 pressed, u16 isdefaul
         R = shrink(R, s4);
     }
     if (pressed) {
-        if (edged) {
-            use_dark(s);
-            top_band(R, s2);
-            left_band(R, s2);
-            SSetPen(s.light, s.lightback, 5);
-            use_light(s);
-            right_bottom(R, s2);
-        }
+        if (edged) bevel(R, s2, s.dark, s.darkback, s.light, s.lightback);
         if (filled) {
             R = shrink(R, s2);
             if (cport().colorflag) {
@@ -355,14 +354,7 @@ u16 DButtBorder(rctg *r, border *face, pen *edge, u16, u16 pressed, u16 isdefaul
         }
         return 1;
     }
-    if (edged) {
-        use_light(s);
-        top_band(R, s2);
-        left_band(R, s2);
-        SSetPen(s.dark, s.darkback, 5);
-        use_dark(s);
-        right_bottom(R, s2);
-    }
+    if (edged) bevel(R, s2, s.light, s.lightback, s.dark, s.darkback);
     if (filled) {
         R = shrink(R, s2);
         SSetBrush(face->fill, face->fillback);
