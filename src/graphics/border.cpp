@@ -89,6 +89,20 @@ void bevel(rctg r, s32 n, drcolor tl, drcolor tlback, drcolor br, drcolor brback
     right_bottom(r, n);
 }
 
+// One axis of the shadow: the offset, cut to half the size, takes its
+// room from the object's side and starts the shadow there.
+void offset_shadow(s16 &off, s16 &lo, s16 &hi, s16 &shlo, s16 &shhi) {
+    s32 size = s32(hi) - lo + 1;
+    if (std::abs(s32(off)) * 2 > size) off = s16(sgn(off) * (size / 2));
+    if (off < 0) {
+        lo = s16(lo - off);
+        shhi = s16(hi + off);
+    } else {
+        hi = s16(hi - off);
+        shlo = s16(lo + off);
+    }
+}
+
 void set_pen(const pen &p, s16 width) { SSetPen(p.color, p.back, width); }
 
 // Kind 24: a sunken face; kind 28: an etched frame.
@@ -187,23 +201,8 @@ u16 DPaintBorder(border *b, rctg r) {
     }
     rctg sh = r;
     if (skind) {
-        s32 w = s32(r.right) - r.left + 1, h = s32(r.bottom) - r.top + 1;
-        if (std::abs(s32(sx)) * 2 > w) sx = s16(sgn(sx) * (w / 2));
-        if (std::abs(s32(sy)) * 2 > h) sy = s16(sgn(sy) * (h / 2));
-        if (sx < 0) {
-            r.left = s16(r.left - sx);
-            sh.right = s16(r.right + sx);
-        } else {
-            r.right = s16(r.right - sx);
-            sh.left = s16(r.left + sx);
-        }
-        if (sy < 0) {
-            r.top = s16(r.top - sy);
-            sh.bottom = s16(r.bottom + sy);
-        } else {
-            r.bottom = s16(r.bottom - sy);
-            sh.top = s16(r.top + sy);
-        }
+        offset_shadow(sx, r.left, r.right, sh.left, sh.right);
+        offset_shadow(sy, r.top, r.bottom, sh.top, sh.bottom);
     }
     rctg inner = kind <= BORDER_FRAME_SINGLE ? r : shrink(r, t);
     DGroupOpen();

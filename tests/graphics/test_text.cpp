@@ -423,51 +423,19 @@ TEST_F(WinBorders, ShadowsLinesAndCorners) {
     }
 }
 
-TEST_F(WinBorders, ThreeDimensionalKinds) {
+namespace {
+const long MIXED = -2;  // both black and white along the row
+struct probe {
+    int x, y;
+    long want;
+};
+struct kindcase {
+    int style;
+    std::vector<probe> probes;
+};
+// Each style painted on {10, 10, 29, 49} with a face of the background colour.
+void paint_and_probe(const std::vector<kindcase> &cases) {
     const drcolor face = drsetpattern(background, 1);
-    const long light = rgb(topShadowColor), dark = rgb(bottomShadowColor), arm = rgb(armColor), f = rgb(background);
-    struct probe {
-        int x, y;
-        long want;
-    };
-    struct {
-        int style;
-        std::vector<probe> probes;
-    } const cases[] = {
-        {20, {{30, 10, light}, {10, 20, light}, {49, 20, dark}, {30, 29, dark}, {30, 20, f}, {30, 12, f}}},  // raised
-        {20 | 64, {{30, 10, dark}, {10, 20, dark}, {49, 20, light}, {30, 29, light}, {30, 20, arm}}},    // pressed
-        {20 | 128,  // default: the face 4 units smaller
-         {{30, 10, dark}, {10, 20, dark}, {49, 20, light}, {30, 29, light}, {30, 14, light}, {30, 20, f}, {45, 20, dark}}},
-        {24, {{30, 10, dark}, {10, 20, dark}, {49, 20, light}, {30, 29, light}, {30, 20, f}}},  // sunken
-        {28,  // etched
-         {{30, 10, dark}, {30, 11, light}, {30, 28, dark}, {30, 29, light}, {48, 20, dark}, {49, 20, light}, {30, 20, f}}},
-    };
-    for (auto &c : cases) {
-        gx::pixport p(64, 40);
-        border b = mkborder(c.style, face, background, 15);
-        DPaintBorder(&b, rctg{10, 10, 29, 49});
-        shot sh(p);
-        for (auto &pr : c.probes) EXPECT_EQ(sh.at(pr.x, pr.y), pr.want) << c.style << " at " << pr.x << "," << pr.y;
-    }
-}
-
-TEST_F(WinBordersMono, ThreeDimensionalKinds) {
-    // dark is black, light white through pattern 4 on black; grey75 is white
-    const drcolor face = drsetpattern(background, 1);
-    const long MIXED = -2;  // both black and white along the top row
-    struct probe {
-        int x, y;
-        long want;
-    };
-    struct {
-        int style;
-        std::vector<probe> probes;
-    } const cases[] = {
-        {20, {{30, 20, WHITE}, {49, 20, BLACK}, {0, 10, MIXED}}},
-        {20 | 64, {{30, 20, BLACK}, {12, 20, WHITE}, {30, 10, BLACK}}},  // a pressed face: black in a white frame
-        {24, {{30, 10, BLACK}, {10, 20, BLACK}, {30, 20, WHITE}}},
-        {28, {{30, 10, BLACK}, {48, 20, BLACK}, {30, 20, WHITE}}},
-    };
     for (auto &c : cases) {
         gx::pixport p(64, 40);
         border b = mkborder(c.style, face, background, 15);
@@ -484,6 +452,30 @@ TEST_F(WinBordersMono, ThreeDimensionalKinds) {
             EXPECT_GT(black, 5) << c.style;
         }
     }
+}
+}  // namespace
+
+TEST_F(WinBorders, ThreeDimensionalKinds) {
+    const long light = rgb(topShadowColor), dark = rgb(bottomShadowColor), arm = rgb(armColor), f = rgb(background);
+    paint_and_probe({
+        {20, {{30, 10, light}, {10, 20, light}, {49, 20, dark}, {30, 29, dark}, {30, 20, f}, {30, 12, f}}},  // raised
+        {20 | 64, {{30, 10, dark}, {10, 20, dark}, {49, 20, light}, {30, 29, light}, {30, 20, arm}}},    // pressed
+        {20 | 128,  // default: the face 4 units smaller
+         {{30, 10, dark}, {10, 20, dark}, {49, 20, light}, {30, 29, light}, {30, 14, light}, {30, 20, f}, {45, 20, dark}}},
+        {24, {{30, 10, dark}, {10, 20, dark}, {49, 20, light}, {30, 29, light}, {30, 20, f}}},  // sunken
+        {28,  // etched
+         {{30, 10, dark}, {30, 11, light}, {30, 28, dark}, {30, 29, light}, {48, 20, dark}, {49, 20, light}, {30, 20, f}}},
+    });
+}
+
+TEST_F(WinBordersMono, ThreeDimensionalKinds) {
+    // dark is black, light white through pattern 4 on black; grey75 is white
+    paint_and_probe({
+        {20, {{30, 20, WHITE}, {49, 20, BLACK}, {0, 10, MIXED}}},
+        {20 | 64, {{30, 20, BLACK}, {12, 20, WHITE}, {30, 10, BLACK}}},  // a pressed face: black in a white frame
+        {24, {{30, 10, BLACK}, {10, 20, BLACK}, {30, 20, WHITE}}},
+        {28, {{30, 10, BLACK}, {48, 20, BLACK}, {30, 20, WHITE}}},
+    });
 }
 
 // ---- Pictures ---------------------------------------------------------------------------------
