@@ -2,51 +2,16 @@
 // pixmap. Needs an X server in DISPLAY, e.g.
 //   Xvfb :9 -screen 0 1280x1024x24 -dpi 100 & DISPLAY=:9 build/x/bench_text
 // Each benchmark reports the time per item (texts, borders, labels).
-#include <X11/Xlib.h>
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-
-#include "graphics/graphics.h"
-#include "graphics/xdisplay.h"
-#include "lib/xlate.h"
-#include "shell/resources.h"
 #include "shell/wind.h"
+#include "xbench.h"
 
 namespace {
 uchar helv[] = "\x09helvetica";
 uchar label[] = "\x0bTotal sales";
 
-bool start() {
-    static int ok = -1;
-    if (ok >= 0) return ok;
-    display = XOpenDisplay(nullptr);
-    if (!display) {
-        fprintf(stderr, "bench_text: no X server in DISPLAY\n");
-        return ok = 0;
-    }
-    scr = DefaultScreen(display);
-    rootwin = RootWindow(display, scr);
-    displayplane = DefaultDepth(display, scr);
-    colormap = DefaultColormap(display, scr);
-    total_colors = DefaultVisual(display, scr)->map_entries;
-    screen_dpix = screen_dpiy = screen_xperinch = screen_yperinch = 100;
-    foreground_string = "black";
-    background_string = "grey75";
-    topShadowColor_string = "grey90";
-    bottomShadowColor_string = "grey40";
-    selectColor_string = "black";
-    armColor_string = "grey60";
-    u16 colours = InitColors(), fonts = colours ? InitFonts() : 0;
-    if (!colours || !fonts) {
-        fprintf(stderr, "bench_text: no colours (%d) or fonts (%d) on the display\n", colours, fonts);
-        return ok = 0;
-    }
-    InitDefaults(DisplayWidth(display, scr), DisplayHeight(display, scr));
-    inittransbuf();
-    drinit();
-    return ok = 1;
-}
+bool start() { return bench_display("bench_text", true); }
 
 // A port on a fresh pixmap, current while it lives.
 struct pixport {
