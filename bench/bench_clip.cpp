@@ -5,7 +5,7 @@
 // installation tree.
 #include <benchmark/benchmark.h>
 
-#include "bench_util.h"
+#include "bench_engine.h"
 
 #include <cstdio>
 #include <cstdlib>

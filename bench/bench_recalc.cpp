@@ -2,12 +2,12 @@
 // running totals. Run with VORLEX set to the installation tree.
 #include <benchmark/benchmark.h>
 
-#include "bench_util.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench_engine.h"
 #include "engine/cells.h"
 #include "engine/engine.h"
 #include "engine/entry.h"
@@ -21,14 +21,7 @@
 namespace {
 
 bool loaded() { return bench_loaded("bench_recalc"); }
-
-wsrec *fresh() {
-    engine_reset();
-    wsrec *ws = nullptr;
-    ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0);
-    www = ws;
-    return ws;
-}
+wsrec *fresh() { return bench_sheet(); }
 
 void put(wsrec *ws, s16 r, s16 c, const std::string &typed) {
     rrr = r;

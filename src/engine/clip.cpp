@@ -365,12 +365,6 @@ u16 syspaste(sswin *w, u16 type) {
         picture got{};
         u16 size[2] = {0, 0};
         if (!CBGetClipboard(&got, CB_PICTURE, size)) return 0;
-        picture *p = static_cast<picture *>(erralloc(sizeof(picture)));
-        if (!p) {
-            WNFreePicture(&got);
-            return 0;
-        }
-        *p = got;
         ssunselect(w);
         s32 x = sscol2pix(ccc, 128, 0) + size[1];
         s32 y = ssrow2pix(rrr, 128, 0) + size[0];
@@ -382,15 +376,17 @@ u16 syspaste(sswin *w, u16 type) {
         u8 fr[4] = {128, rfr, 128, cfr};
         chart src{};
         src.chkind = CHK_PICTURE;
-        src.k.pict = p;
+        // The object takes the picture's body over.
+        src.k.pict.size = got.size;
+        src.k.pict.kind = got.kind;
+        src.k.pict.body = static_cast<u8 *>(got.data);
+        src.k.pict.bodylen = got.size;
+        got.data = nullptr;
         wsrec *keepws = www;
         www = ws;
         u16 ok = chcreate(&a, fr, CHK_PICTURE, &src, 0);
         www = keepws;
-        if (!ok && src.k.pict) {  // not taken over
-            WNFreePicture(src.k.pict);
-            vxfree(src.k.pict);
-        }
+        if_free(&src.k.pict.body);  // not taken over
         return ok;
     }
     default: return 0;

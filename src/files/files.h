@@ -15,7 +15,8 @@ s16 sssave(u8 *args, s16 winkind);
 // Binds the sheet's file block to the name. Mode bits: 1 create, 2 open
 // existing, 4 report a failure to open. 1, or 0.
 u16 ssputfcb(clstr name, wsrec *ws, u16 mode);
-// Enters TAB-separated lines from the current cell on, one row a line.
+// Enters TAB-separated lines from the cell cursor (rrr, ccc) of `www` on,
+// taking each line from the reader (files/textfile.h).
 u16 ssrdascii(asciilines next);
 // Writer handed to the embedded-script, picture and page writers.
 u16 sssavewriter(const u8 *bytes, u32 count);

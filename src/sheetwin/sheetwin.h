@@ -208,4 +208,7 @@ void checksave();
 // Set by checksave when it postponed a due save for a pending undo record.
 extern u16 time_to_save;
 void sssetsaveevery(wsrec *ws);
+// Sorts the manual page breaks and recomputes the automatic row and
+// column breaks of the sheet.
+void sssetrcbrks(wsrec *ws);
 extern docfuncs ssdocfuncs;

@@ -5,32 +5,9 @@
 
 STANDIN_LOG(files)
 
-namespace {
-std::vector<std::string> g_lines;
-}
-
-const std::vector<std::string> &standin_files_lines() { return g_lines; }
-
-u16 recalconopenflag = 0;
-
 void standin_files_reset() {
     g_calls.clear();
-    g_lines.clear();
-    recalconopenflag = 0;
 }
 
 u16 ssopen(u8 *a, u8 **) { NOTEA(ssopen, standin_hex(a)); return 1; }
 s16 sssave(u8 *a, s16 kind) { NOTEA(sssave, n(kind) + "," + standin_hex(a)); return 1; }
-u16 ssputfcb(clstr name, wsrec *, u16 mode) {
-    NOTEA(ssputfcb, (name ? std::string(reinterpret_cast<const char *>(name + 1), name[0]) : "null") + "," + n(mode));
-    return 1;
-}
-// Pulls every line and records it.
-u16 ssrdascii(asciilines next) {
-    NOTE(ssrdascii);
-    g_lines.clear();
-    uchar *line = nullptr;
-    while (next && next(&line)) g_lines.push_back(reinterpret_cast<const char *>(line));
-    return 1;
-}
-u16 sssavewriter(const u8 *, u32 count) { NOTEA(sssavewriter, n(long(count))); return 1; }

@@ -7,5 +7,3 @@
 const std::vector<std::string> &standin_files_calls();
 int standin_files_count(const std::string &name);
 void standin_files_reset();
-// The lines ssrdascii was given last.
-const std::vector<std::string> &standin_files_lines();

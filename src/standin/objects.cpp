@@ -21,10 +21,8 @@ u16 chcreate(blk *a, u8 *fr, s16 kind, chart *source, s16 quiet) {
     if (a) args += "," + n(a->r1) + "," + n(a->r2) + "," + n(a->c1) + "," + n(a->c2);
     if (fr) args += "," + n(fr[0]) + "," + n(fr[1]) + "," + n(fr[2]) + "," + n(fr[3]);
     NOTEA(chcreate, args);
-    if (kind != CHK_PICTURE || !source || !source->k.pict) return 0;
-    WNFreePicture(source->k.pict);
-    vxfree(source->k.pict);
-    source->k.pict = nullptr;
+    if (kind != CHK_PICTURE || !source || !source->k.pict.body) return 0;
+    if_free(&source->k.pict.body);
     return 1;
 }
 // No object is copied: the destination list is given the source's object
@@ -49,8 +47,6 @@ u16 chcopy(u16, u16, wsrec *, mkblk *src, u16, u16, wsrec *, mkblk *dst) {
     }
     return 1;
 }
-void chlistfree(chart *) { NOTE(chlistfree); }
-void chfree(wsrec *) { NOTE(chfree); }
 void *chgetgrafelt(s16 part) { NOTEA(chgetgrafelt, n(part)); return nullptr; }
 void grknobs(s16 show, s16 forget) { NOTEA(grknobs, n(show) + "," + n(forget)); }
 void grlinkmkblks() { NOTE(grlinkmkblks); }

@@ -142,3 +142,4 @@ u16 sswininfo(u8 *a) { NOTEA(sswininfo, standin_hex(a)); return 1; }
 void apmenuchoice(wind *, mnlist *, mnitem *) { NOTE(apmenuchoice); }
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
+void sssetrcbrks(wsrec *) { NOTE(sssetrcbrks); }

@@ -75,7 +75,10 @@ TEST_F(ClearTest, EveryReaderSeesClearedCellsAsEmpty) {
 }
 
 TEST_F(ClearTest, ObjectsAreMarkedUnlessLocked) {
-    chart free{}, locked{};
+    // The unlocked object is freed for real when the clear is made final.
+    chart &free = *static_cast<chart *>(erralloc(sizeof(chart)));
+    free = chart{};
+    chart locked{};
     free.chkind = CHK_RECT;
     locked.chkind = CHK_OVAL;
     locked.flags = CHF_LOCKED;
@@ -94,8 +97,6 @@ TEST_F(ClearTest, ObjectsAreMarkedUnlessLocked) {
     EXPECT_EQ(ws->ncells, 1u);  // still held for undo
     sskillundo();               // made final
     EXPECT_EQ(ws->objs, &locked);
-    EXPECT_EQ(free.chkind, CHK_RECT);
-    EXPECT_EQ(standin_objects_count("chlistfree"), 1);
     EXPECT_EQ(ws->ncells, 0u);
     EXPECT_EQ(ws->lastrow, -1);
     ws->objs = nullptr;

@@ -242,30 +242,34 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
 // ---- Paste from the system clipboard ------------------------------------------------------
 
 TEST_F(Clipboard, SystemTextReachesTheReaderLineByLine) {
+    // Each line becomes a row from the current cell on, its fields the
+    // columns; every case starts on a row of its own.
     struct {
         const char *text;
-        std::vector<std::string> lines;
+        std::vector<std::vector<std::string>> rows;
     } cases[] = {
-        {"w1\tw2\r\nw3", {"w1\tw2", "w3"}},
-        {"a\rb\r", {"a", "b"}},
-        {"a\nb\n\nc", {"a", "b", "", "c"}},
-        {"a\r\r\nb", {"a", "", "b"}},
-        {"last line", {"last line"}},
+        {"w1\tw2\r\nw3", {{"w1", "w2"}, {"w3"}}},
+        {"a\rb\r", {{"a"}, {"b"}}},
+        {"a\nb\n\nc", {{"a"}, {"b"}, {""}, {"c"}}},
+        {"a\r\r\nb", {{"a"}, {""}, {"b"}}},
+        {"last line", {{"last line"}}},
         {"", {}},
     };
-    select(cell(2, 3));
+    s16 top = 0;
     for (auto &k : cases) {
         SCOPED_TRACE(k.text);
-        standin_files_reset();
+        select(cell(top, 3));
         standin_shell_clipboard_text(k.text);
         ASSERT_EQ(paste(), 1);
-        EXPECT_EQ(standin_files_lines(), k.lines);
-        EXPECT_EQ(cliptext.text, nullptr);  // freed after the paste
+        for (size_t r = 0; r < k.rows.size(); r++)
+            for (size_t c = 0; c < k.rows[r].size(); c++)
+                EXPECT_EQ(shown(ws, s16(top + r), s16(3 + c)), k.rows[r][c]) << r << "," << c;
+        EXPECT_EQ(shown(ws, s16(top + k.rows.size()), 3), "");  // nothing past the last line
+        EXPECT_EQ(cliptext.text, nullptr);                         // freed after the paste
+        top = s16(top + 10);
     }
     // A paste special with nothing on the clipboard sheet does nothing.
-    standin_files_reset();
     EXPECT_EQ(paste(2), 0);
-    EXPECT_EQ(standin_files_count("ssrdascii"), 0);
 }
 
 TEST_F(Clipboard, SystemPictureBecomesAnObject) {

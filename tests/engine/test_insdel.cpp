@@ -233,10 +233,11 @@ TEST_F(InsDelTest, FailedAllocationLeavesTheSheetAsItWas) {
         EXPECT_EQ(lerror, 21);
         EXPECT_EQ(dump(), before);
     }
-    // Growing the row array for an insertion of rows.
+    // Growing the row array for an insertion of rows (past the room it
+    // has).
     reset_errors();
     vxfailalloc(0);
-    EXPECT_EQ(ssdelins(packrc(1, 1), packrc(0, LASTRC), ws, 1), 0);
+    EXPECT_EQ(ssdelins(packrc(1, 100), packrc(0, LASTRC), ws, 1), 0);
     vxfailalloc(-1);
     EXPECT_EQ(dump(), before);
     expectok(ws);
