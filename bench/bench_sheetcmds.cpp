@@ -3,7 +3,7 @@
 // Run with VORLEX set to the installation tree.
 #include <benchmark/benchmark.h>
 
-#include "bench_util.h"
+#include "bench_engine.h"
 
 #include <random>
 
@@ -38,13 +38,10 @@ void select(blk b) {
 // Random numbers in 4 columns; with styled set, alternate rows take a
 // second style.
 wsrec *fresh(bool styled) {
-    engine_reset();
+    wsrec *ws = bench_sheet();
     standin_sheetwin_reset();
     standin_objects_reset();
     standin_shell_reset();
-    wsrec *ws = nullptr;
-    ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0);
-    www = ws;
     win = sswin{};
     win.w.winkind = WKIND_SHEET;
     win.ws = ws;
