@@ -28,12 +28,7 @@ enum { ROWS = 25000, COLS = 4 };
 
 sswin win;
 
-void select(blk b) {
-    free_mkblks(&win.sel);
-    mk_set_cells(&win.sel, MK_CELLS, b);
-    rrr = b.r1;
-    ccc = b.c1;
-}
+void select(blk b) { bench_select(&win, b); }
 
 // Random numbers in 4 columns; with styled set, alternate rows take a
 // second style.

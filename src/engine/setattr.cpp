@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/cells.h"
+#include "engine/clear.h"
 #include "engine/commands.h"
 #include "engine/region.h"
 #include "engine/sheetcmds.h"
@@ -62,18 +63,6 @@ u16 restyle(wsrec *ws, u16 s, u16 change, u16 *out) {
     }
     proto.remap = NOREMAP;
     return ssstylealloc(ws, &proto, out);
-}
-
-// The locked-cell check of every selected block, before any is changed.
-u16 checkblocks(sswin *w) {
-    for (mkblk *m = &w->sel; m; m = m->next) {
-        if (m->kind != MK_CELLS) continue;
-        zblkguard keep;
-        zblk.sheet = w->ws;
-        zblk.block = m->b;
-        if (!checkcells(0)) return 0;
-    }
-    return 1;
 }
 
 // Decodes the attribute; 1 when the cells are to change, 0 when nothing
