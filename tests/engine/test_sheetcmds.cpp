@@ -534,6 +534,23 @@ TEST_F(SheetCmdTest, SecondKeyDecidesAndKeyBlocksAddOneKeyEach) {
     EXPECT_EQ(got, "17 16 25 24 ");
 }
 
+TEST_F(SheetCmdTest, KeyRowsReorderTheColumns) {
+    const double top[] = {3, 1, 2};
+    for (s16 c = 0; c < 3; c++) {
+        num(ws, 0, c, top[c]);
+        num(ws, 1, c, top[c] * 10);
+    }
+    num(ws, 5, 1, 99);  // outside the range: stays
+    select({blk{0, 1, 0, 2}, blk{0, 0, 0, LASTRC}});
+    ASSERT_EQ(cmd("sort range"), 1);
+    EXPECT_EQ(ws->sortrows, 0);
+    ASSERT_EQ(cmd("sort"), 1);
+    std::string got;
+    for (s16 c = 0; c < 3; c++) got += shown(0, c) + "/" + shown(1, c) + " ";
+    EXPECT_EQ(got, "1/10 2/20 3/30 ");
+    EXPECT_EQ(at(5, 1), 99);
+}
+
 TEST_F(SheetCmdTest, SortedFormulaCountsFromItsNewPlace) {
     for (s16 r = 0; r < 5; r++) num(ws, r, 1, 10 + r);
     ASSERT_TRUE(put(0, 0, "B1"));
