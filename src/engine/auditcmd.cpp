@@ -2,6 +2,7 @@
 // cells, and the recalculation command.
 #include <vector>
 
+#include "engine/analysis.h"
 #include "engine/audit.h"
 #include "engine/commands.h"
 #include "engine/recalc.h"
@@ -156,8 +157,6 @@ u16 dependents(wsrec *ws, s16 row, s16 col, u16 sw) {
     return 1;
 }
 
-wsrec *curws() { return psswin && psswin->ws ? psswin->ws : www; }
-
 }  // namespace
 
 u16 ssaudit(u16 sw) {
@@ -169,7 +168,7 @@ u16 ssaudit(u16 sw) {
 }
 
 u16 ssrecalccmd(u8 *args) {
-    wsrec *ws = curws();
+    wsrec *ws = cmdsheet();
     if (!ws) return 0;
     u8 form = 0;
     clipraw(&args, &form);

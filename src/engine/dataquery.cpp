@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/analysis.h"
 #include "engine/cells.h"
 #include "engine/commands.h"
 #include "engine/database.h"
@@ -16,12 +17,6 @@ namespace {
 
 enum { ERR_MEMORY = 21, ERR_RANGE = 12, ERR_NODB = 1006, ERR_NOCRIT = 1007, ERR_WIDE = 1282 };
 enum : u16 { MC_BEFORE = 49408, MC_AFTER = 11531 };
-
-blk normal(blk b) {
-    if (b.r1 > b.r2) std::swap(b.r1, b.r2);
-    if (b.c1 > b.c2) std::swap(b.c1, b.c2);
-    return b;
-}
 
 inline cellrec *slot(wsrec *ws, s32 r, s32 c) {
     if (r < 0 || r > ws->lastrow) return nullptr;
@@ -46,7 +41,7 @@ bool recordmarked(wsrec *ws, s32 r, const blk &db) {
 u16 firstblock(blk *out) {
     setupmkblks();
     if (!clipmkblk(out)) return 0;
-    *out = normal(*out);
+    *out = blknormal(*out);
     return 1;
 }
 
@@ -61,15 +56,15 @@ u16 copyvalue(wsrec *ws, s32 sr, s32 sc, s32 r, s32 c) {
 }
 
 u16 query(wsrec *ws, blk *db) {
-    if (ws->dbblk.r1 == BLK_NONE || normal(ws->dbblk).r2 <= normal(ws->dbblk).r1) {
+    if (ws->dbblk.r1 == BLK_NONE || blknormal(ws->dbblk).r2 <= blknormal(ws->dbblk).r1) {
         error(ERR_NODB);
         return 0;
     }
-    if (ws->critblk.r1 == BLK_NONE || normal(ws->critblk).r2 <= normal(ws->critblk).r1) {
+    if (ws->critblk.r1 == BLK_NONE || blknormal(ws->critblk).r2 <= blknormal(ws->critblk).r1) {
         error(ERR_NOCRIT);
         return 0;
     }
-    *db = normal(ws->dbblk);
+    *db = blknormal(ws->dbblk);
     if (psswin) ssmovecursor(psswin, MC_BEFORE, 0, 0, 0, 0);
     // Marks of an earlier audit or recalculation select nothing.
     clearmarks(ws, *db);
@@ -175,7 +170,7 @@ u16 remove(wsrec *ws) {
 }  // namespace
 
 u16 ssdatacmd(u8 *args) {
-    wsrec *ws = psswin && psswin->ws ? psswin->ws : www;
+    wsrec *ws = cmdsheet();
     if (!ws) return 0;
     u8 form = 0;
     clipraw(&args, &form);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "engine/analysis.h"
 #include "engine/cells.h"
 #include "engine/matrix.h"
 #include "engine/reftext.h"
@@ -22,8 +23,6 @@ enum { ERR_MEMORY = 21, ERR_NOVALUES = 1011, ERR_NOBINS = 1012, ERR_EDGE = 1013,
 std::vector<double> holddoubles;
 std::vector<s32> holdcounts;
 s32 nr_doubles, next_row;
-
-wsrec *curws() { return psswin && psswin->ws ? psswin->ws : www; }
 
 void binerror(wsrec *ws, s32 row, s32 col) {
     uchar text[LSTR_BUF + 1];
@@ -139,13 +138,12 @@ u16 distribute(wsrec *ws) {
 }  // namespace
 
 u16 ssdist(u8 param) {
-    wsrec *ws = curws();
+    wsrec *ws = cmdsheet();
     if (!ws) return 0;
     if (param != 0) {
         blk b;
         if (!clipmkblk(&b)) return 0;
-        if (b.r1 > b.r2) std::swap(b.r1, b.r2);
-        if (b.c1 > b.c2) std::swap(b.c1, b.c2);
+        b = blknormal(b);
         (param == 1 ? ws->distblk : ws->binblk) = b;
         return 1;
     }

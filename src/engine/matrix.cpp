@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/analysis.h"
 #include "engine/cells.h"
 #include "engine/commands.h"
 #include "engine/region.h"
@@ -25,8 +26,6 @@ enum {
 };
 enum : u16 { FMT_FIXED2 = 0x0012 };
 
-wsrec *curws() { return psswin && psswin->ws ? psswin->ws : www; }
-
 // The element's cell position.
 void elementpos(const mxblock *m, s32 i, s32 j, s32 *r, s32 *c) {
     if (m->transposed) std::swap(i, j);
@@ -42,9 +41,8 @@ u16 get_a_block(mxblock *m) {
         error(ERR_NOBLOCK);
         return 0;
     }
-    if (b.r1 > b.r2) std::swap(b.r1, b.r2);
-    if (b.c1 > b.c2) std::swap(b.c1, b.c2);
-    *m = mxblock{b, 0, curws()};
+    b = blknormal(b);
+    *m = mxblock{b, 0, cmdsheet()};
     return 1;
 }
 
@@ -392,7 +390,7 @@ u16 ssmatrix(u8 *args) {
     if (!clipraw(&args, &op)) return 0;
     clipraw(&args, &param);
     setupmkblks();
-    wsrec *ws = curws();
+    wsrec *ws = cmdsheet();
     u16 result = 0;
     switch (op) {
     case 0: result = ssdeterm(); break;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "engine/analysis.h"
 #include "engine/cells.h"
 #include "engine/commands.h"
 #include "engine/recalc.h"
@@ -19,12 +20,6 @@ u64 table_recalcs;
 namespace {
 
 enum { ERR_MEMORY = 21, ERR_RANGE = 12, ERR_SHAPE = 1031, ERR_NOINPUT = 1032 };
-
-blk normal(blk b) {
-    if (b.r1 > b.r2) std::swap(b.r1, b.r2);
-    if (b.c1 > b.c2) std::swap(b.c1, b.c2);
-    return b;
-}
 
 struct savedinput {
     bool set;
@@ -87,7 +82,7 @@ struct filler {
 };
 
 u16 fill(wsrec *ws) {
-    const blk t = normal(ws->tblblk);
+    const blk t = blknormal(ws->tblblk);
     if (ws->tblblk.r1 == BLK_NONE || t.r2 - t.r1 < 1 || t.c2 - t.c1 < 1) {
         error(ERR_SHAPE);
         return 1;
@@ -132,7 +127,7 @@ u16 fill(wsrec *ws) {
 }  // namespace
 
 u16 sstable(u8 *args) {
-    wsrec *ws = psswin && psswin->ws ? psswin->ws : www;
+    wsrec *ws = cmdsheet();
     if (!ws) return 0;
     u8 form = 0;
     clipraw(&args, &form);
@@ -140,7 +135,7 @@ u16 sstable(u8 *args) {
         blk b;
         setupmkblks();
         if (!clipmkblk(&b)) return 0;
-        b = normal(b);
+        b = blknormal(b);
         if (form == 1) ws->tblblk = b;
         else if (form == 2) {
             ws->in1blk = b;
@@ -156,7 +151,7 @@ u16 sstable(u8 *args) {
     }
     u16 ok = fill(ws);
     ssrecalc(ws, nullptr);
-    const blk t = normal(ws->tblblk);
+    const blk t = blknormal(ws->tblblk);
     if (ws->tblblk.r1 != BLK_NONE) ssinvalidate(ws, t.r1, t.r2, t.c1, t.c2, 384, 276);
     return ok;
 }
