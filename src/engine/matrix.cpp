@@ -142,6 +142,10 @@ u16 gauss_jordan(const mxblock *src, s16 mode, const mxblock *dst) {
     const s32 r = row_dimension(src);
     const s32 c = mode == GJ_SOLVE ? r + 1 : r;
     determnt = 1;
+    if (u64(r) * u64(c) * sizeof(double) > cellbudget()) {
+        error(ERR_MEMORY);
+        return 0;
+    }
     std::vector<s16> prow, pcol, map;
     std::vector<double> a, buf;
     try {
@@ -299,7 +303,7 @@ u16 ssmxmult() {
         error(ERR_DIMS);
         return 0;
     }
-    if (!mx_budget(pr, qc)) return 0;
+    if (!mx_budget(pr, qc) || !mx_budget(pc, qc)) return 0;
     mt_invalid(&r, pr, qc);
     if (!no_intersect(&p, &r) || !no_intersect(&q, &r) || !good_block(&r.b)) return 0;
     std::vector<double> qm, row;

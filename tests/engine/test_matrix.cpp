@@ -165,6 +165,11 @@ TEST_F(Matrix, RefusalsChangeNothing) {
     // A transpose that would pass the last row.
     select(b(LASTRC - 1, 0, LASTRC, 3));
     EXPECT_EQ(cmd("matrix transpose"), 1033);
+    // A whole-sheet source passes the budget of the work area.
+    if (u64(32768) * 32768 * 8 > cellbudget()) {
+        select({b(0, 0, LASTRC - 1, LASTRC - 1), b(LASTRC, LASTRC, LASTRC, LASTRC)});
+        EXPECT_EQ(cmd("matrix determinant"), 21);
+    }
     // Unknown operation bytes record error 12.
     reset_errors();
     run({20, 9, 0});
