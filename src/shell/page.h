@@ -13,6 +13,26 @@ struct prpage {
     u8 *pgdata;      // owned printer data block
 };
 
+struct _XImage;
+
+// The body of a kind-9 picture: colour table, one colour index a pixel, and
+// the X image drawn from them.
+struct pictdata {
+    u16 ncolors;           // entries of the colour table
+    u16 width, height;     // pixels
+    u8 *colortab;          // owned: ncolors x {red, green, blue, reserved}
+    u8 *pixels;            // owned: width x height indexes, row by row
+    struct _XImage *image; // owned drawing copy, or null (made while NoImage)
+};
+
+// A picture handle: kind 9 holds a pictdata, other kinds size opaque bytes.
+struct picture {
+    u32 size;   // bytes of the stored body
+    void *data; // owned body
+    u16 kind;   // 9 a pixel picture, 0 empty
+};
+enum { PICT_PIXELS = 9 };
+
 // Frees the printer data block and clears the pointer.
 void WNFreePage(prpage *p);
 
