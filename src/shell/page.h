@@ -25,14 +25,6 @@ struct pictdata {
     struct _XImage *image; // owned drawing copy, or null (made while NoImage)
 };
 
-// A picture handle: kind 9 holds a pictdata, other kinds size opaque bytes.
-struct picture {
-    u32 size;   // bytes of the stored body
-    void *data; // owned body
-    u16 kind;   // 9 a pixel picture, 0 empty
-};
-enum { PICT_PIXELS = 9 };
-
 // Frees the printer data block and clears the pointer.
 void WNFreePage(prpage *p);
 
