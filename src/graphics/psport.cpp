@@ -145,6 +145,7 @@ static void add_words(const char *s, char words[16][1024], s32 &n) {
 s32 ps_command_words(char words[16][1024]) {
     s32 n = 0;
     add_words(pr_cmd, words, n);
+    if (n == 0) return 0;  // no program to run
     if (pr_printeropt[0]) add_words(print_name, words, n);
     if (pr_copiesopt[0]) add_words(print_copies, words, n);
     if (n == 0) return 0;
