@@ -44,6 +44,9 @@ void PSInitPort(wind *w) {
     if (p.dpix == 0) {
         p.curpen.color = p.curbrush.color = p.curbrush.back = p.curfont.color = 0xFFFFFFFFu;
     }
+    // The document's window is often the current port already: it is made
+    // current again so that the whole driver goes in.
+    if (curwin == w) curwin = &zerowind;
     SSetPort = PSSetPort;
     PSSetPort(w);
     DSetScaleFactor(s16(-p.zoom));

@@ -837,6 +837,9 @@ TEST_F(PSJob, RangesAndStops) {
         ASSERT_EQ(int(c.size()), r.files) << r.first;
         EXPECT_NE(c[0].find("%%Pages: " + std::to_string(r.want.size()) + "\n"), std::string::npos);
         EXPECT_NE(c[0].find("\n%%Page: " + std::to_string(r.want[0]) + " 1\n"), std::string::npos);
+        // Each job draws through the PostScript driver, though the port stays current.
+        EXPECT_EQ(curwin, &w);
+        EXPECT_EQ(count(c[0], "100 300 500 400 DR\n"), int(r.want.size())) << r.first;
         restored();
     }
 }
