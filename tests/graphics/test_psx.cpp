@@ -246,3 +246,41 @@ TEST_F(WinPS, JustifiedAndRotatedTextAtThePoint) {
 }
 
 }  // namespace
+
+namespace {
+TEST_F(WinPS, ThreeDTextFromAboveLandsWhereFlatTextDoes) {
+    resolution(300, 2400, 3000);
+    printscalefactor = 72.0 / 300;
+    pw.port.dpix = pw.port.dpiy = 300;
+    PSInitPort(&pw);
+    DSetViewport(rctg{0, 0, 1000, 1000});
+    coor3d lo = {0, 0, 0}, hi = {1000, 1000, 1000};
+    view3d view = {0, 90, 50, 50, 2000};
+    D3DSetWorld(&lo, &hi, &view, 1);
+    D3DSetScale();
+    fontrec f = {blackrgb, 12, 0, helv};
+    D3DSetFont(&f);
+    SSetWorldOn();
+    drvr_prlen = 0;
+    coor3d at = {300, 400, 0};
+    uchar t[] = "\005Hello";
+    PS3DJustifyText(&at, 0, 1, 0, t);
+    std::string out(drvr_prbuf, drvr_prlen);
+    coor3d v = at;
+    D3DWorldToView(&v);
+    int x = -1, y = -1;
+    double a = 0, b = 1, c = 1, d = 0;
+    ASSERT_EQ(sscanf(out.c_str(), "GS\n%d %d MT\n[%lf %lf %lf %lf", &x, &y, &a, &b, &c, &d), 6) << out;
+    EXPECT_NEAR(x, v.h, 1) << out;
+    EXPECT_NEAR(y, v.v, 1) << out;
+    // Upright and unturned: the matrix is a plain scale.
+    EXPECT_NEAR(b, 0, 0.01) << out;
+    EXPECT_NEAR(c, 0, 0.01) << out;
+    // The 12-point font in points, scaled to 12 points in dots: flat text's size.
+    EXPECT_NEAR(a, 300.0 / 72, 0.15) << out;
+    EXPECT_NEAR(d, 300.0 / 72, 0.15) << out;
+    SSetWorldOff();
+    drvr_prlen = 0;
+    printscalefactor = 1.0;
+}
+}  // namespace
