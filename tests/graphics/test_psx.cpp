@@ -204,7 +204,7 @@ TEST_F(WinPS, BothDriversDrawTheSceneInPlace) {
     EXPECT_TRUE(blue(a.at(41, 140)) && blue(b.at(41, 140)));
 }
 
-TEST_F(WinPS, TextWidthsFollowTheprinterFonts) {
+TEST_F(WinPS, TextWidthsFollowThePrinterFonts) {
     if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
     resolution(300, 2400, 3000);
     printscalefactor = 72.0 / 300;
