@@ -78,6 +78,31 @@ void right_bottom(rctg r, s32 n) {
              mkcoor(r.right, s16(r.bottom - n))});
 }
 
+// A bevel of n pixels: the top and left bands in one shade, the right and
+// bottom ones in the other (with a pen of 5 twips).
+void bevel(rctg r, s32 n, drcolor tl, drcolor tlback, drcolor br, drcolor brback) {
+    SSetBrush(tl, tlback);
+    top_band(r, n);
+    left_band(r, n);
+    SSetPen(br, brback, 5);
+    SSetBrush(br, brback);
+    right_bottom(r, n);
+}
+
+// One axis of the shadow: the offset, cut to half the size, takes its
+// room from the object's side and starts the shadow there.
+void offset_shadow(s16 &off, s16 &lo, s16 &hi, s16 &shlo, s16 &shhi) {
+    s32 size = s32(hi) - lo + 1;
+    if (std::abs(s32(off)) * 2 > size) off = s16(sgn(off) * (size / 2));
+    if (off < 0) {
+        lo = s16(lo - off);
+        shhi = s16(hi + off);
+    } else {
+        hi = s16(hi - off);
+        shlo = s16(lo + off);
+    }
+}
+
 void set_pen(const pen &p, s16 width) { SSetPen(p.color, p.back, width); }
 
 // Kind 24: a sunken face; kind 28: an etched frame.
@@ -90,12 +115,7 @@ void sunken_or_etched(const border *b, rctg r, s16 kind) {
     if (!drpattern(b->frame.color)) return;
     shades s = edge_shades(b->fillback);
     if (kind == BORDER_FRAME_SUNKEN) {
-        use_dark(s);
-        top_band(r, s1);
-        left_band(r, s1);
-        SSetPen(s.light, s.lightback, 5);
-        use_light(s);
-        right_bottom(r, s1);
+        bevel(r, s1, s.dark, s.darkback, s.light, s.lightback);
         return;
     }
     SSetPen(s.light, s.lightback, 20);
@@ -181,23 +201,8 @@ u16 DPaintBorder(border *b, rctg r) {
     }
     rctg sh = r;
     if (skind) {
-        s32 w = s32(r.right) - r.left + 1, h = s32(r.bottom) - r.top + 1;
-        if (std::abs(s32(sx)) * 2 > w) sx = s16(sgn(sx) * (w / 2));
-        if (std::abs(s32(sy)) * 2 > h) sy = s16(sgn(sy) * (h / 2));
-        if (sx < 0) {
-            r.left = s16(r.left - sx);
-            sh.right = s16(r.right + sx);
-        } else {
-            r.right = s16(r.right - sx);
-            sh.left = s16(r.left + sx);
-        }
-        if (sy < 0) {
-            r.top = s16(r.top - sy);
-            sh.bottom = s16(r.bottom + sy);
-        } else {
-            r.bottom = s16(r.bottom - sy);
-            sh.top = s16(r.top + sy);
-        }
+        offset_shadow(sx, r.left, r.right, sh.left, sh.right);
+        offset_shadow(sy, r.top, r.bottom, sh.top, sh.bottom);
     }
     rctg inner = kind <= BORDER_FRAME_SINGLE ? r : shrink(r, t);
     DGroupOpen();
@@ -332,14 +337,7 @@ u16 DButtBorder(rctg *r, border *face, pen *edge, u16, u16 pressed, u16 isdefaul
         R = shrink(R, s4);
     }
     if (pressed) {
-        if (edged) {
-            use_dark(s);
-            top_band(R, s2);
-            left_band(R, s2);
-            SSetPen(s.light, s.lightback, 5);
-            use_light(s);
-            right_bottom(R, s2);
-        }
+        if (edged) bevel(R, s2, s.dark, s.darkback, s.light, s.lightback);
         if (filled) {
             R = shrink(R, s2);
             if (cport().colorflag) {
@@ -355,14 +353,7 @@ u16 DButtBorder(rctg *r, border *face, pen *edge, u16, u16 pressed, u16 isdefaul
         }
         return 1;
     }
-    if (edged) {
-        use_light(s);
-        top_band(R, s2);
-        left_band(R, s2);
-        SSetPen(s.dark, s.darkback, 5);
-        use_dark(s);
-        right_bottom(R, s2);
-    }
+    if (edged) bevel(R, s2, s.light, s.lightback, s.dark, s.darkback);
     if (filled) {
         R = shrink(R, s2);
         SSetBrush(face->fill, face->fillback);

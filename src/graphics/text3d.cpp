@@ -137,8 +137,11 @@ void SizBitmap(rctg *box) {
     }
 }
 
+// A text projected beyond any screen is not drawn.
 XImage *GetBitmap(const rctg *box) {
-    return new_bitmap(s32(box->right) - box->left + 1, s32(box->bottom) - box->top + 1, true);
+    s32 w = s32(box->right) - box->left + 1, h = s32(box->bottom) - box->top + 1;
+    if (w > 8192 || h > 8192) return nullptr;
+    return new_bitmap(w, h, true);
 }
 
 void setPixel(s32 x, s32 y) {

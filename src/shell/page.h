@@ -29,7 +29,7 @@ struct pictdata {
 void WNFreePage(prpage *p);
 
 // A picture handle: kind 9 is a pixel picture of this platform whose body
-// the window layer owns; any other kind is held as size opaque bytes.
+// (a pictdata) the window layer owns; any other kind is held as size opaque bytes.
 struct picture {
     u32 size;
     void *data;

@@ -255,7 +255,9 @@ TEST_F(WinTextMono, ShadowThroughPatternFour) {
     EXPECT_GT(stippled, 10);
     // the shadow's own ink is a subset of the shifted text
     for (auto pt : sh.pixels(BLACK))
-        if (!text.count(pt)) EXPECT_TRUE(plain.count({pt.first - d, pt.second}));
+        if (!text.count(pt)) {
+            EXPECT_TRUE(plain.count({pt.first - d, pt.second}));
+        }
 }
 
 TEST_F(WinText, TurnedText) {
@@ -421,65 +423,59 @@ TEST_F(WinBorders, ShadowsLinesAndCorners) {
     }
 }
 
-TEST_F(WinBorders, ThreeDimensionalKinds) {
+namespace {
+const long MIXED = -2;  // both black and white along the row
+struct probe {
+    int x, y;
+    long want;
+};
+struct kindcase {
+    int style;
+    std::vector<probe> probes;
+};
+// Each style painted on {10, 10, 29, 49} with a face of the background colour.
+void paint_and_probe(const std::vector<kindcase> &cases) {
     const drcolor face = drsetpattern(background, 1);
-    long light = rgb(topShadowColor), dark = rgb(bottomShadowColor), arm = rgb(armColor), f = rgb(background);
-    struct probe {
-        int x, y;
-        long want;
-    };
-    struct {
-        int style;
-        std::vector<probe> probes;
-    } const cases[] = {
-        {20, {{30, 10}, {10, 20}, {49, 20}, {30, 29}, {30, 20}, {30, 12}}},  // raised
-        {20 | 64, {{30, 10}, {10, 20}, {49, 20}, {30, 29}, {30, 20}}},       // pressed
-        {20 | 128, {{30, 10}, {10, 20}, {49, 20}, {30, 29}, {30, 14}, {30, 20}, {45, 20}}},  // default
-        {24, {{30, 10}, {10, 20}, {49, 20}, {30, 29}, {30, 20}}},  // sunken
-        {28, {{30, 10}, {30, 11}, {30, 28}, {30, 29}, {48, 20}, {49, 20}, {30, 20}}},  // etched
-    };
-    const std::vector<long> wants[] = {
-        {light, light, dark, dark, f, f},
-        {dark, dark, light, light, arm},
-        {dark, dark, light, light, light, f, dark},
-        {dark, dark, light, light, f},
-        {dark, light, dark, light, dark, light, f},
-    };
-    for (size_t i = 0; i < std::size(cases); i++) {
+    for (auto &c : cases) {
         gx::pixport p(64, 40);
-        border b = mkborder(cases[i].style, face, background, 15);
+        border b = mkborder(c.style, face, background, 15);
         DPaintBorder(&b, rctg{10, 10, 29, 49});
         shot sh(p);
-        for (size_t k = 0; k < cases[i].probes.size(); k++) {
-            auto &pr = cases[i].probes[k];
-            EXPECT_EQ(sh.at(pr.x, pr.y), wants[i][k]) << cases[i].style << " at " << pr.x << "," << pr.y;
+        for (auto &pr : c.probes) {
+            if (pr.want != MIXED) {
+                EXPECT_EQ(sh.at(pr.x, pr.y), pr.want) << c.style << " at " << pr.x << "," << pr.y;
+                continue;
+            }
+            int white = 0, black = 0;
+            for (int x = 14; x < 44; x++) (sh.at(x, pr.y) == WHITE ? white : black)++;
+            EXPECT_GT(white, 5) << c.style;
+            EXPECT_GT(black, 5) << c.style;
         }
     }
 }
+}  // namespace
+
+TEST_F(WinBorders, ThreeDimensionalKinds) {
+    const long light = rgb(topShadowColor), dark = rgb(bottomShadowColor), arm = rgb(armColor), f = rgb(background);
+    paint_and_probe({
+        {20, {{30, 10, light}, {10, 20, light}, {49, 20, dark}, {30, 29, dark}, {30, 20, f}, {30, 12, f}}},  // raised
+        {20 | 64, {{30, 10, dark}, {10, 20, dark}, {49, 20, light}, {30, 29, light}, {30, 20, arm}}},    // pressed
+        {20 | 128,  // default: the face 4 units smaller
+         {{30, 10, dark}, {10, 20, dark}, {49, 20, light}, {30, 29, light}, {30, 14, light}, {30, 20, f}, {45, 20, dark}}},
+        {24, {{30, 10, dark}, {10, 20, dark}, {49, 20, light}, {30, 29, light}, {30, 20, f}}},  // sunken
+        {28,  // etched
+         {{30, 10, dark}, {30, 11, light}, {30, 28, dark}, {30, 29, light}, {48, 20, dark}, {49, 20, light}, {30, 20, f}}},
+    });
+}
 
 TEST_F(WinBordersMono, ThreeDimensionalKinds) {
-    const drcolor face = drsetpattern(background, 1);
-    {
-        gx::pixport p(64, 40);
-        border b = mkborder(20, face, background, 15);
-        DPaintBorder(&b, rctg{10, 10, 29, 49});
-        shot sh(p);
-        EXPECT_EQ(sh.at(30, 20), WHITE);  // grey75 is white on one plane
-        EXPECT_EQ(sh.at(49, 20), BLACK);  // dark
-        int white = 0, black = 0;
-        for (int x = 14; x < 44; x++) (sh.at(x, 10) == WHITE ? white : black)++;
-        EXPECT_GT(white, 5);  // light: white through pattern 4 on black
-        EXPECT_GT(black, 5);
-    }
-    {
-        gx::pixport p(64, 40);
-        border b = mkborder(20 | 64, face, background, 15);
-        DPaintBorder(&b, rctg{10, 10, 29, 49});
-        shot sh(p);
-        EXPECT_EQ(sh.at(30, 20), BLACK);  // a pressed face is black inside a white frame
-        EXPECT_EQ(sh.at(12, 20), WHITE);
-        EXPECT_EQ(sh.at(30, 10), BLACK);
-    }
+    // dark is black, light white through pattern 4 on black; grey75 is white
+    paint_and_probe({
+        {20, {{30, 20, WHITE}, {49, 20, BLACK}, {0, 10, MIXED}}},
+        {20 | 64, {{30, 20, BLACK}, {12, 20, WHITE}, {30, 10, BLACK}}},  // a pressed face: black in a white frame
+        {24, {{30, 10, BLACK}, {10, 20, BLACK}, {30, 20, WHITE}}},
+        {28, {{30, 10, BLACK}, {48, 20, BLACK}, {30, 20, WHITE}}},
+    });
 }
 
 // ---- Pictures ---------------------------------------------------------------------------------
@@ -634,4 +630,23 @@ TEST_F(Win3DText, BoxAxesAndFlags) {
         EXPECT_NEAR(b[1], w2vy(80), 2);
         EXPECT_GT(b[3], w2vy(80) + 15);
     }
+}
+
+TEST_F(Win3DText, ABitmapThatCannotBeMadeDrawsNothing) {
+    uchar text[] = "\x05Hello";
+    scene s;
+    coor3d at{50, 100, 0};
+    cerror = 0;
+    vxfailalloc(0);
+    EXPECT_EQ(S3DJustifyText(&at, 0, 1, 0, text), 0);
+    vxfailalloc(-1);
+    EXPECT_EQ(cerror, 21);  // reported by the allocator
+    cerror = 0;
+    EXPECT_EQ(shot(s.p).count(), 0);
+    EXPECT_EQ(curwin->port.curfont.size, 12);
+    EXPECT_EQ(fontinfo[font_index].sizes[fontsize_ind], 12);
+    EXPECT_EQ(DQryWorldOn(), 1);
+    // and the next label draws again
+    EXPECT_EQ(S3DJustifyText(&at, 0, 1, 0, text), 1);
+    EXPECT_GT(shot(s.p).count(), 20);
 }
