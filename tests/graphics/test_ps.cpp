@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "graphics/ps.h"
+#include "pstest.h"
 #include "lib/cmdfile.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
@@ -26,28 +27,13 @@
 
 namespace {
 
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
+using pst::run;
+using pst::slurp;
 
 int count(const std::string &s, const std::string &part) {
     int n = 0;
     for (size_t p = s.find(part); p != std::string::npos; p = s.find(part, p + 1)) n++;
     return n;
-}
-
-std::string run(const std::string &cmd) {
-    std::string out;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
-        char b[4096];
-        size_t n;
-        while ((n = fread(b, 1, sizeof b, p)) > 0) out.append(b, n);
-        pclose(p);
-    }
-    return out;
 }
 
 const char *resident[] = {"Helvetica", "Helvetica-Bold", "Helvetica-Oblique", "Helvetica-BoldOblique",

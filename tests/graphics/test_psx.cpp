@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "graphics/ps.h"
+#include "pstest.h"
 #include "graphics/xdraw.h"
 #include "lib/messages.h"
 #include "shell/page.h"
@@ -30,23 +31,11 @@ s32 (*const default_run)(char *const argv[]) = ps_run_command;
 s32 keep_file(char *const argv[]) {
     int n = 0;
     while (argv[n]) n++;
-    std::ifstream f(argv[n - 1], std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    printed = s.str();
+    printed = pst::slurp(argv[n - 1]);
     return 0;
 }
+using pst::run;
 
-std::string sh(const std::string &cmd) {
-    std::string out;
-    if (FILE *p = popen(cmd.c_str(), "r")) {
-        char b[4096];
-        size_t n;
-        while ((n = fread(b, 1, sizeof b, p)) > 0) out.append(b, n);
-        pclose(p);
-    }
-    return out;
-}
 
 struct image {
     int w = 0, h = 0;
@@ -131,7 +120,7 @@ protected:
         EXPECT_TRUE(mkdtemp(dir));
         std::string d(dir);
         std::ofstream(d + "/p.ps") << printed;
-        std::string err = sh("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g" + std::to_string(w) + "x" + std::to_string(h) +
+        std::string err = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g" + std::to_string(w) + "x" + std::to_string(h) +
                              " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
         EXPECT_EQ(err, "");
         std::ifstream in(d + "/p.ppm", std::ios::binary);
@@ -155,7 +144,7 @@ protected:
             in.read(reinterpret_cast<char *>(c), 3);
             im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
         }
-        sh("rm -rf " + d);
+        run("rm -rf " + d);
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
     }
@@ -211,7 +200,7 @@ TEST_F(WinPS, TextWidthsFollowThePrinterFonts) {
     pw.port.dpix = pw.port.dpiy = 300;
     PSInitPort(&pw);
     uchar t[] = "\013Hello World";
-    std::string w = sh("gs -dSAFER -dBATCH -dNODISPLAY -q -c \"/Helvetica findfont 100 scalefont setfont (Hello World) "
+    std::string w = run("gs -dSAFER -dBATCH -dNODISPLAY -q -c \"/Helvetica findfont 100 scalefont setfont (Hello World) "
                        "stringwidth pop = quit\"");
     double per_point = atof(w.c_str()) / 100;
     ASSERT_GT(per_point, 1.0);
