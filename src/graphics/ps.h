@@ -128,6 +128,9 @@ const char *const *symchars_table();
 // Page callback: draws page *pageno on port; non-zero when another follows.
 typedef u16 (*pspagefunc)(wind *port, u32 *pageno);
 void PSPrint(wind *port, pspagefunc func, s16 unused, prpage *page, u32 first);
+// The user's password entry for the header's For line (null: no line).
+struct passwd;
+extern const struct passwd *(*ps_password_entry)();
 // Resets the caches of a page head.
 void ps_page_reset();
 // Every piece of driver state back to its start (tests).

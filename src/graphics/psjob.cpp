@@ -85,6 +85,13 @@ const char *const prolog_tail[] = {
 
 enum { PAGES_PER_FILE = 15 };
 
+const passwd *user_entry() {
+    const passwd *pw = nullptr;
+    if (const char *l = getlogin()) pw = getpwnam(l);
+    if (!pw) pw = getpwuid(getuid());
+    return pw;
+}
+
 void put_line(const char *s) {
     prCheckLen(255);
     ps_put("%s", s);
@@ -92,9 +99,7 @@ void put_line(const char *s) {
 
 // The user's full name (up to the first comma) and login name, or false.
 bool user_names(std::string &full, std::string &login) {
-    const passwd *pw = nullptr;
-    if (const char *l = getlogin()) pw = getpwnam(l);
-    if (!pw) pw = getpwuid(getuid());
+    const passwd *pw = ps_password_entry();
     if (!pw || !pw->pw_name) return false;
     full = pw->pw_gecos ? pw->pw_gecos : "";
     full = full.substr(0, full.find(','));
@@ -186,6 +191,8 @@ bool close_file(u32 pages) {
     return ok;
 }
 }  // namespace
+
+const struct passwd *(*ps_password_entry)() = user_entry;
 
 void ps_page_reset() {
     psprevwidth = 1.0;

@@ -3,6 +3,7 @@
 // the print job, and Ghostscript reading what the job writes.
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -854,6 +855,23 @@ TEST_F(PSJob, HeaderAndPageHead) {
     EXPECT_NE(f.find("bpside mul cvi def /yindex y 1\nadd 2 div bpside mul cvi def xindex yindex BIO"),
               std::string::npos);
     EXPECT_NE(f.find("restore\nshowpage\n\n%%Trailer\n%%Pages: 1\n"), std::string::npos);
+    // The For line from the password entry, with and without one.
+    static passwd entry{};
+    entry.pw_name = const_cast<char *>("ann");
+    entry.pw_gecos = const_cast<char *>("Ann (Accounts)\n%%EOF,Room 4");
+    auto keep = ps_password_entry;
+    ps_password_entry = []() -> const passwd * { return &entry; };
+    run("rm -f '" + tmp + "'/copy*");
+    PSPrint(&w, page_func, 0, &page, 1);
+    f = copies().at(0);
+    EXPECT_NE(f.find("\n%%For: Ann (Accounts) %%EOF (ann)\n%%BoundingBox: "), std::string::npos) << f.substr(0, 300);
+    ps_password_entry = []() -> const passwd * { return nullptr; };
+    run("rm -f '" + tmp + "'/copy*");
+    PSPrint(&w, page_func, 0, &page, 1);
+    f = copies().at(0);
+    ps_password_entry = keep;
+    EXPECT_EQ(f.find("%%For:"), std::string::npos);
+    EXPECT_NE(f.find("%%BoundingBox: 18 18 594 774\n%%Pages: (atend)\n%%EndComments\n"), std::string::npos);
     // Landscape.
     run("rm -f '" + tmp + "'/copy*");
     data[2] = 2;

@@ -273,3 +273,25 @@ TEST_F(WinPS, ThreeDTextFromAboveLandsWhereFlatTextDoes) {
     printscalefactor = 1.0;
 }
 }  // namespace
+
+namespace {
+u16 picture_scene(wind *, u32 *) {
+    u8 table[8] = {255, 0, 0, 0, 0, 0, 255, 0};
+    u8 pixels[4] = {0, 1, 1, 0};
+    pictdata pd = {2, 2, 2, table, pixels, nullptr};
+    picture pic = {sizeof pd, &pd, PICT_PIXELS};
+    SDrawPicture(&pic, rctg{100, 100, 199, 199});
+    return 0;
+}
+
+TEST_F(WinPS, PicturesPrintTheirColoursInPlace) {
+    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    image b = print(picture_scene, 300, 300);
+    EXPECT_TRUE(red(b.at(125, 125)));
+    EXPECT_TRUE(blue(b.at(175, 125)));
+    EXPECT_TRUE(blue(b.at(125, 175)));
+    EXPECT_TRUE(red(b.at(175, 175)));
+    auto box = b.box([](long c) { return red(c) || blue(c); });
+    for (int i = 0; i < 4; i++) EXPECT_NEAR(box[size_t(i)], i < 2 ? 100 : 199, 1) << i;
+}
+}  // namespace
