@@ -17,6 +17,7 @@
 #include "shell/page.h"
 #include "shell/resources.h"
 #include "standin/controls.h"
+#include "support/xharness.h"
 
 namespace {
 const long WHITE = 0xFFFFFF, BLACK = 0x000000;
@@ -649,4 +650,39 @@ TEST_F(Win3DText, ABitmapThatCannotBeMadeDrawsNothing) {
     // and the next label draws again
     EXPECT_EQ(S3DJustifyText(&at, 0, 1, 0, text), 1);
     EXPECT_GT(shot(s.p).count(), 20);
+}
+
+TEST(WinPictures8, OneBytePixelsAreCopiedBytewise) {
+    // an 8-bit display: the scaled rows are copied byte by byte
+    const char *saved = vorlex_dir;
+    vorlex_dir = getenv("VORLEX");
+    ASSERT_EQ(read_messages(), 1);
+    vxt::xserver x8;
+    auto args = vxt::standard_server_args();
+    args[2] = "320x200x8";
+    ASSERT_TRUE(x8.start(args));
+    ASSERT_TRUE(gx::open(x8.display));
+    {
+        XImage *im = XCreateImage(display, DefaultVisual(display, scr), 8, ZPixmap, 0, nullptr, 3, 2, 8, 0);
+        ASSERT_EQ(im->bits_per_pixel, 8);
+        im->data = static_cast<char *>(calloc(size_t(im->bytes_per_line) * 2, 1));
+        for (int y = 0; y < 2; y++)
+            for (int x = 0; x < 3; x++) XPutPixel(im, x, y, unsigned(1 + x + 3 * y));
+        pictdata body{};
+        body.width = 3;
+        body.height = 2;
+        body.image = im;
+        picture pic{6, &body, PICT_PIXELS};
+        gx::pixport p(20, 20);
+        EXPECT_EQ(SDrawPicture(&pic, rctg{2, 2, 5, 10}), 1);  // 9 x 4: three times as wide, twice as high
+        XImage *got = XGetImage(display, p.pm, 0, 0, 20, 20, AllPlanes, ZPixmap);
+        for (int y = 0; y < 4; y++)
+            for (int x = 0; x < 9; x++) EXPECT_EQ(XGetPixel(got, 2 + x, 2 + y), unsigned(1 + x / 3 + 3 * (y / 2))) << x << "," << y;
+        EXPECT_NE(XGetPixel(got, 11, 2), 1u + 2);
+        XDestroyImage(got);
+        DFreeImage(im);
+    }
+    gx::close();
+    x8.stop();
+    vorlex_dir = saved;
 }

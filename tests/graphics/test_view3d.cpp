@@ -6,11 +6,13 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "graphics/graphics.h"
 #include "graphics/xdraw.h"
 #include "shell/wind.h"
+#include "support/recorder.h"
 
 namespace {
 struct Drawing : ::testing::Test {
@@ -285,5 +287,27 @@ TEST(BorderTotals, TableOfKinds) {
     EXPECT_EQ(out.bottom, v2wheight(s16(pw + sy)));  // the pixel top, with the shadow
     EXPECT_GT(out.bottom, out.top);
     DSetWorldOff();
+    graphics_reset();
+}
+
+TEST(BorderSlots, ASolidShadowThroughTheDriverTable) {
+    // borders draw only through the slots, so they print as they show
+    recorder_install();
+    border b{};
+    b.fill = whitergb;
+    b.fillback = mkdrcolor(255, 255, 255, 4 | 2);
+    b.shadow = mkdrcolor(0, 0, 255, 1);
+    b.frame = pen{blackrgb, whitergb, 15};  // 1 pixel at 96 dpi
+    b.shadowdx = b.shadowdy = 150;          // 10 pixels
+    DPaintBorder(&b, rctg{0, 0, 99, 99});
+    std::vector<std::string> got;
+    for (auto &l : recorder_log())
+        for (const char *k : {"SSaveClip", "SRestoreClip", "SExcClipRect", "SDrawRect", "SDrawPolygon"})
+            if (l.rfind(k, 0) == 0 && l[strlen(k)] == '(') got.push_back(l);
+    EXPECT_EQ(got, (std::vector<std::string>{
+                       "SSaveClip()", "SExcClipRect(0,0,89,89)", "SDrawRect(10,10,99,99,3,3)",
+                       "SExcClipRect(11,11,98,98)", "SDrawPolygon(3,0)", "SRestoreClip()",
+                       "SDrawRect(0,0,89,89,3,0)", "SDrawRect(0,0,89,89,0,3)"}));
+    EXPECT_EQ(recorder_count("SLineTo"), 4 + 2);  // the band's polygon and the two joining lines
     graphics_reset();
 }
