@@ -34,7 +34,7 @@ s32 remove_printfile();
 // recorded (message 90 when it could not start) and 0.
 u16 send_to_printer();
 // The text of a non-zero exit status (commands file).
-enum { PS_TEXT_STATUS = 1298 };
+enum { PS_TEXT_STATUS = 1186 };
 // The print command's words as the child gets them (the file name last).
 // Exposed for tests; at most 15 words.
 s32 ps_command_words(char words[16][1024]);
