@@ -118,7 +118,7 @@ u16 writeu32(u32 v) {
 u32 cellbytes(const cellrec *c) {
     switch (c->flags & CK_MASK) {
     case CK_NUMBER: return 16;
-    case CK_STEXT: return 9u + (c->v.stext[0] > STEXT_MAX ? STEXT_MAX : c->v.stext[0]);
+    case CK_STEXT: return 9u + (c->v.stext[0] > STEXT_MAX ? u32(STEXT_MAX) : c->v.stext[0]);
     case CK_LTEXT: return 9u + (c->v.ltext ? c->v.ltext[0] : 0);
     case CK_ERROR: return 10;
     case CK_ATTR: return 6;
@@ -163,7 +163,7 @@ u16 writerows(wsrec *ws) {
                 p = pack16(pack16(p, c->fmt), c->style);
                 if (kind != CK_ATTR) p = pack16(p, c->formula);
                 if (kind == CK_STEXT) {
-                    u8 n = c->v.stext[0] > STEXT_MAX ? STEXT_MAX : c->v.stext[0];
+                    u8 n = c->v.stext[0] > STEXT_MAX ? u8(STEXT_MAX) : c->v.stext[0];
                     *p++ = n;
                     memcpy(p, c->v.stext + 1, n);
                     p += n;

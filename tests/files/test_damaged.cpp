@@ -233,9 +233,11 @@ TEST_F(DamagedTest, ChartSeriesCountAndGrafNumbers) {
     EXPECT_TRUE(refused(with16(at + 38, 5), "a graf number never read"));
     EXPECT_TRUE(refused(with16(at + 38, 0x8000), "graf number -32768"));
     // A polygon with a negative point count.
-    for (size_t i = recordat(good, 14); i + 60 < good.size(); i++)
-        if (le16(good, i) == 0x800E && le16(good, i + 6 + 32) == CHK_POLYGON)
+    for (size_t i = recordat(good, 14); i + 60 < good.size(); i++) {
+        if (le16(good, i) == 0x800E && le16(good, i + 6 + 32) == CHK_POLYGON) {
             EXPECT_TRUE(refused(with16(i + 6 + 58, 0xFFFF), "negative point count"));
+        }
+    }
 }
 
 TEST_F(DamagedTest, AutoSaveNameIsKeptOnlyBare) {

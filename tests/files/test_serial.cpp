@@ -188,8 +188,9 @@ TEST(Serial, DescriptorsAreThePairStrings) {
             EXPECT_EQ(d->fields[k].code, p[1]) << d->name;
             u8 code = p[1];
             if (code != FX_SKIP && code != FX_CHART && code != FX_CTRL && code != FX_PAGE && code != FX_OLDPAGE &&
-                code != FX_FONT)
+                code != FX_FONT) {
                 EXPECT_LE(d->fields[k].offset + fixmemsize(code) * p[0], d->size) << d->name << " pair " << k;
+            }
         }
         EXPECT_EQ(k, d->nfields) << d->name;
     }
