@@ -1,0 +1,2 @@
+#include "files/lotus.h"
+u16 ssrdlotus() { return 0; }
