@@ -12,6 +12,7 @@
 #include "lib/numfmt.h"
 #include "lib/numparse.h"
 #include "lib/ustr.h"
+#include "lib/vxprintf.h"
 
 char destbuf[BIFF_DESTBUF];
 const biffnames *biffnametab = nullptr;
@@ -482,7 +483,9 @@ u16 unparseb(const u8 *code, u16 len, const u8 *extra, u32 extralen, u16 *untran
             pos += 1;
             if (!d.need(1)) break;
             entry e = d.pop();
-            d.push(paren(e, P_PREFIX) + mess(TXT_BIFF_PERCENT), P_PREFIX);
+            char pct[LSTR_BUF];
+            VX_sprintf(pct, cgetmess(TXT_BIFF_PERCENT));
+            d.push(paren(e, P_PREFIX) + pct, P_PREFIX);
             break;
         }
         case 0x15: {

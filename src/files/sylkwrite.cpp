@@ -321,14 +321,18 @@ bool writenames(wsrec *ws) {
 u16 slkbatch = 0;
 
 bool slkaskformula(u16 text, s16 r, s16 c, u16 *toterr) {
-    if (slkbatch) {
-        *toterr = 1;
-        return true;
-    }
     uchar cell[CELLNAME_BUF + 8];
     ssmakecell(cell, r, c, 0, RS_A1);
     char name[LSTR_BUF];
     p2ccopy(cell, name);
+    return slkaskabout(text, name, toterr);
+}
+
+bool slkaskabout(u16 text, const char *name, u16 *toterr) {
+    if (slkbatch) {
+        *toterr = 1;
+        return true;
+    }
     char q[LSTR_BUF], quoted[2 * LSTR_BUF], line[3 * LSTR_BUF];
     VX_sprintf(q, cgetmess(s16(text)), name);
     size_t k = 0;
