@@ -205,9 +205,16 @@ std::string bifffuncname(u32 token) {
 
 namespace {
 
+// A call the program's parser would refuse for its argument count.
+bool badcount(u32 t, u16 n) {
+    if (t >= 256 || t == 54 || t == 55 || t == 56) return false;
+    if (t < 73) return true;  // not a function of the program
+    const tokdef *d = gettok(u16(t));
+    return !d || n < d->minargs || n > d->maxargs;
+}
+
 bool untransfunc(u32 t) {
-    return t == 233 || t == 210 || t == 214 || t == 177 || t == 189 || t == 127 || (t > 260 && t != 274) ||
-           t == 256;
+    return t == 233 || t == 210 || t == 214 || t == 177 || t == 189 || t == 127 || t > 260 || t == 256;
 }
 
 // A call of a variable-argument function with n arguments.
@@ -332,6 +339,7 @@ void funcvar(decoder &d, u32 t, u16 n, u16 index) {
             d.untrans = true;
         }
     }
+    if (badcount(t, n)) d.untrans = true;
     d.pushfunc(name, n);
 }
 
@@ -352,7 +360,10 @@ void funcfixed(decoder &d, u32 t, u16 n, u16 index) {
     }
     if (untransfunc(t)) d.untrans = true;
     if (!d.need(n)) return;
-    if (((t >= 85 && t <= 91) || t == 93 || t == 94) && n == 3) {
+    if ((t == 195 || t == 183 || t == 184) && n == 1) {
+        d.push(t == 195 ? "10" : "1");
+        n = 2;
+    } else if (((t >= 85 && t <= 91) || t == 93 || t == 94) && n == 3) {
         entry c = d.pop();
         if (isquoted(d.stk.back().text)) d.untrans = true;
         else d.decvalue();
@@ -367,6 +378,7 @@ void funcfixed(decoder &d, u32 t, u16 n, u16 index) {
     }
     if (d.stop) return;
     const std::string name = t == 256 ? "FUNC" + std::to_string(index) : bifffuncname(t);
+    if (badcount(t, n)) d.untrans = true;
     d.pushfunc(name, n, t == 56 ? P_CMP : P_ATOM);
 }
 

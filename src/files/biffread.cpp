@@ -596,16 +596,15 @@ void namerecord(const u8 *b, u16 n) {
         www = rd->ws;
         const u16 keep = parsing;
         parsing = 1;
-        const u32 before = errcount;
-        added = ssaddname(nm, ref) != 0;
+        // A name the sheet refuses is listed at the end like the others.
+        const s16 keeperr = cerror;
+        added = ssvalidname(nm) && ssaddname(nm, ref) != 0;
         parsing = keep;
         www = kw;
-        if (!added && cerror == 21) {
+        if (!added && cerror == 21 && keeperr != 21) {
             rd->failed = true;
             return;
         }
-        // A name the sheet refuses is listed at the end like the others.
-        if (!added) errcount = before;
     }
     row.isref = row.isref && added;
     rd->tab.names.push_back(std::move(row));

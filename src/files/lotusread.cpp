@@ -378,7 +378,7 @@ bool addname() {
         www = ws;
         rrr = kr;
         ccc = kc;
-        if (!ok || popval.type != VT_STRING) return false;
+        if (!ok || (popval.type != VT_STRING && popval.type != VT_OWNED)) return false;
         clstr t = vstext(&popval);
         name.assign(reinterpret_cast<const char *>(t + 1), t[0]);
     }
