@@ -16,6 +16,10 @@ u16 ssrdlotusbytes(const u8 *data, u32 len);
 // converted.
 u16 infix_formula(const u8 *code, u32 len, s16 row, s16 col, std::string *text);
 
+// The absolute column (size 256) or row (size 8192) of a reference word
+// of a formula in the cell at current.
+s32 cvt_reference(u16 word, s32 size, s32 current);
+
 // The output function of the writer: writes the bytes as they are; 1, or
 // 0 after reporting a file error.
 typedef u16 (*lotuswriter)(const u8 *bytes, u32 count);
