@@ -90,7 +90,8 @@ struct reader {
     bool external = false;  // texts in the external character set
     cellrec tmpl{};
     bool tmpldate = false;
-    bool lasttable = false;
+    bool lasttable = false, tabletext = false;  // the last formula: a table's, text
+    s16 tabler = 0, tablec = 0;
     std::vector<size_t> unadded;  // names to list at the end
     bool failed = false;
     bool damaged = false;
@@ -278,6 +279,9 @@ void formula(s16 r, s16 c, const u8 *b, u16 n) {
     }
     if (tbl) {
         rd->lasttable = true;
+        rd->tabletext = rd16(b + 13) == 0xFFFF && b[7] == 0;
+        rd->tabler = r;
+        rd->tablec = c;
         if (rd16(b + 13) == 0xFFFF) {
             if (b[7] == 1 && !enternum(r, c, b[9] ? 1 : 0, proto)) rd->failed = true;
             return;
@@ -322,6 +326,7 @@ void cellrecord(u16 type, const u8 *b, u16 n) {
         return;
     }
     const s16 r = s16(row), c = s16(col);
+    rd->lasttable = false;
     if (!prepare_row(row, col)) {
         rd->failed = true;
         return;
@@ -396,9 +401,14 @@ void cellrecord(u16 type, const u8 *b, u16 n) {
 }
 
 void stringrecord(const u8 *b, u16 n) {
-    if (!rd->lasttable || rd->lastcellrow < 0) return;
-    (void)b;
-    (void)n;
+    if (!rd->lasttable || !rd->tabletext) return;
+    rd->lasttable = false;
+    if (n < 1 || 1u + b[0] > n) {
+        rd->damaged = true;
+        return;
+    }
+    cellrec proto = rd->tmpl;
+    if (!entertext(rd->tabler, rd->tablec, filetext(b + 1, b[0]), proto)) rd->failed = true;
 }
 
 void arrayrecord(const u8 *b, u16 n) {

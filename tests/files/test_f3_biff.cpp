@@ -293,7 +293,17 @@ TEST_F(BiffTest, FormulasEnteredAndRecalculated) {
     r += f3::formula(2, 0, A1 + A2 + op(0x03) + tint(2) + op(0x06), 0, 1);
     r += f3::formula(3, 0, tarea(0, 2, 0, 0) + tfuncvar(1, 4));
     r += f3::formula(4, 0, tstr("x") + tstr("y") + op(0x08));
+    // What-if table formulas enter their cached values; a text comes in
+    // the STRING record after them.
+    const std::string ttbl("\x02\x00\x00\x00", 4);
+    r += f3::formula(5, 0, ttbl, 9.5);
+    r += rec(0x0006, head(5, 1) + std::string("\x00\x00\x00\x00\x00\x00\xFF\xFF", 8) + char(0) +
+                         char(4) + ttbl);
+    r += rec(0x0007, f3::lstr("tab"));
+    r += rec(0x0007, f3::lstr("ignored"));
     ASSERT_EQ(read(sheetof(r)), 1);
+    EXPECT_EQ(val(5, 0), "9.5");
+    EXPECT_EQ(val(5, 1), "tab");
     EXPECT_EQ(ftext(2, 0), "(A1+A2)/2");
     ws->calcpend = 1;
     www = ws;
