@@ -41,6 +41,8 @@ u16 postfixequ(u16 index, s16 row, s16 col, s16 kind, s32 lastcol, s32 lastrow, 
 // The format code of a Lotus format byte, the hidden flag added when the
 // format hides the cell.
 u16 lotusfmtcode(u8 format);
+// The same with the codes of the format's table as they stand (general 0).
+u16 lotusfmtcode_raw(u8 format);
 
 enum {
     TXT_LOTUS_PASSWORD = 1284, TXT_LOTUS_NAMEOUT = 1071, TXT_LOTUS_NAMELONG = 1098,

@@ -635,7 +635,14 @@ bool records() {
 
 }  // namespace
 
-u16 lotusfmtcode(u8 f) {
+// General shows 15 significant digits here: its decimals field counts
+// digits, so the file's general (and the unused kinds without decimals)
+// becomes General 15.
+static u16 general15(u16 code) { return (code & FMT_KIND) == 0 && (code & FMT_DECIMALS) == 0 ? u16(code | 15) : code; }
+
+u16 lotusfmtcode(u8 f) { return general15(lotusfmtcode_raw(f)); }
+
+u16 lotusfmtcode_raw(u8 f) {
     const u16 d = f & 0x0F;
     switch ((f >> 4) & 7) {
     case 0: return u16(0x0010 + d);

@@ -85,7 +85,11 @@ TEST_F(LotusTest, ReferenceWordsAndFormatBytes) {
     };
     const row rows[] = {{0xF6, 0x0800}, {0x22, 0x0322}, {0x72, 0x0050}, {0x02, 0x0012}, {0x15, 0x0045},
                         {0x32, 0x0032}, {0x43, 0x0313}, {0x71, 0x0000}, {0x7B, 0x00C0}, {0x7C, 0x00D0}};
-    for (const row &r : rows) EXPECT_EQ(lotusfmtcode(r.f), r.code) << int(r.f);
+    for (const row &r : rows) EXPECT_EQ(lotusfmtcode_raw(r.f), r.code) << int(r.f);
+    // General shows 15 significant digits here.
+    EXPECT_EQ(lotusfmtcode(0x71), 0x000F);
+    EXPECT_EQ(lotusfmtcode(0xF6), 0x080F);
+    EXPECT_EQ(lotusfmtcode(0x02), 0x0012);
     ASSERT_EQ(read(sheetof(lnumber(0, 0, 1, 0xF6))), 1);
     getcell(ws, 0, 0);
     EXPECT_TRUE(aitem.flags & CF_LOCKED);
