@@ -44,11 +44,8 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEX_TESTS=OFF
     cmake --build build/run -j "$jobs"
-    if [ -x build/run/vorlex ]; then
-      shift
-      VORLEX="$PWD/build/run/vorlex" exec build/run/vorlex "$@"
-    fi
-    echo "Vorlex is built, but the program cannot start yet: only its libraries exist so far."
+    shift
+    VORLEX="$PWD/build/run/vorlex" exec build/run/vorlex/vorlex "$@"
     ;;
   test)
     install_missing

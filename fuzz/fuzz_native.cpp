@@ -9,6 +9,7 @@
 #include "lib/ustr.h"
 #include "fuzz_engine.h"
 #include "fuzz_tempfile.h"
+#include "standin/script.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     fuzz_sheet();
@@ -18,7 +19,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     c2pcopy(in.c_str(), name);
     reset_errors();
     wsrec *keep = www;
-    if (ssopenfile(name, nullptr)) {
+    if (ssopenfile(name, nullptr) && www != keep) {  // a script file makes no sheet
         wsrec *ws = www;
         std::string why;
         if (!ws || !sscheckws(ws, &why)) {
@@ -36,5 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     www = keep;
     reset_errors();
+    standin_script_reset();  // a script file went to the script layer's stand-in
     return 0;
 }

@@ -46,6 +46,8 @@ enum { ERR_STYLEFULL = 1099, ERR_FORMFULL = 1196, ERR_NAMEFULL = 1197, ERR_BADNA
 // one use of each imported script name its code carries (the caller's own
 // uses stay the caller's); freeing the record gives them back.
 u16 ssformalloc(wsrec *ws, const u8 *code, s16 len, u16 *out, u8 pflags);
+// Frees the sheet's index of formula codes (rebuilt when next needed).
+void ssformindexfree(wsrec *ws);
 void ssforminc(wsrec *ws, u16 index, u16 *out);
 void ssformfree(wsrec *ws, u16 index);
 

@@ -14,6 +14,7 @@
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "script/embed.h"
+#include "script/script.h"
 #include "sheetwin/sheetwin.h"
 #include "shell/wind.h"
 
@@ -44,7 +45,7 @@ u16 ssfilekind(const u8 *h, u32 n) {
     return FK_TEXT;
 }
 
-u16 ssopenfile(clstr name, u8 **codepos) {
+u16 ssopenfile(clstr name, u8 **) {
     if (psswin) cpysswin();
     s16 keeprow = rrr, keepcol = ccc;
     wsrec *before = www;
@@ -113,7 +114,7 @@ u16 ssopenfile(clstr name, u8 **codepos) {
         free_ws(ws, 1);
         ws = nullptr;
         www = before;
-        ok = scload(name, 0, codepos);
+        ok = scload(name, 0, nullptr, nullptr, nullptr) != nullptr;
         break;
     case FK_RTSHEET: case FK_RTSCRIPT: {
         release();

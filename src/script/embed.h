@@ -16,6 +16,3 @@ u16 scwrite(scriptrec *s, scbytewriter writer);
 // replacing the one there. length: the stored size when the caller knows
 // it (a sheet's script record), else 0 (the form gives its own length).
 u16 scgetembedded(u32 length, scbytereader reader, scriptrec **slot);
-
-// Loads a script file into a script window; 1 or 0.
-u16 scload(clstr name, u16 flags, u8 **codepos);

@@ -59,6 +59,7 @@ s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr
     } else {
         box.answer = defpos;
     }
+    standin_bound(g_boxes);
     g_boxes.push_back(box);
     return box.answer;
 }
@@ -71,6 +72,7 @@ s16 dlgmessage(clstr text) {
     box.def = box.cancel = 1;
     box.answer = 1;
     box.notice = true;
+    standin_bound(g_boxes);
     g_boxes.push_back(box);
     return 1;
 }

@@ -22,6 +22,7 @@
 #include "shell/wind.h"
 #include "window_util.h"
 #include "engine/reftext.h"
+#include "standin/record.h"
 
 using SheetTest = EngineTest;
 
@@ -435,3 +436,16 @@ TEST_F(SheetTest, FreeingASheetDropsTheFormulasKeptForItsUndo) {
     EXPECT_EQ(undopfrmlst, nullptr);
     EXPECT_EQ(undo_pfrmsheet(), 0u);
 }
+
+namespace {
+
+// A stand-in's log keeps the latest calls, not every call of a long run.
+TEST_F(EngineTest, StandinLogsStayBounded) {
+    for (int i = 0; i < 100000; i++) ssinvalidate(nullptr, s16(i & 0x7FFF), 0, 0, 0, 0, 1);
+    const auto &calls = standin_sheetwin_calls();
+    EXPECT_LE(calls.size(), 2u * STANDIN_KEEP);
+    EXPECT_GE(calls.size(), size_t(STANDIN_KEEP));
+    EXPECT_EQ(calls.back(), "ssinvalidate(" + std::to_string(99999 & 0x7FFF) + ",0,0,0,0,1)");
+}
+
+}  // namespace

@@ -144,11 +144,10 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(grafref(&g, [](blk *) -> u16 { return ++*pseen == 3; }), 1);
     EXPECT_EQ(seen, 3);
 
-    // the recording driver
-    DFrameRectangle(rctg{1, 2, 3, 4});
-    SSetBrush(redrgb, whitergb);
-    EXPECT_EQ(standin_draw_log(), (std::vector<std::string>{"SDrawRect(1,2,3,4,0,3)", "SSetBrush(0x010000FF,0x01FFFFFF)"}));
-    EXPECT_EQ(standin_graphics_count("DFrameRectangle"), 1);
+    // the graphics stand-in records the print run
+    EXPECT_EQ(PRPrint(nullptr, [](wind *, u16 *) -> u16 { return 0; }, 1, nullptr, 0), 1);
+    EXPECT_EQ(standin_graphics_calls().back(), "PRPrint(1,0)");
+    EXPECT_EQ(standin_graphics_count("PRPrint"), 1);
 }
 
 TEST(Seams, TwipsConversions) {
