@@ -46,6 +46,9 @@ struct biffnames {
 // is continued.
 extern const biffnames *biffnametab;
 extern u16 con_fl;
+// Texts of the expression are in the external character set (the file's
+// code page is not 0x8000).
+extern u16 biffexternal;
 
 // One row of the function table: the program's token and the fixed
 // argument count (0 for variable counts).

@@ -13,10 +13,12 @@
 #include "lib/numparse.h"
 #include "lib/ustr.h"
 #include "lib/vxprintf.h"
+#include "lib/xlate.h"
 
 char destbuf[BIFF_DESTBUF];
 const biffnames *biffnametab = nullptr;
 u16 con_fl = 0;
+u16 biffexternal = 1;
 
 namespace {
 
@@ -407,7 +409,9 @@ bool getarray(decoder &d, const u8 *extra, u32 extralen, u32 *pos) {
                 t += numtext(v);
             } else if (type == 2) {
                 if (p >= extralen || p + 1 + extra[p] > extralen) return false;
-                t.append(reinterpret_cast<const char *>(extra + p + 1), extra[p]);
+                std::string raw(reinterpret_cast<const char *>(extra + p + 1), extra[p]);
+                if (biffexternal && !raw.empty()) ec2wc(reinterpret_cast<uchar *>(&raw[0]), u32(raw.size()));
+                t += raw;
                 p += 1u + extra[p];
             } else if (type == 4) {
                 if (p + 8 > extralen) return false;
@@ -513,10 +517,12 @@ u16 unparseb(const u8 *code, u16 len, const u8 *extra, u32 extralen, u16 *untran
             break;
         case 0x17: {
             if (!have(2) || !have(u16(2 + op[1]))) break;
+            std::string raw(reinterpret_cast<const char *>(op + 2), op[1]);
+            if (biffexternal && !raw.empty()) ec2wc(reinterpret_cast<uchar *>(&raw[0]), u32(raw.size()));
             std::string s = "\"";
-            for (u16 i = 0; i < op[1]; i++) {
-                if (op[2 + i] == '"') s += '"';
-                s += char(op[2 + i]);
+            for (char ch : raw) {
+                if (ch == '"') s += '"';
+                s += ch;
             }
             d.push(s + "\"");
             pos += u16(2 + op[1]);

@@ -269,6 +269,7 @@ void formula(s16 r, s16 c, const u8 *b, u16 n) {
     if (recalc) ws->calcpend = 1;
     u16 un, isref, arr, tbl;
     biffnametab = &rd->tab;
+    biffexternal = rd->external;
     const u16 len = unparseb(b + 17, flen, b + 17 + flen, u32(n - 17 - flen), &un, &isref, &arr, &tbl);
     rd->lasttable = false;
     const std::string text(destbuf, len);
@@ -425,6 +426,7 @@ void arrayrecord(const u8 *b, u16 n) {
     }
     u16 un, isref, arr, tbl;
     biffnametab = &rd->tab;
+    biffexternal = rd->external;
     const u16 len = unparseb(b + 8, b[7], b + 8 + b[7], u32(n - 8 - b[7]), &un, &isref, &arr, &tbl);
     std::string text(destbuf, len);
     // The prefix, the text and the brace fit a text of 255 characters.
@@ -592,6 +594,7 @@ void namerecord(const u8 *b, u16 n) {
     row.name = filetext(b + 5, nl);
     u16 un, isref, arr, tbl;
     biffnametab = &rd->tab;
+    biffexternal = rd->external;
     const u8 *code = b + 5 + nl;
     const u32 xstart = 5 + nl + fl + 1;
     const u16 len = unparseb(code, u16(fl), xstart <= n ? b + xstart : nullptr, xstart <= n ? n - xstart : 0, &un,
@@ -998,6 +1001,7 @@ u16 ssrdbiffbytes(const u8 *data, u32 len) {
     for (size_t i = 1; i < r.fontmap.size(); i++) ssstylefree(ws, r.fontmap[i]);
     biffnametab = nullptr;
     con_fl = 0;
+    biffexternal = 1;
     rd = nullptr;
     rrr = kr;
     ccc = kc;

@@ -271,10 +271,13 @@ TEST_F(BiffTest, WidthsHeaderFooterNamesAndFormats) {
 TEST_F(BiffTest, FontsAndTextsByCodePage) {
     std::string r = font(200, 0, "Helv") + font(240, 1 | 2, "Tms") + rec(0x0045, u16le(2));
     r += label(0, 0, "caf\xE9") + rec(0x0004, head(0, 1, 0, 0x40, 0) + f3::lstr("bold"));
+    r += f3::formula(1, 0, tstr("caf\xE9")) + rec(0x0014, f3::lstr("caf\xE9"));
     ASSERT_EQ(read(sheetof(r)), 1);
     std::string cafe = "caf\xE9";
     ec2wc(reinterpret_cast<uchar *>(&cafe[0]), 4);
     EXPECT_EQ(val(0, 0), cafe);
+    EXPECT_EQ(ftext(1, 0), "\"" + cafe + "\"");
+    EXPECT_EQ(val(2, 0), cafe);  // the page header
     getcell(ws, 0, 1);
     const stylerec &s = ws->styles[aitem.style];
     EXPECT_EQ(s.points, 12);
