@@ -5,12 +5,12 @@ core, median of 5, measured in the same run: 200,000 cells (8,000 rows x
 file, each opened and saved as text.
 Usage: VORLEX=build/release/vorlex bench/files3_vs_ssconvert.py"""
 import os
-import statistics
 import struct
-import subprocess
 import sys
 import tempfile
-import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from files2_vs_ssconvert import median_time  # noqa: E402
 
 ROWS, COLS = 8000, 25
 
@@ -50,17 +50,6 @@ def make(d):
     with open(wk1, "wb") as f:
         f.write(b"".join(parts))
     return xls, wk1
-
-
-def median_time(cmd):
-    times = []
-    for _ in range(5):
-        t = time.perf_counter()
-        r = subprocess.run(["taskset", "-c", "0"] + cmd, capture_output=True)
-        times.append(time.perf_counter() - t)
-        if r.returncode != 0:
-            sys.exit("failed: %s\n%s" % (" ".join(cmd), r.stderr.decode(errors="replace")))
-    return statistics.median(times)
 
 
 def main():

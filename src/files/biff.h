@@ -17,6 +17,15 @@ u16 ssrdbiffbytes(const u8 *data, u32 len);
 // Reads the whole file bound to the block into out; false after an
 // error was recorded.
 bool readwholefile(fcb *file, std::vector<u8> *out);
+// Reads the file bound to `www` and hands its bytes to the reader.
+u16 ssreadwhole(u16 (*reader)(const u8 *, u32));
+
+struct wsrec;
+struct cellrec;
+// Enters a text (cut to 255 characters) or a number at the cell of the
+// sheet with the prototype's attributes, freeing what the cell held.
+bool ssputtext(wsrec *ws, s16 r, s16 c, const std::string &text, const cellrec &proto);
+bool ssputnum(wsrec *ws, s16 r, s16 c, double v, const cellrec &proto);
 
 // Text buffer of the decoder: the formula text left by the last unparseb.
 enum { BIFF_DESTBUF = 1026 };

@@ -25,6 +25,27 @@
 #include "lib/xlate.h"
 #include "sheetwin/sheetwin.h"
 
+// Frees what a cell holds before it is entered again.
+static void ssclearcell(wsrec *ws, s16 r, s16 c) {
+    getcell(ws, r, c);
+    if (apitem && apitem->flags) blanker(ws, apitem, 1);
+}
+
+bool ssputtext(wsrec *ws, s16 r, s16 c, const std::string &t, const cellrec &proto) {
+    uchar buf[LSTR_BUF + 1];
+    buf[0] = uchar(t.size() > LSTR_MAX ? LSTR_MAX : t.size());
+    memcpy(buf + 1, t.data(), buf[0]);
+    ssclearcell(ws, r, c);
+    return enter_item(ws, r, c, buf, &proto, EK_TEXT, 0) != 0;
+}
+
+bool ssputnum(wsrec *ws, s16 r, s16 c, double v, const cellrec &proto) {
+    cellrec p = proto;
+    p.v.num = v;
+    ssclearcell(ws, r, c);
+    return enter_item(ws, r, c, nullptr, &p, EK_NUMBER, 0) != 0;
+}
+
 namespace {
 
 enum { RECMAX = 2080, FMT_FILL = 4 };
@@ -113,24 +134,9 @@ void lstrof(const std::string &s, uchar *out) {
     out[n + 1] = 0;
 }
 
-// Frees what a cell holds before it is entered again.
-void clearcell(s16 r, s16 c) {
-    getcell(rd->ws, r, c);
-    if (apitem && apitem->flags) blanker(rd->ws, apitem, 1);
-}
-
-bool entertext(s16 r, s16 c, const std::string &t, const cellrec &proto) {
-    uchar buf[LSTR_BUF + 1];
-    lstrof(t, buf);
-    clearcell(r, c);
-    return enter_item(rd->ws, r, c, buf, &proto, EK_TEXT, 0) != 0;
-}
-
-bool enternum(s16 r, s16 c, double v, cellrec proto) {
-    proto.v.num = v;
-    clearcell(r, c);
-    return enter_item(rd->ws, r, c, nullptr, &proto, EK_NUMBER, 0) != 0;
-}
+void clearcell(s16 r, s16 c) { ssclearcell(rd->ws, r, c); }
+bool entertext(s16 r, s16 c, const std::string &t, const cellrec &proto) { return ssputtext(rd->ws, r, c, t, proto); }
+bool enternum(s16 r, s16 c, double v, const cellrec &proto) { return ssputnum(rd->ws, r, c, v, proto); }
 
 // ---- Cell attributes ------------------------------------------------------------
 
@@ -1009,10 +1015,12 @@ u16 ssrdbiffbytes(const u8 *data, u32 len) {
     return ok ? 1 : 0;
 }
 
-u16 ssrdbiff() {
+u16 ssreadwhole(u16 (*reader)(const u8 *, u32)) {
     wsrec *ws = www;
     if (!ws) return 0;
     std::vector<u8> data;
     if (!readwholefile(&ws->file, &data)) return 0;
-    return ssrdbiffbytes(data.data(), u32(data.size()));
+    return reader(data.data(), u32(data.size()));
 }
+
+u16 ssrdbiff() { return ssreadwhole(ssrdbiffbytes); }

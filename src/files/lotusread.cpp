@@ -407,20 +407,8 @@ void clearcell(s16 r, s16 c) {
     getcell(lr->ws, r, c);
     if (apitem && apitem->flags) blanker(lr->ws, apitem, 1);
 }
-
-bool entertext(s16 r, s16 c, const std::string &t, const cellrec &proto) {
-    uchar buf[LSTR_BUF + 1];
-    buf[0] = uchar(t.size() > LSTR_MAX ? LSTR_MAX : t.size());
-    memcpy(buf + 1, t.data(), buf[0]);
-    clearcell(r, c);
-    return enter_item(lr->ws, r, c, buf, &proto, EK_TEXT, 0) != 0;
-}
-
-bool enternum(s16 r, s16 c, double v, cellrec proto) {
-    proto.v.num = v;
-    clearcell(r, c);
-    return enter_item(lr->ws, r, c, nullptr, &proto, EK_NUMBER, 0) != 0;
-}
+bool entertext(s16 r, s16 c, const std::string &t, const cellrec &proto) { return ssputtext(lr->ws, r, c, t, proto); }
+bool enternum(s16 r, s16 c, double v, const cellrec &proto) { return ssputnum(lr->ws, r, c, v, proto); }
 
 void cell() {
     const u8 *b = lr->rloc;
@@ -685,9 +673,7 @@ u16 ssrdlotusbytes(const u8 *data, u32 len) {
         ws->ordstale = 1;
         ws->pntflags |= 0x0100;
         if (r.toterr && r.numerr) {
-            char msg[LSTR_BUF];
-            VX_sprintf(msg, cgetmess(TXT_FMLCOUNT), s16(r.numerr > 32767 ? 32767 : r.numerr));
-            serrorc(msg, TXT_FMLCOUNT);
+            slkcountreport(r.numerr);
         }
     }
     lr = nullptr;
@@ -697,10 +683,4 @@ u16 ssrdlotusbytes(const u8 *data, u32 len) {
     return ok ? 1 : 0;
 }
 
-u16 ssrdlotus() {
-    wsrec *ws = www;
-    if (!ws) return 0;
-    std::vector<u8> data;
-    if (!readwholefile(&ws->file, &data)) return 0;
-    return ssrdlotusbytes(data.data(), u32(data.size()));
-}
+u16 ssrdlotus() { return ssreadwhole(ssrdlotusbytes); }

@@ -434,15 +434,7 @@ u16 sswlotus(s16 kind, lotuswriter writer) {
     w.lastrow = ws->lastrow < 0 ? 0 : row_max;
     w.lastcol = ws->lastrow < 0 ? 0 : col_max;
     if (w.lastcol > 255 || w.lastrow > w.llastrow) {
-        char q[LSTR_BUF], fmtname[LSTR_BUF];
-        cbufmess(w.kind ? TXT_WK1NAME : TXT_WKSNAME, fmtname);
-        VX_sprintf(q, cgetmess(TXT_SIZEASK), fmtname);
-        uchar t0[LSTR_BUF], t1[LSTR_BUF], t2[LSTR_BUF];
-        c2pcopy(q, t0);
-        bufmess(TXT_SIZEGO, t1);
-        bufmess(TXT_SIZESTOP, t2);
-        const uchar *strings[3] = {t0, t1, t2};
-        if (dgmessage(strings, 3, 1, 2, getmessage(MSG_LOTUSTITLE)) != 1) {
+        if (!slksizeask(w.kind ? TXT_WK1NAME : TXT_WKSNAME, MSG_LOTUSTITLE)) {
             stopped = true;
             ok = false;
         }
@@ -560,9 +552,7 @@ u16 sswlotus(s16 kind, lotuswriter writer) {
     if (ok && w.formstatus == FS_CELLFAIL) ok = false;
     if (ok) ok = record(0x0001, std::string());
     if (w.toterr && w.numerr) {
-        char msg[LSTR_BUF];
-        VX_sprintf(msg, cgetmess(TXT_FMLCOUNT), s16(w.numerr > 32767 ? 32767 : w.numerr));
-        serrorc(msg, TXT_FMLCOUNT);
+        slkcountreport(w.numerr);
     }
     lw = nullptr;
     www = ws;

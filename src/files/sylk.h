@@ -45,6 +45,12 @@ bool slkaskformula(u16 text, s16 r, s16 c, u16 *toterr);
 // the file cannot carry, say).
 bool slkaskabout(u16 text, const char *name, u16 *toterr);
 
+// The size question of an export (text 1067 with the format's name, text
+// nametext; the message file's title); true to cut the sheet and go on.
+bool slksizeask(u16 nametext, s16 title);
+// Reports, as error 1097, how many formulas were not carried over.
+void slkcountreport(u16 numerr);
+
 // Texts of the commands file used here.
 enum {
     TXT_EXPORTFAIL = 1072,   // the export failed

@@ -355,6 +355,25 @@ bool slkaskabout(u16 text, const char *name, u16 *toterr) {
     return true;
 }
 
+bool slksizeask(u16 nametext, s16 title) {
+    char q[LSTR_BUF];
+    char fmtname[LSTR_BUF];
+    cbufmess(nametext, fmtname);
+    VX_sprintf(q, cgetmess(TXT_SIZEASK), fmtname);
+    uchar t0[LSTR_BUF], t1[LSTR_BUF], t2[LSTR_BUF];
+    c2pcopy(q, t0);
+    bufmess(TXT_SIZEGO, t1);
+    bufmess(TXT_SIZESTOP, t2);
+    const uchar *strings[3] = {t0, t1, t2};
+    return dgmessage(strings, 3, 1, 2, getmessage(title)) == 1;
+}
+
+void slkcountreport(u16 numerr) {
+    char msg[LSTR_BUF];
+    VX_sprintf(msg, cgetmess(TXT_FMLCOUNT), s16(numerr > 32767 ? 32767 : numerr));
+    serrorc(msg, TXT_FMLCOUNT);
+}
+
 const uchar *rgbtocolor(drcolor c, u16 *index) {
     const u8 r = u8(c & 0xFF), g = u8((c >> 8) & 0xFF), b = u8((c >> 16) & 0xFF);
     static const u16 rows[8] = {0, 1, 2, 3, 4, 5, 6, 7};
@@ -516,16 +535,7 @@ u16 sswsylk(slkwriter writer) {
         lr = row_max;
         lc = col_max;
         if (lr >= LASTRC || lc >= LASTRC) {
-            char q[LSTR_BUF];
-            char fmtname[LSTR_BUF];
-            cbufmess(TXT_SYLKNAME, fmtname);
-            VX_sprintf(q, cgetmess(TXT_SIZEASK), fmtname);
-            uchar t0[LSTR_BUF], t1[LSTR_BUF], t2[LSTR_BUF];
-            c2pcopy(q, t0);
-            bufmess(TXT_SIZEGO, t1);
-            bufmess(TXT_SIZESTOP, t2);
-            const uchar *strings[3] = {t0, t1, t2};
-            if (dgmessage(strings, 3, 1, 2, getmessage(MSG_SYLKTITLE)) != 1) {
+            if (!slksizeask(TXT_SYLKNAME, MSG_SYLKTITLE)) {
                 stopped = true;
                 ok = false;
             }
@@ -595,9 +605,7 @@ u16 sswsylk(slkwriter writer) {
     custidx.clear();
     fontidx.clear();
     if (toterr && numerr) {
-        char msg[LSTR_BUF];
-        VX_sprintf(msg, cgetmess(TXT_FMLCOUNT), s16(numerr > 32767 ? 32767 : numerr));
-        serrorc(msg, TXT_FMLCOUNT);
+        slkcountreport(numerr);
     }
     www = ws;
     if (!ok && !stopped) error(TXT_EXPORTFAIL);

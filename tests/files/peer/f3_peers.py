@@ -4,12 +4,9 @@ here from the format's layouts are checked by xlrd and read by vxcalc,
 ssconvert and LibreOffice; SheetJS's biff2 and WK1 files are read here; our
 WKS and WK1 files are read by LibreOffice, Gnumeric and SheetJS. Every
 difference the peers are known to make is a row of KNOWN, asserted."""
-import csv
 import os
-import re
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
 
@@ -22,19 +19,9 @@ except ImportError:
         os.execv("/usr/bin/python3", ["/usr/bin/python3"] + sys.argv)
     xlrd = None
 
-VORLEX = os.environ["VORLEX"]
-VXCALC = os.path.join(VORLEX, "vxcalc")
 HERE = os.path.dirname(os.path.abspath(__file__))
-HAVE_SHEETJS = os.path.isdir(os.path.join(HERE, "node_modules", "xlsx")) and shutil.which("node")
-failures = []
-
-
-def fail(msg):
-    failures.append(msg)
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, capture_output=True, text=True, **kw)
+sys.path.insert(0, HERE)
+from f2_peers import HAVE_SHEETJS, VXCALC, a1, csv_cells, fail, failures, norm, run, soffice, vx_open  # noqa: E402
 
 
 # ---- A BIFF 2 writer from the format's layouts --------------------------------
@@ -90,59 +77,6 @@ def biff_file():
     expected = {"A1": (2, 1.5, "0.00"), "B1": (2, 7.0, "General"), "C1": (1, "café", "General"),
                 "A2": (2, 12345.678, "#,##0.00"), "B2": (4, 1, "General"), "C2": (1, "Total", "General")}
     return out, expected
-
-
-def csv_cells(path):
-    out = {}
-    with open(path, encoding="utf-8", errors="replace", newline="") as f:
-        for r, row in enumerate(csv.reader(f)):
-            for c, v in enumerate(row):
-                if v != "":
-                    out[a1((r, c))] = norm(v)
-    return out
-
-
-def a1(pos):
-    r, c = pos
-    s = ""
-    c += 1
-    while c:
-        c, k = divmod(c - 1, 26)
-        s = chr(65 + k) + s
-    return s + str(r + 1)
-
-
-def norm(v):
-    try:
-        f = float(v)
-        if f == int(f) and abs(f) < 1e15:
-            return str(int(f))
-        return repr(round(f, 9))
-    except ValueError:
-        return v
-
-
-def vx_open(path):
-    r = run([VXCALC, "--open", path, os.devnull])
-    if r.returncode != 0:
-        fail("vxcalc cannot open %s: %s" % (path, r.stderr.strip()))
-        return {}
-    out = {}
-    for line in r.stdout.splitlines():
-        f = line.split("\t")
-        if len(f) >= 4:
-            out[f[0]] = (f[1], norm(f[2]) if f[1] == "number" else f[2], f[3])
-    return out
-
-
-def soffice(work, target, files):
-    profile = "file://" + os.path.join(work, "lo-profile")
-    outdir = os.path.join(work, "lo-" + re.sub(r"[^a-z0-9]", "", target.split(":")[0]))
-    r = run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", target, "--outdir", outdir]
-            + files, timeout=300)
-    if r.returncode != 0:
-        fail("soffice --convert-to %s: %s" % (target, r.stderr.strip()))
-    return outdir
 
 
 def sheetjs_read(path):
