@@ -645,7 +645,7 @@ u16 unparseb(const u8 *code, u16 len, const u8 *extra, u32 extralen, u16 *untran
             if (rw & 0x8000) abs &= ~1u;
             if (rw & 0x4000) abs &= ~2u;
             uchar out[CELLNAME_BUF + 8];
-            ssmakecell(out, s16(rw & 0x3FFF), op[3], s16(abs), -1);
+            ssmakecell(out, s16(rw & 0x3FFF), op[3], s16(abs), RS_A1);
             ref = true;
             reference(d, std::string(reinterpret_cast<char *>(out + 1), out[0]));
             pos += 4;
@@ -660,7 +660,7 @@ u16 unparseb(const u8 *code, u16 len, const u8 *extra, u32 extralen, u16 *untran
             if (r2 & 0x8000) abs &= ~4u;
             if (r2 & 0x4000) abs &= ~8u;
             uchar out[BLKNAME_BUF + 8];
-            ssmakeblk(out, s16(r1 & 0x3FFF), u16(r2 & 0x3FFF), op[5], op[6], abs, -1);
+            ssmakeblk(out, s16(r1 & 0x3FFF), u16(r2 & 0x3FFF), op[5], op[6], abs, RS_A1);
             ref = true;
             d.blockseen = true;
             reference(d, std::string(reinterpret_cast<char *>(out + 1), out[0]));

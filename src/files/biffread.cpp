@@ -306,10 +306,12 @@ void formula(s16 r, s16 c, const u8 *b, u16 n) {
     rrr = r;
     ccc = c;
     www = ws;
-    const u16 keep = parsing;
+    const u16 keep = parsing, style = ws->refstyle;
     parsing = 1;
+    ws->refstyle = RS_A1;  // the decoder writes A1 references
     u16 clen = ssparser(text.c_str());
     if (clen && parse_leftover()) clen = 0;
+    ws->refstyle = style;
     parsing = keep;
     www = kw;
     rrr = kr;
@@ -614,11 +616,13 @@ void namerecord(const u8 *b, u16 n) {
         lstrof(row.text, ref);
         wsrec *kw = www;
         www = rd->ws;
-        const u16 keep = parsing;
+        const u16 keep = parsing, style = rd->ws->refstyle;
         parsing = 1;
+        rd->ws->refstyle = RS_A1;
         // A name the sheet refuses is listed at the end like the others.
         const s16 keeperr = cerror;
         added = ssvalidname(nm) && ssaddname(nm, ref) != 0;
+        rd->ws->refstyle = style;
         parsing = keep;
         www = kw;
         if (!added && cerror == 21 && keeperr != 21) {

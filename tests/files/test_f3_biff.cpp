@@ -304,7 +304,9 @@ TEST_F(BiffTest, FormulasEnteredAndRecalculated) {
                          char(4) + ttbl);
     r += rec(0x0007, f3::lstr("tab"));
     r += rec(0x0007, f3::lstr("ignored"));
+    r = rec(0x000F, std::string(1, '\0')) + r;  // R1C1 style: the formulas are read all the same
     ASSERT_EQ(read(sheetof(r)), 1);
+    EXPECT_EQ(ws->refstyle, RS_R1C1);
     EXPECT_EQ(val(5, 0), "9.5");
     EXPECT_EQ(val(5, 1), "tab");
     EXPECT_EQ(ftext(2, 0), "(A1+A2)/2");
