@@ -184,6 +184,9 @@ TEST_F(BiffTest, DocumentKindsAndRefusals) {
         {sheetof(dimensions(0, 40000, 0, 2)), 1075},
         {sheetof(rec(0x0004, head(0, 0) + std::string("\x09" "abc", 4))), 1075},
         {sheetof(rec(0x0018, std::string("\0\0\0\x09\x00", 5) + "Ab")), 1075},
+        {sheetof(rec(0x001B, u16le(5) + u16le(1))), 1075},
+        {sheetof(rec(0x001E, std::string("\x09" "0.0", 4))), 1075},
+        {sheetof(rec(0x0031, u16le(200) + u16le(0) + std::string("\x20" "Arial", 6))), 1075},
         {bof() + integer(0, 0, 1), 0},
         {bof() + integer(0, 0, 1) + std::string("\x02\x00\x20\x00\x00", 5), 0},
     };

@@ -286,9 +286,10 @@ TEST_F(LotusTest, WriterCases) {
     EXPECT_EQ(u8(nums[2][0]), 0x7B);
     // WKS: the time is general, the "&" formula goes out as a label after
     // the question.
-    answers({1});
+    answers({2});
     const std::string w = write(0);
     ASSERT_EQ(lastresult, 1);
+    EXPECT_EQ(lerror, TXT_FMLCOUNT);  // one formula went out as a label
     EXPECT_EQ(hex(records(w, 0)[0]), "04 04");
     EXPECT_EQ(u8(records(w, 0x000E)[2][0]), 0x71);
     EXPECT_EQ(records(w, 0x0010).size(), 3u);
