@@ -271,6 +271,28 @@ TEST_F(BiffTest, WidthsHeaderFooterNamesAndFormats) {
     EXPECT_EQ(aitem.fmt & FMT_KIND, 0xE0);
 }
 
+TEST_F(BiffTest, WindowAndPageBreaks) {
+    std::string r = dimensions(0, 2, 0, 2) + number(0, 0, 0) + number(1, 1, 3);
+    // WINDOW2: formulas not shown, no grid, headings, zeros hidden, top
+    // row 1, left column 1, the colour of its own.
+    r += rec(0x003E, std::string("\x00\x00\x01\x00\x00", 5) + u16le(1) + u16le(1) + std::string("\x00\x10\x20\x30", 4));
+    r += rec(0x001B, u16le(2) + u16le(5) + u16le(9)) + rec(0x001A, u16le(1) + u16le(3));
+    ASSERT_EQ(read(sheetof(r)), 1);
+    EXPECT_EQ(ws->view[VIEW_FLAGS], 0x0804 | 0x0100 | 0x0020);
+    EXPECT_EQ(ws->view[8], 1);
+    EXPECT_EQ(ws->view[9], 1);
+    getcell(ws, 0, 0);
+    EXPECT_TRUE(aitem.fmt & FMT_ZEROBLANK);
+    getcell(ws, 1, 1);
+    EXPECT_TRUE(aitem.fmt & FMT_ZEROBLANK);
+    EXPECT_EQ(ws->gridpen.color & 0xFFFFFF, 0x302010u);
+    ASSERT_EQ(ws->nbrks, 2);
+    EXPECT_EQ(ws->brks[0].last, 4);
+    EXPECT_EQ(ws->brks[0].size, 2);
+    EXPECT_EQ(ws->brks[1].last, 8);
+    EXPECT_EQ(ws->brks[1].size, 0xFFFE);
+}
+
 TEST_F(BiffTest, FontsAndTextsByCodePage) {
     std::string r = font(200, 0, "Helv") + font(240, 1 | 2, "Tms") + rec(0x0045, u16le(2));
     r += label(0, 0, "caf\xE9") + rec(0x0004, head(0, 1, 0, 0x40, 0) + f3::lstr("bold"));
