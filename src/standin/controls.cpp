@@ -3,7 +3,6 @@
 #include "standin/controls.h"
 #include "controls/controls.h"
 #include "standin/record.h"
-#include "files/serial.h"
 
 #include <algorithm>
 #include <cstring>
@@ -134,14 +133,6 @@ void hpcteveryinstance(ctdrawfn, ctrl *) { NOTE(hpcteveryinstance); }
 // ---- Stored controls and scripted answers --------------------------------
 namespace {
 std::vector<std::vector<uchar>> g_textanswers;
-}
-
-u16 CTWrite(ctrl *c) { return c && c->ctkind < 15 ? fixout(0, c, ctrl_frmt[c->ctkind], 1, 0) : 0; }
-
-// The stored form only; run-time parts are not rebuilt here.
-ctrl *CTRead() {
-    NOTE(CTRead);
-    return nullptr;
 }
 
 void dgpushanswer(clstr answer) { g_textanswers.emplace_back(answer, answer + answer[0] + 1); }
