@@ -1,7 +1,12 @@
 // Control events: the handler tables, press tracking, responses and the
 // values formulas read.
 #include "controls/controls.h"
+#include "engine/errval.h"
+#include "engine/sheet.h"
+#include "engine/valstack.h"
 #include "lib/ustr.h"
+#include "objects/objects.h"
+#include "sheetwin/sheetwin.h"
 #include "script/script.h"
 
 #include <cstring>
@@ -260,5 +265,32 @@ void getstring(ctrl *c, s16 index, lstr out) {
         break;
     }
     default: break;
+    }
+}
+
+// The control a formula names: the one whose script runs, else a sheet
+// object of the window's worksheet with that id.
+static ctrl *findcontrol(u16 id, sswin *w) {
+    if (s16(id) <= 0 && msgcontrol) return msgcontrol;
+    if (SelectDialogs) return nullptr;  // dialog lists are searched once dialogs exist
+    if (!w || !w->ws) return nullptr;
+    for (chart *o = w->ws->objs; o; o = o->next)
+        if (o->chkind == CHK_CONTROL && o->k.control && o->id == id) return o->k.control;
+    return nullptr;
+}
+
+void CTValue(u16 id, u16 item, valrec *out, u16 wantnumber, sswin *w) {
+    ctrl *c = findcontrol(id, w);
+    s16 index = s16(item - 1);
+    if (!c) {
+        set_perr(out, EV_NOCONTROL);
+        return;
+    }
+    if (!wantnumber) {
+        uchar s[LSTR_BUF];
+        getstring(c, index, s);
+        pushstr(out, s);
+    } else {
+        pushdouble(out, getvalue(c, index));
     }
 }

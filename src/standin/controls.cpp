@@ -99,9 +99,6 @@ void drawtextlength(clstr text, double *result) { NOTE(drawtextlength); *result 
 void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
 // No control exists in the stand-in: the record is not made.
 ctrl *ctaddfield(ctrl *, fontrec *) { NOTE(ctaddfield); return nullptr; }
-void CTValue(u16 id, u16 item, valrec *, u16, sswin *) {
-    NOTEA(CTValue, n(id) + "," + n(item));
-}
 void edactivate(ctrl *, s16, ctpainter) { NOTE(edactivate); }
 void edwinactivate(ctrl *, ctpainter) { NOTE(edwinactivate); }
 u16 edloadtext(ctrl *, const u8 *, s32 count, ctpainter) { NOTEA(edloadtext, n(count)); return 1; }
