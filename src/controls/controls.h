@@ -50,11 +50,13 @@ struct ctitem {
     u8 qkpos;          // quick-key position
     u8 qk;             // quick-key character
     u16 state;
+    rctg r;            // run-time hit rectangle
 };
 // A line of a line picker: width in twips and on the screen.
 struct ctline {
     u16 twips;
     s16 pixels;
+    rctg r;            // run-time hit rectangle
 };
 // A tab stop of a paragraph format.
 struct tabstop {
@@ -381,3 +383,9 @@ void RemoveLinePicker(ctrl *c);
 void RemoveListBox(ctrl *c);
 // Horizontal resolution of the screen.
 s16 scrdpix();
+
+// Item references and positions, picker grids.
+u16 getitemindex(u8 **cursor, ctrl *c, ctitem **items, s16 *index);
+s16 getitempos(coor p, s16 first, s16 last, const ctitem *items, s16 def);
+void getpickrctg(s16 rows, s16 cols, coor topleft, coor botright, coor cell, s16 index, rctg *out);
+s16 getpickpos(coor p, s16 rows, s16 cols, coor topleft, coor botright, coor cell, s16 current);
