@@ -2,6 +2,8 @@
 # bounded number of seeded mutations of the installation files and the
 # formula corpus.
 set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode)
+list(APPEND VX_FUZZ_TARGETS help)
+set(fuzz_seed_help ${VX_HOME}/VrlxHelp)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "help/hlpfile.h"
+#include "lib/chars.h"
 #include "macroman.h"
 
 namespace {
@@ -322,6 +323,7 @@ struct Parser {
   bool any_block = false;   // the topic has a block already
   std::string table_code;   // three characters
   int table_cols = 0;
+  size_t faults_before = 0;  // faults reported before this topic began
 
   void start_block() {
     if (gap && any_block) code(*cur, std::string(1, '\0'));
@@ -386,7 +388,7 @@ struct Parser {
             std::to_string(o.at.line) + ")");
       return false;
     }
-    if (!close_topic()) return false;
+    close_topic();
     Topic t;
     t.id = id;
     t.title = title;
@@ -395,6 +397,7 @@ struct Parser {
     topic_ids[id] = static_cast<int>(topics.size());
     topics.push_back(t);
     cur = &topics.back();
+    faults_before = errs.size();
     block = Block::None;
     gap = false;
     any_block = false;
@@ -404,7 +407,7 @@ struct Parser {
   bool close_topic() {
     if (!cur) return true;
     bool ok = end_para();
-    if (!cur->visible) {
+    if (!cur->visible && errs.size() == faults_before) {
       fault(cur->at.file, cur->at.line, "topic \"" + cur->id + "\" is empty");
       ok = false;
     }
@@ -641,6 +644,7 @@ struct IndexEntry {
   std::string name;
   std::vector<std::pair<int, int>> refs;  // topic, anchor position
   std::vector<IndexEntry> subs;
+  std::map<std::string, size_t> subkeys;
 };
 
 std::string lstr_of(const std::string &s) { return std::string(1, static_cast<char>(s.size())) + s; }
@@ -651,16 +655,28 @@ int cmp_names(const std::string &a, const std::string &b) {
                    reinterpret_cast<const uchar *>(lb.data()));
 }
 
+// The text as cwistrcmp sees it: blanks dropped, upper case. Two names are
+// equal under cwistrcmp exactly when their keys are.
+std::string key_of(const std::string &s) {
+  std::string k;
+  for (unsigned char c : s)
+    if (!(c_info[c] & CC_BLANK)) k += static_cast<char>(c_upper[c]);
+  return k;
+}
+
 // Finds or adds an entry of that name (equal ignoring case and blanks).
-IndexEntry &entry_in(std::vector<IndexEntry> &list, const std::string &name) {
-  for (IndexEntry &e : list)
-    if (cmp_names(e.name, name) == 0) return e;
-  list.push_back(IndexEntry{name, {}, {}});
+IndexEntry &entry_in(std::vector<IndexEntry> &list, std::map<std::string, size_t> &keys,
+                     const std::string &name) {
+  auto it = keys.find(key_of(name));
+  if (it != keys.end()) return list[it->second];
+  keys[key_of(name)] = list.size();
+  list.push_back(IndexEntry{name, {}, {}, {}});
   return list.back();
 }
 
 std::vector<IndexEntry> build_index() {
   std::vector<IndexEntry> index;
+  std::map<std::string, size_t> keys;
   for (const IndexLine &ix : index_lines) {
     auto it = topic_ids.find(ix.topic);
     if (it == topic_ids.end()) {
@@ -678,8 +694,8 @@ std::vector<IndexEntry> build_index() {
       }
       pos = a->second.pos;
     }
-    IndexEntry &m = entry_in(index, ix.main);
-    IndexEntry &e = ix.sub.empty() ? m : entry_in(m.subs, ix.sub);
+    IndexEntry &m = entry_in(index, keys, ix.main);
+    IndexEntry &e = ix.sub.empty() ? m : entry_in(m.subs, m.subkeys, ix.sub);
     std::pair<int, int> ref{it->second, pos};
     if (std::find(e.refs.begin(), e.refs.end(), ref) == e.refs.end()) e.refs.push_back(ref);
   }
