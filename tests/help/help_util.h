@@ -98,6 +98,30 @@ inline Compiled compile(const TempDir &t, const std::vector<std::pair<std::strin
   return c;
 }
 
+// Runs a command and gives its standard output; status in *rc.
+inline std::string run(const std::string &cmd, int *rc) {
+  std::string out;
+  FILE *p = popen(cmd.c_str(), "r");
+  if (!p) {
+    *rc = -1;
+    return out;
+  }
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+  int st = pclose(p);
+  *rc = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+  return out;
+}
+
+// The independent reader's verdict on a help file: "ok", or its fault.
+inline std::string pycheck(const std::string &file) {
+  int rc;
+  std::string out = run("python3 '" + env("VX_SOURCE_DIR") + "/tests/help/hlpcheck.py' '" + file + "'", &rc);
+  if (rc == 0 && out == "ok " + file + "\n") return "ok";
+  return out.empty() ? "python3 did not run" : out;
+}
+
 // A zeroed help record whose tables are freed at the end.
 struct Help {
   hlprec h;

@@ -80,6 +80,7 @@ TEST_F(Mkhelp, EveryFaultOfASourceIsReported) {
 TEST_F(Mkhelp, SourcesAreOneDocumentInTheGivenOrder) {
   Compiled c = compile(tmp, {{"1.txt", "= [a] A\n.see b\nx\n"}, {"2.txt", "== [b] B\n.index Bee @a/\ny\n"}});
   ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(pycheck(c.file), "ok");
   Help hp;
   ASSERT_EQ(hp.read(c.file), 1);
   ASSERT_EQ(hp.h.ntopics, 2);

@@ -123,6 +123,7 @@ class Reader : public HelpTest {};
 TEST_F(Reader, EveryMarkupRoundTrips) {
   Compiled c = compile(tmp, {{"a.txt", kEveryMarkup}});
   ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(pycheck(c.file), "ok");
   Help hp;
   ASSERT_EQ(hp.read(c.file), 1);
   const hlprec &h = hp.h;
@@ -218,6 +219,7 @@ TEST_F(Reader, EveryMarkupRoundTrips) {
 TEST_F(Reader, OneTopicWithoutIndexOrCommands) {
   Compiled c = compile(tmp, {{"a.txt", "= [only] Only\nText.\n"}});
   ASSERT_EQ(c.status, 0) << c.err;
+  EXPECT_EQ(pycheck(c.file), "ok");
   Help hp;
   ASSERT_EQ(hp.read(c.file), 1);
   EXPECT_EQ(hp.h.ntopics, 1);
@@ -251,6 +253,7 @@ TEST_F(Reader, LargestCounts) {
   }
   Compiled c = compile(tmp, {{"a.txt", src}});
   ASSERT_EQ(c.status, 0) << c.err.substr(0, 2000);
+  EXPECT_EQ(pycheck(c.file), "ok");
   Help hp;
   ASSERT_EQ(hp.read(c.file), 1);
   EXPECT_EQ(hp.h.ntopics, 32767);
