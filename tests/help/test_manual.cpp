@@ -3,6 +3,7 @@
 // statement word and handler name leads to a topic, and every topic is in
 // the index), in fonts the X server has, and in text that Mac Roman carries.
 #include <dirent.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
@@ -210,6 +211,33 @@ TEST_F(Manual, TextGoesToMacRomanAndBackUnchanged) {
     std::string utf = run("iconv -f MACINTOSH -t UTF-8 '" + tmp.path("title") + "'", &rc);
     EXPECT_NE(sources.find("] " + utf + "\n"), std::string::npos) << utf;
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The program names its own help file by text 316 and finds it in the
+// installation directory like its other system files.
+TEST_F(HelpTest, TheOwnHelpFileIsFoundByTheNameOfText316) {
+  EXPECT_STREQ(cgetmess(316), "VrlxHelp");
+  std::string home = tmp.path("home"), launch = tmp.path("launch"), inst = env("VORLEX");
+  ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir(launch.c_str(), 0700), 0);
+  const char *saved = vorlex_dir;
+  launch_dir = launch.c_str();
+  home_dir = home.c_str();
+  vorlex_dir = inst.c_str();
+  {
+    Help hp;
+    EXPECT_EQ(hp.read(cgetmess(316)), 1);
+    EXPECT_GT(hp.h.ntopics, 0);
+  }
+  launch_dir = nullptr;
+  home_dir = nullptr;
+  vorlex_dir = saved;
+  EXPECT_STREQ(cgetmess(300), "The help file cannot be opened.");
+  EXPECT_NE(std::string(cgetmess(301)).find("damaged"), std::string::npos);
 }
 
 }  // namespace
