@@ -141,6 +141,12 @@ TEST_F(Manual, EveryTopicIsInTheIndex) {
                          << "\" has no index entry";
   }
   EXPECT_GT(hp.h.ntopics, 60);
+  // The Topics list and the related pop-downs tell topics by their titles.
+  std::set<std::string> titles;
+  for (u16 t = 0; t < hp.h.ntopics; ++t) {
+    std::string title(reinterpret_cast<const char *>(hp.h.tocstrs + hp.h.toc[t].title));
+    EXPECT_TRUE(titles.insert(title).second) << "two topics titled \"" << title << "\"";
+  }
 }
 
 // Families of the X fonts that the test set-up installs (fonts.dir).
