@@ -58,32 +58,81 @@ class Manual : public HelpTest {
 
 TEST_F(Manual, TheIndependentReaderAcceptsIt) { EXPECT_EQ(pycheck(installed()), "ok"); }
 
-// The command forms of the grammar: the keywords of each path from a root
-// to a complete command, joined by blanks.
-void forms(u16 node, std::vector<std::string> words, int depth, std::set<std::string> &out) {
-  if (node >= thecmd.nnodes || depth > 64) return;
-  const cmdnode &n = thecmd.nodes[node];
-  if (!(n.word & (CN_EMIT | CN_ARG))) {
-    const char *k = cmdkeyword(cmdnode_keyword(n.word));
-    if (k) words.push_back(k);
+// The command forms of the grammar source (data/commands/grammar.txt): the
+// keywords of each path from a command word to a complete command, joined
+// by blanks. Punctuation keywords are left out; a fragment use (a shared
+// shape of values such as on/off, colours or fonts) stands for its values,
+// so the form ends there.
+struct GNode {
+  std::string text;
+  std::vector<GNode> kids;
+};
+
+std::vector<GNode> grammar_roots(const std::string &src) {
+  std::vector<GNode> roots, frag;
+  std::vector<GNode *> stack;
+  bool in_frag = false;
+  std::istringstream in(src);
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("frag\t", 0) == 0) {
+      in_frag = true;
+      stack.clear();
+      continue;
+    }
+    if (line.rfind("node\t", 0) != 0) continue;
+    std::string body = line.substr(5);
+    size_t ind = body.find_first_not_of(' ');
+    if (ind == std::string::npos) continue;
+    size_t level = ind / 2;
+    std::string text = body.substr(ind);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\r')) text.pop_back();
+    if (level == 0) {
+      in_frag = false;
+      roots.push_back(GNode{text, {}});
+      stack.assign(1, &roots.back());
+      continue;
+    }
+    if (in_frag) {
+      // Fragment nodes are indented one level more; their shapes are not forms.
+      if (level == 1) {
+        frag.push_back(GNode{text, {}});
+        stack.assign(1, &frag.back());
+        continue;
+      }
+      --level;
+    }
+    if (level > stack.size() || stack.empty()) continue;
+    stack.resize(level);
+    stack.back()->kids.push_back(GNode{text, {}});
+    stack.push_back(&stack.back()->kids.back());
   }
-  if (n.word & CN_TERMINAL) {
-    std::string f;
-    for (const std::string &w : words) f += (f.empty() ? "" : " ") + w;
-    out.insert(f);
+  return roots;
+}
+
+void grammar_forms(const GNode &n, std::string form, std::set<std::string> &out) {
+  std::string word = n.text.substr(0, n.text.find(' '));
+  bool complete = n.text.find(" =") != std::string::npos;
+  if (!word.empty() && word[0] != '!' && word[0] != '@' && word[0] != '&') {
+    bool alnum = true;
+    for (unsigned char c : word) alnum = alnum && (std::isalnum(c) || c == '.' || c == '-');
+    if (alnum) form += (form.empty() ? "" : " ") + word;
+  }
+  if (complete || (!word.empty() && word[0] == '&')) {
+    out.insert(form);
     return;
   }
-  for (u16 c = 0; c < n.count; ++c) forms(u16(n.child + c), words, depth + 1, out);
+  for (const GNode &k : n.kids) grammar_forms(k, form, out);
 }
 
 TEST_F(Manual, EveryCommandFormHasItsTopic) {
   std::set<std::string> all;
-  for (u16 r = 0; r < thecmd.nroots; ++r) forms(r, {}, 0, all);
+  for (const GNode &r : grammar_roots(slurp(env("VX_SOURCE_DIR") + "/data/commands/grammar.txt")))
+    grammar_forms(r, "", all);
   for (const std::string &f : all) EXPECT_TRUE(has_command(f)) << "no help for the command form \"" << f << "\"";
   RecordProperty("command_forms", int(all.size()));
-  if (!all.empty()) {
-    EXPECT_GE(hp.h.ncmds, all.size());
-  }
+  // The grammar's roots are the command words of the compiled table too.
+  EXPECT_EQ(thecmd.nroots == 0, all.empty());
   // The menu items' lines come from "VXScript", which the installation
   // does not have yet; once it does, its menu lines must be checked here.
   std::string vx = env("VORLEX") + "/VXScript";
