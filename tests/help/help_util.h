@@ -16,6 +16,7 @@
 #include "help/help.h"
 #include "lib/cmdfile.h"
 #include "lib/messages.h"
+#include "lib/ustr.h"
 
 namespace help_test {
 
@@ -134,6 +135,36 @@ struct Help {
            !h.idxstrs && !h.cmds && !h.cmdstrs && !h.filename && h.ntopics == 0 && h.nfonts == 0;
   }
 };
+
+// The body text and runs of a topic, read with getblk from the file.
+struct Body {
+  std::string text;
+  std::vector<hlprun> runs;
+};
+inline Body body(Help &hp, u16 t) {
+  Body b;
+  hlprec &h = hp.h;
+  EXPECT_EQ(FLSetFCB(&h.hfcb, L(std::string(reinterpret_cast<const char *>(h.filename + 1),
+                                            h.filename[0])),
+                     4, FLM_READ),
+            FL_OK);
+  EXPECT_EQ(FLOpen(&h.hfcb), FL_OK);
+  u8 *raw = nullptr;
+  EXPECT_EQ(getblk(&h, h.toc[t].nbodyruns, HLP_RUNSIZE, &raw, h.toc[t].bodyruns), 1);
+  u32 len = 0;
+  for (u32 i = 0; raw && i < h.toc[t].nbodyruns; ++i) {
+    hlprun r;
+    hpdecoderun(raw + i * HLP_RUNSIZE, &r);
+    b.runs.push_back(r);
+  }
+  if_free(&raw);
+  EXPECT_EQ(hpcheckruns(b.runs.data(), u32(b.runs.size()), h.nfonts, &len), 1);
+  EXPECT_EQ(getblk(&h, len, 1, &raw, h.toc[t].text), 1);
+  if (raw) b.text.assign(reinterpret_cast<const char *>(raw), len);
+  if_free(&raw);
+  FLFreeFCB(&h.hfcb);
+  return b;
+}
 
 // Loads the generated commands file once (the error texts).
 class HelpTest : public ::testing::Test {
