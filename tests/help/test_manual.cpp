@@ -133,6 +133,14 @@ TEST_F(Manual, EveryCommandFormHasItsTopic) {
   RecordProperty("command_forms", int(all.size()));
   // The grammar's roots are the command words of the compiled table too.
   EXPECT_EQ(thecmd.nroots == 0, all.empty());
+  // And no command entry names a form the grammar does not have.
+  if (!all.empty()) {
+    for (u32 i = 0; i < hp.h.ncmds; ++i) {
+      const uchar *c = hp.h.cmdstrs + hp.h.cmds[i].name;
+      std::string name(reinterpret_cast<const char *>(c + 1), c[0]);
+      EXPECT_TRUE(all.count(name)) << "the command entry \"" << name << "\" is no form of the grammar";
+    }
+  }
   // The menu items' lines come from "VXScript", which the installation
   // does not have yet; once it does, its menu lines must be checked here.
   std::string vx = env("VORLEX") + "/VXScript";
