@@ -1,6 +1,7 @@
 # The help compiler and the program's own help file "VrlxHelp", compiled
 # (and checked) from the readable sources in data/help in every build.
 add_executable(mkhelp ${CMAKE_SOURCE_DIR}/tools/mkhelp.cpp
+                      ${CMAKE_SOURCE_DIR}/tools/textsrc.cpp
                       ${CMAKE_SOURCE_DIR}/src/help/cwistrcmp.cpp
                       ${CMAKE_SOURCE_DIR}/src/lib/chars.cpp)
 target_include_directories(mkhelp PRIVATE ${CMAKE_SOURCE_DIR}/tools)

@@ -21,6 +21,7 @@
 #include "help/hlpfile.h"
 #include "lib/chars.h"
 #include "macroman.h"
+#include "textsrc.h"
 
 namespace {
 
@@ -927,15 +928,6 @@ void check_commands() {
   }
 }
 
-bool read_file(const std::string &path, std::string &out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::ostringstream ss;
-  ss << in.rdbuf();
-  out = ss.str();
-  return true;
-}
-
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -948,7 +940,7 @@ int main(int argc, char **argv) {
     std::string data;
     where_file = argv[a];
     where_line = 0;
-    if (!read_file(argv[a], data)) {
+    if (!read_source_file(argv[a], data)) {
       fault("cannot be read");
       continue;
     }

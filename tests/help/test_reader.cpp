@@ -210,7 +210,7 @@ TEST_F(Reader, LargestCounts) {
   // 32767 topics, each with a command and an index entry; the first one
   // related to 255 others; a body of exactly 32767 characters.
   std::string src;
-  std::string para(32767 - 5 - 4, 'x');  // "x...x" NUL, then NUL " " NUL DEL
+  std::string para(32767 - 1 - 4, 'x');  // "x...x" NUL, then NUL " " NUL DEL
   for (int t = 0; t < 32767; ++t) {
     std::string n = std::to_string(t);
     src += "= [t" + n + "] T" + n + "\n.cmd c" + n + "\n.index i" + n + "\n";
@@ -219,7 +219,7 @@ TEST_F(Reader, LargestCounts) {
       for (int k = 2; k <= 255; ++k) src += ", t" + std::to_string(k);
       src += "\n";
     }
-    src += (t == 1 ? para.substr(0, para.size() - 0) + "\n" : "x\n");
+    src += (t == 1 ? para : "x") + "\n";
   }
   Compiled c = compile(tmp, {{"a.txt", src}});
   ASSERT_EQ(c.status, 0) << c.err.substr(0, 2000);
@@ -232,15 +232,14 @@ TEST_F(Reader, LargestCounts) {
   EXPECT_EQ(hp.h.toc[0].nrelated, 255);
   EXPECT_EQ(title(hp.h, 32766), "T32766");
   Body b = body(hp, 1);
-  EXPECT_LE(b.text.size(), 32767u);
-  EXPECT_GE(b.text.size(), 32760u);
+  EXPECT_EQ(b.text.size(), 32767u);
 
   // One more topic is refused by the compiler.
   Compiled over = compile(tmp, {{"b.txt", src + "= [more] More\nx\n"}}, "Over.out");
   EXPECT_EQ(over.status, 1);
   EXPECT_NE(over.err.find("the number of topics (32768) is beyond 32767"), std::string::npos) << over.err.substr(0, 500);
   // So is a body one character too long.
-  Compiled longer = compile(tmp, {{"c.txt", "= [a] A\n" + std::string(32767, 'y') + "\n"}}, "Long.out");
+  Compiled longer = compile(tmp, {{"c.txt", "= [a] A\n" + std::string(32767 - 4, 'y') + "\n"}}, "Long.out");
   EXPECT_EQ(longer.status, 1);
   EXPECT_NE(longer.err.find("the length of topic \"a\""), std::string::npos) << longer.err;
 }
