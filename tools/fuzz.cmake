@@ -3,7 +3,7 @@
 # formula corpus.
 set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode)
 list(APPEND VX_FUZZ_TARGETS help)
-set(fuzz_seed_help ${VX_HOME}/VrlxHelp)
+set(fuzz_seed_help ${VX_HOME}/VrlxHelp ${CMAKE_BINARY_DIR}/help_seed.hlp)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
