@@ -1,16 +1,19 @@
 # Fuzz targets of the readers of outside bytes. Each runs under ctest for a
 # bounded number of seeded mutations of the installation files and the
 # formula corpus.
-set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode)
-list(APPEND VX_FUZZ_TARGETS help)
-set(fuzz_seed_help ${VX_HOME}/VrlxHelp ${CMAKE_BINARY_DIR}/help_seed.hlp)
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
 set(fuzz_seed_formula --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 set(fuzz_seed_bytecode --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
+set(fuzz_seed_cmdline --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
+set(fuzz_seed_command --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
 set(fuzz_runs_formula 200000)
 set(fuzz_runs_bytecode 200000)
+# The help file reader, seeded with the installed manual and a small file.
+list(APPEND VX_FUZZ_TARGETS help)
+set(fuzz_seed_help ${VX_HOME}/VrlxHelp ${CMAKE_BINARY_DIR}/help_seed.hlp)
 foreach(t ${VX_FUZZ_TARGETS})
   if(NOT fuzz_runs_${t})
     set(fuzz_runs_${t} 20000)

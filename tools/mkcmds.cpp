@@ -72,7 +72,7 @@ int fixed_class(int t) {
   if (t == 235) return 42;
   if (t >= 236 && t <= 241) return 27;
   if (t == 242 || t == 244 || t == 245 || t == 246) return 28;
-  if (t == 243) return 38;
+  if (t == 243) return 39;
   if (t >= 247 && t <= 252) return 27;
   if (t == 253) return 42;
   if (t == 254) return -2;  // one-byte skip
@@ -321,17 +321,19 @@ void read_tokens(const std::string &path, std::vector<Token> &toks) {
 }
 
 struct Node {
-  int kind = 0;  // 0 keyword, 1 emit, 2 argument
+  int kind = 0;  // 0 keyword, 1 emit, 2 argument, 3 fragment, 4 fragment use
   std::string word;
   int value = 0;   // emit byte or argument type
   int group = -1;  // terminal group byte
   std::vector<int> kids;
   std::string where;
+  bool frag = false;  // read inside a fragment
 };
 
 struct Grammar {
   std::vector<Node> nodes;  // as read
   std::vector<int> roots;
+  std::map<std::string, int> frags;  // fragment name -> its node
   std::map<std::string, int> groups, subs;
 };
 
@@ -341,6 +343,95 @@ bool keyword_ok(const std::string &w) {
     if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-'))
       return false;
   return !w.empty();
+}
+
+// 1 when the node or one below it completes with the group of its use.
+bool has_placeholder(const Grammar &g, int i, std::map<int, bool> &memo) {
+  auto it = memo.find(i);
+  if (it != memo.end()) return it->second;
+  memo[i] = false;
+  bool r = g.nodes[i].group == -2;
+  for (int k : g.nodes[i].kids) r = has_placeholder(g, k, memo) || r;
+  return memo[i] = r;
+}
+
+// The node with the group of its use filled in: shared when nothing below
+// it waits for a group, else copied once per group.
+int instantiate(Grammar &g, int i, int group, std::map<std::pair<int, int>, int> &made,
+                std::map<int, bool> &ph) {
+  if (!has_placeholder(g, i, ph)) return i;
+  auto key = std::make_pair(i, group);
+  auto it = made.find(key);
+  if (it != made.end()) return it->second;
+  Node copy = g.nodes[i];
+  if (copy.group == -2) copy.group = group;
+  copy.frag = false;
+  int idx = static_cast<int>(g.nodes.size());
+  made[key] = idx;
+  g.nodes.push_back(copy);
+  std::vector<int> kids;
+  for (int k : g.nodes[idx].kids) kids.push_back(instantiate(g, k, group, made, ph));
+  g.nodes[idx].kids = kids;
+  return idx;
+}
+
+// Replaces every fragment use by the fragment's children (themselves
+// expanded), so that a node takes them as its own. Cycles are refused.
+bool expand_kids(Grammar &g, int i, std::vector<int> &state) {
+  // state: 0 not done, 1 in progress, 2 done
+  if (state.size() < g.nodes.size()) state.resize(g.nodes.size(), 2);
+  if (state[i] == 2) return true;
+  if (state[i] == 1) return false;
+  state[i] = 1;
+  std::vector<int> out;
+  const std::vector<int> kids0 = g.nodes[i].kids;
+  for (int k : kids0) {
+    const Node c = g.nodes[k];  // a copy: instantiating grows the node table
+    if (c.kind != 4) {
+      out.push_back(k);
+      continue;
+    }
+    auto it = g.frags.find(c.word);
+    if (it == g.frags.end()) {
+      fault(c.where, "unknown fragment \"" + c.word + "\"");
+      continue;
+    }
+    if (!expand_kids(g, it->second, state)) {
+      fault(c.where, "fragment " + c.word + " uses itself (a fragment cycle)");
+      state[i] = 2;
+      return true;
+    }
+    std::vector<int> fk = g.nodes[it->second].kids;
+    std::map<int, bool> ph;
+    bool waits = false;
+    for (int f : fk) waits = has_placeholder(g, f, ph) || waits;
+    if (waits && c.group == -1) {
+      fault(c.where, "fragment " + c.word + " completes commands: its use needs \"=G\"");
+      continue;
+    }
+    if (!waits && c.group >= 0)
+      fault(c.where, "fragment " + c.word + " completes no command: \"=G\" has no place");
+    static std::map<std::pair<int, int>, int> made;
+    for (int f : fk) out.push_back(waits ? instantiate(g, f, c.group, made, ph) : f);
+  }
+  g.nodes[i].kids = out;
+  if (state.size() < g.nodes.size()) state.resize(g.nodes.size(), 2);
+  for (int k : out)
+    if (state[k] != 2 && !expand_kids(g, k, state)) {
+      state[i] = 2;
+      return false;
+    }
+  state[i] = 2;
+  return true;
+}
+
+void expand_fragments(Grammar &g) {
+  std::vector<int> state(g.nodes.size(), 0);
+  for (auto &[name, f] : g.frags)
+    if (!expand_kids(g, f, state)) fault(g.nodes[f].where, "fragment " + name + " uses itself (a fragment cycle)");
+  for (int r : g.roots) expand_kids(g, r, state);
+  for (auto &[name, f] : g.frags)
+    if (g.nodes[f].kids.empty()) fault(g.nodes[f].where, "fragment " + name + " has no nodes");
 }
 
 void read_grammar(const std::string &path, Grammar &g) {
@@ -379,8 +470,26 @@ void read_grammar(const std::string &path, Grammar &g) {
       m[f[1]] = static_cast<int>(v);
       continue;
     }
+    if (f[0] == "frag") {
+      if (f.size() != 2 || !is_ident(f[1])) {
+        fault(where, "frag needs one name");
+        continue;
+      }
+      if (g.frags.count(f[1])) {
+        fault(where, "fragment " + f[1] + " is defined twice");
+        continue;
+      }
+      Node n;
+      n.kind = 3;
+      n.word = f[1];
+      n.where = where;
+      g.frags[f[1]] = static_cast<int>(g.nodes.size());
+      stack.assign(1, static_cast<int>(g.nodes.size()));
+      g.nodes.push_back(n);
+      continue;
+    }
     if (f[0] != "node" || f.size() != 2) {
-      fault(where, "expected group, sub or node");
+      fault(where, "expected group, sub, frag or node");
       continue;
     }
     std::string body = f[1];
@@ -399,6 +508,7 @@ void read_grammar(const std::string &path, Grammar &g) {
     stack.resize(depth);
     Node n;
     n.where = where;
+    n.frag = !stack.empty() && g.nodes[stack[0]].kind == 3 && depth > 0;
     std::string term;
     size_t eq = body.rfind(" =");
     if (eq != std::string::npos) {
@@ -410,7 +520,10 @@ void read_grammar(const std::string &path, Grammar &g) {
       continue;
     }
     long v;
-    if (body[0] == '!' && body.size() > 1) {
+    if (body[0] == '&' && body.size() > 1) {
+      n.kind = 4;
+      n.word = body.substr(1);
+    } else if (body[0] == '!' && body.size() > 1) {
       n.kind = 1;
       if (parse_int(body.substr(1), 0, 255, v)) {
         n.value = static_cast<int>(v);
@@ -424,6 +537,11 @@ void read_grammar(const std::string &path, Grammar &g) {
         continue;
       }
       n.value = static_cast<int>(v);
+      if (v != 0x00 && v != 0x01 && v != 0x10 && v != 0x11 && v != 0x20 && v != 0x21 &&
+          v != 0x40 && v != 0x41)
+        fault(where, "unknown argument type " + body.substr(1) +
+                         " (0x00 expression, 0x10 reference, 0x20 pair, 0x40 triple, "
+                         "each alone or with the list bit 0x01)");
     } else {
       if (!keyword_ok(body)) {
         fault(where, "keyword \"" + body + "\" is not one word of letters, "
@@ -438,6 +556,8 @@ void read_grammar(const std::string &path, Grammar &g) {
       g.roots.push_back(idx);
       if (n.kind != 0) fault(where, "a root must be a command word");
     } else {
+      if (g.nodes[stack.back()].kind == 4)
+        fault(where, "a fragment use has no children of its own");
       g.nodes[stack.back()].kids.push_back(idx);
     }
     g.nodes.push_back(n);
@@ -445,7 +565,11 @@ void read_grammar(const std::string &path, Grammar &g) {
   }
   for (auto &p : pending) {
     long v;
-    if (parse_int(p.group, 0, 255, v)) {
+    if (p.group == "*") {
+      g.nodes[p.node].group = -2;
+      if (!g.nodes[p.node].frag)
+        fault(p.where, "\"=*\" (the group of the command using the fragment) stands only in fragments");
+    } else if (parse_int(p.group, 0, 255, v)) {
       g.nodes[p.node].group = static_cast<int>(v);
     } else if (g.groups.count(p.group)) {
       g.nodes[p.node].group = g.groups[p.group];
@@ -460,6 +584,7 @@ void read_grammar(const std::string &path, Grammar &g) {
       fault(p.where, "unknown sub-command byte \"" + p.sub + "\"");
     }
   }
+  expand_fragments(g);
 }
 
 // ---- Checks -------------------------------------------------------------
@@ -735,25 +860,34 @@ bool build(const std::vector<Token> &toks, const Grammar &g, const TextTable &te
            Image &img) {
   // Grammar: roots first, then each node's children one after another
   // (breadth first), so that every child range is consecutive.
-  std::vector<int> order, pos(g.nodes.size(), -1);
-  for (int r : g.roots) {
-    pos[r] = static_cast<int>(order.size());
-    order.push_back(r);
-  }
-  std::vector<int> first(g.nodes.size(), 0);
+  // A list of children that occurs again (a fragment's nodes) is laid out
+  // once and shared.
+  std::vector<int> order;
+  std::map<std::vector<int>, int> placed;
+  for (int r : g.roots) order.push_back(r);
+  placed[g.roots] = 0;
+  std::vector<int> first;
   for (size_t i = 0; i < order.size(); ++i) {
     const Node &n = g.nodes[order[i]];
-    first[order[i]] = static_cast<int>(order.size());
-    for (int k : n.kids) {
-      pos[k] = static_cast<int>(order.size());
-      order.push_back(k);
+    int start = 0;
+    if (!n.kids.empty()) {
+      auto it = placed.find(n.kids);
+      if (it != placed.end()) {
+        start = it->second;
+      } else {
+        start = static_cast<int>(order.size());
+        placed[n.kids] = start;
+        for (int k : n.kids) order.push_back(k);
+      }
     }
+    first.push_back(start);
+    if (order.size() > 10922) break;
   }
   std::vector<std::string> keys;
   std::map<std::string, int> keyidx;
   std::string nodes;
-  for (int i : order) {
-    const Node &n = g.nodes[i];
+  for (size_t slot = 0; slot < order.size() && slot < first.size(); ++slot) {
+    const Node &n = g.nodes[order[slot]];
     unsigned word;
     if (n.kind == 0) {
       std::string u = upper(n.word);
@@ -768,7 +902,7 @@ bool build(const std::vector<Token> &toks, const Grammar &g, const TextTable &te
     } else {
       word = 0x8000 | n.value;
     }
-    unsigned child = n.kids.empty() ? 0 : first[i];
+    unsigned child = n.kids.empty() ? 0 : static_cast<unsigned>(first[slot]);
     unsigned count = static_cast<unsigned>(n.kids.size());
     if (n.group >= 0) {
       word |= 0x2000;
@@ -778,7 +912,7 @@ bool build(const std::vector<Token> &toks, const Grammar &g, const TextTable &te
     put16(nodes, word);
     put16(nodes, child);
     put16(nodes, count);
-    img.dump += "N\t" + std::to_string(pos[i]) + "\t" + std::to_string(word) + "\t" +
+    img.dump += "N\t" + std::to_string(slot) + "\t" + std::to_string(word) + "\t" +
                 std::to_string(child) + "\t" + std::to_string(count) + "\n";
   }
   if (keys.size() > 8191) fault("grammar", "more than 8191 keywords");
@@ -840,7 +974,7 @@ bool build(const std::vector<Token> &toks, const Grammar &g, const TextTable &te
   put16(b, static_cast<unsigned>(keytext.size()));
   put16(b, NTOK);
   put16(b, static_cast<unsigned>(tokrecs.size()));
-  put16(b, static_cast<unsigned>(order.size()));
+  put16(b, static_cast<unsigned>(first.size()));
   put16(b, static_cast<unsigned>(g.roots.size()));
   put16(b, static_cast<unsigned>(ngroups));
   put16(b, static_cast<unsigned>(ngroups * 100));
@@ -849,7 +983,7 @@ bool build(const std::vector<Token> &toks, const Grammar &g, const TextTable &te
   return true;
 }
 
-void check_grammar(const Grammar &g) {
+void check_grammar(const Grammar &g, const TextTable &texts) {
   std::map<std::string, int> roots;
   for (int r : g.roots) {
     std::string u = upper(g.nodes[r].word);
@@ -857,20 +991,65 @@ void check_grammar(const Grammar &g) {
                                                     " is defined twice");
     roots[u] = r;
   }
+  // Statement words (text 103) and handler names (text 104).
+  std::vector<std::string> stmt, handlers;
+  if (auto it = texts.find(103); it != texts.end()) stmt = words_of(it->second.text);
+  if (auto it = texts.find(104); it != texts.end()) handlers = words_of(it->second.text);
+  std::map<std::string, int> stmtno;
+  for (size_t i = 0; i < stmt.size(); ++i) stmtno[upper(stmt[i])] = static_cast<int>(i);
+  std::set<std::string> handlerset;
+  for (auto &h : handlers) handlerset.insert(upper(h));
+  for (int r : g.roots) {
+    auto it = stmtno.find(upper(g.nodes[r].word));
+    if (it != stmtno.end() && it->second != 17 && it->second != 19)
+      fault(g.nodes[r].where, "command word " + g.nodes[r].word + " is statement word " +
+                                  std::to_string(it->second) +
+                                  " of text 103 (only words 17 and 19 may start a command)");
+  }
+  std::set<int> reached;
   for (const Node &n : g.nodes) {
+    if (n.kind >= 3) continue;
+    if (n.group >= 0) reached.insert(n.group);
     if (n.group >= 0 && !n.kids.empty())
       fault(n.where, "a node that completes a command has no children");
-    if (n.group < 0 && n.kids.empty())
+    if (n.group == -1 && n.kids.empty())
       fault(n.where, "the command is neither complete here nor continued");
     std::set<std::string> seen;
+    int defaults = 0;
+    bool emits = false;
     for (int k : n.kids) {
       const Node &c = g.nodes[k];
+      if (c.kind == 1) emits = true;
+      if (c.kind == 1 || c.kind == 2) {
+        if (++defaults == 2)
+          fault(c.where, "a second emit or argument child under one node (only the last "
+                         "one is ever taken)");
+        continue;
+      }
       if (c.kind != 0) continue;
       std::string u = upper(c.word);
       if (seen.count(u)) fault(c.where, "keyword " + c.word + " twice under one node");
       seen.insert(u);
     }
+    // A keyword beside an emit child is optional: after a complete command
+    // it would take the first word of the next line.
+    if (!emits) continue;
+    for (int k : n.kids) {
+      const Node &c = g.nodes[k];
+      if (c.kind != 0) continue;
+      std::string u = upper(c.word);
+      const char *what = roots.count(u)      ? "a command word"
+                         : stmtno.count(u)   ? "a statement word"
+                         : handlerset.count(u) ? "a handler name"
+                                             : nullptr;
+      if (what)
+        fault(c.where, "optional keyword " + c.word + " is " + what +
+                           ", which it would take from the start of the next line");
+    }
   }
+  for (int grp = 0; grp <= 39; ++grp)
+    if (grp != 10 && !reached.count(grp))
+      fault("grammar", "command group " + std::to_string(grp) + " is reached by no command");
 }
 
 std::string header(const std::vector<Token> &toks, const Grammar &g) {
@@ -941,7 +1120,7 @@ int main(int argc, char **argv) {
   if (!read_text_sources(files, texts, terr)) errs += terr;
   if (errs.empty()) {
     check_tokens(toks);
-    check_grammar(g);
+    check_grammar(g, texts);
     check_texts(texts);
   }
   Image img;

@@ -8,8 +8,10 @@ add_dependencies(vxcalc vxgen)
 # The engine tests run it: build it with them (their target is defined
 # after the tools).
 function(vx_vxcalc_deps)
-  if(TARGET test_engine)
-    add_dependencies(test_engine vxcalc)
-  endif()
+  foreach(t test_engine test_script)
+    if(TARGET ${t})
+      add_dependencies(${t} vxcalc)
+    endif()
+  endforeach()
 endfunction()
 cmake_language(DEFER CALL vx_vxcalc_deps)

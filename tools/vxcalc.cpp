@@ -14,6 +14,13 @@
 // "=" (a line can be entered again as it is), or empty for a value cell.
 // A bad line is reported on standard error with its line number; the exit
 // status is then 2 and nothing is printed.
+//
+// A line starting with "!" holds a command line (the rest of the line): it
+// is compiled and run in order with the entries, on the one sheet, whose
+// headless sheet window is in front (the sheet is recalculated first when
+// it needs it). A line that does not compile, or whose command records an
+// error, is a bad line. With VORLEX_TRACE naming a file, each command line
+// is appended to it.
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -38,6 +45,14 @@
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
+#include "lib/trace.h"
+#include "script/command.h"
+#include "script/compline.h"
+#include "script/decode.h"
+#include "script/errors.h"
+#include "sheetwin/sheetwin.h"
+#include "shell/wind.h"
+#include "standin/sheetwin.h"
 #include "lib/numparse.h"
 #include "lib/vxprintf.h"
 #include "lib/ustr.h"
@@ -213,6 +228,85 @@ void recalc(wsrec *ws, timer &t) {
     t.replay += since(t1);
 }
 
+// The sheet window of the command lines and its selection.
+struct headless {
+    sswin win{};
+    std::vector<mkblk> more;
+};
+
+// Until the select command is built: "select cell", "select blocks" and
+// "select all" set the window's selection; the first block's first cell
+// becomes current.
+u16 selectblocks(headless &h, u8 *args) {
+    u8 *c = args, sub;
+    if (!clipraw(&c, &sub)) return 0;
+    std::vector<blk> blocks;
+    blk b{};
+    if (sub == 0) {
+        blocks.push_back(blk{0, LASTRC, 0, LASTRC});
+    } else if (sub == 10) {
+        if (!clipblk(&c, &b)) return 0;
+        blocks.push_back(b);
+    } else if (sub == 1) {
+        u8 more;
+        while (clipraw(&c, &more) && more) {
+            if (!clipblk(&c, &b)) return 0;
+            blocks.push_back(b);
+        }
+    } else {
+        return 1;
+    }
+    h.more.assign(blocks.size() > 1 ? blocks.size() - 1 : 0, mkblk{});
+    mk_set_cells(&h.win.sel, MK_CELLS, blocks[0]);
+    mkblk *prev = &h.win.sel;
+    for (size_t i = 1; i < blocks.size(); i++) {
+        mk_set_cells(&h.more[i - 1], MK_CELLS, blocks[i]);
+        prev->next = &h.more[i - 1];
+        prev = prev->next;
+    }
+    prev->next = nullptr;
+    rrr = blocks[0].r1;
+    ccc = blocks[0].c1;
+    return 1;
+}
+
+// Compiles and runs one command line; false after reporting why.
+bool commandline(wsrec *ws, const std::string &mac, long lineno, timer &t) {
+    static headless h;
+    if (!h.win.ws) {
+        h.win.ws = ws;
+        h.win.w.winkind = WKIND_SHEET;
+        standin_sheetwin_select_hook([](u8 *args, s16) { return selectblocks(h, args); });
+    }
+    pwin = &h.win.w;
+    psswin = &h.win;
+    www = ws;
+    recalc(ws, t);
+    vxtrace_command(mac.c_str());
+    const char *line = mac.c_str();
+    if (*line == '+') line++;
+    if (*line == '@') line++;
+    reset_errors();
+    p_err = 0;
+    u16 n = compcmdline(line);
+    if (!n) {
+        ssdebug(0);
+        fprintf(stderr, "vxcalc: line %ld: the command does not compile: %s\n", lineno,
+                macroman::to_utf8(lstrtext(scerrstr)).c_str());
+        return false;
+    }
+    u32 before = errcount;
+    cerror = 0;
+    sscmd(cmdbuf, n);
+    www = ws;
+    if (errcount != before) {
+        fprintf(stderr, "vxcalc: line %ld: the command failed (error %d): %s\n", lineno, int(lerror),
+                macroman::to_utf8(lstrtext(scerrstr)).c_str());
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -264,6 +358,15 @@ int main(int argc, char **argv) {
         lineno++;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
+        if (line[0] == '!') {
+            std::string mac;
+            if (!tomac(line.substr(1), mac)) {
+                fprintf(stderr, "vxcalc: line %ld: command line is not valid UTF-8 for the sheet\n", lineno);
+                return 2;
+            }
+            if (!commandline(ws, mac, lineno, t)) return 2;
+            continue;
+        }
         size_t tab = line.find('\t');
         s16 row, col;
         std::string mac;

@@ -85,6 +85,7 @@ enum : u8 {
     TC_COUNT1 = 36,    // 36, 37, 41: one operand byte
     TC_COUNT2 = 37,
     TC_TEXT16 = 38,    // u16 length, characters
+    TC_LONGOPAQUE = 39,  // u16 length counting itself, data
     TC_ESCAPE = 41,
     TC_OPAQUE = 42,    // u8 length counting itself, data
 };
@@ -142,17 +143,18 @@ inline u32 operandsize(u8 cls, const u8 *p) {
     case TC_JUMP: return 2;
     case TC_TEXT16: return 2u + rd16(p);
     case TC_OPAQUE: return p[0] ? p[0] : 1;
+    case TC_LONGOPAQUE: return rd16(p) > 2 ? rd16(p) : 2;
     default: return 0;
     }
 }
 
 // Bytes the operand needs before its size can be read (1 for classes 11, 13
-// and 42, 2 for class 38, 0 otherwise).
+// and 42, 2 for classes 38 and 39, 0 otherwise).
 inline u32 operandhead(u8 cls) {
     switch (cls) {
     case TC_XNAME: return 2;
     case TC_TEXT: case TC_OPAQUE: return 1;
-    case TC_TEXT16: return 2;
+    case TC_TEXT16: case TC_LONGOPAQUE: return 2;
     default: return 0;
     }
 }

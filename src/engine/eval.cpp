@@ -1,6 +1,7 @@
 // The byte-code evaluator.
 #include "engine/eval.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -259,10 +260,10 @@ u32 ssopsize(const u8 *p, u32 n) {
     else if (op == TK_IRR || op == TK_NPV || op == TK_CHOOSE || (op >= TK_AVERAGE && op <= TK_VAR)) len = 2;
     else if (op == TK_OPAQUE) len = n >= 2 ? 1u + (p[1] ? p[1] : 1) : 2;
     else if (op < 242) len = 1;
-    else if (op == TK_S_LONGCMD) len = n >= 3 ? 3u + rdu16(p + 1) : 3;
+    else if (op == TK_S_LONGCMD) len = n >= 3 ? 1u + std::max<u32>(rdu16(p + 1), 2) : 3;
     else if (op <= 246) len = 3;
     else if (op <= 252) len = 1;
-    else if (op == TK_S_CMD) len = n >= 2 ? 2u + p[1] : 2;
+    else if (op == TK_S_CMD) len = n >= 2 ? 1u + std::max<u32>(p[1], 1) : 2;
     else if (op == TK_ESCAPE) len = 2;
     else len = 1;
     return len <= n ? len : 0;
@@ -721,8 +722,11 @@ void sscalc() {
 
         // ---- Script opcodes
         case TK_S_LONGCMD: case TK_S_CMD: {
-            u16 len = op == TK_S_LONGCMD ? rdu16(p) : p[0];
-            const u8 *cmd = p + (op == TK_S_LONGCMD ? 2 : 1);
+            // The length counts its own field: 253 one byte, 243 two.
+            u16 field = op == TK_S_LONGCMD ? 2 : 1;
+            u16 total = op == TK_S_LONGCMD ? rdu16(p) : p[0];
+            u16 len = total > field ? u16(total - field) : 0;
+            const u8 *cmd = p + field;
             curequ = cmd + len;
             if (WNAbort()) goto abandon;
             runcommand(cmd, len, top);

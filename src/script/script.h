@@ -40,3 +40,13 @@ extern rctg *mouserctg;
 
 // Handler numbers.
 enum { SCH_RECALC = 6, SCH_ACTIVATE = 7, SCH_CLOSE = 8, SCH_IDLE = 9, SCH_ERROR = 10 };
+
+// The script of the front script window, or null.
+extern scriptrec *sss;
+// Runs the script from its start; 1 when no new error was counted.
+u16 scrun(scriptrec *s);
+// Finds or loads a script, by file name or from source text, with the flag
+// word, into *slot (one use). 1, or 0 with an error recorded.
+u16 scgetscript(clstr name, u16 flags, const char *source, void *reader, scriptrec **slot);
+// 1 when the script has handler n and that handler is not running now.
+u16 schandlerfree(scriptrec *s, u16 n);

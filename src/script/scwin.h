@@ -1,5 +1,6 @@
 // Script windows as the engine sees them.
 #pragma once
+#include "controls/controls.h"
 #include "lib/vxtypes.h"
 
 struct wind;
@@ -10,3 +11,11 @@ struct scwin;  // begins with its window record (kind 7)
 wsrec *scwinowner(scwin *w);
 // 1 when the window's text is marked changed (editor flag 0x1000).
 u16 scwinchanged(scwin *w);
+
+
+// The text field of a script window.
+ctrl *scwinfield(scwin *w);
+// Brings the window's scroll bars up to date with its field.
+void scsetscroll(scwin *w);
+// Every-instance painter of script windows.
+void sceveryinstance(ctdrawfn fn, ctrl *c);

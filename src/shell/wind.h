@@ -82,3 +82,8 @@ void WNCloseWindow(wind *w);
 void WNInvalidateRectangle(wind *w, const rctg *r);
 // 1 when the user asked to abort (Cancel or Control-period).
 u16 WNAbort();
+
+// Set by the quit command: close without asking.
+extern u16 askquit;
+// Asks the event loop to end, closing every window.
+void WNQuit();

@@ -7,7 +7,7 @@ STANDIN_LOG(charts)
 
 void standin_charts_reset() { g_calls.clear(); }
 
-u16 grafcmd(u8 *) { NOTE(grafcmd); return 1; }
+u16 grafcmd(u8 *a) { NOTEA(grafcmd, standin_hex(a)); return 1; }
 // Visits the chart's own blocks in record order and stops at a non-zero
 // answer (1), else 0.
 u16 grafref(graf *g, grafvisitor visit) {

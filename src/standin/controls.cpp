@@ -77,11 +77,11 @@ u16 inpaint = 0;
 dlgrec *SelectDialogs = nullptr;
 
 u16 UseDialog(dlgrec *) { NOTE(UseDialog); return 1; }
-u16 ctcmd(u8 *) { NOTE(ctcmd); return 1; }
-u16 dgcmd(u8 *) { NOTE(dgcmd); return 1; }
-u16 dgset(u8 *) { NOTE(dgset); return 1; }
-u16 drawcmds(u8 *) { NOTE(drawcmds); return 1; }
-u16 edset(ctrl *, u8 *, ctpainter) { NOTE(edset); return 1; }
+u16 ctcmd(u8 *a) { NOTEA(ctcmd, standin_hex(a)); return 1; }
+u16 dgcmd(u8 *a) { NOTEA(dgcmd, standin_hex(a)); return 1; }
+u16 dgset(u8 *a) { NOTEA(dgset, standin_hex(a)); return 1; }
+u16 drawcmds(u8 *a) { NOTEA(drawcmds, standin_hex(a)); return 1; }
+u16 edset(ctrl *, u8 *a, ctpainter) { NOTEA(edset, standin_hex(a)); return 1; }
 u16 ctscript(u8 *) { NOTE(ctscript); return 1; }
 u16 drawinit(coor a, coor b) {
     NOTEA(drawinit, n(coor_h(a)) + "," + n(coor_v(a)) + "," + n(coor_h(b)) + "," + n(coor_v(b)));
@@ -89,7 +89,7 @@ u16 drawinit(coor a, coor b) {
     return 1;
 }
 void drawfini() { NOTE(drawfini); inpaint = 0; }
-u16 drawset(u8 *) { NOTE(drawset); return 1; }
+u16 drawset(u8 *a) { NOTEA(drawset, standin_hex(a)); return 1; }
 void drawtextlength(clstr text, double *result) { NOTE(drawtextlength); *result = text ? text[0] : 0; }
 void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
 // No control exists in the stand-in: the record is not made.

@@ -12,8 +12,8 @@ void standin_files_reset() {
     recalconopenflag = 0;
 }
 
-u16 ssopen(u8 *, u8 **) { NOTE(ssopen); return 1; }
-s16 sssave(u8 *, s16 kind) { NOTEA(sssave, n(kind)); return 1; }
+u16 ssopen(u8 *a, u8 **) { NOTEA(ssopen, standin_hex(a)); return 1; }
+s16 sssave(u8 *a, s16 kind) { NOTEA(sssave, n(kind) + "," + standin_hex(a)); return 1; }
 u16 ssputfcb(clstr name, wsrec *, u16 mode) {
     NOTEA(ssputfcb, (name ? std::string(reinterpret_cast<const char *>(name + 1), name[0]) : "null") + "," + n(mode));
     return 1;

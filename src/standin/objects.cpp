@@ -8,8 +8,8 @@ STANDIN_LOG(objects)
 void standin_objects_reset() { g_calls.clear(); }
 
 void chinit() { NOTE(chinit); }
-s16 chcmd(u8 *) { NOTE(chcmd); return 1; }
-u16 ssslctgraph(u8 *) { NOTE(ssslctgraph); return 1; }
+s16 chcmd(u8 *a) { NOTEA(chcmd, standin_hex(a)); return 1; }
+u16 ssslctgraph(u8 *a) { NOTEA(ssslctgraph, standin_hex(a)); return 1; }
 u16 chset(u8 *) { NOTE(chset); return 1; }
 u16 chcreate(blk *, u8 *, s16 kind, chart *, s16 quiet) { NOTEA(chcreate, n(kind) + "," + n(quiet)); return 0; }
 u16 chcopy(u16, u16, wsrec *, mkblk *, u16, u16, wsrec *, mkblk *) { NOTE(chcopy); return 1; }

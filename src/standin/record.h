@@ -4,6 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "lib/vxtypes.h"
+#include "script/command.h"
+
 struct standin_log {
     std::vector<std::string> calls;
     void note(const char *name, const std::string &args = "") { calls.push_back(std::string(name) + "(" + args + ")"); }
@@ -30,3 +33,16 @@ struct standin_log {
 // Notes a call without arguments, or with the text of its arguments.
 #define NOTE(name) g_calls.note(#name)
 #define NOTEA(name, args) g_calls.note(#name, args)
+
+// The argument bytes of the command being run, from args up to the
+// command's end, in hex ("02 08 00").
+inline std::string standin_hex(const u8 *args) {
+    static const char digits[] = "0123456789ABCDEF";
+    std::string s;
+    for (const u8 *p = args; p && cmdend && p < cmdend; p++) {
+        if (!s.empty()) s += ' ';
+        s += digits[*p >> 4];
+        s += digits[*p & 15];
+    }
+    return s;
+}

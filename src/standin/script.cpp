@@ -3,6 +3,8 @@
 #include "standin/script.h"
 
 #include <algorithm>
+#include <cstring>
+#include <functional>
 #include <map>
 
 #include "engine/parse.h"
@@ -10,10 +12,12 @@
 #include "engine/valstack.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "script/cmdgroups.h"
 #include "script/command.h"
 #include "script/errors.h"
 #include "script/script.h"
 #include "script/scwin.h"
+#include "script/statements.h"
 #include "shell/wind.h"
 #include "standin/record.h"
 
@@ -21,6 +25,7 @@ struct scwin {
     wind w;
     wsrec *owner;
     u16 changed;
+    ctrl field;
 };
 
 struct scriptrec {
@@ -39,9 +44,14 @@ struct tables {
     std::vector<valrec> globals;
 };
 std::map<scriptrec *, tables> g_tables;
+std::function<u16(clstr)> g_command;
+std::string text(clstr t) { return t ? std::string(reinterpret_cast<const char *>(t + 1), t[0]) : "null"; }
 }  // namespace
 
-sswin *curw = nullptr;
+scriptrec *sss = nullptr;
+
+void standin_script_command_hook(std::function<u16(clstr)> fn) { g_command = std::move(fn); }
+
 rctg *mouserctg = nullptr;
 
 scwin *standin_scwin_make(wsrec *owner, u16 changed) {
@@ -97,7 +107,9 @@ void standin_script_reset() {
         for (valrec &v : t.second.globals)
             if (v.type == VT_OWNED) if_free(&v.v.owned);
     g_tables.clear();
-    curw = nullptr;
+    g_command = nullptr;
+    sss = nullptr;
+    standin_script_codepos(nullptr);
     mouserctg = nullptr;
 }
 
@@ -143,18 +155,6 @@ const u8 *scfunction(scriptrec *s, u16 index) {
 
 valrec *scglobal(scriptrec *s, u16 index) { return standin_script_global(s, index); }
 
-u16 sscmd(const u8 *cmd, u16 len) {
-    NOTEA(sscmd, n(len) + (len ? "," + n(cmd[0]) : ""));
-    return 1;
-}
-
-void apshowerror() { NOTE(apshowerror); }
-
-void ssdebug(u16 position) {
-    NOTEA(ssdebug, n(position) + "," + n(p_err));
-    error(p_err ? p_err : 4);
-}
-
 // The compiler's hooks for script names: no symbols are known, so every
 // name is left to the parser.
 u16 sccvtdata() {
@@ -167,9 +167,68 @@ u16 sccvtfunc() {
     return 0;
 }
 
-void setp_err(u16 code) {
-    if (!p_err) p_err = code;
-}
-
 wsrec *scwinowner(scwin *w) { return w ? w->owner : nullptr; }
 u16 scwinchanged(scwin *w) { return w ? w->changed : 0; }
+
+ctrl *scwinfield(scwin *w) { return w ? &w->field : nullptr; }
+void scsetscroll(scwin *) { NOTE(scsetscroll); }
+void sceveryinstance(ctdrawfn, ctrl *) { NOTE(sceveryinstance); }
+
+// Command entry: the hook (tests) or nothing run, counted as done.
+u16 sspcommand(clstr t) {
+    NOTEA(sspcommand, text(t));
+    return g_command ? g_command(t) : 1;
+}
+u16 sscommand(const char *t) {
+    NOTEA(sscommand, t ? t : "null");
+    uchar p[LSTR_BUF];
+    size_t k = t ? std::strlen(t) : 0;
+    p[0] = u8(k > 255 ? 255 : k);
+    if (k) std::memcpy(p + 1, t, p[0]);
+    return g_command ? g_command(p) : 1;
+}
+u16 apcommand(const char *t) { return sscommand(t); }
+u16 ssncommand(u16 number) {
+    NOTEA(ssncommand, n(number));
+    return 1;
+}
+
+u16 scrun(scriptrec *) { NOTE(scrun); return 1; }
+u16 scgetscript(clstr name, u16 flags, const char *source, void *, scriptrec **) {
+    NOTEA(scgetscript, text(name) + "," + n(flags) + "," + (source ? source : "null"));
+    return 1;
+}
+u16 schandlerfree(scriptrec *, u16 number) {
+    NOTEA(schandlerfree, n(number));
+    return 0;
+}
+
+u16 scprint(u8 *args) { NOTEA(scprint, standin_hex(args)); return 1; }
+u16 scsetone(u8 *args, fontrec *, border *, brush *, pen *, u16 *, symbrec *, view3d *) {
+    NOTEA(scsetone, standin_hex(args));
+    return 1;
+}
+u16 ssmenu(u8 *args) { NOTEA(ssmenu, standin_hex(args)); return 1; }
+u16 sstimer(u8 *args) { NOTEA(sstimer, standin_hex(args)); return 1; }
+namespace {
+u8 *g_codepos = nullptr;
+}
+void standin_script_codepos(u8 *pos) { g_codepos = pos; }
+u16 sssccmd(u8 *args, s16 kind, u8 **codepos) {
+    NOTEA(sssccmd, n(kind) + "," + standin_hex(args));
+    if (g_codepos && codepos) *codepos = g_codepos;
+    return 1;
+}
+u16 sssound(u8 *args) { NOTEA(sssound, standin_hex(args)); return 1; }
+
+// The statement compiler: pieces are collected for the tests.
+namespace {
+std::vector<u8> g_pieces;
+}
+u16 c_addpiece(const u8 *bytes, u32 count) {
+    NOTEA(c_addpiece, n(long(count)));
+    g_pieces.insert(g_pieces.end(), bytes, bytes + count);
+    return 1;
+}
+const std::vector<u8> &standin_script_pieces() { return g_pieces; }
+void standin_script_clear_pieces() { g_pieces.clear(); }

@@ -2,6 +2,7 @@
 // windows for the engine's modified-state check, and script records with
 // function tables and variables for the evaluator.
 #pragma once
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,15 @@ u16 standin_script_uses(scriptrec *s);
 void standin_script_tables(scriptrec *s, const u8 *code, const std::vector<u32> &functions, u16 nglobals);
 // The script-level variable of a script given tables above, or null.
 valrec *standin_script_global(scriptrec *s, u16 index);
+// What sspcommand and sscommand run (a test's compiler and dispatcher);
+// without one they run nothing and answer 1.
+void standin_script_command_hook(std::function<u16(clstr)> fn);
+// The code pieces the command-line compiler appended, in order.
+const std::vector<u8> &standin_script_pieces();
+void standin_script_clear_pieces();
+// The code position the script commands hand back (a script they started),
+// or null for none.
+void standin_script_codepos(u8 *pos);
 // Forgets the log, the windows, the scripts and their tables; no handler
 // rectangle.
 void standin_script_reset();

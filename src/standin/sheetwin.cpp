@@ -1,5 +1,8 @@
 // Stand-in for the worksheet window: records each call and answers plainly.
 #include "standin/sheetwin.h"
+
+#include <functional>
+
 #include "sheetwin/sheetwin.h"
 #include "standin/record.h"
 
@@ -19,6 +22,7 @@ void standin_sheetwin_reset() {
     sspntflags = 0;
     automove = 0;
     mkblk_work = {};
+    standin_sheetwin_blksize(0);
 }
 
 void ssinvalidate(wsrec *, s16 r1, s16 r2, s16 c1, s16 c2, u16 sf, u16 bf) {
@@ -66,10 +70,14 @@ s16 ssrctwips(const sizerun *runs, s16 index) {
     }
     return 0;
 }
+namespace {
+u32 g_blksize = 0;
+}
+void standin_sheetwin_blksize(u32 size) { g_blksize = size; }
 u32 ssblksize(u32 *out, u32, u32, u32) {
     NOTE(ssblksize);
-    if (out) *out = 0;
-    return 0;
+    if (out) *out = g_blksize;
+    return g_blksize;
 }
 u16 ssmakepicture(u32, u32, wsrec *, u32, picture *, u16) { NOTE(ssmakepicture); return 0; }
 u16 ssmovecursor(sswin *, u16 code, s16 row, s16 col, s16 p5, s16 p6) {
@@ -85,11 +93,18 @@ s16 format_item(wsrec *, u16 flags, lstr out, s16 row, s16 col, u16 general) {
     if (out) out[0] = 0;
     return 0;
 }
-u16 ssslct(u8 *, s16 kind) { NOTEA(ssslct, n(kind)); return 1; }
-u16 ssprint(u8 *) { NOTE(ssprint); return 1; }
-u16 ssrcsize(u8 *) { NOTE(ssrcsize); return 1; }
-u16 ssrepaint(u8 *, s16 kind) { NOTEA(ssrepaint, n(kind)); return 1; }
-u16 sswininfo(u8 *) { NOTE(sswininfo); return 1; }
+namespace {
+std::function<u16(u8 *, s16)> g_select;
+}
+void standin_sheetwin_select_hook(std::function<u16(u8 *, s16)> fn) { g_select = std::move(fn); }
+u16 ssslct(u8 *a, s16 kind) {
+    NOTEA(ssslct, n(kind) + "," + standin_hex(a));
+    return g_select ? g_select(a, kind) : 1;
+}
+u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
+u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
+u16 ssrepaint(u8 *a, s16 kind) { NOTEA(ssrepaint, n(kind) + "," + standin_hex(a)); return 1; }
+u16 sswininfo(u8 *a) { NOTEA(sswininfo, standin_hex(a)); return 1; }
 void apmenuchoice(wind *, mnlist *, mnitem *) { NOTE(apmenuchoice); }
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }

@@ -9,6 +9,7 @@
 #include "shell/resources.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
+#include "shell/xclip.h"
 #include "shell/xfcn.h"
 #include "standin/record.h"
 
@@ -39,6 +40,9 @@ fontrec defappfont = {mkdrcolor(0, 0, 0, 1), 12, 0, g_fontname};
 brush defbgbrush = {mkdrcolor(255, 255, 255, 1), mkdrcolor(255, 255, 255, 1)};
 pen defpen = {mkdrcolor(0, 0, 0, 1), mkdrcolor(255, 255, 255, 1), 10};
 border defbgborder = {};
+border deffgborder = {};
+view3d defview3d = {30, 20, 50, 50, 1001};
+u16 askquit = 0;
 
 void standin_shell_abort_after(int after) { g_abort_after = after; }
 void standin_shell_iskey_after(int after) { g_iskey_after = after; }
@@ -54,6 +58,7 @@ void standin_shell_reset() {
     deskrctg = rctg{};
     mousecoor = 0;
     screen_xperinch = screen_yperinch = 100;
+    askquit = 0;
 }
 
 void WNCloseWindow(wind *w) {
@@ -90,6 +95,10 @@ void xfcnexec(valrec *, u16 count, valrec *result, clstr, clstr) {
     NOTEA(xfcnexec, n(count));
     set_perr(result, EV_CALL);
 }
+
+void WNQuit() { NOTEA(WNQuit, n(askquit)); }
+void CBShowClipboard() { NOTE(CBShowClipboard); }
+void CBUpdateClipboard(s16 force) { NOTEA(CBUpdateClipboard, n(force)); }
 
 // Nothing is known about free memory.
 u32 memfree() { return 0; }

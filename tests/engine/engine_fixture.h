@@ -22,6 +22,7 @@
 #include "standin/objects.h"
 #include "standin/script.h"
 #include "standin/sheetwin.h"
+#include "standin/controls.h"
 #include "standin/shell.h"
 
 class EngineTest : public ::testing::Test {
@@ -50,6 +51,7 @@ protected:
         standin_sheetwin_reset();
         standin_objects_reset();
         standin_files_reset();
+        standin_controls_reset();
         reset_errors();
     }
     // Every open sheet (and the private ones) must be consistent.

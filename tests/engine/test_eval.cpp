@@ -1,5 +1,6 @@
 // The evaluator on hand-assembled byte code: operators, references, the
 // conditional, choose, goal seek and the script opcodes.
+#include <algorithm>
 #include <cmath>
 
 #include "engine/extref.h"
@@ -158,16 +159,16 @@ TEST_F(EvaluatorTest, ConditionalRunsOnlyTheTakenBranch) {
         c.num(cond);
         u32 j1 = c.jump(TK_JUMPFALSE);
         c.num(10);
-        if (cond == 0) c.op(TK_S_CMD).byte(1).byte(3);  // must not run
+        if (cond == 0) c.op(TK_S_CMD).byte(3).byte(31).byte(0x85);  // must not run
         u32 j2 = c.jump(TK_JUMP);
         c.land(j1);
         c.num(20);
-        if (cond != 0) c.op(TK_S_CMD).byte(1).byte(3);  // must not run
+        if (cond != 0) c.op(TK_S_CMD).byte(3).byte(31).byte(0x85);  // must not run
         c.op(TK_IF);
         c.land(j2);
         valrec r = run(c);
         EXPECT_TRUE(isnum(r, cond ? 10 : 20));
-        EXPECT_EQ(standin_script_count("sscmd"), 0);
+        EXPECT_EQ(standin_script_count("sstimer"), 0);
     }
     // A text or an error as the condition counts as false.
     code c;
@@ -420,12 +421,16 @@ TEST_F(ScriptOpTest, AbortEndsTheRun) {
 
 TEST_F(ScriptOpTest, CommandsRunAndShowTheirErrors) {
     code c;
-    c.op(TK_S_CMD).byte(2).byte(40).byte(1);
-    c.op(TK_S_LONGCMD).w16(1).byte(3);
+    // Each length counts its own field: the timer command (group 31, one
+    // argument), then the quit command (group 4) in the long form.
+    c.op(TK_S_CMD).byte(3).byte(31).byte(0x85);
+    c.op(TK_S_LONGCMD).w16(4).byte(4).byte(1);
     c.op(TK_S_END);
     runscript(c, {}, 0);
-    EXPECT_EQ(standin_script_count("sscmd"), 2);
-    EXPECT_EQ(standin_sheetwin_count("ssupdatews"), 1);  // group 3 is below 28
+    auto &calls = standin_script_calls();
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "sstimer(85)"), 1);
+    EXPECT_EQ(standin_shell_count("WNQuit"), 1);
+    EXPECT_EQ(standin_sheetwin_count("ssupdatews"), 1);  // group 4 is below 28
     EXPECT_EQ(standin_shell_count("WNUpdateWindows"), 2);
     ended();
 }

@@ -219,7 +219,7 @@ TEST_F(TablesTest, NamesThatCouldNeverBeFoundAreRefused) {
 TEST_F(TablesTest, ANameThatIsNoReferenceIsASyntaxError) {
     sheet();
     EXPECT_FALSE(ssaddname(L("Sum"), L("A1+2")));
-    EXPECT_EQ(standin_script_count("ssdebug"), 1);
+    EXPECT_EQ(lerror, 4);  // recorded as a syntax error
     EXPECT_EQ(p_err, 4);
     EXPECT_EQ(www->nnames, 0);
 }

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -299,6 +300,67 @@ TEST(MkCmds, RefusesBrokenSources) {
          return true;
        },
        "unknown command group"},
+      {"two emit children under one node", [](Source &s) {
+         s.append("grammar.txt", "node\tzz\n" "node\t  !1 =1\n" "node\t  !2 =1\n");
+         return true;
+       },
+       "a second emit or argument child under one node"},
+      {"an emit and an argument child under one node", [](Source &s) {
+         s.append("grammar.txt", "node\tzz\n" "node\t  @0x00 =1\n" "node\t  !2 =1\n");
+         return true;
+       },
+       "a second emit or argument child under one node"},
+      {"an unknown argument type", [](Source &s) {
+         s.append("grammar.txt", "node\tzz\n" "node\t  @0x08 =1\n");
+         return true;
+       },
+       "unknown argument type 0x08"},
+      {"a fragment cycle", [](Source &s) {
+         s.append("grammar.txt", "frag\tLOOPA\n" "node\t  x\n" "node\t    &LOOPB =*\n"
+                                 "frag\tLOOPB\n" "node\t  y\n" "node\t    &LOOPA =*\n"
+                                 "node\tzz\n" "node\t  &LOOPA =1\n");
+         return true;
+       },
+       "a fragment cycle"},
+      {"a fragment that uses itself below one of its nodes", [](Source &s) {
+         s.append("grammar.txt", "frag\tSELF\n" "node\t  x\n" "node\t    !1 =*\n"
+                                 "node\t  y\n" "node\t    &SELF =*\n"
+                                 "node\tzz\n" "node\t  &SELF =1\n");
+         return true;
+       },
+       "a fragment cycle"},
+      {"an unknown fragment", [](Source &s) {
+         s.append("grammar.txt", "node\tzz\n" "node\t  &NOSUCH =1\n");
+         return true;
+       },
+       "unknown fragment"},
+      {"a command word that is a statement word", [](Source &s) {
+         s.append("grammar.txt", "node\twhile =1\n");
+         return true;
+       },
+       "command word while is statement word 1"},
+      {"an optional keyword that is a command word", [](Source &s) {
+         s.append("grammar.txt", "node\tzz\n" "node\t  quit\n" "node\t    !1 =1\n"
+                                 "node\t  !0 =1\n");
+         return true;
+       },
+       "optional keyword quit is a command word"},
+      {"an optional keyword that is a statement word", [](Source &s) {
+         s.append("grammar.txt", "node\tzz\n" "node\t  end\n" "node\t    !1 =1\n"
+                                 "node\t  !0 =1\n");
+         return true;
+       },
+       "optional keyword end is a statement word"},
+      {"an optional keyword that is a handler name", [](Source &s) {
+         s.append("grammar.txt", "node\tzz\n" "node\t  idle\n" "node\t    !1 =1\n"
+                                 "node\t  !0 =1\n");
+         return true;
+       },
+       "optional keyword idle is a handler name"},
+      {"a group no command reaches", [](Source &s) {
+         return s.replace_line("grammar.txt", "node\tundo =UNDO", "node\tundo =QUIT");
+       },
+       "command group 5 is reached by no command"},
   };
   for (const Broken &c : cases) {
     Source s;
@@ -338,21 +400,29 @@ TEST(MkCmds, AcceptsSharedFormatKeywords) {
 }
 
 // A grammar is laid out roots first, each node's children one after another,
-// and reads back through loadcmds.
+// and reads back through loadcmds. Every other group gets a root of its own
+// ("g0", "g2", ...) after the two under test.
 TEST(MkCmds, GrammarReadsBack) {
   Source s;
   ASSERT_TRUE(s.ok);
-  s.append("grammar.txt",
-           "group\tQUIT\t1\tquit\n"
-           "group\tSEL\t9\tselect\n"
-           "sub\tALL\t3\tselect all\n"
-           "node\tquit\n"
-           "node\t  @0x02 =QUIT\n"
-           "node\tselect\n"
-           "node\t  all\n"
-           "node\t    !ALL =SEL\n"
-           "node\t  @0x01\n"
-           "node\t    !0x07 =SEL\n");
+  std::string g =
+      "group\tQUIT\t1\tquit\n"
+      "group\tSEL\t9\tselect\n"
+      "sub\tALL\t3\tselect all\n"
+      "node\tquit\n"
+      "node\t  @0x10 =QUIT\n"
+      "node\tselect\n"
+      "node\t  all\n"
+      "node\t    !ALL =SEL\n"
+      "node\t  @0x01\n"
+      "node\t    !0x07 =SEL\n";
+  int others = 0;
+  for (int grp = 0; grp <= 39; ++grp) {
+    if (grp == 1 || grp == 9 || grp == 10) continue;
+    g += "node\tg" + std::to_string(grp) + " =" + std::to_string(grp) + "\n";
+    others++;
+  }
+  spit(s.path("grammar.txt"), g);
   std::string msgs;
   ASSERT_TRUE(s.generate(msgs)) << msgs;
   std::string h = slurp(s.path("out.h"));
@@ -364,25 +434,67 @@ TEST(MkCmds, GrammarReadsBack) {
   uchar name[LSTR_BUF];
   c2pcopy(s.path("out.bin").c_str(), name);
   ASSERT_EQ(loadcmds(name), 1);
-  ASSERT_EQ(thecmd.nroots, 2);
-  ASSERT_EQ(thecmd.nnodes, 7);
-  ASSERT_EQ(thecmd.nkeys, 3);
+  const int o = others;  // the extra roots shift every child index
+  ASSERT_EQ(thecmd.nroots, 2 + o);
+  ASSERT_EQ(thecmd.nnodes, 7 + o);
+  ASSERT_EQ(thecmd.nkeys, 3 + o);
   const cmdnode *n = thecmd.nodes;
   EXPECT_STREQ(cmdkeyword(cmdnode_keyword(n[0].word)), "quit");
-  EXPECT_EQ(n[0].child, 2);
+  EXPECT_EQ(n[0].child, 2 + o);
   EXPECT_EQ(n[0].count, 1);
   EXPECT_STREQ(cmdkeyword(cmdnode_keyword(n[1].word)), "select");
-  EXPECT_EQ(n[1].child, 3);
+  EXPECT_EQ(n[1].child, 3 + o);
   EXPECT_EQ(n[1].count, 2);
-  EXPECT_EQ(n[2].word, 0x8000 | 0x2000 | 0x02);  // argument, completes: group 1
+  EXPECT_EQ(n[2].word & 0xE000, 0x2000);  // the root g0: a keyword that completes group 0
+  EXPECT_STREQ(cmdkeyword(cmdnode_keyword(n[2].word)), "g0");
+  EXPECT_EQ(n[2].child, 0);
+  n += o;
+  EXPECT_EQ(n[2].word, 0x8000 | 0x2000 | 0x10);  // argument, completes: group 1
   EXPECT_EQ(n[2].child, 1);
   EXPECT_STREQ(cmdkeyword(cmdnode_keyword(n[3].word)), "all");
-  EXPECT_EQ(n[3].child, 5);
+  EXPECT_EQ(n[3].child, 5 + o);
   EXPECT_EQ(n[4].word, 0x8001);  // list argument
-  EXPECT_EQ(n[4].child, 6);
+  EXPECT_EQ(n[4].child, 6 + o);
   EXPECT_EQ(n[5].word, 0x4000 | 0x2000 | 3);
   EXPECT_EQ(n[5].child, 9);
   EXPECT_EQ(n[6].word, 0x4000 | 0x2000 | 7);
+  cmdreset();
+}
+
+// A fragment's children become the children of each node that uses it; a
+// use inside one command's tree shares the laid-out nodes.
+TEST(MkCmds, FragmentsAreSharedByTheirUses) {
+  Source s;
+  ASSERT_TRUE(s.ok);
+  s.append("grammar.txt",
+           "frag\tXYZ\n"
+           "node\t  alpha\n"
+           "node\t    !1 =*\n"
+           "node\t  @0x00 =*\n"
+           "node\tzfirst\n"
+           "node\t  &XYZ =QUIT\n"
+           "node\tzsecond\n"
+           "node\t  &XYZ =QUIT\n");
+  std::string msgs;
+  ASSERT_TRUE(s.generate(msgs)) << msgs;
+  cmdreset();
+  reset_errors();
+  uchar name[LSTR_BUF];
+  c2pcopy(s.path("out.bin").c_str(), name);
+  ASSERT_EQ(loadcmds(name), 1);
+  const cmdnode *a = nullptr, *b = nullptr;
+  for (u16 r = 0; r < thecmd.nroots; r++) {
+    const char *k = cmdkeyword(cmdnode_keyword(thecmd.nodes[r].word));
+    if (!std::strcmp(k, "zfirst")) a = &thecmd.nodes[r];
+    if (!std::strcmp(k, "zsecond")) b = &thecmd.nodes[r];
+  }
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->count, 2);
+  EXPECT_EQ(a->child, b->child);  // one laid-out copy for one group
+  const cmdnode *k = &thecmd.nodes[a->child];
+  EXPECT_STREQ(cmdkeyword(cmdnode_keyword(k[0].word)), "alpha");
+  EXPECT_EQ(k[1].word, 0x8000 | 0x2000);
+  EXPECT_EQ(k[1].child, 4);  // completes with the group of the use
   cmdreset();
 }
 

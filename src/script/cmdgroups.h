@@ -1,0 +1,19 @@
+// The command groups the script layer carries out itself, reached from the
+// dispatcher with the argument bytes after the group byte.
+#pragma once
+#include "graphics/graphics.h"
+#include "lib/marker.h"
+#include "lib/vxtypes.h"
+
+// Script printing (group 3 in a script window).
+u16 scprint(u8 *args);
+// One attribute on the given records (group 15 with no window open, and
+// attribute queries).
+u16 scsetone(u8 *args, fontrec *font, border *frame, brush *back, pen *line, u16 *dope, symbrec *symbol,
+             view3d *view);
+u16 ssmenu(u8 *args);   // group 28
+u16 sstimer(u8 *args);  // group 31
+// Script commands (group 33); a script it starts stores its code position
+// in *codepos.
+u16 sssccmd(u8 *args, s16 winkind, u8 **codepos);
+u16 sssound(u8 *args);  // group 39

@@ -1,0 +1,341 @@
+// The command dispatcher: where each group goes for each front window.
+#include <functional>
+
+#include "controls/controls.h"
+#include "engine/cells.h"
+#include "engine/undo.h"
+#include "lib/numfmt.h"
+#include "script_fixture.h"
+#include "script/errors.h"
+#include "sheetwin/sheetwin.h"
+#include "shell/resources.h"
+#include "shell/startup.h"
+#include "shell/wind.h"
+#include "standin/files.h"
+#include "standin/script.h"
+#include "standin/sheetwin.h"
+#include "vxtokens.h"
+
+namespace {
+
+enum front { SHEET, SCRIPT, HELP, NONE };
+enum : int { DIALOGS = 1, DRAWING = 2, EDITBAR = 4, SELECTION = 8 };
+
+class DispatchTest : public ScriptTest {
+protected:
+    sswin *sw = nullptr;
+    wind helpw{};
+    void SetUp() override {
+        ScriptTest::SetUp();
+        sw = new sswin{};
+        sw->w.winkind = WKIND_SHEET;
+        sw->ws = ws;
+    }
+    void TearDown() override {
+        SelectDialogs = nullptr;
+        inpaint = 0;
+        psswin = nullptr;
+        pwin = nullptr;
+        standin_script_reset();
+        delete sw;
+        ScriptTest::TearDown();
+    }
+    // The windows and state for a row.
+    void place(front f, int flags) {
+        standin_script_reset();
+        pwin = nullptr;
+        psswin = nullptr;
+        sw->editfield.k.field.flags = (flags & EDITBAR) ? EDF_ACTIVE : 0;
+        sw->sel = mkblk{};
+        if (flags & SELECTION) mk_set_cells(&sw->sel, MK_CELLS, blk{0, 0, 0, 0});
+        if (f == SHEET || f == SCRIPT) {
+            pwin = &sw->w;
+            psswin = sw;
+        }
+        if (f == SCRIPT) standin_scwin_make(ws, 0);
+        if (f == HELP) {
+            helpw = wind{};
+            helpw.winkind = WKIND_HELP;
+            pwin = &helpw;
+        }
+        SelectDialogs = (flags & DIALOGS) ? reinterpret_cast<dlgrec *>(&helpw) : nullptr;
+        inpaint = (flags & DRAWING) ? 1 : 0;
+        www = ws;
+    }
+    // The handlers asked for, in all the stand-ins' logs.
+    static std::string calls() {
+        std::string s;
+        auto add = [&](const std::vector<std::string> &v) {
+            for (auto &c : v) {
+                if (c.rfind("standin", 0) == 0 || c.rfind("scwin", 0) == 0) continue;
+                s += (s.empty() ? "" : ";") + c;
+            }
+        };
+        add(standin_engine_calls());
+        add(standin_sheetwin_calls());
+        add(standin_files_calls());
+        add(standin_objects_calls());
+        add(standin_charts_calls());
+        add(standin_help_calls());
+        add(standin_controls_calls());
+        add(standin_script_calls());
+        add(standin_shell_calls());
+        return s;
+    }
+    static void clearlogs() {
+        standin_engine_reset();
+        standin_sheetwin_reset();
+        standin_files_reset();
+        standin_objects_reset();
+        standin_charts_reset();
+        standin_help_reset();
+        standin_controls_reset();
+        standin_shell_reset();
+    }
+    u16 run(front f, int flags, const std::string &bytes) {
+        place(f, flags);
+        clearlogs();
+        place(f, flags);  // the resets above clear the shell's window list
+        std::vector<u8> c = unhex(bytes);
+        return sscmd(c.data(), u16(c.size()));
+    }
+};
+
+TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
+    const struct {
+        front f;
+        int flags;
+        const char *cmd, *calls;
+        u16 result;
+    } rows[] = {
+        {SHEET, 0, "00 03 00 01 61", "ssopen(03 00 01 61)", 1},
+        {NONE, 0, "00 03 00 01 61", "ssopen(03 00 01 61)", 1},
+        {SHEET, 0, "01 02", "sssave(0,02)", 1},
+        {SCRIPT, 0, "01 02", "sssave(7,02)", 1},
+        {NONE, 0, "01 02", "sssave(-1,02)", 1},
+        {SHEET, 0, "02 02 01", "sssheetinfo(02 01)", 1},
+        {NONE, 0, "02 02 01", "", 0},
+        {SHEET, 0, "03 00", "ssprint(00)", 1},
+        {SCRIPT, 0, "03 00", "scprint(00)", 1},
+        {HELP, 0, "03 00", "", 0},
+        {SHEET, 0, "05", "ssundo()", 1},
+        {SCRIPT, 0, "05", "", 0},
+        {HELP, 0, "06 03", "CBShowClipboard()", 1},
+        {NONE, 0, "06 03", "CBShowClipboard()", 1},
+        {SHEET, 0, "06 01", "ssclipboard(01)", 1},
+        {SHEET, EDITBAR, "06 01", "edclipboard(1)", 1},
+        {SHEET, EDITBAR, "06 02 00", "edclipboard(2);CBUpdateClipboard(1)", 1},
+        {SHEET, EDITBAR, "06 02 01", "", 0},
+        {SCRIPT, 0, "06 00", "edclipboard(0);scsetscroll()", 1},
+        {HELP, 0, "06 00", "", 0},
+        {SHEET, 0, "07", "ssclear()", 1},
+        {SHEET, EDITBAR, "07", "eddelete()", 1},
+        {SCRIPT, 0, "07", "eddelete();scsetscroll()", 1},
+        {HELP, 0, "07", "", 0},
+        {SHEET, SELECTION, "08 04", "ssslct(0,04)", 1},
+        {SCRIPT, 0, "08 09 00 01 61", "ssslct(7,09 00 01 61)", 1},
+        {SHEET, SELECTION, "09 01 06", "ssslctgraph(01 06)", 1},
+        {SCRIPT, 0, "09 01 06", "", 0},
+        {SHEET, 0, "0A", "", 0},
+        {NONE, 0, "0C", "", 0},
+        {SCRIPT, 0, "0D", "", 0},
+        {SHEET, 0, "0E 01 00 01 61", "ssname(01 00 01 61)", 1},
+        {HELP, 0, "0E 01 00 01 61", "", 0},
+        {SHEET, 0, "0F 00 00 85", "ssset(00 00 85)", 1},
+        {SHEET, EDITBAR, "0F 00 00 85", "ssset(00 00 85)", 1},
+        {SHEET, DIALOGS, "0F 00 00 85", "dgset(00 00 85)", 1},
+        {SHEET, DRAWING, "0F 00 00 85", "drawset(00 00 85)", 1},
+        {SCRIPT, 0, "0F 03 02 8C", "edset(03 02 8C);scsetscroll()", 1},
+        {NONE, 0, "0F 03 02 8C", "scsetone(03 02 8C)", 1},
+        {HELP, 0, "0F 03 02 8C", "", 0},
+        {SHEET, 0, "10 00", "ssrecalccmd(00)", 1},
+        {SHEET, 0, "11 00", "sssort(00)", 1},
+        {SHEET, 0, "12 00", "sstable(00)", 1},
+        {SHEET, 0, "13 02", "ssdatacmd(02)", 1},
+        {SHEET, 0, "14 06 00", "ssmatrix(06 00)", 1},
+        {SCRIPT, 0, "14 06 00", "", 0},
+        {SHEET, 0, "15 01 85", "chcmd(01 85)", 1},
+        {NONE, DRAWING, "15 07 00 85", "chcmd(07 00 85)", 1},
+        {NONE, DRAWING, "15 01 85", "", 0},
+        {SHEET, 0, "16 00 03", "grafcmd(00 03)", 1},
+        {SCRIPT, 0, "17 85 00 01 61", "ssput(85 00 01 61)", 1},
+        {NONE, 0, "17 85 00 01 61", "", 0},
+        {SHEET, 0, "18 02", "ssclearspecial(2)", 0},
+        {SHEET, SELECTION, "18 00", "ssfill();set_fillvalue();ssinvalidate(0,0,0,0,384,276)", 1},
+        {SHEET, 0, "19 00 01 85", "ssrcsize(00 01 85)", 1},
+        {SHEET, 0, "1A 00 82", "sswininfo(00 82)", 1},
+        {HELP, 0, "1A 00 82", "", 0},
+        {HELP, 0, "1A 07", "sswininfo(07)", 1},
+        {HELP, 0, "1A 09 03", "", 1},
+        {HELP, 0, "1B 01", "ssrepaint(4,01)", 1},
+        {NONE, 0, "1C 09", "ssmenu(09)", 1},
+        {NONE, 0, "1D 03", "dgcmd(03)", 1},
+        {HELP, DIALOGS, "1E 68", "ctcmd(68)", 1},
+        {SHEET, 0, "1E 68", "ctcmd(68)", 1},
+        {SCRIPT, 0, "1E 68", "ctcmd(68);scsetscroll()", 1},
+        {HELP, 0, "1E 68", "", 0},
+        {NONE, 0, "1F 00", "sstimer(00)", 1},
+        {NONE, 0, "20 02 00", "helpcmd(02 00)", 1},
+        {SHEET, 0, "21 05", "sssccmd(0,05)", 1},
+        {NONE, 0, "22 00 00", "scrun()", 1},
+        {NONE, 0, "22 00 01 61", "sspcommand(a)", 1},
+        {NONE, 0, "23 00 01 61", "dlgmessage()", 1},
+        {NONE, 0, "24 0F", "drawcmds(0F)", 1},
+        {NONE, 0, "26 06 00 01 2C", "ssforeign(06 00 01 2C)", 1},
+        {NONE, 0, "27 00 00 01 61", "sssound(00 00 01 61)", 1},
+        {SHEET, 0, "28", "", 0},
+        {SHEET, 0, "FF 01", "", 0},
+    };
+    for (auto &r : rows) {
+        u16 got = run(r.f, r.flags, r.cmd);
+        EXPECT_EQ(calls(), r.calls) << r.cmd << " front " << r.f << " flags " << r.flags;
+        EXPECT_EQ(got, r.result) << r.cmd << " front " << r.f << " flags " << r.flags;
+    }
+    run(HELP, 0, "1A 09 03");
+    EXPECT_EQ(automove, 3);
+}
+
+TEST_F(DispatchTest, UndoIsDroppedBeforeSheetCommands) {
+    for (int g = 0; g <= 39; g++) {
+        place(SHEET, SELECTION);
+        undo = UNDO_INSERT;
+        undoblk.ws = ws->serial;
+        u8 c[] = {u8(g), 0x07};  // the "nothing" sub-code where there is one
+        if (g == 4 || g == 12 || g == 13 || g == 11 || g == 24 || g == 20 || g == 34 || g == 8) c[1] = 0x00;
+        if (g == 12 || g == 13 || g == 11 || g == 24 || g == 34 || g == 8 || g == 9 || g == 6 || g == 7) continue;
+        sscmd(c, 2);
+        bool dropped = undo == UNDO_NONE;
+        EXPECT_EQ(dropped, g < 28 && g != 5) << "group " << g;
+        undo = UNDO_NONE;
+    }
+    // Dropping a clear makes it final, which marks the order stale; a save
+    // keeps the flag it had before the drop.
+    for (u8 g : {2, 1}) {
+        place(SHEET, SELECTION);
+        ASSERT_TRUE(num(ws, 0, 0, 5));
+        getcell(ws, 0, 0);
+        apitem->flags |= CF_CLEARED;
+        ws->ordstale = 0;
+        undo = UNDO_CLEAR;
+        undoblk.ws = ws->serial;
+        mk_set_cells(&undomkblk, MK_CELLS, blk{0, 0, 0, 0});
+        u8 c[] = {g, 2};
+        sscmd(c, 2);
+        EXPECT_EQ(undo, UNDO_NONE);
+        EXPECT_EQ(ws->ordstale, g == 1 ? 0 : 1) << "group " << int(g);
+    }
+}
+
+TEST_F(DispatchTest, SelectionsThatEndEmptyRecordAnError) {
+    const struct {
+        const char *cmd;
+        int flags;
+        bool error;
+    } rows[] = {
+        {"08 00", 0, true},  {"08 06 09", 0, true}, {"08 07", 0, false},
+        {"08 0A 00 02 41 31", 0, false},  // sub-codes above 6 are not checked
+        {"08 00", SELECTION, false},     {"09 01 06", 0, true}, {"09 01 06", SELECTION, false},
+    };
+    for (auto &r : rows) {
+        reset_errors();
+        run(SHEET, r.flags, r.cmd);
+        EXPECT_EQ(lerror == ERR_NOSELECTION, r.error) << r.cmd;
+    }
+    reset_errors();
+    run(SCRIPT, 0, "08 00");
+    EXPECT_EQ(errcount, 0u);
+}
+
+TEST_F(DispatchTest, QuitClearAndCopyDoWhatTheDispatcherOwns) {
+    EXPECT_EQ(run(NONE, 0, "04 01"), 0);
+    EXPECT_EQ(askquit, 1);
+    EXPECT_EQ(calls(), "WNQuit(1)");
+    // A clear that succeeds starts undo record 3.
+    ASSERT_TRUE(num(ws, 0, 0, 5));
+    run(SHEET, SELECTION, "07");
+    EXPECT_EQ(undo, UNDO_CLEAR);
+    undo = UNDO_NONE;
+    // Copy right of one selected block keeps it for undo first (record 4).
+    ASSERT_TRUE(num(ws, 0, 1, 6));
+    sw->sel = mkblk{};
+    place(SHEET, 0);
+    mk_set_cells(&sw->sel, MK_CELLS, blk{0, 0, 0, 1});
+    u8 right[] = {11, 0};
+    EXPECT_EQ(sscmd(right, 2), 1);
+    EXPECT_EQ(undo, UNDO_RIGHT);
+    sskillundo();
+    // Copy between two blocks given by text.
+    std::vector<u8> c = unhex("0B 02 00 02 41 31 00 02 43 31");
+    place(SHEET, 0);
+    EXPECT_EQ(sscmd(c.data(), u16(c.size())), 1);
+    getcell(ws, 0, 2);
+    EXPECT_EQ(apitem->v.num, 5);
+}
+
+TEST_F(DispatchTest, RunMessageAndDesk) {
+    // A message box shows the decoded text; a failed decoding shows none.
+    run(NONE, 0, "23 00 02 68 69");
+    ASSERT_EQ(standin_dgmessage_log().size(), 1u);
+    EXPECT_EQ(standin_dgmessage_log()[0].text, "hi");
+    EXPECT_EQ(run(NONE, 0, "23 00 05 68"), 0);
+    EXPECT_EQ(standin_dgmessage_log().size(), 0u);
+    // The desk rectangle in twips becomes pixels at each axis's resolution.
+    for (int xres : {100, 75}) {
+        place(NONE, 0);
+        screen_xperinch = xres;
+        screen_yperinch = 96;
+        std::vector<u8> c = unhex("25 00 02 A0 05 02 D0 02 00 02 40 0B 02 A0 05");  // (1440,720) (2880,1440)
+        ASSERT_EQ(sscmd(c.data(), u16(c.size())), 1);
+        EXPECT_EQ(deskrctg.left, xres);
+        EXPECT_EQ(deskrctg.right, 2 * xres);
+        EXPECT_EQ(deskrctg.top, 48);
+        EXPECT_EQ(deskrctg.bottom, 96);
+    }
+}
+
+TEST_F(DispatchTest, TheCodePositionIsRestoredOrHandedBack) {
+    const u8 here[] = {1, 2, 3};
+    curequ = here;
+    run(SHEET, 0, "00 03 00 01 61");
+    EXPECT_EQ(curequ, here);
+    run(NONE, 0, "21 05");
+    EXPECT_EQ(curequ, here);
+}
+
+// A script command that starts a script hands its code position back: the
+// running evaluation goes on there.
+TEST_F(DispatchTest, AHandedBackPositionContinuesTheEvaluation) {
+    std::vector<u8> other = unhex("18 00 00 00 00 00 00 00 40 FF");  // the number 2
+    std::vector<u8> code = unhex("FD 03 21 05 18 00 00 00 00 00 00 F0 3F FF");  // command, then 1
+    place(NONE, 0);
+    standin_script_codepos(other.data());
+    valrec *r = sseval(code.data());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->v.num, 2);
+    standin_script_codepos(nullptr);
+    r = sseval(code.data());
+    ASSERT_TRUE(r);
+    EXPECT_EQ(r->v.num, 1);
+}
+
+TEST_F(DispatchTest, NestingStopsAtItsLimit) {
+    // Each run command runs itself again, one level deeper.
+    int depth = 0, deepest = 0;
+    std::vector<u8> c = unhex("22 00 01 78");
+    place(NONE, 0);
+    standin_script_command_hook([&](clstr) -> u16 {
+        depth++;
+        deepest = std::max(deepest, depth);
+        u16 r = sscmd(c.data(), u16(c.size()));
+        depth--;
+        return r;
+    });
+    reset_errors();
+    sscmd(c.data(), u16(c.size()));
+    EXPECT_EQ(deepest, CMD_MAXDEPTH);
+    EXPECT_EQ(lerror, ERR_CMDDEEP);
+    EXPECT_EQ(cmddepth, 0);
+    EXPECT_EQ(cmdend, nullptr);
+}
+
+}  // namespace

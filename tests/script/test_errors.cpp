@@ -1,0 +1,112 @@
+// Parse-error texts and the showing of errors; the quoting helper and the
+// trace writer of the command channel.
+#include <cstdlib>
+
+#include "lib/quote.h"
+#include "lib/trace.h"
+#include "script/errors.h"
+#include "script_fixture.h"
+
+namespace {
+
+using ErrorsTest = ScriptTest;
+
+std::string textof(u16 n) {
+    char b[LSTR_BUF];
+    cbufmess(n, b);
+    return b;
+}
+
+TEST_F(ErrorsTest, ParseErrorsCarryTheLineAndTheToken) {
+    // A syntax error at line 3 with its token.
+    p_err = 4;
+    std::strcpy(token, "frob");
+    ssdebug(3);
+    std::string line = textof(1008), syntax = textof(1009);
+    std::string want = line.replace(line.find("%d"), 2, "3") + syntax.replace(syntax.find("%s"), 2, "frob");
+    EXPECT_EQ(S(scerrstr), want);
+    EXPECT_EQ(cerror, 4);
+    // A missing ")": the line and text 2.
+    reset_errors();
+    p_err = 2;
+    std::strcpy(token, ")");
+    ssdebug(7);
+    line = textof(1008);
+    EXPECT_EQ(S(scerrstr), line.replace(line.find("%d"), 2, "7") + textof(2));
+    // Without a position, no prefix; a long token is cut to 127 characters.
+    reset_errors();
+    p_err = 4;
+    std::string tok(200, 't');
+    std::strcpy(token, tok.c_str());
+    ssdebug(0);
+    syntax = textof(1009);
+    EXPECT_EQ(S(scerrstr), syntax.replace(syntax.find("%s"), 2, std::string(127, 't')));
+    token[0] = 0;
+}
+
+TEST_F(ErrorsTest, TheFirstCodeStands) {
+    p_err = 0;
+    setp_err(3);
+    setp_err(4);
+    EXPECT_EQ(p_err, 3);
+    p_err = 0;
+}
+
+TEST_F(ErrorsTest, ErrorsAreShownOnceWithTheFirstText) {
+    error(1274);
+    error(23);
+    apshowerror();
+    ASSERT_EQ(standin_dgmessage_log().size(), 1u);
+    EXPECT_EQ(standin_dgmessage_log()[0].text, textof(1274));
+    EXPECT_EQ(cerror, 0);
+    apshowerror();
+    EXPECT_EQ(standin_dgmessage_log().size(), 1u);
+    // A compile failure of a command line shows through the same path.
+    reset_errors();
+    ASSERT_EQ(compcmdline("frobnicate"), 0);
+    ssdebug(1);
+    apshowerror();
+    ASSERT_EQ(standin_dgmessage_log().size(), 2u);
+    EXPECT_NE(standin_dgmessage_log()[1].text.find("frobnicate"), std::string::npos);
+}
+
+// Text pasted into a command line stays one argument.
+TEST_F(ErrorsTest, QuotedNamesComeBackWhole) {
+    const char *names[] = {"plain", "with \"quotes\" inside", "\"", "a\"; quit \"", ""};
+    for (const char *n : names) {
+        char line[LSTR_BUF + 8] = "message ";
+        cmdquote(line + 8, sizeof line - 8, reinterpret_cast<const uchar *>(n), std::strlen(n));
+        u16 len = compcmdline(line);
+        ASSERT_NE(len, 0) << line;
+        ASSERT_EQ(cmdbuf[1], 0x00) << line;  // one constant text
+        EXPECT_EQ(std::string(reinterpret_cast<char *>(cmdbuf + 3), cmdbuf[2]), n);
+        EXPECT_EQ(len, 3u + std::strlen(n));  // nothing after the argument
+    }
+    // Too long: cut at a character, never inside a doubled quote, and closed.
+    std::string q(40, '"');
+    char out[32];
+    size_t taken = cmdquote(out, sizeof out, reinterpret_cast<const uchar *>(q.data()), q.size());
+    EXPECT_EQ(taken, 14u);
+    EXPECT_EQ(std::strlen(out), 30u);
+    EXPECT_EQ(out[29], '"');
+    std::string line = std::string("message ") + out;
+    ASSERT_NE(compcmdline(line.c_str()), 0);
+    EXPECT_EQ(cmdbuf[2], 14);
+    uchar p[] = "\x03" "a\"b";
+    EXPECT_EQ(cmdquotep(out, 3, p), 0u);
+    EXPECT_STREQ(out, "\"\"");
+}
+
+TEST_F(ErrorsTest, TheTraceKeepsLinesAndHidesPasswords) {
+    tracefile t;
+    vxtrace_command("open \"a b\"");
+    vxtrace_beep();
+    vxtrace_command("@sheet password 1 \"secret\"");
+    vxtrace_command("+@sheet password 2 \"hidden\"");
+    vxtrace_command("message \"\x8A\"");  // a with diaeresis in the internal set
+    std::string got = t.take();
+    vxtrace_command("not written");
+    EXPECT_EQ(got, "command\topen \"a b\"\nbeep\ncommand\t@sheet\ncommand\t@sheet\ncommand\tmessage \"\xC3\xA4\"\n");
+}
+
+}  // namespace

@@ -1,0 +1,47 @@
+// vxcalc's command lines: run in order with the entries; failures stop it.
+#include "engine/vxcalc_util.h"
+#include "script_fixture.h"
+
+namespace {
+
+TEST(VxcalcCommands, RunInOrderWithTheEntries) {
+    std::string out, why;
+    // The copy sees A1 as entered before it; B2 reads the copy.
+    ASSERT_TRUE(vxcalc::run("A1\t5\n!copy from A1, B1\nA1\t6\nB2\t=B1*2\n", &out, &why)) << why;
+    auto cells = vxcalc::parse(out);
+    EXPECT_EQ(cells["A1"].value, "6");
+    EXPECT_EQ(cells["B1"].value, "5");
+    EXPECT_EQ(cells["B2"].value, "10");
+    // A selection made by a command line is what a later command works on.
+    ASSERT_TRUE(vxcalc::run("A1\t3\nB1\t4\n!select cell A1..B1\n!copy down\n", &out, &why)) << why;
+    EXPECT_EQ(out, "A1\tnumber\t3\t\nB1\tnumber\t4\t\n");
+    ASSERT_TRUE(vxcalc::run("A1\t3\nA2\t=A1+1\n!select cell A1..B2\n!copy right\n", &out, &why)) << why;
+    cells = vxcalc::parse(out);
+    EXPECT_EQ(cells["B1"].value, "3");
+    EXPECT_EQ(cells["B2"].formula, "=B1+1");
+}
+
+TEST(VxcalcCommands, AFailingLineStopsWithStatusTwo) {
+    const struct {
+        const char *input, *message;
+    } rows[] = {
+        {"A1\t5\n!frobnicate 3\nB1\t2\n", "line 2: the command does not compile: Syntax error at \"frobnicate\""},
+        {"A1\t5\n\n!copy from 5, B1\n", "line 3: the command failed (error 23)"},
+    };
+    for (auto &r : rows) {
+        std::string out, why;
+        EXPECT_FALSE(vxcalc::run(r.input, &out, &why));
+        EXPECT_EQ(out, "") << r.input;
+        EXPECT_NE(why.find("vxcalc failed (2)"), std::string::npos) << why;
+        EXPECT_NE(why.find(r.message), std::string::npos) << why;
+    }
+}
+
+TEST(VxcalcCommands, TheTraceHoldsTheCommandLines) {
+    tracefile t;
+    std::string out, why;
+    ASSERT_TRUE(vxcalc::run("A1\t1\n!copy from A1, B1\n!@sheet password 1 \"secret\"\n", &out, &why)) << why;
+    EXPECT_EQ(t.take(), "command\tcopy from A1, B1\ncommand\t@sheet\n");
+}
+
+}  // namespace
