@@ -50,3 +50,18 @@ u16 scrun(scriptrec *s);
 u16 scgetscript(clstr name, u16 flags, const char *source, void *reader, scriptrec **slot);
 // 1 when the script has handler n and that handler is not running now.
 u16 schandlerfree(scriptrec *s, u16 n);
+
+// ---- Loading --------------------------------------------------------------------
+
+// Flag words of scload for the start-up scripts.
+enum : u16 { SCL_DIALOGLIB = 0x194C, SCL_STARTUP = 0x2884 };
+// Loads the script from the file name (length-prefixed, searched like the
+// system files), or compiles text (NUL-ended) when given, or reads the
+// embedded form through reader. With flag 0x2000 the record is the caller's
+// storage (scriptrec_size() bytes, zero-filled). The script, or null (the
+// error is recorded).
+scriptrec *scload(clstr name, u16 flags, const char *text, u16 (*reader)(void *buffer, u32 count),
+                  scriptrec *record);
+u32 scriptrec_size();
+// Head of the list of loaded scripts.
+extern scriptrec *firstscript;

@@ -19,3 +19,6 @@ ctrl *scwinfield(scwin *w);
 void scsetscroll(scwin *w);
 // Every-instance painter of script windows.
 void sceveryinstance(ctdrawfn fn, ctrl *c);
+
+// Closes a script window (asking about unsaved changes is the caller's).
+void scclose(wind *w);

@@ -7,10 +7,14 @@
 #include <functional>
 #include <map>
 
+#include "engine/eval.h"
 #include "engine/parse.h"
 #include "engine/parser.h"
 #include "engine/valstack.h"
+#include "lib/cmdfile.h"
+#include "lib/files.h"
 #include "lib/messages.h"
+#include "lib/trace.h"
 #include "lib/ustr.h"
 #include "script/cmdgroups.h"
 #include "script/command.h"
@@ -20,6 +24,12 @@
 #include "script/statements.h"
 #include "shell/wind.h"
 #include "standin/record.h"
+#include "controls/controls.h"
+#include "engine/eval.h"
+#include "script/embed.h"
+
+#include <cstring>
+#include <vector>
 
 struct scwin {
     wind w;
@@ -33,6 +43,10 @@ struct scriptrec {
 };
 
 STANDIN_LOG(script)
+
+namespace {
+void unlink_loaded(scriptrec *s);
+}
 
 namespace {
 std::vector<scwin *> g_wins;
@@ -101,6 +115,7 @@ void standin_script_reset() {
         delete s;
     }
     g_wins.clear();
+    for (scriptrec *s : g_scripts) unlink_loaded(s);
     for (scriptrec *s : g_scripts) delete s;
     g_scripts.clear();
     for (auto &t : g_tables)
@@ -123,6 +138,7 @@ void scfree(scriptrec **slot) {
     if (s->uses > 0) s->uses--;
     if (s->uses == 0) {
         g_scripts.erase(it);
+        unlink_loaded(s);
         delete s;
     }
 }
@@ -181,6 +197,7 @@ u16 sspcommand(clstr t) {
 }
 u16 sscommand(const char *t) {
     NOTEA(sscommand, t ? t : "null");
+    if (t) vxtrace_command(t);
     uchar p[LSTR_BUF];
     size_t k = t ? std::strlen(t) : 0;
     p[0] = u8(k > 255 ? 255 : k);
@@ -188,10 +205,6 @@ u16 sscommand(const char *t) {
     return g_command ? g_command(p) : 1;
 }
 u16 apcommand(const char *t) { return sscommand(t); }
-u16 ssncommand(u16 number) {
-    NOTEA(ssncommand, n(number));
-    return 1;
-}
 
 u16 scrun(scriptrec *) { NOTE(scrun); return 1; }
 u16 scgetscript(clstr name, u16 flags, const char *source, void *, scriptrec **) {
@@ -232,3 +245,95 @@ u16 c_addpiece(const u8 *bytes, u32 count) {
 }
 const std::vector<u8> &standin_script_pieces() { return g_pieces; }
 void standin_script_clear_pieces() { g_pieces.clear(); }
+
+// ---- Loading and the command entry --------------------------------------------
+
+namespace {
+// The list of loaded scripts: scripts made by scload with flag 0x0040,
+// newest first.
+std::vector<scriptrec *> g_loaded;
+void unlink_loaded(scriptrec *s) {
+    g_loaded.erase(std::remove(g_loaded.begin(), g_loaded.end(), s), g_loaded.end());
+    firstscript = g_loaded.empty() ? nullptr : g_loaded.front();
+}
+}  // namespace
+
+scriptrec *firstscript = nullptr;
+u32 scriptrec_size() { return sizeof(scriptrec); }
+
+// A file script is found by the file layer's search and not compiled; a
+// missing file records error 1004 ("file not found").
+scriptrec *scload(clstr name, u16 flags, const char *text, u16 (*)(void *, u32), scriptrec *record) {
+    std::string nm = name ? std::string(reinterpret_cast<const char *>(name + 1), name[0]) : "";
+    NOTEA(scload, nm + "," + n(flags));
+    if (!text && name) {
+        fcb f;
+        if (FLSetFCB(&f, name, 0, FLM_NOLOCK) != FL_OK) return nullptr;
+        u32 st = FLOpen(&f);
+        FLFreeFCB(&f);
+        if (st != FL_OK) {
+            serrorc(("unable to open the script \"" + nm + "\"").c_str(), 1004);
+            return nullptr;
+        }
+    }
+    scriptrec *s = (flags & 0x2000) ? record : standin_script_make(1);
+    if (!s) return nullptr;
+    if (flags & 0x0040) {
+        g_loaded.insert(g_loaded.begin(), s);
+        firstscript = s;
+    }
+    return s;
+}
+
+void scclose(wind *w) {
+    NOTE(scclose);
+    WNCloseWindow(w);
+}
+
+void apmenuupdate() { NOTE(apmenuupdate); }
+
+// ---- Embedded scripts and questions of the file layer --------------------
+// A sheet's script is held as its stored bytes until the script layer
+// reads the embedded form itself.
+namespace {
+std::map<const scriptrec *, std::vector<u8>> g_stored;
+}
+
+u32 scsize(scriptrec *s) {
+    auto it = g_stored.find(s);
+    return it == g_stored.end() ? 0 : u32(it->second.size());
+}
+
+u16 scwrite(scriptrec *s, scbytewriter writer) {
+    auto it = g_stored.find(s);
+    if (it == g_stored.end()) return 0;
+    return it->second.empty() ? 1 : writer(it->second.data(), u32(it->second.size()));
+}
+
+// Without a length the stand-in cannot tell where the form ends.
+u16 scgetembedded(u32 length, scbytereader reader, scriptrec **slot) {
+    NOTEA(scgetembedded, n(long(length)));
+    if (!length || !slot) return 0;
+    std::vector<u8> bytes(length);
+    if (!reader(bytes.data(), length)) return 0;
+    if (*slot) scfree(slot);
+    scriptrec *s = standin_script_make(1);
+    g_stored[s] = std::move(bytes);
+    *slot = s;
+    return 1;
+}
+
+void standin_script_store(scriptrec *s, const std::vector<u8> &bytes) { g_stored[s] = bytes; }
+
+// Text 1266 asks for a password: the answer comes from the dialog layer's
+// scripted answers; without one the question is refused.
+u16 ssncommand(u16 number) {
+    NOTEA(ssncommand, n(number));
+    popval = valrec{};
+    uchar answer[LSTR_BUF];
+    if (!dgpopanswer(answer)) return 1;
+    popval.type = VT_OWNED;
+    popval.v.owned = stralloc(answer);
+    memset(answer, 0, sizeof answer);
+    return popval.v.owned != nullptr;
+}

@@ -22,6 +22,7 @@
 #include "standin/objects.h"
 #include "standin/script.h"
 #include "standin/sheetwin.h"
+#include "shell/event.h"
 #include "standin/controls.h"
 #include "standin/shell.h"
 
@@ -48,6 +49,7 @@ protected:
         engine_reset();
         standin_script_reset();
         standin_shell_reset();
+        reset_event_state();
         standin_sheetwin_reset();
         standin_objects_reset();
         standin_files_reset();
