@@ -405,7 +405,10 @@ ctrl *CTRead() {
     // The header's descriptor goes on with the kind's own fields.
     u16 ok = fixin(c, &f_button, 1);
     if (ok && c->ctkind > 14) ok = 0;
-    if (!ok) {
+    if (!ok && c->ctkind == CT_FIELD) {
+        // Free the edit parts below, then refuse.
+        c->keymark = 0;
+    } else if (!ok) {
         // Only what the read made is owned; a bad kind owns no kind part.
         if (c->ctkind > 14) c->ctkind = CT_ICONBUTTON;
         CTRemove(nullptr, c);
@@ -449,10 +452,23 @@ ctrl *CTRead() {
         for (u16 i = 0; i < c->k.linepick.count; i++)
             c->k.linepick.lines[i].pixels = t2s(s16(c->k.linepick.lines[i].twips), scrdpix());
         break;
-    case CT_FIELD:
-    case CT_NUMBERWHEEL:
-        // Their run-time parts come with the field editor.
+    case CT_FIELD: {
+        // Text fields are taken once the field editor exists; until then
+        // what the read made of the edit record is freed and the read fails.
+        edrec *e = &c->k.field;
+        for (s16 i = 0; e->paras && i < e->nparas; i++) if_free(&e->paras[i].tabs);
+        for (s16 i = 0; e->fonts && i < e->nfonts; i++) if_free(&e->fonts[i].name);
+        if_free(&e->paras);
+        if_free(&e->fonts);
+        if_free(&e->text);
+        if_free(&e->realtext);
+        if_free(&e->runs);
+        if_free(&e->formulas);
+        if_free(&e->lines);
+        if_free(&e->visible);
+        ok = 0;
         break;
+    }
     default: break;
     }
     if (!ok) {
