@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "ct_text.h"
 #include "engine/errval.h"
 #include "engine/valstack.h"
 #include "lib/ustr.h"
@@ -15,14 +16,6 @@
 
 namespace {
 
-struct L {
-    uchar b[256];
-    L(const char *s) {
-        b[0] = u8(strlen(s));
-        memcpy(b + 1, s, b[0]);
-    }
-    operator clstr() const { return b; }
-};
 
 std::vector<int> g_codes;
 ctrl *g_seen = nullptr;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "ct_text.h"
 #include "files/native.h"
 #include "files/serial.h"
 #include "lib/messages.h"
@@ -15,16 +16,7 @@
 
 namespace {
 
-struct L {
-    uchar b[256];
-    L(const char *s) {
-        b[0] = u8(strlen(s));
-        memcpy(b + 1, s, b[0]);
-    }
-    operator clstr() const { return b; }
-};
 
-std::string S(clstr s) { return s ? std::string(reinterpret_cast<const char *>(s + 1), s[0]) : std::string("<null>"); }
 
 typedef std::vector<u8> Bytes;
 
