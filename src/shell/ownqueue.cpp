@@ -54,15 +54,23 @@ myevent *free_entry() {
     return e;
 }
 
-// The rectangle r of the current port as an X rectangle with the origin.
+// The rectangle r of the current port as an X rectangle with the origin:
+// mapped through the world mapping, corners in either order, clamped to
+// the 16-bit range.
 XRectangle port_rect(rctg r) {
-    xrect x;
-    DMapRect(&r, &x);
+    w2vrctg(&r);
     dport &p = curwin->port;
-    s32 left = s32(x.x) + p.originh, top = s32(x.y) + p.originv;
+    s32 left = std::min(r.left, r.right), right = std::max(r.left, r.right);
+    s32 top = std::min(r.top, r.bottom), bottom = std::max(r.top, r.bottom);
+    left += p.originh;
+    right += p.originh;
+    top += p.originv;
+    bottom += p.originv;
     left = std::clamp(left, -32768, 32767);
     top = std::clamp(top, -32768, 32767);
-    return XRectangle{short(left), short(top), x.width, x.height};
+    right = std::clamp(right, left, left + 65534);
+    bottom = std::clamp(bottom, top, top + 65534);
+    return XRectangle{short(left), short(top), u16(right - left + 1), u16(bottom - top + 1)};
 }
 
 }  // namespace
