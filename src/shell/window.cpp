@@ -427,6 +427,11 @@ void measure_frame(Window xw) {
         Frame_Border = Title_Frame_Border = 0;
         return;
     }
+    // Measured at the window's shell, so that the drawing area's own border
+    // and place inside the shell do not count as frame.
+    Widget wg = XtWindowToWidget(display, xw);
+    while (wg && !XtIsShell(wg)) wg = XtParent(wg);
+    if (wg && XtIsRealized(wg)) xw = XtWindow(wg);
     int x = 0, y = 0;
     Window child = 0;
     if (!XTranslateCoordinates(display, xw, Window(rootwin), 0, 0, &x, &y, &child) || !child) return;

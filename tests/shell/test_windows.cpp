@@ -704,4 +704,29 @@ TEST_F(WinInput, EventsOfOtherWindowsAreIgnored) {
     XDestroyWindow(display, other);
 }
 
+// ---- Under mwm ------------------------------------------------------------------------
+
+class MwmWindow : public WinWindow {};
+
+TEST_F(MwmWindow, FrameSizesAreMeasuredOnceAndFocusActivates) {
+    ASSERT_EQ(mwm_running, 1);
+    testwin *a = doc("A", rctg{100, 100, 299, 399});
+    ASSERT_EQ(Border_Set, 1);
+    s32 fb = Frame_Border, tb = Title_Frame_Border;
+    EXPECT_GT(fb, 0);
+    EXPECT_GT(tb, fb);
+    std::printf("frame sizes under mwm: %d, %d\n", fb, tb);
+    testwin *b = doc("B", rctg{100, 500, 299, 799});
+    EXPECT_EQ(Frame_Border, fb);
+    EXPECT_EQ(Title_Frame_Border, tb);
+    settle();
+    vxt::testkind_clear();
+    // mwm gives A the focus on a click; the focus-in activates it.
+    ASSERT_TRUE(vxt::click(d, a->w.port.drawable, 30, 30));
+    for (int i = 0; i < 20 && pwin != &a->w; i++) pump(100);
+    EXPECT_EQ(testkind_lines(" activate "), (lines{"B activate 0 1", "A activate 1 1"}));
+    EXPECT_EQ(pwin, &a->w);
+    EXPECT_EQ(b->w.next, nullptr);
+}
+
 }  // namespace
