@@ -547,6 +547,8 @@ TEST_F(WinWindow, ExposuresAfterAConfigureNotificationWait) {
 
 // ---- Keys and mouse -----------------------------------------------------------------
 
+time_t still_clock() { return 1000; }
+
 class WinInput : public WinWindow {
  protected:
     testwin *a = nullptr;
@@ -654,11 +656,13 @@ TEST_F(WinInput, HeldButtonRepeatsByIdlePasses) {
     ASSERT_TRUE(vxt::press(d, a->w.port.drawable, 50, 50));
     pump(150);
     ASSERT_EQ(misdown, 1);
-    // The loop stays out of it: idle passes are counted here.
+    // The loop stays out of it: idle passes are counted here, on a clock
+    // that stands still so that the idle rate stays as set.
+    reset_event_state();
+    loop_clock = still_clock;
+    misdown = 1;
     vxt::testkind_clear();
     idle_freq = 8;  // passes a second
-    misdown_count = 0;
-    repeating = 0;
     int first = -1;
     for (int i = 1; i <= 16; i++) {
         Idle_proc();
@@ -669,6 +673,7 @@ TEST_F(WinInput, HeldButtonRepeatsByIdlePasses) {
     EXPECT_EQ(m.size(), 6u);  // then four a second: passes 6, 8, 10, 12, 14, 16
     ASSERT_FALSE(m.empty());
     EXPECT_EQ(m.back(), "Keys mousemove 50,50 96");
+    reset_event_state();
     ASSERT_TRUE(vxt::release(d));
     pump(150);
 }
