@@ -499,10 +499,7 @@ TEST_F(WinWindow, AnExposurePaintsThePendingInvalidationsToo) {
     lines u = testkind_lines(" update ");
     ASSERT_EQ(u.size(), 2u);
     EXPECT_EQ(u[0], "Expose update 10,10 109,109");
-    int h0, v0, h1, v1;
-    ASSERT_EQ(sscanf(u[1].c_str(), "Expose update %d,%d %d,%d", &h0, &v0, &h1, &v1), 4);
-    EXPECT_LT(h1, h0);
-    EXPECT_LT(v1, v0);
+    EXPECT_TRUE(vxt::empty_update(u[1])) << u[1];
 }
 
 XEvent expose(Window w, int x, int y) {
