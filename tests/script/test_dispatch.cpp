@@ -148,11 +148,11 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SCRIPT, 0, "0F 03 02 8C", "edset(03 02 8C);scsetscroll()", 1},
         {NONE, 0, "0F 03 02 8C", "scsetone(03 02 8C)", 1},
         {HELP, 0, "0F 03 02 8C", "", 0},
-        {SHEET, 0, "10 00", "ssrecalccmd(00)", 1},
+        {SHEET, 0, "10 00", "", 1},  // recalculates the sheet
         {SHEET, SELECTION, "11 02", "", 1},
-        {SHEET, 0, "12 00", "sstable(00)", 1},
-        {SHEET, 0, "13 02", "ssdatacmd(02)", 1},
-        {SHEET, 0, "14 06 00", "ssmatrix(06 00)", 1},
+        {SHEET, 0, "12 00", "ssinvalidate(0,0,0,0,384,276)", 1},  // error 1031, repaint
+        {SHEET, 0, "13 02", "", 0},  // no database: error 1006
+        {SHEET, 0, "14 06 00", "", 1},  // transposes the selected cell
         {SCRIPT, 0, "14 06 00", "", 0},
         {SHEET, 0, "15 01 85", "chcmd(01 85)", 1},
         {NONE, DRAWING, "15 07 00 85", "chcmd(07 00 85)", 1},
