@@ -130,10 +130,48 @@ struct graf {
     s16 seriescap;
     s16 filenr;      // file number of the last save (negative until written)
     u16 owners;      // count of further chart objects that share it
+    // Not stored: results of the last layout.
+    graf *copylink;  // the copy made of this record while objects are copied
+    rctg chartrect;  // the rectangle the chart is laid out in
+    u16 toosmall;    // 1: plot narrower or lower than 720 twips
+    rctg plotrect;   // inside margin, titles and legend
+    rctg innerplot;  // the plot inset by its border and the margin
+    rctg datarect;   // inside the axes and their labels
 };
+
+// Chart types (graftype).
+enum {
+    GT_BAR = 0, GT_LINE = 1, GT_LAYER = 2, GT_STEP = 3, GT_COMBINATION = 4, GT_PIE = 10, GT_PIE3D = 11,
+    GT_HIGHLOW = 12, GT_XYLINE = 14, GT_XYSCATTER = 16, GT_POLAR = 17, GT_WIREFRAME = 18, GT_CONTOUR = 19,
+    GT_SURFACE = 20, GT_LAST = 20,
+};
+// Axis scales.
+enum { SCALE_LINEAR = 0, SCALE_PERCENT = 1, SCALE_LOG = 2 };
+// Chart errors (texts of the commands file).
+enum {
+    GE_NODATA = 1500, GE_SERIESMEM = 1501, GE_WORKMEM = 1502, GE_MANUALRANGE = 1503, GE_MANUALDIVS = 1504,
+    GE_LOGMIN = 1505, GE_LOGBASE = 1506, GE_PERCENTMIN = 1507, GE_NORANGE = 1508,
+};
+// The most series records a chart holds (the stored form's limit).
+enum { MAXSERIES = 819 };
 
 // Visitor of grafref: a cell block of the chart; non-zero stops the walk.
 typedef u16 (*grafvisitor)(blk *b);
 
 u16 grafcmd(u8 *args);
 u16 grafref(graf *g, grafvisitor visit);
+
+// ---- Record (record.cpp) ---------------------------------------------------------
+
+// Colours of the port new charts are made for; the window layer sets it
+// from its window's colour count. 16 after charts_reset.
+extern u16 graf_colors;
+
+void grafcreate(graf *g, const blk *source);
+u16 seriesall(graf *g, s16 count);
+void seriesadd(graf *g);
+void seriesdel(graf *g);
+void defcolor(s16 index, brush *out, u16 few);
+u16 crossprod(s16 a, s16 b, s16 c, s16 d);
+// The module's state back to its start (transforms, colours).
+void charts_reset();
