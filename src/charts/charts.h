@@ -175,3 +175,17 @@ void defcolor(s16 index, brush *out, u16 few);
 u16 crossprod(s16 a, s16 b, s16 c, s16 d);
 // The module's state back to its start (transforms, colours).
 void charts_reset();
+
+// ---- Series (series.cpp) ---------------------------------------------------------
+
+struct grstyle;
+u16 grafpars(graf *g);
+u16 seriesref(graf *g, s16 series, blk *out);
+// The index-th number of a one-row or one-column range (0.0 and 0 when
+// it is not a number or there is no range).
+s16 grafvalu(const blk *range, s16 index, double *out);
+// The formatted text and style of the index-th cell; 0 for none or empty.
+u16 graftext(const blk *range, s16 index, lstr out, grstyle *style);
+void grafstyle(const blk *range, s16 index, grstyle *out);
+// Ranges per series by type.
+s16 grafranges(s16 type);

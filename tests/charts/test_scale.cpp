@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <string>
+#include <unistd.h>
+#include <vector>
 
 #include "charts/charts.h"
 #include "charts/scale.h"
@@ -242,5 +245,59 @@ TEST_F(Scale, TransformsMapAndClamp) {
     trn before = graf_trn1;
     tranload(&g, &unused, &graf_trn1, 1);
     EXPECT_EQ(std::memcmp(&before, &graf_trn1, sizeof before), 0);
+}
+} // namespace
+
+namespace {
+// Random ranges against the Python re-computation of the same steps.
+TEST(ScaleRandom, AgreesWithAnIndependentComputation) {
+    const char *src = getenv("VX_SOURCE_DIR");
+    if (!src) GTEST_SKIP() << "VX_SOURCE_DIR not set";
+    char in[] = "/tmp/vxautolinXXXXXX";
+    int fd = mkstemp(in);
+    ASSERT_GE(fd, 0);
+    FILE *f = fdopen(fd, "w");
+    struct Case {
+        double lo, hi;
+        s16 divs;
+    };
+    std::vector<Case> cases;
+    u32 seed = 12345;
+    auto rnd = [&] { return (seed = seed * 1103515245u + 12345u) >> 8; };
+    for (int i = 0; i < 4000; ++i) {
+        double scale = std::pow(10.0, int(rnd() % 17) - 8);
+        double a = (double(rnd() % 2000001) - 1000000) / 1000000 * scale;
+        double b = (double(rnd() % 2000001) - 1000000) / 1000000 * scale;
+        if (i % 5 == 0) b = a + scale * 1e-3 * double(rnd() % 100);
+        s16 d = s16(rnd() % 25);
+        cases.push_back({a, b, d});
+        fprintf(f, "%.17g %.17g %d\n", a, b, d);
+    }
+    fclose(f);
+    std::string cmd = std::string("python3 ") + src + "/tests/charts/autolin_ref.py " + in;
+    FILE *p = popen(cmd.c_str(), "r");
+    ASSERT_TRUE(p);
+    graf g{};
+    grafcreate(&g, nullptr);
+    int n = 0;
+    for (const auto &c : cases) {
+        double lo, hi;
+        int divs, decimals;
+        ASSERT_EQ(fscanf(p, "%lf %lf %d %d", &lo, &hi, &divs, &decimals), 4) << n;
+        axis a = g.axes[AX_VALUE];
+        a.minimum = c.lo;
+        a.maximum = c.hi;
+        a.majordiv = c.divs;
+        autoscal(&g, &a);
+        SCOPED_TRACE(testing::Message() << c.lo << " " << c.hi << " " << c.divs);
+        EXPECT_EQ(a.minimum, lo);
+        EXPECT_EQ(a.maximum, hi);
+        EXPECT_EQ(a.majordiv, divs);
+        EXPECT_EQ(a.labelformat, 16 | decimals);
+        ++n;
+    }
+    pclose(p);
+    unlink(in);
+    EXPECT_EQ(g.error, 0);
 }
 } // namespace
