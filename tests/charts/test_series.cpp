@@ -210,3 +210,10 @@ TEST_F(Series, NamesAndTheReferenceWalk) {
     clippictws = nullptr;
 }
 } // namespace
+
+namespace {
+using ChartTexts = EngineTest;
+TEST_F(ChartTexts, EveryChartErrorHasItsText) {
+    for (u16 n = GE_NODATA; n <= 1510; ++n) EXPECT_GT(getmess(n)[0], 0) << n;
+}
+} // namespace
