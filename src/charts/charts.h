@@ -189,3 +189,19 @@ u16 graftext(const blk *range, s16 index, lstr out, grstyle *style);
 void grafstyle(const blk *range, s16 index, grstyle *out);
 // Ranges per series by type.
 s16 grafranges(s16 type);
+
+// ---- Three-dimensional value access (series.cpp) ---------------------------------
+
+// Set by the three-dimensional layout: the quadrant of the view's rotation
+// (0-3), the series table and its count, the last row and column index of
+// the drawing grid, and the range being read.
+extern u16 axe3_smod;
+extern seri *axe3_seri;
+extern s16 axe3_nseri;
+extern s16 axe3_rwm1, axe3_clm1;
+extern blk axe3_data;
+// The value of grid place (a, b) through the second value transform,
+// limited to 0 .. its length; 0 for an empty cell (out unchanged).
+s16 com3data(s16 a, s16 b, s16 *out);
+// The value of cell (a, b) of axe3_data through the transform, unlimited.
+s16 elevdata(s16 a, s16 b);

@@ -9,7 +9,10 @@
 
 u16 graf_colors = 16;
 
+void charts3_reset();
+
 void charts_reset() {
+    charts3_reset();
     graf_trn0 = graf_trn1 = graf_trn2 = trn{};
     graf_colors = 16;
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "engine/cells.h"
 #include "lib/numfmt.h"
 #include "lib/zmath.h"
 
@@ -205,3 +206,42 @@ s16 tranaxs(const trn *t, double v) {
 s16 tranaxs0(double v) { return tranaxs(&graf_trn0, v); }
 s16 tranaxs1(double v) { return tranaxs(&graf_trn1, v); }
 s16 tranaxs2(double v) { return tranaxs(&graf_trn2, v); }
+
+s16 com3data(s16 a, s16 b, s16 *out) {
+    s32 r = axe3_rwm1, c = axe3_clm1, ser, pt;
+    bool first;
+    switch (axe3_smod & 3) {
+    case 0: ser = a, pt = b, first = b == c; break;
+    case 1: ser = b, pt = r - a, first = a == 0; break;
+    case 2: ser = r - a, pt = c - b, first = b == c; break;
+    default: ser = c - b, pt = a, first = a == 0; break;
+    }
+    if (first) {
+        if (!axe3_seri || ser < 0 || ser >= axe3_nseri)
+            axe3_data = blk{BLK_NONE, 0, 0, 0};
+        else
+            axe3_data = axe3_seri[ser].range1;
+    }
+    double v;
+    s16 found = grafvalu(&axe3_data, s16(pt < -32768 ? -32768 : pt > 32767 ? 32767 : pt), &v);
+    if (found) {
+        s32 y = tranaxs2(v), len = graf_trn2.length;
+        if (y < 0) y = 0;
+        if (y > len) y = len;
+        *out = sat16(y);
+    }
+    return found;
+}
+
+s16 elevdata(s16 a, s16 b) {
+    s32 r = axe3_rwm1, c = axe3_clm1, ro, co;
+    switch (axe3_smod & 3) {
+    case 0: ro = a, co = b; break;
+    case 1: ro = b, co = r - a; break;
+    case 2: ro = r - a, co = c - b; break;
+    default: ro = c - b, co = a; break;
+    }
+    double v = 0;
+    if (axe3_data.r1 != BLK_NONE) grgetvalue(&axe3_data, sat16(ro), sat16(co), &v);
+    return tranaxs2(v);
+}

@@ -207,3 +207,17 @@ void grafstyle(const blk *r, s16 index, grstyle *out) {
     else
         grgetstyle(r, 0, index, out);
 }
+
+u16 axe3_smod;
+seri *axe3_seri;
+s16 axe3_nseri;
+s16 axe3_rwm1, axe3_clm1;
+blk axe3_data{BLK_NONE, 0, 0, 0};
+
+void charts3_reset() {
+    axe3_smod = 0;
+    axe3_seri = nullptr;
+    axe3_nseri = 0;
+    axe3_rwm1 = axe3_clm1 = 0;
+    axe3_data = NOBLK;
+}

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "charts/charts.h"
+#include "charts/scale.h"
 #include "engine/clip.h"
 #include "engine/engine_fixture.h"
 
@@ -215,5 +216,68 @@ namespace {
 using ChartTexts = EngineTest;
 TEST_F(ChartTexts, EveryChartErrorHasItsText) {
     for (u16 n = GE_NODATA; n <= 1510; ++n) EXPECT_GT(getmess(n)[0], 0) << n;
+}
+} // namespace
+
+namespace {
+using Access3D = Series;
+// A 3 x 4 block: row i, column j holds i * 10 + j; the second value
+// transform maps v to 10 v.
+TEST_F(Access3D, EachQuadrantReadsItsCell) {
+    wsrec *ws = sheet();
+    clippictws = ws;
+    for (s16 i = 0; i < 3; ++i)
+        for (s16 j = 0; j < 4; ++j) ASSERT_TRUE(num(ws, s16(i + 5), s16(j + 2), i * 10 + j));
+    make(GT_BAR + 5, 2, blk{5, 7, 2, 5});
+    ASSERT_EQ(grafpars(&g), 1);
+    ASSERT_EQ(g.nseries, 3);
+    graf_trn2 = trn{0, 0, 100, 0, 1000, 1};
+    axe3_seri = g.series;
+    axe3_nseri = g.nseries;
+    for (u16 mode = 0; mode < 4; ++mode) {
+        SCOPED_TRACE(mode);
+        axe3_smod = mode;
+        bool bymode02 = mode == 0 || mode == 2;
+        s16 r = bymode02 ? 2 : 3, c = bymode02 ? 3 : 2;
+        axe3_rwm1 = r;
+        axe3_clm1 = c;
+        for (s16 o = 0; o <= (bymode02 ? r : c); ++o)
+            for (s16 in = 0; in <= (bymode02 ? c : r); ++in) {
+                s16 a = bymode02 ? o : in, b = bymode02 ? s16(c - in) : o;
+                s32 ser = mode == 0 ? a : mode == 1 ? b : mode == 2 ? r - a : c - b;
+                s32 pt = mode == 0 ? b : mode == 1 ? r - a : mode == 2 ? c - b : a;
+                s16 y = -1;
+                ASSERT_EQ(com3data(a, b, &y), 1) << a << "," << b;
+                EXPECT_EQ(y, (ser * 10 + pt) * 10) << a << "," << b;
+            }
+    }
+    // Limited to 0 .. the length; an empty cell leaves out alone.
+    graf_trn2.range = 1;
+    axe3_smod = 0;
+    axe3_rwm1 = 2;
+    axe3_clm1 = 3;
+    s16 y = -1;
+    ASSERT_EQ(com3data(2, 3, &y), 1);
+    EXPECT_EQ(y, 1000);
+    axe3_nseri = 0; // series past the table read nothing
+    y = -1;
+    EXPECT_EQ(com3data(0, 3, &y), 0);
+    EXPECT_EQ(y, -1);
+
+    graf_trn2.range = 100;
+    axe3_data = blk{5, 7, 2, 5};
+    const struct { u16 mode; s16 a, b, ro, co; } cells[] = {
+        {0, 1, 2, 1, 2}, {1, 1, 2, 2, 1}, {2, 0, 0, 2, 3}, {3, 1, 0, 2, 1},
+    };
+    for (const auto &e : cells) {
+        axe3_smod = e.mode;
+        axe3_rwm1 = 2;
+        axe3_clm1 = 3;
+        if (e.mode == 1) axe3_rwm1 = 2;
+        if (e.mode == 3) axe3_clm1 = 2;
+        EXPECT_EQ(elevdata(e.a, e.b), (e.ro * 10 + e.co) * 10) << e.mode;
+    }
+    axe3_data = blk{20, 20, 20, 20}; // empty: 0 transformed
+    EXPECT_EQ(elevdata(0, 0), 0);
 }
 } // namespace
