@@ -6,6 +6,15 @@
 #include "lib/geom.h"
 #include "lib/vxtypes.h"
 
+// Text style of the chart accessors: a font, the cell's format code and
+// its custom format text (not owned).
+struct grstyle {
+    fontrec font;
+    u16 fmt;
+    clstr fmttext;
+};
+typedef grstyle cellstyle;
+
 // A few lines of text from cells, framed, horizontal or turned.
 struct textblk {
     border frame;
@@ -137,6 +146,8 @@ struct graf {
     rctg plotrect;   // inside margin, titles and legend
     rctg innerplot;  // the plot inset by its border and the margin
     rctg datarect;   // inside the axes and their labels
+    cellstyle labelstyle; // style of the data block's first cell
+    s16 labelheight;      // ascent of its font in world units
 };
 
 // Chart types (graftype).
@@ -178,7 +189,6 @@ void charts_reset();
 
 // ---- Series (series.cpp) ---------------------------------------------------------
 
-struct grstyle;
 u16 grafpars(graf *g);
 u16 seriesref(graf *g, s16 series, blk *out);
 // The index-th number of a one-row or one-column range (0.0 and 0 when
@@ -187,6 +197,11 @@ s16 grafvalu(const blk *range, s16 index, double *out);
 // The formatted text and style of the index-th cell; 0 for none or empty.
 u16 graftext(const blk *range, s16 index, lstr out, grstyle *style);
 void grafstyle(const blk *range, s16 index, grstyle *out);
+// The ascent of the index-th cell's font (made current) when it holds a
+// value, else the chart's default label height.
+s16 fontsize(graf *g, const blk *range, s16 index);
+// The data block's first cell gives the default label style and height.
+void grafsinit(graf *g);
 // Ranges per series by type.
 s16 grafranges(s16 type);
 

@@ -221,3 +221,18 @@ void charts3_reset() {
     axe3_rwm1 = axe3_clm1 = 0;
     axe3_data = NOBLK;
 }
+
+s16 fontsize(graf *g, const blk *r, s16 index) {
+    if (none(*r)) return g->labelheight;
+    grstyle st{};
+    u16 value = onecolumn(r) ? grgetstyle(r, index, 0, &st) : grgetstyle(r, 0, index, &st);
+    if (!value) return g->labelheight;
+    DSetFont(&st.font);
+    return DQryAscent();
+}
+
+void grafsinit(graf *g) {
+    grgetstyle(&g->data, 0, 0, &g->labelstyle);
+    DSetFont(&g->labelstyle.font);
+    g->labelheight = DQryAscent();
+}

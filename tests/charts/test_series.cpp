@@ -281,3 +281,29 @@ TEST_F(Access3D, EachQuadrantReadsItsCell) {
     EXPECT_EQ(elevdata(0, 0), 0);
 }
 } // namespace
+
+#include "engine/tables.h"
+#include "lib/numfmt.h"
+#include "support/recorder.h"
+namespace {
+using Fonts = Series;
+TEST_F(Fonts, ValueCellsMakeTheirFontCurrent) {
+    recorder_install();
+    wsrec *ws = sheet();
+    clippictws = ws;
+    ASSERT_TRUE(num(ws, 0, 0, 1));
+    make(GT_BAR, 1, blk{0, 0, 0, 2});
+    recorder_port.port.ascent = 12;
+    grafsinit(&g);
+    EXPECT_EQ(g.labelstyle.fmt, defdope);
+    EXPECT_EQ(g.labelstyle.font.size, ws->styles[0].points);
+    EXPECT_EQ(g.labelheight, DQryAscent());
+    g.labelheight = 77;
+    blk row{0, 0, 0, 2};
+    EXPECT_EQ(fontsize(&g, &row, 0), DQryAscent());
+    EXPECT_EQ(fontsize(&g, &row, 1), 77); // empty
+    blk nob{BLK_NONE, 0, 0, 0};
+    EXPECT_EQ(fontsize(&g, &nob, 0), 77);
+    graphics_reset();
+}
+} // namespace
