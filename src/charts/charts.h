@@ -6,6 +6,15 @@
 #include "lib/geom.h"
 #include "lib/vxtypes.h"
 
+// Text style of the chart accessors: a font, the cell's format code and
+// its custom format text (not owned).
+struct grstyle {
+    fontrec font;
+    u16 fmt;
+    clstr fmttext;
+};
+typedef grstyle cellstyle;
+
 // A few lines of text from cells, framed, horizontal or turned.
 struct textblk {
     border frame;
@@ -130,10 +139,84 @@ struct graf {
     s16 seriescap;
     s16 filenr;      // file number of the last save (negative until written)
     u16 owners;      // count of further chart objects that share it
+    // Not stored: results of the last layout.
+    graf *copylink;  // the copy made of this record while objects are copied
+    rctg chartrect;  // the rectangle the chart is laid out in
+    u16 toosmall;    // 1: plot narrower or lower than 720 twips
+    rctg plotrect;   // inside margin, titles and legend
+    rctg innerplot;  // the plot inset by its border and the margin
+    rctg datarect;   // inside the axes and their labels
+    cellstyle labelstyle; // style of the data block's first cell
+    s16 labelheight;      // ascent of its font in world units
 };
+
+// Chart types (graftype).
+enum {
+    GT_BAR = 0, GT_LINE = 1, GT_LAYER = 2, GT_STEP = 3, GT_COMBINATION = 4, GT_PIE = 10, GT_PIE3D = 11,
+    GT_HIGHLOW = 12, GT_XYLINE = 14, GT_XYSCATTER = 16, GT_POLAR = 17, GT_WIREFRAME = 18, GT_CONTOUR = 19,
+    GT_SURFACE = 20, GT_LAST = 20,
+};
+// Axis scales.
+enum { SCALE_LINEAR = 0, SCALE_PERCENT = 1, SCALE_LOG = 2 };
+// Chart errors (texts of the commands file).
+enum {
+    GE_NODATA = 1500, GE_SERIESMEM = 1501, GE_WORKMEM = 1502, GE_MANUALRANGE = 1503, GE_MANUALDIVS = 1504,
+    GE_LOGMIN = 1505, GE_LOGBASE = 1506, GE_PERCENTMIN = 1507, GE_NORANGE = 1508,
+};
+// The most series records a chart holds (the stored form's limit).
+enum { MAXSERIES = 819 };
 
 // Visitor of grafref: a cell block of the chart; non-zero stops the walk.
 typedef u16 (*grafvisitor)(blk *b);
 
 u16 grafcmd(u8 *args);
 u16 grafref(graf *g, grafvisitor visit);
+
+// ---- Record (record.cpp) ---------------------------------------------------------
+
+// Colours of the port new charts are made for; the window layer sets it
+// from its window's colour count. 16 after charts_reset.
+extern u16 graf_colors;
+
+void grafcreate(graf *g, const blk *source);
+u16 seriesall(graf *g, s16 count);
+void seriesadd(graf *g);
+void seriesdel(graf *g);
+void defcolor(s16 index, brush *out, u16 few);
+u16 crossprod(s16 a, s16 b, s16 c, s16 d);
+// The module's state back to its start (transforms, colours).
+void charts_reset();
+
+// ---- Series (series.cpp) ---------------------------------------------------------
+
+u16 grafpars(graf *g);
+u16 seriesref(graf *g, s16 series, blk *out);
+// The index-th number of a one-row or one-column range (0.0 and 0 when
+// it is not a number or there is no range).
+s16 grafvalu(const blk *range, s16 index, double *out);
+// The formatted text and style of the index-th cell; 0 for none or empty.
+u16 graftext(const blk *range, s16 index, lstr out, grstyle *style);
+void grafstyle(const blk *range, s16 index, grstyle *out);
+// The ascent of the index-th cell's font (made current) when it holds a
+// value, else the chart's default label height.
+s16 fontsize(graf *g, const blk *range, s16 index);
+// The data block's first cell gives the default label style and height.
+void grafsinit(graf *g);
+// Ranges per series by type.
+s16 grafranges(s16 type);
+
+// ---- Three-dimensional value access (series.cpp) ---------------------------------
+
+// Set by the three-dimensional layout: the quadrant of the view's rotation
+// (0-3), the series table and its count, the last row and column index of
+// the drawing grid, and the range being read.
+extern u16 axe3_smod;
+extern seri *axe3_seri;
+extern s16 axe3_nseri;
+extern s16 axe3_rwm1, axe3_clm1;
+extern blk axe3_data;
+// The value of grid place (a, b) through the second value transform,
+// limited to 0 .. its length; 0 for an empty cell (out unchanged).
+s16 com3data(s16 a, s16 b, s16 *out);
+// The value of cell (a, b) of axe3_data through the transform, unlimited.
+s16 elevdata(s16 a, s16 b);

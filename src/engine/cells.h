@@ -46,13 +46,7 @@ void shrinkv(wsrec *ws);
 void ssshrink(wsrec *ws);
 u16 ssdocopy(wsrec *src, s16 row, s16 col, wsrec *dst, s16 type);
 
-// Text style of the chart accessors: a font, the cell's format code and
-// its custom format text (not owned).
-struct grstyle {
-    fontrec font;
-    u16 fmt;
-    clstr fmttext;
-};
+// grstyle, the text style of the chart accessors, is declared with the chart record.
 u16 grgetvalue(const blk *b, s16 roff, s16 coff, double *out);
 u16 grgetstyle(const blk *b, s16 roff, s16 coff, grstyle *out);
 u16 grgettext(const blk *b, s16 roff, s16 coff, lstr out, grstyle *style);

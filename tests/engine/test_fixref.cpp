@@ -359,6 +359,7 @@ TEST_F(FixTest, AnchorsChartsAndFields) {
     g->k.members = m;
     graf gr{};
     gr.source = blk{20, 25, 0, 2};
+    gr.seriesmode = 1;  // automatic series: the walk visits the source block
     gr.title.source = blk{BLK_NONE, 0, 0, 0};
     chart *ch = newobj(CHK_CHART, blk{0, 3, 5, 8});
     ch->k.chgraf.g = &gr;
