@@ -19,3 +19,9 @@ struct hlprec {
 u16 helpcmd(u8 *args);
 u16 hpdocommand(clstr command);
 extern docfuncs hpfuncs;
+
+// The numbers a help window's bar is scaled by; 0 when there is nothing to
+// scale.
+struct wind;
+struct sbhelp;
+u16 hpwin_scroll_view(wind *w, sbhelp *h);

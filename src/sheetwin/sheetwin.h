@@ -207,3 +207,8 @@ void apmenuchoice(wind *w, mnlist *l, mnitem *i);
 void checksave();
 void sssetsaveevery(wsrec *ws);
 extern docfuncs ssdocfuncs;
+
+// The numbers a worksheet window's bar is scaled by (the window layer's
+// scroll bars); 0 when there is nothing to scale.
+struct sbsheet;
+u16 sswin_scroll_view(wind *w, u16 horizontal, sbsheet *v);

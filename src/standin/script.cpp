@@ -288,3 +288,6 @@ void scclose(wind *w) {
 }
 
 void apmenuupdate() { NOTE(apmenuupdate); }
+
+// No script editor yet: its bars have nothing to scale.
+u16 scwin_scroll_view(wind *, sbedit *) { return 0; }

@@ -1,5 +1,5 @@
 // Stand-in for the parts of the application shell that are not built yet
-// (scroll bars, page records, the menu bar, quick keys, the About box, the
+// (page records, the menu bar, quick keys, the About box, the
 // clipboard, external functions): records what it is asked and answers
 // plainly.
 #include "standin/shell.h"
@@ -13,7 +13,6 @@
 #include "shell/quickkeys.h"
 #include "shell/wind.h"
 #include "shell/xclip.h"
-#include "shell/scrollbar.h"
 #include "shell/window.h"
 #include "shell/xfcn.h"
 #include "standin/record.h"
@@ -80,7 +79,3 @@ void CBShowClipboard() { NOTE(CBShowClipboard); }
 
 // No quick keys yet: no key is taken.
 u16 isQuickKey(wind *, unsigned long, union _XEvent *) { return 0; }
-
-// The scroll bars do nothing yet.
-void scrollCB(struct _WidgetRec *, void *, void *) { NOTE(scrollCB); }
-void scale_scroll_bars(wind *) {}
