@@ -68,7 +68,6 @@ u16 MNUpdateBar(mnbar *) {
 }
 void MNDestroyDeferred() {}
 
-void domaccaret(u16) {}
 // The event loop's watch (force 0) on every pass is not noted.
 void CBUpdateClipboard(s16 force) {
     if (force) NOTEA(CBUpdateClipboard, n(force));

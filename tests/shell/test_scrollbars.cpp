@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "shell/event.h"
-#include "shell/resources.h"
 #include "shell/scrollbar.h"
 #include "shell/startup.h"
 #include "shell/window.h"
@@ -32,28 +31,13 @@ void run_for(int ms) {
     modalloop(&modal, &done, 0);
 }
 
-// The toolkit and, once, the driver's fonts, cursors, defaults and contexts.
-bool drawing_ready() {
-    static int state = 0;
-    if (!state) {
-        state = 2;
-        if (!tk::started() || !InitFonts()) return false;
-        InitCursors();
-        Screen *s = ScreenOfDisplay(display, DefaultScreen(display));
-        InitDefaults(WidthOfScreen(s), HeightOfScreen(s));
-        drinit();
-        state = 1;
-    }
-    return state == 1;
-}
-
 class WinBars : public ::testing::Test {
  protected:
     std::string d;
     vxt::testwin t;
     Widget vb = nullptr, hb = nullptr;
     void SetUp() override {
-        ASSERT_TRUE(drawing_ready());
+        ASSERT_TRUE(tk::drawing_ready());
         d = vxt::fixture_display();
         reset_event_state();
         dialog_win = 0;

@@ -2,6 +2,7 @@
 // fixture's server: the toolkit, the options, the colours and the menu bar,
 // once per process.
 #pragma once
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -11,6 +12,8 @@
 #include <sstream>
 #include <string>
 
+#include "graphics/graphics.h"
+#include "shell/resources.h"
 #include "shell/startup.h"
 #include "support/xharness.h"
 
@@ -44,6 +47,22 @@ inline bool started() {
     if (start_handlers() || get_all_envs() || start_toolkit(&argc, argv)) return false;
     state = 1;
     return true;
+}
+
+// The toolkit and, once, the driver's fonts, cursors, defaults and
+// contexts, for windows that draw in this process.
+inline bool drawing_ready() {
+    static int state = 0;
+    if (!state) {
+        state = 2;
+        if (!started() || !InitFonts()) return false;
+        InitCursors();
+        Screen *s = ScreenOfDisplay(display, DefaultScreen(display));
+        InitDefaults(WidthOfScreen(s), HeightOfScreen(s));
+        drinit();
+        state = 1;
+    }
+    return state == 1;
 }
 
 inline std::string trace_text() {
