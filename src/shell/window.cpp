@@ -427,6 +427,12 @@ void measure_frame(Window xw) {
         Frame_Border = Title_Frame_Border = 0;
         return;
     }
+    // The frame is measured around the window's shell, not the window
+    // inside it.
+    if (Widget wg = XtWindowToWidget(display, xw)) {
+        while (XtParent(wg) && !XtIsShell(wg)) wg = XtParent(wg);
+        if (XtIsRealized(wg)) xw = XtWindow(wg);
+    }
     int x = 0, y = 0;
     Window child = 0;
     if (!XTranslateCoordinates(display, xw, Window(rootwin), 0, 0, &x, &y, &child) || !child) return;
