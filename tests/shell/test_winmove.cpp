@@ -220,3 +220,81 @@ TEST_F(MwmMove, IconifyStateAndThePlaceInTwips) {
 }
 
 }  // namespace
+
+namespace {
+
+// Without a window manager: no frame, a user move is never reported, and
+// iconifying does nothing.
+class WinMove : public ::testing::Test {
+ protected:
+    std::string d;
+    vxt::testwin t;
+    Window sw = 0;
+    void SetUp() override {
+        ASSERT_TRUE(tk::drawing_ready());
+        d = vxt::fixture_display();
+        ASSERT_EQ(mwm_running, 0);
+        reset_event_state();
+        t.name = "N";
+        rctg r{200, 200, 400, 500};
+        uchar title[] = "\x06" "NoWm 1";
+        vxt::testkind_clear();
+        ASSERT_EQ(WNCreateDocWindow(&t.w, &r, title, &vxt::test_funcs, WKIND_SHEET, 0), 1);
+        ASSERT_NE(vxt::wait_window(d, "NoWm 1", 20), 0u);
+        sw = XtWindow(static_cast<Widget>(t.w.shellw));
+        settle();
+    }
+    void TearDown() override {
+        WNCloseWindow(&t.w);
+        reset_event_state();
+    }
+    void settle() {
+        XSync(display, False);
+        u16 done = 0;
+        wind modal{};
+        XtAppAddTimeOut(ap_context, 400, [](XtPointer f, XtIntervalId *) { *static_cast<u16 *>(f) = 1; }, &done);
+        modalloop(&modal, &done, 0);
+    }
+    void size_of(int *w, int *h) {
+        Window root;
+        int x, y;
+        unsigned ww = 0, hh = 0, b, dd;
+        XGetGeometry(display, sw, &root, &x, &y, &ww, &hh, &b, &dd);
+        *w = int(ww), *h = int(hh);
+    }
+};
+
+TEST_F(WinMove, SizesAreRaisedToSixtyAndMovesAreNotReported) {
+    EXPECT_EQ(Frame_Border, 0);
+    WNSizeWindow(&t.w, mkcoor(30, 30));
+    settle();
+    int w = 0, h = 0;
+    size_of(&w, &h);
+    EXPECT_EQ(w, 60);
+    EXPECT_EQ(h, 60);
+    WNSizeWindow(&t.w, mkcoor(200, 150));
+    settle();
+    WNSizeWindow(&t.w, mkcoor(0, -4));
+    settle();
+    size_of(&w, &h);
+    EXPECT_EQ(w, 60);
+    EXPECT_EQ(h, 60);
+
+    vxt::testkind_clear();
+    vxt::runresult r = vxt::run({"xdotool", "windowmove", std::to_string(sw), "300", "250"}, {{"DISPLAY", d}}, 20);
+    ASSERT_EQ(r.status, 0) << r.err;
+    settle();
+    EXPECT_TRUE(testkind_lines(" move ").empty());
+
+    WNZoomWindow(&t.w, 2);
+    settle();
+    XWindowAttributes a{};
+    XGetWindowAttributes(display, sw, &a);
+    EXPECT_EQ(a.map_state, IsViewable);
+    u16 state = 0x0007;
+    rctg out{};
+    WNGetWindowLocSize(&t.w, &out, &state);
+    EXPECT_EQ(state, 0x0007);
+}
+
+}  // namespace
