@@ -3,6 +3,7 @@
 #include "engine/entry.h"
 #include "engine/eval.h"
 #include "engine/recalc.h"
+#include "engine/sheetcmds.h"
 
 #include "engine/copy.h"
 #include "engine/database.h"
@@ -16,6 +17,8 @@
 #include "engine/region.h"
 #include "engine/sheet.h"
 #include "engine/undo.h"
+#include "engine/clear.h"
+#include "engine/fill.h"
 #include "engine/unparse.h"
 
 void engine_reset() {
@@ -27,6 +30,8 @@ void engine_reset() {
     copy_reset();
     database_reset();
     clip_reset();
+    clear_reset();
+    fill_reset();
     sheet_reset();
     region_reset();
     cells_reset();
@@ -35,4 +40,5 @@ void engine_reset() {
     parse_reset();
     refwalk_reset();
     unparse_reset();
+    sheetcmds_reset();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <map>
 
+#include "engine/eval.h"
 #include "engine/parse.h"
 #include "engine/parser.h"
 #include "engine/valstack.h"
@@ -23,6 +24,12 @@
 #include "script/statements.h"
 #include "shell/wind.h"
 #include "standin/record.h"
+#include "controls/controls.h"
+#include "engine/eval.h"
+#include "script/embed.h"
+
+#include <cstring>
+#include <vector>
 
 struct scwin {
     wind w;
@@ -198,10 +205,6 @@ u16 sscommand(const char *t) {
     return g_command ? g_command(p) : 1;
 }
 u16 apcommand(const char *t) { return sscommand(t); }
-u16 ssncommand(u16 number) {
-    NOTEA(ssncommand, n(number));
-    return 1;
-}
 
 u16 scrun(scriptrec *) { NOTE(scrun); return 1; }
 u16 scgetscript(clstr name, u16 flags, const char *source, void *, scriptrec **) {
@@ -291,3 +294,49 @@ void apmenuupdate() { NOTE(apmenuupdate); }
 
 // No script editor yet: its bars have nothing to scale.
 u16 scwin_scroll_view(wind *, sbedit *) { return 0; }
+
+// ---- Embedded scripts and questions of the file layer --------------------
+// A sheet's script is held as its stored bytes until the script layer
+// reads the embedded form itself.
+namespace {
+std::map<const scriptrec *, std::vector<u8>> g_stored;
+}
+
+u32 scsize(scriptrec *s) {
+    auto it = g_stored.find(s);
+    return it == g_stored.end() ? 0 : u32(it->second.size());
+}
+
+u16 scwrite(scriptrec *s, scbytewriter writer) {
+    auto it = g_stored.find(s);
+    if (it == g_stored.end()) return 0;
+    return it->second.empty() ? 1 : writer(it->second.data(), u32(it->second.size()));
+}
+
+// Without a length the stand-in cannot tell where the form ends.
+u16 scgetembedded(u32 length, scbytereader reader, scriptrec **slot) {
+    NOTEA(scgetembedded, n(long(length)));
+    if (!length || !slot) return 0;
+    std::vector<u8> bytes(length);
+    if (!reader(bytes.data(), length)) return 0;
+    if (*slot) scfree(slot);
+    scriptrec *s = standin_script_make(1);
+    g_stored[s] = std::move(bytes);
+    *slot = s;
+    return 1;
+}
+
+void standin_script_store(scriptrec *s, const std::vector<u8> &bytes) { g_stored[s] = bytes; }
+
+// Text 1266 asks for a password: the answer comes from the dialog layer's
+// scripted answers; without one the question is refused.
+u16 ssncommand(u16 number) {
+    NOTEA(ssncommand, n(number));
+    popval = valrec{};
+    uchar answer[LSTR_BUF];
+    if (!dgpopanswer(answer)) return 1;
+    popval.type = VT_OWNED;
+    popval.v.owned = stralloc(answer);
+    memset(answer, 0, sizeof answer);
+    return popval.v.owned != nullptr;
+}

@@ -43,3 +43,5 @@ void standin_script_codepos(u8 *pos);
 // Forgets the log, the windows, the scripts and their tables; no handler
 // rectangle.
 void standin_script_reset();
+// Gives the script stored bytes, as an embedded script read from a file.
+void standin_script_store(scriptrec *s, const std::vector<u8> &bytes);

@@ -4,6 +4,10 @@
 // plainly.
 #include "standin/shell.h"
 
+#include <cstring>
+
+#include "engine/clip.h"
+
 #include "engine/valstack.h"
 #include "lib/ustr.h"
 #include "shell/about.h"
@@ -23,12 +27,25 @@ mnbar *maccmenubar = nullptr;
 
 namespace {
 std::vector<s32> g_pids;  // the providers' process ids
-}
+// The system clipboard: what a test loaded, and what was put last.
+u16 g_cbkind = 0;
+std::string g_cbtext;
+u16 g_cbwidth = 0, g_cbheight = 0;
+u16 g_putkind = 0;
+std::string g_puttext;
+int g_puts = 0;
+}  // namespace
 
 void standin_shell_reset() {
     g_calls.clear();
     reset_window_state();
     g_pids.clear();
+    g_cbkind = 0;
+    g_cbtext.clear();
+    g_cbwidth = g_cbheight = 0;
+    g_putkind = 0;
+    g_puttext.clear();
+    g_puts = 0;
 }
 
 void WNFreePage(prpage *p) {
@@ -68,9 +85,12 @@ u16 MNUpdateBar(mnbar *) {
 }
 void MNDestroyDeferred() {}
 
-// The event loop's watch (force 0) on every pass is not noted.
+// The event loop's watch (force 0) on every pass is not noted. Forced, the
+// clipboard sheet is handed over as the X clipboard layer does.
 void CBUpdateClipboard(s16 force) {
-    if (force) NOTEA(CBUpdateClipboard, n(force));
+    if (!force) return;
+    NOTEA(CBUpdateClipboard, n(force));
+    apcvtclipboard();
 }
 void selection_clear_event(union _XEvent *) { NOTE(selection_clear_event); }
 
@@ -78,3 +98,71 @@ void CBShowClipboard() { NOTE(CBShowClipboard); }
 
 // No quick keys yet: no key is taken.
 u16 isQuickKey(wind *, unsigned long, union _XEvent *) { return 0; }
+
+// ---- The system clipboard ----------------------------------------------------------
+
+void standin_shell_clipboard_text(const std::string &text) {
+    g_cbkind = CB_TEXT;
+    g_cbtext = text;
+}
+void standin_shell_clipboard_picture(u16 width, u16 height) {
+    g_cbkind = CB_PICTURE;
+    g_cbwidth = width;
+    g_cbheight = height;
+}
+void standin_shell_clipboard_kind(u16 kind) { g_cbkind = kind; }
+u16 standin_shell_put_kind() { return g_putkind; }
+const std::string &standin_shell_put_text() { return g_puttext; }
+int standin_shell_puts() { return g_puts; }
+
+u16 CBPutClipboard(const void *source, u16 kind) {
+    NOTEA(CBPutClipboard, n(kind));
+    g_puts++;
+    g_putkind = kind;
+    g_puttext.clear();
+    if (kind == CB_TEXT && source) {
+        const ctext *t = static_cast<const ctext *>(source);
+        g_puttext.assign(reinterpret_cast<const char *>(t->text), t->len);
+    }
+    return 1;
+}
+
+u16 CBQryClipboard() {
+    NOTE(CBQryClipboard);
+    return g_cbkind;
+}
+
+u16 CBGetClipboard(void *dest, u16 kind, u16 *size) {
+    NOTEA(CBGetClipboard, n(kind));
+    if (kind != g_cbkind || !dest) return 0;
+    if (kind == CB_TEXT) {
+        uchar *b = static_cast<uchar *>(erralloc(u32(g_cbtext.size() + 1)));
+        if (!b) return 0;
+        memcpy(b, g_cbtext.data(), g_cbtext.size());
+        b[g_cbtext.size()] = 0;
+        ctext *t = static_cast<ctext *>(dest);
+        t->len = u32(g_cbtext.size());
+        t->text = b;
+        return 1;
+    }
+    if (kind == CB_PICTURE) {
+        picture *p = static_cast<picture *>(dest);
+        p->data = erralloc(u32(sizeof(pictdata)));  // a body without an image
+        if (!p->data) return 0;
+        p->kind = PICT_PIXELS;
+        p->size = u32(g_cbwidth) * g_cbheight + 6;
+        if (size) {
+            size[0] = g_cbheight;
+            size[1] = g_cbwidth;
+        }
+        return 1;
+    }
+    return 0;
+}
+
+void WNFreePicture(picture *p) {
+    NOTE(WNFreePicture);
+    if (!p) return;
+    vxfree(p->data);
+    p->data = nullptr;
+}

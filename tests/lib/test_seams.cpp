@@ -119,9 +119,8 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     ssupdatews(1);
     EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"ssinvalidate(1,2,3,32767,384,276)", "ssupdatews(1)"}));
 
-    uchar name[] = "\x04" "a.ws";
-    EXPECT_EQ(ssputfcb(name, nullptr, 3), 1);
-    EXPECT_EQ(standin_files_calls().back(), "ssputfcb(a.ws,3)");
+    EXPECT_EQ(ssopen(nullptr, nullptr), 1);
+    EXPECT_EQ(standin_files_calls().back(), "ssopen()");
 
     EXPECT_EQ(chgetgrafelt(4), nullptr);
     EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);

@@ -113,22 +113,22 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "01 02", "sssave(0,02)", 1},
         {SCRIPT, 0, "01 02", "sssave(7,02)", 1},
         {NONE, 0, "01 02", "sssave(-1,02)", 1},
-        {SHEET, 0, "02 02 01", "sssheetinfo(02 01)", 1},
+        {SHEET, 0, "02 02 01", "", 1},
         {NONE, 0, "02 02 01", "", 0},
         {SHEET, 0, "03 00", "ssprint(00)", 1},
         {SCRIPT, 0, "03 00", "scprint(00)", 1},
         {HELP, 0, "03 00", "", 0},
-        {SHEET, 0, "05", "ssundo()", 1},
+        {SHEET, 0, "05", "", 1},  // no undo record: nothing to do
         {SCRIPT, 0, "05", "", 0},
         {HELP, 0, "06 03", "CBShowClipboard()", 1},
         {NONE, 0, "06 03", "CBShowClipboard()", 1},
-        {SHEET, 0, "06 01", "ssclipboard(01)", 1},
+        {SHEET, 0, "06 01", "", 0},  // a copy of nothing selected
         {SHEET, EDITBAR, "06 01", "edclipboard(1)", 1},
         {SHEET, EDITBAR, "06 02 00", "edclipboard(2);CBUpdateClipboard(1)", 1},
         {SHEET, EDITBAR, "06 02 01", "", 0},
         {SCRIPT, 0, "06 00", "edclipboard(0);scsetscroll()", 1},
         {HELP, 0, "06 00", "", 0},
-        {SHEET, 0, "07", "ssclear()", 1},
+        {SHEET, 0, "07", "ssmovecursor(16704,0,0,0,0);invalcharts(0);ssgrlayout()", 1},
         {SHEET, EDITBAR, "07", "eddelete()", 1},
         {SCRIPT, 0, "07", "eddelete();scsetscroll()", 1},
         {HELP, 0, "07", "", 0},
@@ -139,29 +139,29 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "0A", "", 0},
         {NONE, 0, "0C", "", 0},
         {SCRIPT, 0, "0D", "", 0},
-        {SHEET, 0, "0E 01 00 01 61", "ssname(01 00 01 61)", 1},
-        {HELP, 0, "0E 01 00 01 61", "", 0},
-        {SHEET, 0, "0F 00 00 85", "ssset(00 00 85)", 1},
-        {SHEET, EDITBAR, "0F 00 00 85", "ssset(00 00 85)", 1},
+        {SHEET, 0, "0E 00 00 04 24 41 24 31 00 01 61", "", 1},
+        {HELP, 0, "0E 00 00 04 24 41 24 31 00 01 61", "", 0},
+        {SHEET, 0, "0F 00 00 85", "chset(00 00 85)", 1},
+        {SHEET, EDITBAR, "0F 00 00 85", "chset(00 00 85)", 1},
         {SHEET, DIALOGS, "0F 00 00 85", "dgset(00 00 85)", 1},
         {SHEET, DRAWING, "0F 00 00 85", "drawset(00 00 85)", 1},
         {SCRIPT, 0, "0F 03 02 8C", "edset(03 02 8C);scsetscroll()", 1},
         {NONE, 0, "0F 03 02 8C", "scsetone(03 02 8C)", 1},
         {HELP, 0, "0F 03 02 8C", "", 0},
-        {SHEET, 0, "10 00", "ssrecalccmd(00)", 1},
-        {SHEET, 0, "11 00", "sssort(00)", 1},
-        {SHEET, 0, "12 00", "sstable(00)", 1},
-        {SHEET, 0, "13 02", "ssdatacmd(02)", 1},
-        {SHEET, 0, "14 06 00", "ssmatrix(06 00)", 1},
+        {SHEET, 0, "10 00", "", 1},  // recalculates the sheet
+        {SHEET, SELECTION, "11 02", "", 1},
+        {SHEET, 0, "12 00", "ssinvalidate(0,0,0,0,384,276)", 1},  // error 1031, repaint
+        {SHEET, 0, "13 02", "", 0},  // no database: error 1006
+        {SHEET, 0, "14 06 00", "", 1},  // transposes the selected cell
         {SCRIPT, 0, "14 06 00", "", 0},
         {SHEET, 0, "15 01 85", "chcmd(01 85)", 1},
         {NONE, DRAWING, "15 07 00 85", "chcmd(07 00 85)", 1},
         {NONE, DRAWING, "15 01 85", "", 0},
         {SHEET, 0, "16 00 03", "grafcmd(00 03)", 1},
-        {SCRIPT, 0, "17 85 00 01 61", "ssput(85 00 01 61)", 1},
-        {NONE, 0, "17 85 00 01 61", "", 0},
-        {SHEET, 0, "18 02", "ssclearspecial(2)", 0},
-        {SHEET, SELECTION, "18 00", "ssfill();set_fillvalue();ssinvalidate(0,0,0,0,384,276)", 1},
+        {SCRIPT, 0, "17 85 00 02 41 31", "ssinvalidate(0,0,0,0,384,324)", 1},
+        {NONE, 0, "17 85 00 02 41 31", "", 0},
+        {SHEET, 0, "18 02", "", 0},
+        {SHEET, SELECTION, "18 00", "ssinvalidate(0,0,0,0,384,276)", 1},
         {SHEET, 0, "19 00 01 85", "ssrcsize(00 01 85)", 1},
         {SHEET, 0, "1A 00 82", "sswininfo(00 82)", 1},
         {HELP, 0, "1A 00 82", "", 0},
@@ -181,7 +181,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {NONE, 0, "22 00 01 61", "sspcommand(a)", 1},
         {NONE, 0, "23 00 01 61", "dlgmessage()", 1},
         {NONE, 0, "24 0F", "drawcmds(0F)", 1},
-        {NONE, 0, "26 06 00 01 2C", "ssforeign(06 00 01 2C)", 1},
+        {NONE, 0, "26 07 00 01 2C", "", 1},
         {NONE, 0, "27 00 00 01 61", "sssound(00 00 01 61)", 1},
         {SHEET, 0, "28", "", 0},
         {SHEET, 0, "FF 01", "", 0},
@@ -256,7 +256,8 @@ TEST_F(DispatchTest, QuitClearAndCopyDoWhatTheDispatcherOwns) {
     ASSERT_TRUE(num(ws, 0, 0, 5));
     run(SHEET, SELECTION, "07");
     EXPECT_EQ(undo, UNDO_CLEAR);
-    undo = UNDO_NONE;
+    EXPECT_EQ(ssundo(), 1);  // A1 holds 5 again
+    sskillundo();
     // Copy right of one selected block keeps it for undo first (record 4).
     ASSERT_TRUE(num(ws, 0, 1, 6));
     sw->sel = mkblk{};
