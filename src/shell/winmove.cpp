@@ -68,12 +68,10 @@ s32 frame_border_width(Window xw) {
     return s32(border);
 }
 
-void call_move(wind *w, coor pos) {
+// Runs the window's move or size slot (or the default) for a report.
+void call_slot(wind *w, void (*slot)(wind *, coor), void (*fallback)(wind *, coor), coor c) {
     sys_config = 1;
-    if (w->funcs.move)
-        w->funcs.move(w, pos);
-    else
-        WNMoveWindow(w, pos);
+    (slot ? slot : fallback)(w, c);
     sys_config = 0;
 }
 
@@ -86,7 +84,7 @@ void reported_move(wind *w, s32 x, s32 y, bool first) {
     w->lastx = x;
     w->lasty = y;
     coor rel = mkcoor(cut16(x - (deskrctg.left + Frame_Border)), cut16(y - (deskrctg.top + Title_Frame_Border)));
-    if (!first) call_move(w, rel);
+    if (!first) call_slot(w, w->funcs.move, WNMoveWindow, rel);
     sys_config = 0;
 }
 
@@ -128,12 +126,7 @@ void doConfigureEvent(wind *w, Widget widget, XEvent *e) {
             w->echo &= u16(~2u);
         } else {
             coor s = mkcoor(cut16(w->cfgw + 2 * Frame_Border), cut16(w->cfgh + Frame_Border + Title_Frame_Border));
-            sys_config = 1;
-            if (w->funcs.size)
-                w->funcs.size(w, s);
-            else
-                WNSizeWindow(w, s);
-            sys_config = 0;
+            call_slot(w, w->funcs.size, WNSizeWindow, s);
         }
     }
 }

@@ -40,10 +40,7 @@ class WinInvert : public ::testing::Test {
         dialog_win = 0;
         t.name = "I";
         t.fill = mkdrcolor(255, 255, 255, 1);  // painted white
-        rctg r{120, 120, 420, 520};
-        uchar title[] = "\x06" "Invert";
-        ASSERT_EQ(WNCreateDocWindow(&t.w, &r, title, &vxt::test_funcs, WKIND_SHEET, 0), 1);
-        ASSERT_NE(vxt::wait_window(d, "Invert", 20), 0u);
+        ASSERT_TRUE(tk::open_test_window(t, "Invert", rctg{120, 120, 420, 520}));
         xw = Window(t.w.port.drawable);
         modalloop(nullptr, nullptr, -1);
         flush();

@@ -22,15 +22,6 @@ using vxt::testkind_lines;
 
 namespace {
 
-// Runs the loop as a modal loop for about ms milliseconds.
-void set_done(XtPointer flag, XtIntervalId *) { *static_cast<u16 *>(flag) = 1; }
-void run_for(int ms) {
-    u16 done = 0;
-    wind modal{};
-    XtAppAddTimeOut(ap_context, unsigned(ms), set_done, &done);
-    modalloop(&modal, &done, 0);
-}
-
 class WinBars : public ::testing::Test {
  protected:
     std::string d;
@@ -42,10 +33,7 @@ class WinBars : public ::testing::Test {
         reset_event_state();
         dialog_win = 0;
         t.name = "S";
-        rctg r{100, 100, 400, 500};
-        uchar title[] = "\x04" "Bars";
-        ASSERT_EQ(WNCreateDocWindow(&t.w, &r, title, &vxt::test_funcs, WKIND_SHEET, 0), 1);
-        ASSERT_NE(vxt::wait_window(d, "Bars", 20), 0u);
+        ASSERT_TRUE(tk::open_test_window(t, "Bars", rctg{100, 100, 400, 500}));
         vb = static_cast<Widget>(t.w.vsb);
         hb = static_cast<Widget>(t.w.hsb);
         ASSERT_NE(vb, nullptr);
@@ -60,7 +48,7 @@ class WinBars : public ::testing::Test {
     }
     void settle() {
         XSync(display, False);
-        run_for(200);
+        tk::run_for(200);
     }
     // Gives the bar a scale: slider of `slider` pixels at `value`.
     void scale(Widget bar, int slider, int value) {
@@ -179,14 +167,14 @@ TEST_F(WinBars, HeldArrowRepeatsAndAnArrowAtTheEndStillScrolls) {
     scale(vb, 40, 0);
     geom g = bar_geom(vb);
     ASSERT_TRUE(press_along(vb, g.length - g.inset - g.arrow / 2));
-    run_for(1500);
+    tk::run_for(1500);
     ASSERT_TRUE(vxt::release(d));
     settle();
     size_t held = scrolls().size();
     EXPECT_GE(held, 3u);  // the click and repeats (the loop's and the toolkit's)
     EXPECT_EQ(scroll_incr_down, 0);
     // Nothing more after the release.
-    run_for(500);
+    tk::run_for(500);
     EXPECT_EQ(scrolls().size(), held);
     for (auto &s : scrolls()) EXPECT_EQ(s, "S scroll 3 0");
 

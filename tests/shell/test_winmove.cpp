@@ -40,11 +40,7 @@ class MwmMove : public ::testing::Test {
         saved_desk = deskrctg;
         deskrctg = rctg{40, 10, 1000, 1260};
         t.name = "M";
-        rctg r{200, 200, 400, 500};
-        uchar title[] = "\x04" "Move";
-        vxt::testkind_clear();
-        ASSERT_EQ(WNCreateDocWindow(&t.w, &r, title, &vxt::test_funcs, WKIND_SHEET, 0), 1);
-        ASSERT_NE(vxt::wait_window(d, "Move", 20), 0u);
+        ASSERT_TRUE(tk::open_test_window(t, "Move", rctg{200, 200, 400, 500}));
         sw = XtWindow(static_cast<Widget>(t.w.shellw));
         settle(800);
     }
@@ -53,16 +49,9 @@ class MwmMove : public ::testing::Test {
         deskrctg = saved_desk;
         reset_event_state();
     }
-    void set_done(int ms) {
-        u16 done = 0;
-        wind modal{};
-        XtAppAddTimeOut(ap_context, unsigned(ms), [](XtPointer f, XtIntervalId *) { *static_cast<u16 *>(f) = 1; },
-                        &done);
-        modalloop(&modal, &done, 0);
-    }
     void settle(int ms = 600) {
         XSync(display, False);
-        set_done(ms);
+        tk::run_for(ms);
     }
     // The window manager's frame: the shell's ancestor below the root.
     Window frame_of(Window w) {
@@ -236,11 +225,7 @@ class WinMove : public ::testing::Test {
         ASSERT_EQ(mwm_running, 0);
         reset_event_state();
         t.name = "N";
-        rctg r{200, 200, 400, 500};
-        uchar title[] = "\x06" "NoWm 1";
-        vxt::testkind_clear();
-        ASSERT_EQ(WNCreateDocWindow(&t.w, &r, title, &vxt::test_funcs, WKIND_SHEET, 0), 1);
-        ASSERT_NE(vxt::wait_window(d, "NoWm 1", 20), 0u);
+        ASSERT_TRUE(tk::open_test_window(t, "NoWm 1", rctg{200, 200, 400, 500}));
         sw = XtWindow(static_cast<Widget>(t.w.shellw));
         settle();
     }
@@ -250,10 +235,7 @@ class WinMove : public ::testing::Test {
     }
     void settle() {
         XSync(display, False);
-        u16 done = 0;
-        wind modal{};
-        XtAppAddTimeOut(ap_context, 400, [](XtPointer f, XtIntervalId *) { *static_cast<u16 *>(f) = 1; }, &done);
-        modalloop(&modal, &done, 0);
+        tk::run_for(400);
     }
     void size_of(int *w, int *h) {
         Window root;
