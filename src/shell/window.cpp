@@ -56,6 +56,15 @@ const EventMask AREA_EVENTS =
 
 EventMask with_enter(EventMask m) { return mwm_running ? m : (m | EnterWindowMask); }
 
+// The window colours of the display resources, added to an argument list.
+int colour_args(Arg *a, int n) {
+    XtSetArg(a[n], XmNforeground, foreground_pixel), n++;
+    XtSetArg(a[n], XmNbackground, background_pixel), n++;
+    XtSetArg(a[n], XmNtopShadowColor, topShadowColor_pixel), n++;
+    XtSetArg(a[n], XmNbottomShadowColor, bottomShadowColor_pixel), n++;
+    return n;
+}
+
 void attach(Widget w, EventMask m) { XtAddEventHandler(w, m, True, Process_Event, nullptr); }
 
 // The title in the external character set, NUL-ended.
@@ -223,10 +232,7 @@ u16 WNCreateDocWindow(wind *w, const rctg *r, clstr title, const docfuncs *funcs
     XtSetArg(a[n], XmNdeleteResponse, XmDO_NOTHING), n++;
     XtSetArg(a[n], XmNwidth, Dimension(width)), n++;
     XtSetArg(a[n], XmNheight, Dimension(height)), n++;
-    XtSetArg(a[n], XmNforeground, foreground_pixel), n++;
-    XtSetArg(a[n], XmNbackground, background_pixel), n++;
-    XtSetArg(a[n], XmNtopShadowColor, topShadowColor_pixel), n++;
-    XtSetArg(a[n], XmNbottomShadowColor, bottomShadowColor_pixel), n++;
+    n = colour_args(a, n);
     XtSetArg(a[n], XmNallowShellResize, False), n++;
     XtSetArg(a[n], XmNtitle, name.c_str()), n++;
     XtSetArg(a[n], XmNiconName, name.c_str()), n++;
@@ -364,10 +370,7 @@ u16 WNCreateDialogWindow(wind *w, const rctg *r, clstr title, const docfuncs *fu
     XtSetArg(a[n], XmNdefaultPosition, False), n++;
     XtSetArg(a[n], XmNborderWidth, 1), n++;
     XtSetArg(a[n], XmNdialogTitle, xs), n++;
-    XtSetArg(a[n], XmNforeground, foreground_pixel), n++;
-    XtSetArg(a[n], XmNbackground, background_pixel), n++;
-    XtSetArg(a[n], XmNtopShadowColor, topShadowColor_pixel), n++;
-    XtSetArg(a[n], XmNbottomShadowColor, bottomShadowColor_pixel), n++;
+    n = colour_args(a, n);
     Widget board = XmCreateBulletinBoardDialog(top_level, const_cast<char *>("dialog"), a, Cardinal(n));
     XtManageChild(board);
     Widget shell = XtParent(board);
@@ -427,12 +430,11 @@ void measure_frame(Window xw) {
         Frame_Border = Title_Frame_Border = 0;
         return;
     }
-    // The frame is measured around the window's shell, not the window
-    // inside it.
-    if (Widget wg = XtWindowToWidget(display, xw)) {
-        while (XtParent(wg) && !XtIsShell(wg)) wg = XtParent(wg);
-        if (XtIsRealized(wg)) xw = XtWindow(wg);
-    }
+    // Measured at the window's shell, so that the drawing area's own border
+    // and place inside the shell do not count as frame.
+    Widget wg = XtWindowToWidget(display, xw);
+    while (wg && !XtIsShell(wg)) wg = XtParent(wg);
+    if (wg && XtIsRealized(wg)) xw = XtWindow(wg);
     int x = 0, y = 0;
     Window child = 0;
     if (!XTranslateCoordinates(display, xw, Window(rootwin), 0, 0, &x, &y, &child) || !child) return;

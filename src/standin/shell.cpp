@@ -96,9 +96,6 @@ void selection_clear_event(union _XEvent *) { NOTE(selection_clear_event); }
 
 void CBShowClipboard() { NOTE(CBShowClipboard); }
 
-// No quick keys yet: no key is taken.
-u16 isQuickKey(wind *, unsigned long, union _XEvent *) { return 0; }
-
 // ---- The system clipboard ----------------------------------------------------------
 
 void standin_shell_clipboard_text(const std::string &text) {
@@ -166,3 +163,6 @@ void WNFreePicture(picture *p) {
     vxfree(p->data);
     p->data = nullptr;
 }
+
+// No quick keys yet: no key is taken.
+u16 isQuickKey(wind *, unsigned long, union _XEvent *) { return 0; }

@@ -112,11 +112,7 @@ TEST_F(OwnQueue, AnEmptyRegionGivesAnEmptyBox) {
     auto u = testkind_lines(" update ");
     ASSERT_EQ(u.size(), 2u);
     EXPECT_EQ(u[0], "A update 10,10 29,19");
-    // The second box: bottom-right above and to the left of top-left.
-    int h0, v0, h1, v1;
-    ASSERT_EQ(sscanf(u[1].c_str(), "A update %d,%d %d,%d", &h0, &v0, &h1, &v1), 4);
-    EXPECT_LT(h1, h0);
-    EXPECT_LT(v1, v0);
+    EXPECT_TRUE(vxt::empty_update(u[1])) << u[1];
 }
 
 TEST_F(OwnQueue, VisibleRectangle) {

@@ -1,6 +1,8 @@
 // The recording window kind of the window tests.
 #include "support/testkind.h"
 
+#include <cstdio>
+
 #include "shell/window.h"
 
 namespace vxt {
@@ -62,6 +64,14 @@ std::vector<std::string> testkind_lines(const std::string &word) {
     for (auto &l : g_log)
         if (l.find(word) != std::string::npos) out.push_back(l);
     return out;
+}
+
+bool empty_update(const std::string &line) {
+    size_t at = line.find(" update ");
+    int h0, v0, h1, v1;
+    if (at == std::string::npos || sscanf(line.c_str() + at, " update %d,%d %d,%d", &h0, &v0, &h1, &v1) != 4)
+        return false;
+    return h1 < h0 && v1 < v0;
 }
 
 }  // namespace vxt

@@ -27,5 +27,8 @@ std::vector<std::string> &testkind_log();
 void testkind_clear();
 // The log lines that contain word (" activate ", " update ").
 std::vector<std::string> testkind_lines(const std::string &word);
+// 1 when the line is an update call whose bottom-right corner lies above
+// and to the left of its top-left corner (an empty box).
+bool empty_update(const std::string &line);
 
 }  // namespace vxt
