@@ -2,7 +2,7 @@
 # under ctest for a bounded number of seeded mutations of the installation
 # files, the formula and command-line corpora and the evaluation seeds.
 set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command printer native eval f2_sylk f2_dif
-    f2_text f2_r1c1 f2_pictures f3_biff f3_lotus f3_unparseb f3_infix)
+    f2_text f2_r1c1 f2_pictures f3_biff f3_lotus f3_unparseb f3_infix controls)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
@@ -23,6 +23,7 @@ set(fuzz_runs_f3_infix 100000)
 set(fuzz_runs_f2_r1c1 100000)
 set(fuzz_runs_f2_text 5000)
 set(fuzz_runs_f2_pictures 100000)
+set(fuzz_seed_controls --lines ${CMAKE_SOURCE_DIR}/fuzz/seeds/controls.txt)
 set(fuzz_seed_native ${CMAKE_BINARY_DIR}/seeds/native-plain.vxs ${CMAKE_BINARY_DIR}/seeds/native-scrambled.vxs
                      ${CMAKE_BINARY_DIR}/seeds/native-first.vxs)
 set(fuzz_seed_cmdline --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)

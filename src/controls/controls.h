@@ -50,11 +50,13 @@ struct ctitem {
     u8 qkpos;          // quick-key position
     u8 qk;             // quick-key character
     u16 state;
+    rctg r;            // run-time hit rectangle
 };
 // A line of a line picker: width in twips and on the screen.
 struct ctline {
     u16 twips;
     s16 pixels;
+    rctg r;            // run-time hit rectangle
 };
 // A tab stop of a paragraph format.
 struct tabstop {
@@ -177,6 +179,7 @@ struct ctrl {
             u16 w[2];
             u8 flags;
             ctitem *items;
+            ctrl *scrollbar;  // run-time: the list's own scroll bar, or null
         } listbox;       // kind 7
         struct {
             u16 index;
@@ -308,3 +311,81 @@ u16 edcalcfield(ctrl *field);
 // The every-instance painters of worksheet windows and help windows.
 void chcteveryinstance(ctdrawfn fn, ctrl *c);
 void hpcteveryinstance(ctdrawfn fn, ctrl *c);
+
+// ---- Control records, items and events ---------------------------------------
+
+extern u16 showqk;        // quick keys underlined in control texts
+extern u16 useqk;         // dialogs take quick keys
+extern u16 remdlg;
+extern u16 ctrelsize;     // new scroll bars get a proportional thumb
+extern ctrl *msgcontrol;  // the control whose script runs, or null
+extern u16 didscript;     // a move response went out with the pointer outside
+// Back to the start-up settings (tests).
+void controls_reset();
+
+// Fills the header of a record whose kind is set; 1, or 0 out of memory.
+u16 CTAddControl(ctrl *c, clstr label);
+ctrl *CTAddButton(clstr label);
+ctrl *CTAddRadio();
+ctrl *CTAddCheck();
+ctrl *CTAddScrollBar();
+ctrl *CTAddSlideBar();
+ctrl *CTAddColorPicker();
+ctrl *CTAddIconButton();
+ctrl *CTAddTextButton(clstr text);
+ctrl *CTAddPatternPicker();
+ctrl *CTAddLinePicker();
+ctrl *CTAddSymbolPicker();
+// A zero-filled record of the whole size with the kind set and the header
+// filled (kinds whose creators come later); null out of memory.
+ctrl *ctnewrecord(u8 kind, clstr label);
+ctrl *ctcopy(ctrl *c);
+void CTRemove(ctctx *ctx, ctrl *c);
+void CTGetSet(ctrl *c, void *pen, void *brush, border **frame, fontrec **font, u16 **just);
+// Size of a kind's record (header and kind part), by kind.
+extern const u32 ctrlsizes[15];
+
+// Quick key of a label: stored text without '@' marks, position and key.
+u16 getquickkeys(clstr label, u8 *pos, u8 *ch, lstr *stored);
+u16 ctadditem(ctrl *c, clstr label, u16 block);
+void remctrlitems(ctrl *c);
+u16 getptrs(ctrl *c, ctitem **items, u16 *count);
+u16 getpptrs(ctrl *c, ctitem ***items, u16 **count);
+u16 do_names(const ctitem *src, u16 count, ctrl *target);
+u16 disnonzero(double v);
+void ctgreybrush(brush *b, drcolor color, drcolor back);
+void ctcpyborder(const ctrl *from, ctrl *to);
+
+// Events. A placement is the outer rectangle in window coordinates then
+// the clip rectangle.
+typedef void (*ctmousefn)(ctrl *, coor, u16, ctpainter);
+typedef void (*ctkeyfn)(ctrl *, u16, u16, ctpainter);
+typedef void (*ctonefn)(ctrl *);
+extern const ctmousefn DownFuncs[15], UpFuncs[15], MoveFuncs[15];
+extern const ctkeyfn KeyFuncs[15], MoveKeyFuncs[15];
+extern const ctonefn RemoveFuncs[15], PaintFuncs[15];
+u16 CTMDown(ctctx *ctx, ctrl *c, rctg *placement, coor p, u16 mods);
+u16 CTMMove(ctctx *ctx, rctg *placement, coor p, u16 mods);
+u16 CTMUp(ctctx *ctx, rctg *placement, coor p, u16 mods);
+u16 CTKeys(ctctx *ctx, rctg *placement, u16 ch, u16 mods);
+u16 CTMKeys(ctctx *ctx, rctg *placement, u16 code, u16 mods);
+void do_response(u16 code, ctrl *c, coor p, u16 mods, rctg *r);
+u16 ctactivate(ctctx *ctx, ctrl *c, s16 on);
+u16 mouseincontrol(ctrl *c, coor p);
+u16 mousestillincontrol(ctrl *c, coor p);
+// Sets the inner rectangle for a control shown in {0, 0, height, width}.
+void CTFixUp(ctrl *c, rctg *outer);
+double getvalue(ctrl *c, s16 index);
+void getstring(ctrl *c, s16 index, lstr out);
+u16 range_err(ctrl *c, s16 index);
+void RemoveTextButton(ctrl *c);
+void RemoveLinePicker(ctrl *c);
+void RemoveListBox(ctrl *c);
+// Horizontal resolution of the screen.
+s16 scrdpix();
+
+// Item references and positions, picker grids.
+u16 getitemindex(u8 **cursor, ctrl *c, ctitem **items, s16 *index);
+s16 getitempos(coor p, s16 first, s16 last, const ctitem *items, s16 def);
+void getpickrctg(s16 rows, s16 cols, coor topleft, coor botright, coor cell, s16 index, rctg *out);
+s16 getpickpos(coor p, s16 rows, s16 cols, coor topleft, coor botright, coor cell, s16 current);

@@ -374,6 +374,9 @@ u16 in_items(ctrl *c, u8 code) {
     u16 n;
     ctrllist(c, &items, &n, &lines);
     if (!n) return 1;
+    // Counts come from the file: signed words, and the bytes that follow
+    // must hold that many items (5 bytes at least) or line widths (2).
+    if (n > 32767 || u32(n) * (code == FX_ITEMS ? 5u : 2u) > readfilelen) return 0;
     u32 cap = (u32(n) / 10 + 1) * 10;
     if (code == FX_ITEMS) {
         if (!items) return 0;

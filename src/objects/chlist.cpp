@@ -1,5 +1,6 @@
 // The object list of a sheet: sizes of the kinds, numbering of the charts
 // before a save, and freeing.
+#include "controls/controls.h"
 #include "charts/charts.h"
 #include "engine/sheet.h"
 #include "lib/ustr.h"
@@ -65,6 +66,7 @@ void chlistfree(chart *o) {
         case CHK_POLYGON: if_free(&o->k.chpoly.points); break;
         case CHK_PICTURE: if_free(&o->k.pict.body); break;
         case CHK_GROUP: chlistfree(o->k.members); break;
+        case CHK_CONTROL: case CHK_FIELD: CTRemove(nullptr, o->k.control); break;
         default: break;
         }
         vxfree(o);

@@ -3,7 +3,6 @@
 #include "standin/controls.h"
 #include "controls/controls.h"
 #include "standin/record.h"
-#include "files/serial.h"
 
 #include <algorithm>
 #include <cstring>
@@ -100,9 +99,6 @@ void drawtextlength(clstr text, double *result) { NOTE(drawtextlength); *result 
 void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
 // No control exists in the stand-in: the record is not made.
 ctrl *ctaddfield(ctrl *, fontrec *) { NOTE(ctaddfield); return nullptr; }
-void CTValue(u16 id, u16 item, valrec *, u16, sswin *) {
-    NOTEA(CTValue, n(id) + "," + n(item));
-}
 void edactivate(ctrl *, s16, ctpainter) { NOTE(edactivate); }
 void edwinactivate(ctrl *, ctpainter) { NOTE(edwinactivate); }
 u16 edloadtext(ctrl *, const u8 *, s32 count, ctpainter) { NOTEA(edloadtext, n(count)); return 1; }
@@ -134,14 +130,6 @@ void hpcteveryinstance(ctdrawfn, ctrl *) { NOTE(hpcteveryinstance); }
 // ---- Stored controls and scripted answers --------------------------------
 namespace {
 std::vector<std::vector<uchar>> g_textanswers;
-}
-
-u16 CTWrite(ctrl *c) { return c && c->ctkind < 15 ? fixout(0, c, ctrl_frmt[c->ctkind], 1, 0) : 0; }
-
-// The stored form only; run-time parts are not rebuilt here.
-ctrl *CTRead() {
-    NOTE(CTRead);
-    return nullptr;
 }
 
 void dgpushanswer(clstr answer) { g_textanswers.emplace_back(answer, answer + answer[0] + 1); }

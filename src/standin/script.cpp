@@ -340,3 +340,10 @@ u16 ssncommand(u16 number) {
     memset(answer, 0, sizeof answer);
     return popval.v.owned != nullptr;
 }
+
+// Weak until the script records' copy lands: a copy shares nothing and
+// holds no script.
+__attribute__((weak)) u16 sccopy(const scriptrec *, scriptrec **out) {
+    *out = nullptr;
+    return 1;
+}
