@@ -163,6 +163,9 @@ void drinit() {
 
     polylimit = 500;
     polycount = 0;
+    // A second start-up replaces the first one's buffers.
+    if_free(&polypoints);
+    if_free(&polyaction);
     polypoints = static_cast<xpoint *>(erralloc(polylimit * sizeof(xpoint)));
     polyaction = static_cast<u16 *>(erralloc(polylimit * sizeof(u16)));
     if (!polypoints || !polyaction) return;

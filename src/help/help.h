@@ -130,3 +130,9 @@ u16 hpchecktopic(hlprec *h, u16 topic);
 u16 helpcmd(u8 *args);
 u16 hpdocommand(clstr command);
 extern docfuncs hpfuncs;
+
+// The numbers a help window's bar is scaled by; 0 when there is nothing to
+// scale.
+struct wind;
+struct sbhelp;
+u16 hpwin_scroll_view(wind *w, sbhelp *h);

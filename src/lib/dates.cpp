@@ -8,6 +8,7 @@
 #include "lib/chars.h"
 #include "lib/numparse.h"
 #include "lib/ustr.h"
+#include "shell/os.h"
 
 const double roundtime = 1.0 / 17280000.0;
 const double multtime = 8640000.0;
@@ -415,19 +416,8 @@ u16 dtformat(lstr dest, clstr mask) {
 
 // ---- Clock --------------------------------------------------------------------
 
-// Fills the shared fields from the local clock (whole seconds).
-static void readclock() {
-  std::time_t now = std::time(nullptr);
-  std::tm tm{};
-  localtime_r(&now, &tm);
-  yr = static_cast<s16>(tm.tm_year + 1900);
-  mo = static_cast<s16>(tm.tm_mon + 1);
-  dy = static_cast<s16>(tm.tm_mday);
-  hr = static_cast<s16>(tm.tm_hour);
-  mn = static_cast<s16>(tm.tm_min);
-  sc = static_cast<s16>(tm.tm_sec > 59 ? 59 : tm.tm_sec);
-  hn = 0;
-}
+// The shared fields from the local clock, through the system services.
+static void readclock() { OSGetDateTime(); }
 
 void getnow(double *out) {
   readclock();

@@ -22,3 +22,8 @@ void sceveryinstance(ctdrawfn fn, ctrl *c);
 
 // Closes a script window (asking about unsaved changes is the caller's).
 void scclose(wind *w);
+
+// The numbers a script editor's bars are scaled by; 0 when there is
+// nothing to scale (no text, no line metrics).
+struct sbedit;
+u16 scwin_scroll_view(wind *w, sbedit *e);

@@ -212,3 +212,8 @@ void sssetsaveevery(wsrec *ws);
 // column breaks of the sheet.
 void sssetrcbrks(wsrec *ws);
 extern docfuncs ssdocfuncs;
+
+// The numbers a worksheet window's bar is scaled by (the window layer's
+// scroll bars); 0 when there is nothing to scale.
+struct sbsheet;
+u16 sswin_scroll_view(wind *w, u16 horizontal, sbsheet *v);

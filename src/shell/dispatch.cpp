@@ -16,6 +16,7 @@
 #include "shell/quickkeys.h"
 #include "shell/startup.h"
 #include "shell/window.h"
+#include "shell/winmove.h"
 #include "shell/xclip.h"
 #include "shell/paint.h"
 
@@ -178,6 +179,7 @@ void Process_Event(Widget widget, void *, XEvent *e, char *) {
         case Expose:
         case GraphicsExpose: doExposeEvent(w, e); break;
         case SelectionClear: selection_clear_event(e); break;
+        case ConfigureNotify: doConfigureEvent(w, widget, e); break;
         default: break;
     }
     if (display) XFlush(display);

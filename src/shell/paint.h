@@ -7,7 +7,8 @@ union _XEvent;
 
 // Runs the program's own event queue (activations and repaints).
 void do_my_events();
-// Blinks the caret of the front window when due (force 1: now).
-void domaccaret(u16 force);
+// Brings the front window's caret on the screen up to date: blinks it
+// when due; off 1 (or a caret not shown) erases it.
+void domaccaret(u16 off);
 // The X clipboard's answer to losing the selection.
 void selection_clear_event(union _XEvent *event);

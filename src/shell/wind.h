@@ -56,7 +56,7 @@ struct wind {
     s16 zoomrect[4];
     rctg caret;
     u16 caretshown, caretdrawn;
-    s32 blinktime;
+    s64 blinktime;        // clock second of the last blink
     rctg caretat;
     s32 lastx, lasty;
     docfuncs funcs;

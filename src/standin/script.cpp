@@ -292,6 +292,9 @@ void scclose(wind *w) {
 
 void apmenuupdate() { NOTE(apmenuupdate); }
 
+// No script editor yet: its bars have nothing to scale.
+u16 scwin_scroll_view(wind *, sbedit *) { return 0; }
+
 // ---- Embedded scripts and questions of the file layer --------------------
 // A sheet's script is held as its stored bytes until the script layer
 // reads the embedded form itself.

@@ -142,4 +142,8 @@ u16 sswininfo(u8 *a) { NOTEA(sswininfo, standin_hex(a)); return 1; }
 void apmenuchoice(wind *, mnlist *, mnitem *) { NOTE(apmenuchoice); }
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
+
+// No worksheet window yet: its bars have nothing to scale.
+u16 sswin_scroll_view(wind *, u16, sbsheet *) { return 0; }
+
 void sssetrcbrks(wsrec *) { NOTE(sssetrcbrks); }

@@ -1,5 +1,5 @@
 // Stand-in for the parts of the application shell that are not built yet
-// (scroll bars, page records, the menu bar, quick keys, the About box, the
+// (page records, the menu bar, quick keys, the About box, the
 // clipboard, external functions): records what it is asked and answers
 // plainly.
 #include "standin/shell.h"
@@ -17,7 +17,6 @@
 #include "shell/quickkeys.h"
 #include "shell/wind.h"
 #include "shell/xclip.h"
-#include "shell/scrollbar.h"
 #include "shell/window.h"
 #include "shell/xfcn.h"
 #include "standin/record.h"
@@ -86,7 +85,6 @@ u16 MNUpdateBar(mnbar *) {
 }
 void MNDestroyDeferred() {}
 
-void domaccaret(u16) {}
 // The event loop's watch (force 0) on every pass is not noted. Forced, the
 // clipboard sheet is handed over as the X clipboard layer does.
 void CBUpdateClipboard(s16 force) {
@@ -168,7 +166,3 @@ void WNFreePicture(picture *p) {
 
 // No quick keys yet: no key is taken.
 u16 isQuickKey(wind *, unsigned long, union _XEvent *) { return 0; }
-
-// The scroll bars do nothing yet.
-void scrollCB(struct _WidgetRec *, void *, void *) { NOTE(scrollCB); }
-void scale_scroll_bars(wind *) {}

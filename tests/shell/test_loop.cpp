@@ -50,13 +50,7 @@ void count_idle(wind *) { idle_calls++; }
 // Sets the flag after the time: the end of a bounded main-style loop.
 void set_done(XtPointer flag, XtIntervalId *) { *static_cast<u16 *>(flag) = 1; }
 
-// Runs the loop as a modal loop for about ms milliseconds.
-void run_for(int ms) {
-    u16 done = 0;
-    wind modal{};
-    XtAppAddTimeOut(ap_context, unsigned(ms), set_done, &done);
-    modalloop(&modal, &done, 0);
-}
+using tk::run_for;
 
 class WinLoop : public ::testing::Test {
  protected:

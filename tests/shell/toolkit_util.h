@@ -2,16 +2,25 @@
 // fixture's server: the toolkit, the options, the colours and the menu bar,
 // once per process.
 #pragma once
+#include <X11/Intrinsic.h>
+#include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "graphics/graphics.h"
+#include "shell/event.h"
+#include "shell/resources.h"
 #include "shell/startup.h"
+#include "shell/window.h"
+#include "support/testkind.h"
 #include "support/xharness.h"
 
 namespace tk {
@@ -43,6 +52,44 @@ inline bool started() {
     int argc = 7;
     if (start_handlers() || get_all_envs() || start_toolkit(&argc, argv)) return false;
     state = 1;
+    return true;
+}
+
+// The toolkit and, once, the driver's fonts, cursors, defaults and
+// contexts, for windows that draw in this process.
+inline bool drawing_ready() {
+    static int state = 0;
+    if (!state) {
+        state = 2;
+        if (!started() || !InitFonts()) return false;
+        InitCursors();
+        Screen *s = ScreenOfDisplay(display, DefaultScreen(display));
+        InitDefaults(WidthOfScreen(s), HeightOfScreen(s));
+        drinit();
+        state = 1;
+    }
+    return state == 1;
+}
+
+// Runs the event loop as a modal loop for about ms milliseconds.
+inline void run_for(int ms) {
+    u16 done = 0;
+    wind modal{};
+    XtAppAddTimeOut(ap_context, unsigned(ms), [](XtPointer f, XtIntervalId *) { *static_cast<u16 *>(f) = 1; }, &done);
+    modalloop(&modal, &done, 0);
+}
+
+// Opens a document window of the recording test kind at r and waits until
+// it is mapped and its first reports are handled.
+inline bool open_test_window(vxt::testwin &t, const std::string &title, rctg r) {
+    uchar name[LSTR_BUF];
+    name[0] = uchar(std::min<size_t>(title.size(), 255));
+    memcpy(name + 1, title.data(), name[0]);
+    vxt::testkind_clear();
+    if (WNCreateDocWindow(&t.w, &r, name, &vxt::test_funcs, WKIND_SHEET, 0) != 1) return false;
+    if (!vxt::wait_window(vxt::fixture_display(), title, 20)) return false;
+    XSync(display, False);
+    run_for(400);
     return true;
 }
 
