@@ -19,3 +19,6 @@ ctrl *scwinfield(scwin *w);
 void scsetscroll(scwin *w);
 // Every-instance painter of script windows.
 void sceveryinstance(ctdrawfn fn, ctrl *c);
+// Hands a line that runs to the learn window (line end added); nothing
+// unless learn mode is on.
+void sclearntext(const char *line, u16 flags);

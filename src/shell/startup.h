@@ -8,3 +8,7 @@ extern s32 screen_xperinch, screen_yperinch;
 
 // Free memory in bytes as a formula inquiry reports it; 0 when unknown.
 u32 memfree();
+
+// The operating-system bracket around compiling and linking a command
+// line: 1 on entry, 0 on leaving.
+void OSEmergency(u16 on);

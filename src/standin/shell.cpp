@@ -102,3 +102,4 @@ void CBUpdateClipboard(s16 force) { NOTEA(CBUpdateClipboard, n(force)); }
 
 // Nothing is known about free memory.
 u32 memfree() { return 0; }
+void OSEmergency(u16 on) { NOTEA(OSEmergency, std::to_string(on)); }
