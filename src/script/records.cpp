@@ -284,14 +284,25 @@ bool readpart(scriptrec *s, const screader &reader, void *buf, u32 n) {
 }
 
 // The compiled form: header, code, source; false when refused.
+bool readparts(scriptrec *s, const screader &reader, s32 filesize);
 bool readcompiled(scriptrec *s, const screader &reader, s32 filesize) {
+    u32 keep = errcount;
+    bool ok = readparts(s, reader, filesize);
+    // A reader that runs dry delivered a damaged form.
+    if (!ok && errcount == keep) error(TX_BADSCRIPT);
+    return ok;
+}
+
+bool readparts(scriptrec *s, const screader &reader, s32 filesize) {
     u8 h[SC_HEADER];
     if (!readpart(s, reader, h, SC_HEADER)) return false;
     getheader(s, h);
     bool skipsource = !reader && (s->flags & SCF_DROPSRC);
     if (s->codesize > SC_MAXPART || s->srclen > SC_MAXPART) return false;
-    if (filesize >= 0 && u64(SC_SIGLEN) + SC_HEADER + s->codesize + (skipsource ? 0 : s->srclen) > u64(filesize))
+    if (filesize >= 0 && u64(SC_SIGLEN) + SC_HEADER + s->codesize + (skipsource ? 0 : s->srclen) > u64(filesize)) {
+        error(TX_BADSCRIPT);
         return false;
+    }
     if (s->codesize) {
         s->code = static_cast<u8 *>(erralloc(s->codesize));
         if (!s->code || !readpart(s, reader, s->code, s->codesize)) return false;
@@ -550,6 +561,7 @@ u16 sccopy(const scriptrec *s, scriptrec **out) {
     c->flags = u16(s->flags & ~(SCF_READY | SCF_CALLER));
     c->text = s->text;
     c->held = s->held;
+    c->uses = 1;  // the use of the slot it goes to
     live().insert(c);
     bool ok = true;
     if (s->source) {
