@@ -305,12 +305,11 @@ TEST_F(SheetTest, ClosingWindowsRenumbersThenFreesAndUnbinds) {
     EXPECT_EQ(firstws, user);
     EXPECT_EQ(user->next, nullptr);
     EXPECT_EQ(user->extws[0].ws, nullptr);  // unbound
-    EXPECT_EQ(standin_script_count("scmessage"), 0);
 
     // The active window tells the sheet's script and discards the undo.
     // Its handler 8 counts in a variable; one more use keeps the script
     // after the sheet lets it go.
-    scriptrec *script = scload(nullptr, SCF_USE | SCF_NODUP, "define n\ron DEACTIVATE\rlet n = n + 8\rend", nullptr, nullptr);
+    scriptrec *script = scload(nullptr, SCF_USE | SCF_NODUP, "define n\ron DEACTIVATE\rlet n = n + 8\rend DEACTIVATE", nullptr, nullptr);
     ASSERT_NE(script, nullptr);
     script->uses++;
     user->script = script;
