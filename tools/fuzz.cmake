@@ -1,7 +1,7 @@
 # Fuzz targets of the readers of outside bytes. Each runs under ctest for a
 # bounded number of seeded mutations of the installation files and the
 # formula corpus.
-set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command)
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command script scriptfile)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
@@ -9,6 +9,9 @@ set(fuzz_seed_formula --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 set(fuzz_seed_bytecode --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 set(fuzz_seed_cmdline --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
 set(fuzz_seed_command --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
+set(fuzz_seed_script --lines ${CMAKE_SOURCE_DIR}/fuzz/scripts.txt)
+set(fuzz_seed_scriptfile --lines ${CMAKE_SOURCE_DIR}/fuzz/scripts.txt)
+set(fuzz_runs_scriptfile 5000)
 set(fuzz_runs_formula 200000)
 set(fuzz_runs_bytecode 200000)
 foreach(t ${VX_FUZZ_TARGETS})
