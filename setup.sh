@@ -13,11 +13,17 @@ PACKAGES=(
   xvfb xdotool x11-utils xclip imagemagick ghostscript mwm
   xfonts-base xfonts-75dpi xfonts-100dpi
   python3
+  gnumeric libreoffice-calc-nogui nodejs npm
 )
 
 install_missing() {
   local missing=()
   for p in "${PACKAGES[@]}"; do
+    # Node.js from elsewhere brings its own npm: the commands are enough.
+    case "$p" in
+      nodejs) command -v node >/dev/null 2>&1 && continue ;;
+      npm) command -v npm >/dev/null 2>&1 && continue ;;
+    esac
     if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
       missing+=("$p")
     fi
@@ -38,14 +44,15 @@ case "${1:-}" in
     install_missing
     cmake -S . -B build/run -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEX_TESTS=OFF
     cmake --build build/run -j "$jobs"
-    if [ -x build/run/vorlex ]; then
-      shift
-      VORLEX="$PWD/build/run/vorlex" exec build/run/vorlex "$@"
-    fi
-    echo "Vorlex is built, but the program cannot start yet: only its libraries exist so far."
+    shift
+    VORLEX="$PWD/build/run/vorlex" exec build/run/vorlex/vorlex "$@"
     ;;
   test)
     install_missing
+    # SheetJS for the file peer test, pinned by the package lock there.
+    if [ ! -d tests/files/peer/node_modules/xlsx ]; then
+      (cd tests/files/peer && npm ci --no-audit --no-fund)
+    fi
     cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVORLEX_SANITIZE=ON
     cmake --build build/test -j "$jobs"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"

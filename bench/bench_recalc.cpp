@@ -2,10 +2,12 @@
 // running totals. Run with VORLEX set to the installation tree.
 #include <benchmark/benchmark.h>
 
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 
+#include "bench_engine.h"
 #include "engine/cells.h"
 #include "engine/engine.h"
 #include "engine/entry.h"
@@ -18,26 +20,8 @@
 
 namespace {
 
-bool loaded() {
-    static int ok = -1;
-    if (ok < 0) {
-        const char *home = getenv("VORLEX");
-        std::string path = std::string(home ? home : ".") + "/.vorlex_cmds";
-        uchar name[LSTR_BUF];
-        c2pcopy(path.c_str(), name);
-        ok = loadcmds(name) ? 1 : 0;
-        if (!ok) fprintf(stderr, "bench_recalc: cannot load %s\n", path.c_str());
-    }
-    return ok == 1;
-}
-
-wsrec *fresh() {
-    engine_reset();
-    wsrec *ws = nullptr;
-    ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0);
-    www = ws;
-    return ws;
-}
+bool loaded() { return bench_loaded("bench_recalc"); }
+wsrec *fresh() { return bench_sheet(); }
 
 void put(wsrec *ws, s16 r, s16 c, const std::string &typed) {
     rrr = r;

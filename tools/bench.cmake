@@ -4,6 +4,8 @@
 find_package(benchmark QUIET)
 if(benchmark_FOUND)
   file(GLOB vx_bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
+  # The window benchmarks use the test harness (tests/support/xtests.cmake).
+  list(FILTER vx_bench_srcs EXCLUDE REGEX "bench_window\\.cpp$")
   foreach(src ${vx_bench_srcs})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})

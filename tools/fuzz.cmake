@@ -1,19 +1,36 @@
-# Fuzz targets of the readers of outside bytes. Each runs under ctest for a
-# bounded number of seeded mutations of the installation files and the
-# formula corpus.
-set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command script scriptfile)
+# Fuzz targets of the readers of outside bytes and of evaluation. Each runs
+# under ctest for a bounded number of seeded mutations of the installation
+# files, the formula and command-line corpora and the evaluation seeds.
+set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command printer native eval f2_sylk f2_dif
+    f2_text f2_r1c1 f2_pictures script scriptfile)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
+set(fuzz_seed_printer ${VX_HOME}/printer.info)
 set(fuzz_seed_formula --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 set(fuzz_seed_bytecode --lines ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
+set(fuzz_seed_f2_sylk ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_sylk.slk)
+set(fuzz_seed_f2_dif ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_dif.dif)
+set(fuzz_seed_f2_text ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_text.txt)
+set(fuzz_seed_f2_r1c1 --lines ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_r1c1.txt)
+set(fuzz_seed_f2_pictures --lines ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_pictures.txt)
+set(fuzz_runs_f2_r1c1 100000)
+set(fuzz_runs_f2_text 5000)
+set(fuzz_runs_f2_pictures 100000)
+set(fuzz_seed_native ${CMAKE_BINARY_DIR}/seeds/native-plain.vxs ${CMAKE_BINARY_DIR}/seeds/native-scrambled.vxs
+                     ${CMAKE_BINARY_DIR}/seeds/native-first.vxs)
 set(fuzz_seed_cmdline --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
 set(fuzz_seed_command --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
 set(fuzz_seed_script --lines ${CMAKE_SOURCE_DIR}/fuzz/scripts.txt)
 set(fuzz_seed_scriptfile --lines ${CMAKE_SOURCE_DIR}/fuzz/scripts.txt)
 set(fuzz_runs_scriptfile 5000)
+set(fuzz_seed_eval --lines ${CMAKE_SOURCE_DIR}/fuzz/eval_seeds.txt)
+set(fuzz_runs_eval 3000)
 set(fuzz_runs_formula 200000)
 set(fuzz_runs_bytecode 200000)
+# The pasted clipboard text, seeded with tab-separated lines.
+list(APPEND VX_FUZZ_TARGETS cliptext)
+set(fuzz_seed_cliptext ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
 foreach(t ${VX_FUZZ_TARGETS})
   if(NOT fuzz_runs_${t})
     set(fuzz_runs_${t} 20000)

@@ -68,4 +68,19 @@ inline std::string to_utf8(const std::string &mac) {
   return out;
 }
 
+// UTF-8 to Mac Roman bytes; false for malformed text or a character that
+// Mac Roman lacks.
+inline bool from_utf8(const std::string &utf8, std::string &out) {
+  out.clear();
+  size_t i = 0;
+  while (i < utf8.size()) {
+    uint32_t cp;
+    if (!next_utf8(utf8, i, cp)) return false;
+    int c = from_unicode(cp);
+    if (c < 0) return false;
+    out.push_back(static_cast<char>(c));
+  }
+  return true;
+}
+
 }  // namespace macroman

@@ -816,6 +816,25 @@ void check_texts(const TextTable &texts) {
     }
     return false;
   };
+  // The converter of foreign pictures writes these keywords in place of
+  // the picture's tokens and moves on by the token's length: each keeps
+  // the token's spelling, so the converted text parses back to the format.
+  // (The minute and hour keywords 4-7 follow their shared partners.)
+  static const struct {
+    int k;
+    const char *token;
+  } foreign_tokens[] = {
+      {2, "s"},   {3, "ss"},   {8, "d"},
+      {9, "dd"},  {10, "ddd"}, {11, "dddd"}, {12, "yy"}, {13, "yyyy"},  {14, "m"},    {15, "mm"},
+      {16, "mmm"}, {17, "mmmm"}, {18, "a/p"}, {19, "am/pm"}, {36, "A/P"}, {37, "AM/PM"},
+  };
+  for (auto &f : foreign_tokens) {
+    auto t = texts.find(first_format_keyword + f.k);
+    if (t == texts.end() || t->second.text == f.token) continue;
+    fault(t->second.file + ":" + std::to_string(t->second.line),
+          "text " + std::to_string(first_format_keyword + f.k) + " must be spelled \"" + f.token +
+              "\", as the token of foreign number pictures it stands for");
+  }
   for (int hi = 45; hi >= 0; --hi) {
     auto h = texts.find(first_format_keyword + hi);
     if (h == texts.end() || h->second.text.empty() || stands_in(hi)) continue;

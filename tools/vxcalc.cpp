@@ -12,8 +12,11 @@
 //   REF <tab> number|text|error <tab> value <tab> formula [<tab> shown]
 // The formula is the unparsed formula in its typed form, starting with its
 // "=" (a line can be entered again as it is), or empty for a value cell.
+// In texts and formulas TAB, LF, CR, NUL and backslash are written \t, \n,
+// \r, \0 and \\, so that every line keeps its fields.
 // A bad line is reported on standard error with its line number; the exit
-// status is then 2 and nothing is printed.
+// status is then 2 and nothing is printed. An input that cannot be read
+// also ends with status 2; output that cannot be written with status 1.
 //
 // A line starting with "!" holds a command line (the rest of the line): it
 // is compiled and run in order with the entries, on the one sheet, whose
@@ -21,6 +24,9 @@
 // it needs it). A line that does not compile, or whose command records an
 // error, is a bad line. With VORLEX_TRACE naming a file, each command line
 // is appended to it.
+#include <unistd.h>
+
+#include <cerrno>
 #include <charconv>
 #include <chrono>
 #include <cmath>
@@ -58,6 +64,7 @@
 #include "lib/ustr.h"
 #include "macroman.h"
 #include "shell/appinit.h"
+#include "vxcalc_files.h"
 
 namespace {
 
@@ -82,8 +89,11 @@ double since(clock_type::time_point t) { return std::chrono::duration<double>(cl
           "  --each   recalculate after every entry, as the edit bar does\n"
           "  --show   a fifth field: the value as the cell's format shows it\n"
           "  --time   seconds spent entering, ordering and replaying, to standard error\n"
-          "A bad line: its number on standard error, exit status 2, nothing printed.\n",
+          "TAB, LF, CR, NUL and backslash in texts and formulas are written \\t \\n \\r \\0 \\\\.\n"
+          "A bad line or an unreadable input: the reason on standard error, exit status 2,\n"
+          "nothing printed; output that cannot be written: exit status 1.\n",
           stderr);
+    fputs(vxfileusage, stderr);
     exit(1);
 }
 
@@ -105,6 +115,8 @@ options parseargs(int argc, char **argv) {
             o.show = true;
         } else if (a == "--time") {
             o.timing = true;
+        } else if (int k = vxfileoption(argc, argv, i)) {
+            if (k < 0) usage();
         } else if (a.size() > 1 && a[0] == '-') {
             usage();
         } else if (!o.file) {
@@ -114,21 +126,6 @@ options parseargs(int argc, char **argv) {
         }
     }
     return o;
-}
-
-// UTF-8 to the internal character set; false for malformed text or a
-// character the internal set lacks.
-bool tomac(const std::string &utf8, std::string &out) {
-    out.clear();
-    size_t i = 0;
-    while (i < utf8.size()) {
-        uint32_t cp;
-        if (!macroman::next_utf8(utf8, i, cp)) return false;
-        int c = macroman::from_unicode(cp);
-        if (c < 0) return false;
-        out.push_back(char(c));
-    }
-    return true;
 }
 
 // The shortest decimal text that reads back to the same double: the
@@ -167,6 +164,100 @@ std::string shortest(double v) {
 }
 
 std::string lstrtext(clstr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
+
+// ---- Errors and escaping ------------------------------------------------------------
+
+// Why a text cannot be taken ("is not valid UTF-8", ...), or null when it
+// can (the text in the internal character set in out, at most most
+// characters).
+const char *texterror(const std::string &utf8, std::string &out, size_t most = LSTR_MAX) {
+    out.clear();
+    size_t i = 0;
+    while (i < utf8.size()) {
+        uint32_t cp;
+        if (!macroman::next_utf8(utf8, i, cp)) return "is not valid UTF-8";
+        int c = macroman::from_unicode(cp);
+        if (c < 0) return "has a character the sheet cannot hold";
+        out.push_back(char(c));
+    }
+    if (out.size() > most) return "is over 255 characters";
+    return nullptr;
+}
+
+// A short printable excerpt of outside text for a message: at most 24
+// characters, anything but printable ASCII written as \xNN.
+std::string excerpt(const std::string &t) {
+    std::string out;
+    size_t n = t.size() < 24 ? t.size() : 24;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        if (c >= 0x20 && c < 0x7F && c != '\\') {
+            out.push_back(char(c));
+        } else {
+            char hex[8];
+            snprintf(hex, sizeof hex, "\\x%02X", c);
+            out += hex;
+        }
+    }
+    if (t.size() > n) out += "...";
+    return out;
+}
+
+// A field of an output line: TAB, LF, CR, NUL and backslash escaped, so
+// that every line keeps its fields.
+std::string escaped(const std::string &t) {
+    std::string out;
+    for (char c : t) {
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\0': out += "\\0"; break;
+        case '\\': out += "\\\\"; break;
+        default: out.push_back(c);
+        }
+    }
+    return out;
+}
+
+// Loads the installation's commands file; false with the message printed
+// (missing, or there and damaged).
+bool loadcommands(const std::string &path) {
+    uchar name[LSTR_BUF];
+    c2pcopy(path.c_str(), name);
+    if (path.size() <= LSTR_MAX && loadcmds(name)) return true;
+    if (access(path.c_str(), F_OK) != 0)
+        fprintf(stderr, "vxcalc: the commands file %s is missing\n", path.c_str());
+    else
+        fprintf(stderr, "vxcalc: the commands file %s is damaged or cannot be read\n", path.c_str());
+    return false;
+}
+
+// Reads one line of the input without its LF; false at the end. A read
+// error ends the program with status 2.
+bool readline(FILE *in, const char *name, std::string &line) {
+    line.clear();
+    int c;
+    while ((c = fgetc(in)) != EOF && c != '\n') line.push_back(char(c));
+    if (c == EOF && ferror(in)) {
+        fprintf(stderr, "vxcalc: cannot read %s: %s\n", name, strerror(errno));
+        exit(2);
+    }
+    return c != EOF || !line.empty();
+}
+
+// Writes the output and closes standard output; a failed write ends the
+// program with status 1.
+void writeoutput(const std::string &out) {
+    errno = 0;
+    bool ok = fwrite(out.data(), 1, out.size(), stdout) == out.size();
+    ok = fflush(stdout) == 0 && ok;
+    ok = !ferror(stdout) && ok;
+    if (!ok) {
+        fprintf(stderr, "vxcalc: cannot write the output: %s\n", errno ? strerror(errno) : "write failed");
+        exit(1);
+    }
+}
 
 // Reads the reference of one cell of the sheet.
 bool cellref(const std::string &ref, wsrec *ws, s16 *row, s16 *col) {
@@ -317,51 +408,44 @@ int main(int argc, char **argv) {
         return 1;
     }
     vorlex_dir = home;
-    std::string cmds = std::string(home) + "/.vorlex_cmds";
-    uchar name[LSTR_BUF];
-    c2pcopy(cmds.c_str(), name);
-    if (cmds.size() > LSTR_MAX || !loadcmds(name)) {
-        fprintf(stderr, "vxcalc: cannot load the commands file %s\n", cmds.c_str());
-        return 1;
-    }
+    if (!loadcommands(std::string(home) + "/.vorlex_cmds")) return 1;
     if (loadwordlists() < 0) {
         fprintf(stderr, "vxcalc: out of memory\n");
         return 1;
     }
     FILE *in = stdin;
     if (opt.file && !(in = fopen(opt.file, "r"))) {
-        fprintf(stderr, "vxcalc: cannot open %s\n", opt.file);
-        return 1;
+        fprintf(stderr, "vxcalc: cannot read %s: %s\n", opt.file, strerror(errno));
+        return 2;
     }
+    const char *inname = opt.file ? opt.file : "the standard input";
 
     wsrec *ws = nullptr;
-    if (!ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0) || !ws) {
+    if (!vxloadpasswords()) {
+        fprintf(stderr, "vxcalc: cannot read %s\n", vxfiles.pwfile);
+        return 1;
+    }
+    if (vxfiles.open) {
+        if (!(ws = vxopen())) return 3;
+    } else if (!ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0) || !ws) {
         fprintf(stderr, "vxcalc: cannot make a worksheet\n");
         return 1;
     }
-    ws->order = u16(opt.order);
-    ws->refstyle = opt.r1c1 ? RS_R1C1 : RS_A1;
+    if (!vxfiles.open || opt.order) ws->order = u16(opt.order);
+    if (!vxfiles.open || opt.r1c1) ws->refstyle = opt.r1c1 ? RS_R1C1 : RS_A1;
     www = ws;
 
     timer t;
     std::string line;
     long lineno = 0;
-    int c;
-    bool eof = false;
-    while (!eof) {
-        line.clear();
-        while ((c = fgetc(in)) != EOF && c != '\n') line.push_back(char(c));
-        if (c == EOF) {
-            eof = true;
-            if (line.empty()) break;
-        }
+    while (readline(in, inname, line)) {
         lineno++;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '!') {
             std::string mac;
-            if (!tomac(line.substr(1), mac)) {
-                fprintf(stderr, "vxcalc: line %ld: command line is not valid UTF-8 for the sheet\n", lineno);
+            if (const char *why = texterror(line.substr(1), mac, std::string::npos)) {
+                fprintf(stderr, "vxcalc: line %ld: the command line %s\n", lineno, why);
                 return 2;
             }
             if (!commandline(ws, mac, lineno, t)) return 2;
@@ -375,12 +459,11 @@ int main(int argc, char **argv) {
             return 2;
         }
         if (!cellref(line.substr(0, tab), ws, &row, &col)) {
-            fprintf(stderr, "vxcalc: line %ld: not a cell reference: %s\n", lineno, line.substr(0, tab).c_str());
+            fprintf(stderr, "vxcalc: line %ld: not a cell reference: %s\n", lineno, excerpt(line.substr(0, tab)).c_str());
             return 2;
         }
-        if (!tomac(line.substr(tab + 1), mac) || mac.size() > LSTR_MAX) {
-            fprintf(stderr, "vxcalc: line %ld: text is not valid, too long or has characters the sheet cannot hold\n",
-                    lineno);
+        if (const char *why = texterror(line.substr(tab + 1), mac)) {
+            fprintf(stderr, "vxcalc: line %ld: the text %s\n", lineno, why);
             return 2;
         }
         auto t0 = clock_type::now();
@@ -396,7 +479,7 @@ int main(int argc, char **argv) {
         if (opt.each && ws->autocalc) recalc(ws, t);
     }
     if (in != stdin) fclose(in);
-    if (!opt.each) {
+    if (!opt.each && !vxfiles.norecalc) {
         ws->calcall = 1;
         recalc(ws, t);
     }
@@ -424,23 +507,27 @@ int main(int argc, char **argv) {
                 shown = errortext(cell->v.err);
             } else {
                 shown = lstrtext(celltext(cell));
-                out += "\ttext\t" + macroman::to_utf8(shown);
+                out += "\ttext\t" + escaped(macroman::to_utf8(shown));
             }
             out += '\t';
             if (cell->flags & CF_FORMULA) {
                 rrr = s16(r);
                 ccc = s16(k);
                 www = ws;
-                out += "=" + macroman::to_utf8(ssunparsestr(ws, cell->formula));
+                out += escaped("=" + macroman::to_utf8(ssunparsestr(ws, cell->formula)));
             }
-            if (opt.show) out += "\t" + macroman::to_utf8(shown);
+            if (opt.show) out += "\t" + escaped(macroman::to_utf8(shown));
+            if (vxfiles.cellinfo) out += vxcellinfo(cell);
             out += '\n';
         }
     }
-    fwrite(out.data(), 1, out.size(), stdout);
+    if (vxfiles.info) out = vxinfo(ws) + out;
+    if (vxfiles.quiet) out.clear();
+    writeoutput(out);
+    if (!vxsaveall(ws)) return 4;
     if (opt.timing)
-        fprintf(stderr, "enter %.6f\norder %.6f\nreplay %.6f\n", t.enter, t.order, t.replay);
-    fflush(stdout);
+        fprintf(stderr, "enter %.6f\norder %.6f\nreplay %.6f\nreading %.6f\nwriting %.6f\n", t.enter, t.order, t.replay,
+                vxfiles.reading, vxfiles.writing);
     engine_reset();
     return 0;
 }

@@ -34,20 +34,72 @@ struct axis {
     u8 tickstyle;
 };
 
-// A series (fields the lower layers read).
+// A series marker: colour, line width and size.
+struct marker {
+    drcolor color;
+    u16 width;
+    u16 size;
+};
+
+// A series.
 struct seri {
-    u16 kind;
+    brush fill;
+    marker mark;
+    pen line;
+    pen outline;
+    blk range1, range2, range3;
+    s16 kind;
+    s16 slot;
+    u16 stacked;
     u16 smoothing;
-    u16 explode;     // percent
+    s16 explode;     // percent
     u8 state;        // 0 hidden
     u8 valueaxis;    // 1 or 2
+    u8 labelflags;
+};
+
+// The legend.
+struct legd {
+    border frame;
+    u16 entries, rows, columns;
+    u16 keyheight, keywidth, textwidth;
+    u16 colstep, rowstep;
+    u16 levelscale;
+    u8 keykind;      // 5 and 6: levels
+    u8 position;
+};
+enum { LEGEND_LEVELS1 = 5, LEGEND_LEVELS2 = 6 };
+
+// The pie part.
+struct pies {
+    s16 start;
+    s16 radius;
+    u16 titles;
+    u8 sort;
+    u8 weighting;
+};
+
+// The two-dimensional part: seven words.
+struct comb {
+    u16 w[7];
+};
+
+// The three-dimensional part.
+struct com3 {
+    view3d view;
+    brush floor, base, shading;
+    pen floorpen, meshpen;
+    u16 boxreq, basereq, surfflags, levelflags, catprop, serprop, smoothsteps;
 };
 
 // Codes of selected chart parts carried by a selection node of kind 4.
 enum { GP_SERIES = 4, GP_AXIS = 6 };
 typedef u16 grafpart;
 
-// The chart record (head part and the fields the lower layers read).
+// Axis order in graf::axes.
+enum { AX_CATEGORY = 0, AX_SERIES = 1, AX_VALUE = 2, AX_VALUE2 = 3 };
+
+// The chart record.
 struct graf {
     textblk title;
     textblk title2;
@@ -69,15 +121,15 @@ struct graf {
     u16 stamp;
     u8 stacking;     // 0 to 2
     u8 seriesmode;
-    u8 legendkind;   // 0 none
-    u8 legendpos;
-    u16 hbars;       // horizontal bars of the two-dimensional part
-    u16 surfflags;   // three-dimensional surface flags
-    u16 flags2, flags3;
-    view3d view;
+    legd legend;
     axis axes[4];    // category, series (depth), value, second value
-    seri *series;    // index from 1
+    pies pie;
+    comb two;
+    com3 three;
+    seri *series;
     s16 seriescap;
+    s16 filenr;      // file number of the last save (negative until written)
+    u16 owners;      // count of further chart objects that share it
 };
 
 // Visitor of grafref: a cell block of the chart; non-zero stops the walk.

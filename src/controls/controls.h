@@ -44,6 +44,40 @@ struct edexp {
     u16 spare;
 };
 
+// An item of a radio, check, list or pop-down control.
+struct ctitem {
+    lstr label;
+    u8 qkpos;          // quick-key position
+    u8 qk;             // quick-key character
+    u16 state;
+};
+// A line of a line picker: width in twips and on the screen.
+struct ctline {
+    u16 twips;
+    s16 pixels;
+};
+// A tab stop of a paragraph format.
+struct tabstop {
+    u16 position;
+    u8 kind;
+    u8 leader;
+};
+// A paragraph format of a text field.
+struct ruler {
+    u32 start;
+    u16 indent1, indent2, indent3;
+    u16 spacing;
+    u16 ntabs;
+    u8 spacingmode;
+    u8 just;
+    tabstop *tabs;
+};
+// A style run of a text field: from start on, font number font.
+struct run {
+    u32 start;
+    u16 font;
+};
+
 // Edit record of a text field.
 struct edrec {
     u16 fieldword;     // format word; alignment bits 0x3000
@@ -116,6 +150,61 @@ struct ctrl {
             rctg face;
         } button;
         edrec field;     // kind 1
+        struct {
+            u16 selected;
+            u16 count;
+            ctitem *items;
+        } radio;         // kind 2
+        struct {
+            u16 count;
+            ctitem *items;
+        } check;         // kind 3
+        struct {
+            double v[6];
+            u8 flags;
+        } scrollbar;     // kind 4
+        struct {
+            double v[5];
+            u16 w[3];
+            u8 flags;
+        } slidebar;      // kind 5
+        struct {
+            double v[4];
+            u16 numfmt;
+        } numwheel;      // kind 6
+        struct {
+            u16 count;
+            u16 w[2];
+            u8 flags;
+            ctitem *items;
+        } listbox;       // kind 7
+        struct {
+            u16 index;
+            drcolor color;
+        } colorpick;     // kind 8
+        struct {
+            u16 count;
+            u16 w[3];
+            ctitem *items;
+        } popdown;       // kind 9
+        struct {
+            lstr text;
+            u16 w[2];
+        } textbutton;    // kind 11
+        struct {
+            drcolor c[2];
+            u16 w;
+        } pattpick;      // kind 12
+        struct {
+            drcolor c[2];
+            u16 w[2];
+            u16 count;
+            ctline *lines;
+        } linepick;      // kind 13
+        struct {
+            drcolor color;
+            u16 w;
+        } sympick;       // kind 14
     } k;
 };
 
@@ -175,6 +264,21 @@ void drawtextheight(double *result);
 // Builds a text field in rec (allocated when null) with that contents font.
 ctrl *ctaddfield(ctrl *rec, fontrec *font);
 void CTValue(u16 id, u16 item, valrec *out, u16 wantnumber, sswin *w);
+
+// The stored form of a control (no record head), through the file layer's
+// serialiser; 1 or 0.
+u16 CTWrite(ctrl *c);
+// Reads a control's stored form and rebuilds its run-time parts; the
+// control, or null.
+ctrl *CTRead();
+
+// Scripted answers of text questions (drivers and tests): each question
+// takes the next answer; with none left it is refused. Answers are wiped
+// from memory once taken or cleared.
+void dgpushanswer(clstr answer);
+void dgclearanswers();
+// The next answer into out (a 256-byte buffer); 0 when there is none.
+u16 dgpopanswer(lstr out);
 
 // ---- Text fields ------------------------------------------------------------
 

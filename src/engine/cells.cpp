@@ -1,6 +1,8 @@
 // Cell storage: reading, storing, releasing, trimming and copying cells.
 #include "engine/cells.h"
 
+#include <malloc.h>
+
 #include <cmath>
 #include <cstring>
 
@@ -50,14 +52,46 @@ void fetch_double(wsrec *ws, s16 row, s16 col, double *out) {
     *out = cellkind(&aitem) == CK_NUMBER ? aitem.v.num : 0.0;
 }
 
+s32 rowslots(const rowrec *r) {
+    s32 n = r->c2 - r->c1 + 1;
+    s32 room = s32((malloc_usable_size(const_cast<rowrec *>(r)) - sizeof(rowrec)) / sizeof(cellrec));
+    return room > n ? room : n;
+}
+
+u32 rowtabslots(const wsrec *ws) {
+    u32 n = u32(ws->lastrow + 1);
+    u32 room = ws->rowtab ? u32(malloc_usable_size(ws->rowtab) / sizeof(rowrec *)) : 0;
+    return room > n ? room : n;
+}
+
 u16 ssvcheck(wsrec *ws, s16 row) {
     if (row < 0 || ws->lastrow >= row) return 1;
-    if (!lbrealloc(&ws->rowtab, u32(ws->lastrow + 1) * sizeof(rowrec *),
-                   u32(row + 1) * sizeof(rowrec *)))
-        return 0;
+    u32 have = rowtabslots(ws);
+    if (u32(row) >= have) {
+        // Doubling: a tall column costs a few moves of the table, not one per row.
+        u32 need = have < 16 ? 16 : have;
+        while (need <= u32(row)) need *= 2;
+        if (need > LASTRC + 1) need = LASTRC + 1;
+        if (!lbrealloc(&ws->rowtab, u32(ws->lastrow + 1) * u32(sizeof(rowrec *)), need * u32(sizeof(rowrec *))))
+            return 0;
+    }
+    // The slots past the last row may hold anything: they become empty rows.
+    for (s32 r = ws->lastrow + 1; r <= row; r++) ws->rowtab[r] = nullptr;
     ws->lastrow = row;
     return 1;
 }
+
+namespace {
+
+// Cells to allocate for a row that must hold n: the next step of a
+// doubling series, never more than a row can use.
+s32 growslots(s32 have, s32 n) {
+    s32 k = have < 1 ? 1 : have;
+    while (k < n) k *= 2;
+    return k > LASTRC + 1 ? LASTRC + 1 : k;
+}
+
+}  // namespace
 
 u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
     if (row < 0 || c1 < 0 || c2 < c1) return 0;
@@ -72,14 +106,27 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
     } else if (r->c1 > c1 || r->c2 < c2) {
         s16 n1 = r->c1 < c1 ? r->c1 : c1;
         s16 n2 = r->c2 > c2 ? r->c2 : c2;
-        rowrec *nr = static_cast<rowrec *>(erralloc(rowsize(n2 - n1 + 1)));
-        if (!nr) return 0;
-        nr->c1 = n1;
-        nr->c2 = n2;
-        memcpy(nr->cell(r->c1), r->cells(), size_t(r->c2 - r->c1 + 1) * sizeof(cellrec));
-        vxfree(r);
-        r = nr;
-        ws->rowtab[row] = r;
+        s32 had = r->c2 - r->c1 + 1, n = n2 - n1 + 1, slots = rowslots(r);
+        if (n <= slots) {
+            // Room enough: the cells move up when the row grows to the left.
+            if (n1 < r->c1) {
+                memmove(r->cells() + (r->c1 - n1), r->cells(), size_t(had) * sizeof(cellrec));
+                memset(r->cells(), 0, size_t(r->c1 - n1) * sizeof(cellrec));
+            }
+            if (n2 > r->c2) memset(r->cells() + (r->c2 - n1 + 1), 0, size_t(n2 - r->c2) * sizeof(cellrec));
+            r->c1 = n1;
+            r->c2 = n2;
+        } else {
+            s32 want = growslots(slots, n);
+            rowrec *nr = static_cast<rowrec *>(erralloc(rowsize(want)));
+            if (!nr) return 0;
+            nr->c1 = n1;
+            nr->c2 = n2;
+            memcpy(nr->cell(r->c1), r->cells(), size_t(had) * sizeof(cellrec));
+            vxfree(r);
+            r = nr;
+            ws->rowtab[row] = r;
+        }
     }
     eprow = r;
     ec1 = u16(r->c1);
@@ -193,9 +240,14 @@ void shrinkv(wsrec *ws) {
     s16 last = ws->lastrow;
     while (last >= 0 && !ws->rowtab[last]) last--;
     if (last >= ws->lastrow) return;
-    if (!lbrealloc(&ws->rowtab, u32(ws->lastrow + 1) * sizeof(rowrec *),
-                   u32(last + 1) * sizeof(rowrec *)))
-        return;
+    // Room is given back only when the table would be a quarter used, so
+    // that shrinking and growing again do not move it each time.
+    u32 have = rowtabslots(ws), used = u32(last + 1);
+    if (used * 4 <= have) {
+        u32 keep = used == 0 ? 0 : used * 2 > 16 ? used * 2 : 16;
+        if (keep < have && !lbrealloc(&ws->rowtab, used * u32(sizeof(rowrec *)), keep * u32(sizeof(rowrec *))))
+            return;
+    }
     ws->lastrow = last;
 }
 

@@ -26,6 +26,12 @@ enum {
 void getcell(wsrec *ws, s16 row, s16 col);
 void fetch_double(wsrec *ws, s16 row, s16 col, double *out);
 u16 ssvcheck(wsrec *ws, s16 row);
+// Rows and the row table grow geometrically. What was allocated is asked of
+// the allocator, so a row or table made anywhere (a file reader, a copy) is
+// grown correctly. Cells allocated for the row (at least c2 - c1 + 1):
+s32 rowslots(const rowrec *r);
+// Slots allocated in the sheet's row table (at least lastrow + 1).
+u32 rowtabslots(const wsrec *ws);
 u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2);
 // Stores a number (the prototype's value), a text (data: length-prefixed)
 // or a formula (data: code of len bytes, flags `parseflags`).

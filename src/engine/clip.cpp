@@ -3,11 +3,20 @@
 
 #include <cstring>
 
+#include "engine/clear.h"
+#include "engine/cells.h"
 #include "engine/copy.h"
+#include "engine/fixref.h"
 #include "engine/region.h"
 #include "engine/tables.h"
+#include "engine/undo.h"
+#include "files/files.h"
+#include "shell/page.h"
+#include "vxtokens.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
+#include "script/command.h"
+#include "script/decode.h"
 #include "lib/messages.h"
 #include "sheetwin/sheetwin.h"
 
@@ -205,8 +214,345 @@ u16 ssouttows(wsrec **slot, mkblk *list, clstr name) {
     return sswstows(&w->sel, w->ws, list, ws, enc.r1, enc.c1);
 }
 
+
+// ---- Cut, copy and paste --------------------------------------------------------------
+
+ctext cliptext;
+u32 clipbuflength;
+u32 curcliptext;
+
+namespace {
+
+const uchar clipname[] = "\x06" "CLIPWS";
+enum { ERR_RANGE = 12, ERR_NOSELECTION = 1274 };
+
+// The copy type of a paste, back to 0 however the paste ends.
+struct copytypeguard {
+    explicit copytypeguard(u16 type) { copytype = s16(type); }
+    ~copytypeguard() { copytype = 0; }
+    copytypeguard(const copytypeguard &) = delete;
+    copytypeguard &operator=(const copytypeguard &) = delete;
+};
+
+bool onlyoneblk(const mkblk *m) { return m->kind == MK_CELLS && !m->next; }
+
+// A chart, or a group holding one somewhere inside.
+bool haschart(const chart *o) {
+    if ((o->chkind & ~CHK_CLEARED) == CHK_CHART) return true;
+    if ((o->chkind & ~CHK_CLEARED) == CHK_GROUP)
+        for (const chart *m = o->k.members; m; m = m->next)
+            if (haschart(m)) return true;
+    return false;
+}
+
+// Releases the text buffer.
+void freecliptext() {
+    if_free(&cliptext.text);
+    cliptext.len = 0;
+    clipbuflength = 0;
+    curcliptext = 0;
+}
+
+// Writer of sswrttext: appends, doubling the buffer when a piece does not fit.
+u16 wrttext(const uchar *chars, u32 n) {
+    if (!cliptext.text) return 0;
+    if (u64(cliptext.len) + n > clipbuflength) {
+        u64 size = clipbuflength ? clipbuflength : 4095;
+        while (size < u64(cliptext.len) + n) size *= 2;
+        if (size > 0x7FFFFFFF || !lbrealloc(&cliptext.text, clipbuflength, u32(size))) return 0;
+        clipbuflength = u32(size);
+    }
+    memcpy(cliptext.text + cliptext.len, chars, n);
+    cliptext.len += n;
+    return 1;
+}
+
+// Cut (cut set) or copy of the current window's selection.
+u16 cutcopy(sswin *w, bool cut) {
+    wsrec *ws = w->ws;
+    if (w->sel.kind == MK_NONE) {
+        error(ERR_NOSELECTION);
+        return 0;
+    }
+    if (cut) {
+        ws->modified = 1;
+        ws->changes++;
+    }
+    cutws = 0;
+    wsrec *keepws = www;
+    www = ws;
+    u16 ok = ssouttows(&clipws, &clip_mkblk, clipname);
+    www = keepws;
+    if (!ok) {
+        apkillclipboard();  // whole or nothing
+        return 0;
+    }
+    bool cells = false, objects = false;
+    for (mkblk *m = &clip_mkblk; m; m = m->next) {
+        if (m->kind == MK_CELLS) cells = true;
+        else if (mk_is_object(m) && m->g.obj) {
+            objects = true;
+            if (haschart(m->g.obj)) clippictws = ws;
+        }
+    }
+    if (!cells) {
+        clipws->view[VIEW_FLAGS] |= 0x28E5;
+        clipws->pgframe.fill &= 0x00FFFFFF;      // pattern 0: no fill
+        clipws->pgframe.fillback &= 0x00FFFFFF;  // style 0: no frame, no shadow
+    }
+    if (cells || objects) CBUpdateClipboard(1);
+    clippictws = nullptr;
+    if (!cut) return 1;
+    if (!ssclear()) {
+        apkillclipboard();
+        return 0;
+    }
+    cutws = ws->serial;
+    sssetupundo(UNDO_CUT);
+    undoblk.ws = ws->serial;
+    return 1;
+}
+
+// The block a paste changes: the union of the selection's cell blocks,
+// each one-cell block widened by the clipboard's size. 0 with error 1004
+// when a widened block passes the sheet's end.
+u16 pasteblock(const mkblk *sel, const blk &enc, blk *out, bool *any) {
+    s32 r1 = LASTRC, r2 = 0, c1 = LASTRC, c2 = 0;
+    *any = false;
+    for (const mkblk *m = sel; m; m = m->next) {
+        if (m->kind != MK_CELLS) continue;
+        s32 a = m->b.r1, b = m->b.r2, c = m->b.c1, d = m->b.c2;
+        if (a == b && c == d) {
+            b = a + (enc.r2 - enc.r1);
+            d = c + (enc.c2 - enc.c1);
+        }
+        if (b > LASTRC || d > LASTRC) {
+            error(ERR_DESTOUTSIDE);
+            return 0;
+        }
+        *any = true;
+        if (a < r1) r1 = a;
+        if (b > r2) r2 = b;
+        if (c < c1) c1 = c;
+        if (d > c2) c2 = d;
+    }
+    *out = blk{s16(r1), s16(r2), s16(c1), s16(c2)};
+    return 1;
+}
+
+// Paste from the system clipboard (type 0 only).
+u16 syspaste(sswin *w, u16 type) {
+    if (type != 0) return 0;
+    wsrec *ws = w->ws;
+    switch (CBQryClipboard()) {
+    case CB_NONE: return 1;
+    case CB_TEXT: {
+        freecliptext();
+        ctext t{};
+        if (!CBGetClipboard(&t, CB_TEXT, nullptr)) return 0;
+        cliptext = t;
+        clipbuflength = t.len + 1;
+        curcliptext = 0;
+        wsrec *keepws = www;
+        www = ws;
+        u16 ok = ssrdascii(cliprdascii);
+        ssinvalidate(ws, rrr, ws->lastrow > rrr ? ws->lastrow : rrr, ccc, LASTRC, 384, 262);
+        www = keepws;
+        freecliptext();
+        return ok;
+    }
+    case CB_PICTURE: {
+        picture got{};
+        u16 size[2] = {0, 0};
+        if (!CBGetClipboard(&got, CB_PICTURE, size)) return 0;
+        ssunselect(w);
+        s32 x = sscol2pix(ccc, 128, 0) + size[1];
+        s32 y = ssrow2pix(rrr, 128, 0) + size[0];
+        u16 col = 0, row = 0;
+        u8 cfr = 0, rfr = 0;
+        sspix2nr(w, x, &col, &cfr, &w->cols, fetch_colsize);
+        sspix2nr(w, y, &row, &rfr, &w->rows, fetch_rowsize);
+        blk a{rrr, s16(row), ccc, s16(col)};
+        u8 fr[4] = {128, rfr, 128, cfr};
+        chart src{};
+        src.chkind = CHK_PICTURE;
+        // The object takes the picture's body over.
+        src.k.pict.size = got.size;
+        src.k.pict.kind = got.kind;
+        src.k.pict.body = static_cast<u8 *>(got.data);
+        src.k.pict.bodylen = got.size;
+        got.data = nullptr;
+        wsrec *keepws = www;
+        www = ws;
+        u16 ok = chcreate(&a, fr, CHK_PICTURE, &src, 0);
+        www = keepws;
+        if_free(&src.k.pict.body);  // not taken over
+        return ok;
+    }
+    default: return 0;
+    }
+}
+
+}  // namespace
+
+u16 cliprdascii(uchar **line) {
+    if (!cliptext.text || curcliptext >= cliptext.len) return 0;
+    uchar *t = cliptext.text;
+    u32 i = curcliptext;
+    while (i < cliptext.len && t[i] != '\r' && t[i] != '\n') i++;
+    u32 end = i;
+    if (i < cliptext.len) i += (t[i] == '\r' && i + 1 < cliptext.len && t[i + 1] == '\n') ? 2 : 1;
+    t[end] = 0;  // the buffer holds one byte past the text
+    *line = t + curcliptext;
+    curcliptext = i;
+    return 1;
+}
+
+u16 ssinfromws(wsrec *src, mkblk *list, u32 cut) {
+    sswin *w = psswin;
+    if (!w || !w->ws || !src || !list) return 0;
+    wsrec *ws = w->ws;
+    blk enc;
+    encloseblk(list, &enc, nullptr);
+    blk from = list->b;
+    bool move = cut == ws->serial && onlyoneblk(list) && onlyoneblk(&w->sel);
+    domkblks(nullptr, nullptr, 0, 260);
+    u16 ok = sswstows(list, src, &w->sel, ws, enc.r1, enc.c1);
+    if (ok && move && onlyoneblk(&w->sel)) {
+        const blk &to = w->sel.b;
+        ssfixmove(ws, packrc(from.r1, from.r2), packrc(from.c1, from.c2), packrc(to.r1, to.r2),
+                  packrc(to.c1, to.c2));
+    }
+    domkblks(nullptr, nullptr, 0, 276);
+    return ok;
+}
+
+u16 sspaste(u16 type) {
+    sswin *w = psswin;
+    if (!w || !w->ws) return 0;
+    if (type > CT_ATTR) {
+        error(ERR_RANGE);
+        return 0;
+    }
+    if (!clipws) return syspaste(w, type);
+    wsrec *ws = w->ws;
+    wsrec *keepws = www;
+    www = ws;
+    ws->modified = 1;
+    ws->changes++;
+    grknobs(0, 0);
+    blk enc;
+    encloseblk(&clip_mkblk, &enc, nullptr);
+    bool first = undo == UNDO_NONE;  // a redo keeps the record it has
+    bool undoable = false;
+    blk changed{};
+    if (first) {
+        bool any;
+        if (!pasteblock(&w->sel, enc, &changed, &any)) {
+            www = keepws;
+            return 0;
+        }
+        undoable = any && onlyoneblk(&clip_mkblk) && onlyoneblk(&w->sel);
+        if (undoable) {
+            mkblk keep = w->sel;
+            mk_set_cells(&w->sel, MK_CELLS, changed);
+            u16 saved = ssouttoundows();
+            w->sel = keep;
+            if (!saved) {
+                sskillundo();
+                www = keepws;
+                return 0;
+            }
+        }
+    }
+    // A move keeps the names and stored blocks the reference fixing changes.
+    bool move = cutws == ws->serial && onlyoneblk(&clip_mkblk) && onlyoneblk(&w->sel) &&
+                (undoable || (undo == UNDO_PASTE && undoblk.ws == ws->serial));
+    if (move && !undo_keepfixed(ws, &clip_mkblk.b)) {
+        if (first) sskillundo();
+        www = keepws;
+        return 0;
+    }
+    u16 ok;
+    {
+        copytypeguard guard(type);
+        undopastetype = type;
+        ok = ssinfromws(clipws, &clip_mkblk, cutws);
+    }
+    if (first) {
+        if (undoable && ok) {
+            sssetupundo(UNDO_PASTE);
+            undoblk.ws = ws->serial;
+            undoblk.b = changed;
+            undopastetype = type;
+            ok = sscpymkblk(&w->sel, &undomkblk);
+        }
+        if (!ok || !undoable) sskillundo();  // no record: drop what was kept
+    }
+    if (ok) {
+        undocutws = cutws;
+        cutws = 0;
+    }
+    grlinkmkblks();
+    www = keepws;
+    return ok;
+}
+
+u16 ssclipboard(u8 *args) {
+    u8 *c = args, op = 0, type = 0;
+    if (!clipraw(&c, &op)) return 0;
+    if (op == SC_CLIP_PASTE && c < cmdend && !clipraw(&c, &type)) return 0;
+    if (op > SC_CLIP_PASTE || type > CT_ATTR) {
+        error(ERR_RANGE);
+        return 0;
+    }
+    sswin *w = psswin;
+    if (!w || !w->ws) return 0;
+    if (op == SC_CLIP_PASTE) return sspaste(type);
+    return cutcopy(w, op == SC_CLIP_CUT);
+}
+
+void apcvtclipboard() {
+    if (!clipws) return;
+    if (clip_mkblk.kind == MK_CELLS) cliptotext();
+    else cliptopicture();
+}
+
+u16 cliptotext() {
+    bool cells = false;
+    for (mkblk *m = &clip_mkblk; m; m = m->next)
+        if (m->kind == MK_CELLS) cells = true;
+    if (!clipws || !cells) return 0;
+    blk b;
+    encloseblk(&clip_mkblk, &b, nullptr);
+    sslimblk(clipws, &b);
+    freecliptext();
+    cliptext.text = static_cast<uchar *>(erralloc(4095));
+    if (!cliptext.text) return 0;
+    clipbuflength = 4095;
+    u16 ok = sswrttext(packrc(b.r1, b.r2), packrc(b.c1, b.c2), clipws, wrttext);
+    // A stopped or short text is not put: the clipboard keeps what it had.
+    if (ok) ok = CBPutClipboard(&cliptext, CB_TEXT);
+    freecliptext();
+    return ok;
+}
+
+u16 cliptopicture() {
+    if (!clipws) return 0;
+    blk b;
+    u8 fr[4];
+    encloseblk(&clip_mkblk, &b, fr);
+    picture p{};
+    u32 positions = u32(fr[0]) | (u32(fr[1]) << 8) | (u32(fr[2]) << 16) | (u32(fr[3]) << 24);
+    if (!ssmakepicture(packrc(b.r1, b.r2), packrc(b.c1, b.c2), clipws, positions, &p, 1)) return 0;
+    u16 ok = CBPutClipboard(&p, CB_PICTURE);
+    WNFreePicture(&p);
+    return ok;
+}
+
 void clip_reset() {
     apkillclipboard();
+    freecliptext();
     clip_mkblk = mkblk{};
     clippictws = nullptr;
     copytype = 0;

@@ -105,9 +105,10 @@ struct topguard {
     ~topguard() { curvalue = top; }
 };
 
-// What a nested run of a criteria formula may change.
+// What a nested run of a criteria formula may change. The accumulator is
+// moved aside, not copied: a variance holds every value so far.
 struct nestguard {
-    statacc acc = dbacc;
+    statacc acc = std::move(dbacc);
     u16 tok = curtok;
     wsrec *ws = www;
     s16 row = rrr, col = ccc;
@@ -117,7 +118,7 @@ struct nestguard {
     nestguard(const nestguard &) = delete;
     nestguard &operator=(const nestguard &) = delete;
     ~nestguard() {
-        dbacc = acc;
+        dbacc = std::move(acc);
         curtok = tok;
         www = ws;
         rrr = row;

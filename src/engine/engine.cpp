@@ -16,6 +16,8 @@
 #include "engine/region.h"
 #include "engine/sheet.h"
 #include "engine/undo.h"
+#include "engine/clear.h"
+#include "engine/fill.h"
 #include "engine/unparse.h"
 
 void engine_reset() {
@@ -27,6 +29,8 @@ void engine_reset() {
     copy_reset();
     database_reset();
     clip_reset();
+    clear_reset();
+    fill_reset();
     sheet_reset();
     region_reset();
     cells_reset();

@@ -8,6 +8,7 @@
 #include "controls/controls.h"
 #include "engine/cells.h"
 #include "engine/extref.h"
+#include "engine/fn_finance.h"
 #include "engine/reftext.h"
 #include "engine/sheet.h"
 #include "lib/chars.h"
@@ -270,29 +271,15 @@ u32 ssopsize(const u8 *p, u32 n) {
 }
 
 void findroot(valrec *e, double a, double b, rootfn f) {
-    f(a);
-    double fa = curval[9];
-    f(b);
-    double fb = curval[9];
-    for (int round = 0; round < 20; round++) {
-        if (std::fabs(fa - fb) < 1e-8) {
-            if (std::fabs(fb) < 1e-7) {
-                pushdouble(e, b);
-                return;
-            }
-            b = (b - a) * 1.1 + a;
-            f(b);
-            fb = curval[9];
-        } else {
-            double c = b - (b - a) * fb / (fb - fa);
-            a = b;
-            fa = fb;
-            b = c;
-            f(c);
-            fb = curval[9];
-        }
-    }
-    set_perr(e, EV_NOROOT);
+    // The residual functions leave their result in curval[9].
+    auto resid = [](void *c, double x, double *out) {
+        (*static_cast<rootfn *>(c))(x);
+        *out = curval[9];
+    };
+    double root;
+    u16 err = findroot_core(a, b, resid, &f, &root);
+    if (err) set_perr(e, err);
+    else pushdouble(e, root);
 }
 
 valrec *sscalc2(valrec *top, u16 sub) {

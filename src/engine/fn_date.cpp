@@ -71,9 +71,8 @@ fnres fd_addtime(double t, double n, int unit) {
 }
 
 fnres fd_daynameindex(s32 n) {
-    if (n < 0 || n > DATE_MAX) return fn_err(EV_DOMAIN);
-    if (n == 0) n = 7;
-    return fn_ok(double((n - 1) % 7));
+    if (n < DATE_MIN || n > DATE_MAX) return fn_err(EV_DOMAIN);
+    return fn_ok(double(((n - 1) % 7 + 7) % 7));
 }
 
 void fd_monthname(s32 month, lstr out) {

@@ -25,13 +25,20 @@ double lnx(double x) {
 
 }  // namespace
 
-u16 findroot_core(double a, double b, rootfunc f, void *ctx, double *root) {
+double cashflow_scale(const double *v, u32 n) {
+    double size = 0.0;
+    for (u32 k = 0; k < n; k++) size += std::fabs(v[k]);
+    return size > 0.0 && std::isfinite(size) ? size * 1e-6 : 1.0;
+}
+
+u16 findroot_core(double a, double b, rootfunc f, void *ctx, double *root, double scale) {
+    const double still = 1e-8 * scale, near = 1e-7 * scale;
     double fa, fb;
     f(ctx, a, &fa);
     f(ctx, b, &fb);
     for (int round = 0; round < 20; round++) {
-        if (std::fabs(fa - fb) < 1e-8) {
-            if (std::fabs(fb) < 1e-7) {
+        if (std::fabs(fa - fb) < still) {
+            if (std::fabs(fb) < near) {
                 *root = b;
                 return EV_OK;
             }
@@ -115,9 +122,10 @@ fnres fin_sln(double cost, double salvage, double life) {
 }
 
 fnres fin_term(double pmt, double r, double fv) {
-    // a zero payment or rate has no term (the formula would divide by zero)
-    if (!(pmt > 0.0) || !(r > 0.0) || !(fv >= 0.0)) return fn_err(EV_DOMAIN);
-    return fn_ok(lnx(1.0 + fv * r / pmt) / lnx(1.0 + r));
+    // a zero payment has no term (the formula would divide by zero)
+    if (!(pmt > 0.0) || !(r >= 0.0) || !(fv >= 0.0)) return fn_err(EV_DOMAIN);
+    if (r == 0.0) return fn_ok(fv / pmt);  // the limit of the formula
+    return fn_ok(std::log1p(fv * r / pmt) / std::log1p(r));
 }
 
 namespace {
@@ -202,6 +210,6 @@ void irr_resid(void *p, double r, double *out) {
 fnres fin_irr(double guess, const double *v, u32 n) {
     irrctx c{v, n};
     double root;
-    u16 e = findroot_core(guess, guess == 0.0 ? 0.1 : 0.0, irr_resid, &c, &root);
+    u16 e = findroot_core(guess, guess == 0.0 ? 0.1 : 0.0, irr_resid, &c, &root, cashflow_scale(v, n));
     return e ? fn_err(e) : fn_ok(root);
 }

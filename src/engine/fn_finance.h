@@ -10,8 +10,14 @@
 typedef void (*rootfunc)(void *ctx, double x, double *resid);
 
 // Secant search from the points a and b: EV_OK with the root in *root, or
-// EV_NOROOT after 20 rounds.
-u16 findroot_core(double a, double b, rootfunc f, void *ctx, double *root);
+// EV_NOROOT after 20 rounds. The thresholds on the residual (1e-8 for a
+// step that no longer moves it, 1e-7 to accept) are multiplied by scale,
+// the size of the residual's values.
+u16 findroot_core(double a, double b, rootfunc f, void *ctx, double *root, double scale = 1.0);
+// The residual scale of a sum of cash flows: their magnitudes' sum times
+// 1e-6, so that flows of any size are held to the precision flows of about
+// a hundred had with fixed thresholds (1 when there are none).
+double cashflow_scale(const double *v, u32 n);
 
 fnres fin_cterm(double r, double fv, double pv);           // 118
 fnres fin_fv(double pmt, double r, double n);              // 119

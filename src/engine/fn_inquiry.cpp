@@ -367,8 +367,8 @@ void chartdefault(valrec *e, u16 sub) {
     default: break;
     }
     if (sub >= 68 && sub <= 72) {
-        // 3-D view words 1, 2, 5, 3, 4 of the default view
-        static const view3d v = {30, 20, 50, 50, 1001};
+        // 3-D view words 1, 2, 5, 3, 4 of the application's default view
+        const view3d &v = defview3d;
         const s16 words[5] = {v.rotation, v.elevation, v.perspective, v.centrex, v.centrey};
         return pushdouble(e, words[sub - 68]);
     }

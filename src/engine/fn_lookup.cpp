@@ -1,5 +1,6 @@
 // Built-in functions of references, lookup, finance and random numbers, on
 // the value stack.
+#include <cmath>
 #include <cstring>
 #include <vector>
 
@@ -358,7 +359,8 @@ void f_irr(valrec *e, u16 n) {
     cashflow cf;
     if (!gather(e, n, &cf)) return;
     double guess = e->v.num, root;
-    u16 err = findroot_core(guess, guess == 0.0 ? 0.1 : 0.0, irr_resid, &cf, &root);
+    u16 err = findroot_core(guess, guess == 0.0 ? 0.1 : 0.0, irr_resid, &cf, &root,
+                            cashflow_scale(cf.val.data(), u32(cf.val.size())));
     if (err) return puterr(e, err);
     pushdouble(e, root);
 }

@@ -220,6 +220,22 @@ void stat_block(statacc *a, wsrec *ws, blk b) {
         u16 err = 0;
         rowrec *const *rows = ws->rowtab;
         const s32 bc1 = b.c1, bc2 = b.c2;
+        if (bc1 == bc2) {
+            // One column (running totals): one bounds test per row.
+            for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
+                const rowrec *row = rows[r];
+                if (!row) continue;
+                const u32 off = u32(bc1 - row->c1);
+                if (off > u32(row->c2 - row->c1)) continue;
+                const cellrec *cell = reinterpret_cast<const cellrec *>(row + 1) + off;
+                const u8 f = cell->flags & (CK_MASK | CF_CLEARED);
+                if (f == CK_NUMBER) sum += cell->v.num;
+                else if (f == CK_ERROR) err = cell->v.err == EV_NA ? u16(EV_NA) : u16(EV_CELLERR);
+            }
+            a->sum += sum;
+            if (err) stat_error(a, err);
+            return;
+        }
         for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
             if (r + 12 <= last) __builtin_prefetch(rows[r + 12]);
             const rowrec *row = rows[r];

@@ -1,9 +1,13 @@
 // The list-statistics accumulator shared by the list functions (tokens
 // 161-170) and the database functions (85-94).
 //
-// Variance runs a running mean and sum of squared deviations (Welford), so
-// it never goes below zero and equal values give exactly 0.
+// The variance forms keep their values and take two passes over them (the
+// mean, then the squared deviations, in scaled and compensated sums): a
+// large mean costs no digits, equal values give exactly 0, and a variance
+// too large for a number gives infinity, never 0.
 #pragma once
+#include <vector>
+
 #include "engine/fn_common.h"
 
 enum : u16 {
@@ -14,8 +18,8 @@ enum : u16 {
 struct statacc {
     double sum;    // plain sum of the values
     double sumsq;  // plain sum of the squares
-    double mean;   // running mean (variance forms)
-    double m2;     // running sum of squared deviations
+    std::vector<double> vals;  // the values of the variance forms
+    double big;    // their largest magnitude
     double keep;   // maximum or minimum so far
     u32 count;
     u16 err;       // first error met (0 none); the last one visited wins
@@ -31,5 +35,6 @@ void stat_number(statacc *a, double x);
 void stat_text(statacc *a);
 void stat_error(statacc *a, u16 code);
 // The result of the statistic: a value, or an error (the remembered error
-// value, or error 8 for too few values).
-fnres stat_finish(const statacc *a);
+// value, or error 8 for too few values). The values kept for a variance are
+// let go (their buffer serves the next list).
+fnres stat_finish(statacc *a);

@@ -289,7 +289,7 @@ u16 ssinsdel(s16 flag) {
     undoblk.ws = ws->serial;
     if (flag) {
         if (!sscpymkblk(sel, &undomkblk)) return 0;
-    } else if (!ssouttoundows()) {
+    } else if (!ssouttoundows() || !undo_keepfixed(ws, nullptr)) {
         return 0;
     }
     wsrec *keepws = www;

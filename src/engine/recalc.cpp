@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <algorithm>
 #include <utility>
+#include <vector>
 
 #include "engine/audit.h"
 #include "engine/eval.h"
@@ -25,6 +27,8 @@
 #include "vxtokens.h"
 
 u16 bgcalc_step = 256;
+u64 recalc_work, recalc_budget;
+void (*recalc_overbudget)();
 
 void free_orders(wsrec *ws) {
     for (u32 i = 0; i < ws->nords; i++) if_free(&ws->ords[i]);
@@ -35,6 +39,11 @@ void free_orders(wsrec *ws) {
 namespace {
 
 enum { ERR_CIRCULAR = 1281 };
+
+inline void worked(u64 n = 1) {
+    recalc_work += n;
+    if (recalc_budget && recalc_work > recalc_budget && recalc_overbudget) recalc_overbudget();
+}
 
 // Where calccell evaluates: the entry below each result.
 valrec *calcbase;
@@ -121,6 +130,7 @@ void storeresult(wsrec *ws, s16 row, s16 col, valrec *r) {
 
 // Computes the formula cell of the sheet and stores the result.
 void calcat(wsrec *ws, s16 row, s16 col) {
+    worked();
     cellrec *c = cellat(ws, row, col);
     if (!c || (c->flags & (CF_FORMULA | CF_CLEARED)) != CF_FORMULA) return;
     const formrec *f = formof(ws, c);
@@ -245,7 +255,7 @@ struct wframe {
     u16 pos;        // its next code element
     u16 other;      // it refers through a name to another sheet
     blk ref;        // the block being walked; r1 = BLK_NONE when none
-    s16 r, c;       // its next cell
+    s32 r, c;       // its next cell (one past the last column at the edge)
     u16 cont;       // continuation mode
     u16 hit;        // the block met a formula still to order
 };
@@ -299,7 +309,7 @@ void skipclean(wframe &f, s32 lastrow) {
                 f.ref.r1 = BLK_NONE;
                 return;
             }
-            f.r = s16(k.r2 + 1);
+            f.r = k.r2 + 1;
             f.c = f.ref.c1;
             moved = true;
         }
@@ -403,14 +413,15 @@ u16 nextref(wsrec *ws, wframe &f, s16 *row, s16 *col) {
                 if (!rp) continue;
                 s32 c1 = from > rp->c1 ? from : rp->c1;
                 s32 c2 = bc2 < rp->c2 ? bc2 : rp->c2;
+                if (c2 >= c1) worked(u64(c2 - c1 + 1));
                 cellrec *x = rp->cells() + (c1 - rp->c1);
                 for (s32 k = c1; k <= c2; k++, x++) {
                     u8 fl = x->flags;
                     if (fl & CF_FORMULA) {
                         if ((fl & (CF_ORDER | CF_CLEARED)) == CF_ORDER) {
                             f.hit = 1;
-                            f.r = s16(r);
-                            f.c = s16(k + 1);
+                            f.r = r;
+                            f.c = k + 1;
                             *row = s16(r);
                             *col = s16(k);
                             return 1;
@@ -452,6 +463,7 @@ u16 frwd_ref(wsrec *ws, s16 row, s16 col) {
     startframe(f, row, col, 0);
     if (cellrec *c = cellat(ws, row, col)) c->flags |= CF_ORDERING;
     while (wk.n) {
+        worked();
         wframe &top = wk.frames[wk.n - 1];
         s16 r, c;
         if (nextref(ws, top, &r, &c)) {
@@ -482,18 +494,6 @@ u16 frwd_ref(wsrec *ws, s16 row, s16 col) {
         if (!scanright(ws, wk.frames[wk.n - 1], wk.frames[wk.n - 1].col + 1)) wk.n--;
     }
     return 1;
-}
-
-// The used columns of the sheet.
-void usedcols(wsrec *ws, s32 *first, s32 *last) {
-    *first = LASTRC;
-    *last = -1;
-    for (s32 r = 0; r <= ws->lastrow; r++) {
-        rowrec *rp = ws->rowtab[r];
-        if (!rp) continue;
-        if (rp->c1 < *first) *first = rp->c1;
-        if (rp->c2 > *last) *last = rp->c2;
-    }
 }
 
 inline bool isformula(const cellrec *c) { return (c->flags & (CF_FORMULA | CF_CLEARED)) == CF_FORMULA; }
@@ -684,13 +684,21 @@ u16 set_order(wsrec *ws) {
             }
         }
         if (ws->order == 1) {
-            s32 first, last;
-            usedcols(ws, &first, &last);
-            for (s32 c = first; c <= last && ok; c++)
-                for (s32 r = 0; r <= ws->lastrow && ok; r++) {
-                    cellrec *x = cellat(ws, r, c);
-                    if (x && isformula(x)) ok = next_rc(ws, s16(r), s16(c), 0);
-                }
+            // The formula cells in one pass by rows, then by columns: the
+            // cost follows the stored cells, not the used block's area.
+            std::vector<std::pair<s16, s16>> cells;
+            for (s32 r = 0; r <= ws->lastrow; r++) {
+                rowrec *rp = ws->rowtab[r];
+                if (!rp) continue;
+                for (s32 c = rp->c1; c <= rp->c2; c++)
+                    if (isformula(rp->cell(s16(c)))) cells.push_back({s16(c), s16(r)});
+            }
+            std::stable_sort(cells.begin(), cells.end(),
+                             [](const auto &a, const auto &b) { return a.first < b.first; });
+            for (size_t i = 0; i < cells.size() && ok; i++) {
+                cellrec *x = cellat(ws, cells[i].second, cells[i].first);
+                if (x && isformula(x)) ok = next_rc(ws, cells[i].second, cells[i].first, 0);
+            }
         } else {
             for (s32 r = 0; r <= ws->lastrow && ok; r++)
                 for (s32 c = 0;; c++) {
@@ -831,4 +839,6 @@ void recalc_reset() {
     wk = walkstate{};
     calcbase = nullptr;
     bgcalc_step = 256;
+    recalc_work = recalc_budget = 0;
+    recalc_overbudget = nullptr;
 }

@@ -45,4 +45,11 @@ void calccell();
 // recalculation is then off for the sheet).
 u16 ssbuildorder(wsrec *ws);
 
+// Work done by ordering and replay: one unit per formula computed, per step
+// of the ordering walk and per cell it scans. When recalc_budget is not 0 and the work
+// passes it, recalc_overbudget is called (a test's or fuzz target's way to
+// find a loop that never ends); the program leaves both at 0.
+extern u64 recalc_work, recalc_budget;
+extern void (*recalc_overbudget)();
+
 void recalc_reset();

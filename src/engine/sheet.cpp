@@ -183,6 +183,7 @@ void free_ws(wsrec *ws, u16 whole) {
     for (u32 i = 0; i < ws->nforms; i++) if_free(&ws->forms[i]);
     if_free(&ws->forms);
     ws->nforms = 0;
+    ssformindexfree(ws);
     ws->nformuses = 0;
     for (u32 i = 0; i < ws->nstyles; i++) {
         if_free(&ws->styles[i].fontname);

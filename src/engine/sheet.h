@@ -186,6 +186,7 @@ struct wsrec {
     u16 savearmed;
     u32 serial;         // unique while the program runs; never 0
     u16 madefile;       // the bound file did not exist when the sheet was made
+    struct formindex *formidx;  // lookup of the formula table by code (owned)
     wsrec *next;
 };
 

@@ -1,7 +1,12 @@
 // The formula, style and name tables of a worksheet.
 #include "engine/tables.h"
 
+#include <malloc.h>
+
 #include <cstring>
+#include <new>
+#include <set>
+#include <unordered_map>
 
 #include "engine/parser.h"
 #include "engine/reftext.h"
@@ -13,34 +18,114 @@
 
 // ---- Formulas ----------------------------------------------------------------
 
+// The index of the formula table: records by a hash of their code and the
+// free slots in ascending order. It belongs to one state of the table (its
+// array and count); when the table was changed behind its back it is
+// rebuilt, so a stale index can only cost time.
+struct formindex {
+    std::unordered_multimap<u64, u16> bycode;
+    std::set<u16> freeslots;
+    formrec **forms = nullptr;
+    u32 nforms = 0;
+};
+
+namespace {
+
+u64 codehash(const u8 *code, u32 len) {
+    u64 h = 1469598103934665603ull;
+    for (u32 i = 0; i < len; i++) h = (h ^ code[i]) * 1099511628211ull;
+    return h;
+}
+
+formindex *formindexof(wsrec *ws) {
+    formindex *x = ws->formidx;
+    if (x && x->forms == ws->forms && x->nforms == ws->nforms) return x;
+    if (!x) {
+        x = new (std::nothrow) formindex;
+        if (!x) return nullptr;
+        ws->formidx = x;
+    }
+    x->bycode.clear();
+    x->freeslots.clear();
+    x->forms = ws->forms;
+    x->nforms = ws->nforms;
+    for (u32 i = 0; i < ws->nforms; i++) {
+        const formrec *f = ws->forms[i];
+        if (f) x->bycode.emplace(codehash(f->code(), f->len), u16(i));
+        else if (i != 0) x->freeslots.insert(u16(i));
+    }
+    return x;
+}
+
+void unindex(wsrec *ws, u32 i) {
+    formindex *x = ws->formidx;
+    const formrec *f = ws->forms[i];
+    if (!x || x->forms != ws->forms || x->nforms != ws->nforms || !f) return;
+    auto range = x->bycode.equal_range(codehash(f->code(), f->len));
+    for (auto it = range.first; it != range.second; ++it)
+        if (it->second == i) {
+            x->bycode.erase(it);
+            break;
+        }
+    if (i != 0) x->freeslots.insert(u16(i));
+}
+
+}  // namespace
+
+void ssformindexfree(wsrec *ws) {
+    delete ws->formidx;
+    ws->formidx = nullptr;
+}
+
 u16 ssformalloc(wsrec *ws, const u8 *code, s16 len, u16 *out, u8 pflags) {
     if (len <= 0) return 0;
-    s32 freeslot = -1;
+    formindex *x = formindexof(ws);
+    if (!x) {
+        no_more_memory();
+        return 0;
+    }
+    const u64 h = codehash(code, u32(len));
     s32 found = -1;
-    for (u32 i = 0; i < ws->nforms; i++) {
-        formrec *f = ws->forms[i];
-        if (!f) {
-            if (freeslot < 0 && i != 0) freeslot = s32(i);
-            continue;
-        }
-        if (f->len == u16(len) && memcmp(f->code(), code, size_t(len)) == 0) {
-            found = s32(i);
+    auto range = x->bycode.equal_range(h);
+    for (auto it = range.first; it != range.second; ++it) {
+        const formrec *f = it->second < ws->nforms ? ws->forms[it->second] : nullptr;
+        if (f && f->len == u16(len) && memcmp(f->code(), code, size_t(len)) == 0) {
+            found = it->second;
             break;
         }
     }
     if (found < 0) {
+        s32 freeslot = -1;
+        while (!x->freeslots.empty() && freeslot < 0) {
+            u16 i = *x->freeslots.begin();
+            x->freeslots.erase(x->freeslots.begin());
+            if (i < ws->nforms && !ws->forms[i]) freeslot = i;
+        }
+        bool grown = false;
         if (freeslot < 0) {
             if (ws->nforms >= MAXFORMS) {
                 error(ERR_FORMFULL);
                 return 0;
             }
-            if (!lbrealloc(&ws->forms, u32(ws->nforms) * sizeof(formrec *),
-                           u32(ws->nforms + 1) * sizeof(formrec *)))
-                return 0;
-            freeslot = ws->nforms++;
+            // The table's room doubles (what it has is asked of the
+            // allocator, whoever made it).
+            u32 room = ws->forms ? u32(malloc_usable_size(ws->forms) / sizeof(formrec *)) : 0;
+            if (ws->nforms >= room) {
+                u32 slots = ws->nforms < 16 ? 16 : ws->nforms * 2;
+                if (slots > MAXFORMS) slots = MAXFORMS;
+                if (!lbrealloc(&ws->forms, ws->nforms * u32(sizeof(formrec *)), slots * u32(sizeof(formrec *))))
+                    return 0;
+            }
+            freeslot = ws->nforms;
+            grown = true;
         }
         formrec *f = static_cast<formrec *>(erralloc(u32(sizeof(formrec)) + u32(len)));
-        if (!f) return 0;
+        if (!f) {
+            if (!grown) x->freeslots.insert(u16(freeslot));
+            x->forms = ws->forms;
+            return 0;
+        }
+        if (grown) ws->nforms++;
         f->uses = 0;
         f->pflags = pflags;
         f->len = u16(len);
@@ -48,6 +133,9 @@ u16 ssformalloc(wsrec *ws, const u8 *code, s16 len, u16 *out, u8 pflags) {
         ssimpuses(ws, f->code(), f->len, 1);
         ws->forms[freeslot] = f;
         found = freeslot;
+        x->bycode.emplace(h, u16(found));
+        x->forms = ws->forms;
+        x->nforms = ws->nforms;
     }
     ws->forms[found]->uses++;
     ws->nformuses++;
@@ -70,6 +158,7 @@ namespace {
 void dropform(wsrec *ws, u32 i) {
     formrec *f = ws->forms[i];
     if (!f) return;
+    unindex(ws, i);
     ssimpuses(ws, f->code(), f->len, -1);
     if_free(&ws->forms[i]);
 }
@@ -87,6 +176,7 @@ void ssformfree(wsrec *ws, u16 index) {
         for (u32 i = 0; i < ws->nforms; i++) dropform(ws, i);
         if_free(&ws->forms);
         ws->nforms = 0;
+        ssformindexfree(ws);
     }
 }
 

@@ -40,12 +40,14 @@ inline u32 namerecsize(u32 codelen, u32 namelen) { return 3 + codelen + 1 + name
 // Tables refuse to grow past this many slots (indexes stay below 0xFFFF).
 enum { MAXFORMS = 0xFFFF, MAXNAMES = 0xFFFF, MAXSTYLES = 65534 };
 // Error texts of the full tables and of a refused name.
-enum { ERR_STYLEFULL = 1099, ERR_FORMFULL = 1096, ERR_NAMEFULL = 1097, ERR_BADNAME = 1095 };
+enum { ERR_STYLEFULL = 1099, ERR_FORMFULL = 1196, ERR_NAMEFULL = 1197, ERR_BADNAME = 1095 };
 
 // Finds or makes the record of the code and adds a use. A new record takes
 // one use of each imported script name its code carries (the caller's own
 // uses stay the caller's); freeing the record gives them back.
 u16 ssformalloc(wsrec *ws, const u8 *code, s16 len, u16 *out, u8 pflags);
+// Frees the sheet's index of formula codes (rebuilt when next needed).
+void ssformindexfree(wsrec *ws);
 void ssforminc(wsrec *ws, u16 index, u16 *out);
 void ssformfree(wsrec *ws, u16 index);
 

@@ -27,6 +27,35 @@ extern pfrmnode *undopfrmlst;
 extern u32 undocutws;          // serial of the cut sheet a paste consumed
 extern u16 undopastetype;
 
+// Names and the ten stored blocks as they were before a deletion or a
+// move-paste fixed them, with the block a move-paste came from.
+struct undokeeprec {
+    u32 ws;           // serial of the sheet; 0 when nothing is kept
+    namerec **names;  // copies (null slots kept null)
+    u16 nnames;
+    blk blocks[10];
+    blk cutblk;       // a move-paste: the block the cells were cut from
+};
+extern undokeeprec undokeep;
+
+// Keeps copies of the sheet's names and stored blocks (and, for a move,
+// the cut block) for the record, replacing older copies. 1, or 0 when
+// memory ran out (nothing kept).
+u16 undo_keepfixed(wsrec *ws, const blk *cutblk);
+// Puts the kept names and stored blocks back into the sheet; the copies
+// are used up.
+void undo_restorefixed(wsrec *ws);
+
+// The undo command: undoes, or redoes, the recorded operation on the
+// current sheet window. 1 when there is nothing to undo or the step
+// succeeded, 0 when it failed (error 62 when the window does not show the
+// record's sheet).
+u16 ssundo();
+// Region-walker cell callback: takes the cleared flag off a cell.
+u16 reset_cleared();
+// Copies the cells of undows back to the blocks of undomkblk through the
+// current selection. 1, or 0.
+u16 ssinfromundows();
 // Discards the record, making a pending cut or clear final.
 void sskillundo();
 // Drops the record without making anything final when it belongs to the

@@ -288,7 +288,7 @@ void blockref(int sheet) {
 
 std::string number(double v) {
     uchar buf[LSTR_BUF + 1];
-    str(buf, &v);
+    numtext(buf, &v);
     return lstring(buf);
 }
 

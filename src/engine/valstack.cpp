@@ -243,10 +243,11 @@ u16 popstr(valrec *e, u16 n) {
 
 namespace {
 
-// A date or time argument: a number in the serial range is split by
-// fromnum, a text is read by fromtext; anything else is a domain error.
-u16 popdatetime(valrec *e, void (*fromnum)(double *), int (*fromtext)(clstr)) {
-    if (e->type == VT_NUMBER && e->v.num >= 0 && e->v.num < double(DATE_MAX + 1)) {
+// A date or time argument: a number from low up to the end of the serial
+// range is split by fromnum, a text is read by fromtext; anything else is
+// a domain error.
+u16 popdatetime(valrec *e, double low, void (*fromnum)(double *), int (*fromtext)(clstr)) {
+    if (e->type == VT_NUMBER && e->v.num >= low && e->v.num < double(DATE_MAX + 1)) {
         double v = e->v.num;
         fromnum(&v);
         return 1;
@@ -267,9 +268,10 @@ u16 popdatetime(valrec *e, void (*fromnum)(double *), int (*fromtext)(clstr)) {
 }  // namespace
 
 u16 popdate(valrec *e) {
-    return popdatetime(e, [](double *v) { days_to_mmddyy(v); }, date_to_mmddyy);
+    // Every date the date layer holds, 1 January 100 on.
+    return popdatetime(e, double(DATE_MIN), [](double *v) { days_to_mmddyy(v); }, date_to_mmddyy);
 }
-u16 poptime(valrec *e) { return popdatetime(e, time_to_hms, atime_to_hrmnschn); }
+u16 poptime(valrec *e) { return popdatetime(e, 0, time_to_hms, atime_to_hrmnschn); }
 
 void popregion(valrec *e) {
     if (e->type != VT_REF && e->type != VT_FRACBLK) return;

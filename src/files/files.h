@@ -4,7 +4,8 @@
 #include "lib/vxtypes.h"
 
 struct wsrec;
-struct seqfcb;  // line reader
+// Gives the next line (NUL-ended, in place) and 1, or 0 at the end.
+typedef u16 (*asciilines)(uchar **line);
 
 // Open, new and import (group 0); may store the code position of a script
 // it starts in *codepos.
@@ -14,8 +15,9 @@ s16 sssave(u8 *args, s16 winkind);
 // Binds the sheet's file block to the name. Mode bits: 1 create, 2 open
 // existing, 4 report a failure to open. 1, or 0.
 u16 ssputfcb(clstr name, wsrec *ws, u16 mode);
-// Enters TAB-separated lines from the current cell on.
-u16 ssrdascii(seqfcb *reader);
+// Enters TAB-separated lines from the cell cursor (rrr, ccc) of `www` on,
+// taking each line from the reader (files/textfile.h).
+u16 ssrdascii(asciilines next);
 // Writer handed to the embedded-script, picture and page writers.
 u16 sssavewriter(const u8 *bytes, u32 count);
 

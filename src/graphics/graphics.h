@@ -110,16 +110,53 @@ struct prtinfo {
 };
 enum { PRT_COLOUR = 1 };
 
+// ---- The drawing port ----------------------------------------------------
+// The head of every window record and of off-screen picture ports. The
+// window layer's own fields follow it inside `wind`.
+
+struct dport {
+    unsigned long drawable;   // X drawable (window or pixmap); 0 = none
+    struct _XRegion *cliprgn; // the port's clip region (owned), or null
+    s16 originv, originh;     // added to device coordinates on the way to X
+    xrect devrect;            // extent at initialisation
+    xrect cliprect;           // the same; the PostScript clip box
+    u32 penpixels;            // pen width in pixels, 0 = not set here
+    u16 colorflag;            // 1 colour look, 0 monochrome
+    u16 fontscaled;           // zoomed point size loaded, 65535 = none
+    s16 winy, winx;           // position inside the parent
+    s16 penh, penv;           // pen position (port pixels, no origin)
+    pen curpen;               // last requested pen
+    brush curbrush;           // last requested brush
+    fontrec curfont;          // last applied font request; name in fontname
+    uchar fontname[LSTR_BUF]; // the request's family name
+    rctg portrect;            // top, left, bottom, right, edges included
+    s16 width, height;        // device pixels
+    s16 dpix, dpiy;           // device resolution
+    s16 zdpix, zdpiy;         // zoomed resolution, used by all conversions
+    s16 zoom;                 // percent, 100 = actual size
+    s16 lineheight;           // ascent + descent of the font
+    s16 baseline;             // equal to the ascent on the screen
+    s16 ascent;
+    s16 leading;              // 1 on the screen
+    s16 widest;               // widest character
+};
+
+// The default port (no drawable); current when no window is.
+extern wind zerowind;
+
 // ---- Shared state ------------------------------------------------------------
 
 extern drcolor redrgb, greenrgb, bluergb, cyanrgb, magentargb, yellowrgb, blackrgb, whitergb, greyrgb;
 extern void *appl_font;           // toolkit font list for menu labels
 extern unsigned long Stip[39];    // stipple pixmaps by pattern number
+extern const u8 StdPat[39][8];    // the 39 fill patterns, rows top down, bit 0 leftmost
 extern colornode *colorCache;
 extern u16 used_colors;
-extern void *xwinfonts;           // the loaded X font
+extern void *xwinfonts;           // the loaded X font (XFontStruct)
 extern struct _XRegion *null_region, *rect1_region, *rect2_region;
-extern struct _XGC *gcontext;
+extern struct _XRegion *clipregn[9]; // eight clip-stack slots and a scratch
+extern struct _XGC *gcontext, *gcstring, *gcfill, *gcline, *gcinvert, *gc_rotText, *gc_rotText1;
+extern unsigned long work_pixmap;
 extern u16 optimize_gcs;
 extern u16 from_page_preview;     // drawing for the print preview
 extern u16 NoImage;               // measuring pass: no images
@@ -127,9 +164,43 @@ extern u16 override_color;        // colour printing switched off
 extern prtinfo *printer_table;
 extern s16 tot_printers;
 extern s16 printer_ind;
+extern char pr_cmd[1024], pr_copiesopt[1024], pr_printeropt[1024];
 extern wind *curwin;              // the current port
 extern u16 worldon;               // 1 while coordinates are world units
 extern u16 curcursor;             // pointer shape last chosen
+extern u16 prevcursor;            // pointer shape last given to X
+extern s16 drawoffset;            // half the pen pixel width
+extern double printscalefactor;   // 1.0 except while printing
+extern double printer_factor;     // factor on measured text widths
+extern rctg world, viewp;
+extern s16 wdwid, wdhgt, wdrmx, wdrmy, vpwid, vphgt, vprmx, vprmy;
+extern u8 pen_stipple, brush_stipple;
+extern unsigned long penfg, penbg, brushfg, brushbg, fontfg;
+extern s16 linecap, joinstl;      // cap and join of the next line load
+extern s16 clipcnt;               // depth of the clip stack
+extern s16 roundx, roundy;        // corner of rounded rectangles
+extern u16 outborder;
+extern u16 inv_spline;            // inverted splines: lines use gcinvert
+// Polygon buffer: X points (origin added) and 0 move / 1 line flags.
+struct xpoint {
+    s16 x, y;
+};
+extern xpoint *polypoints;
+extern u16 *polyaction;
+extern u32 polycount, polylimit;
+extern u16 polyon;
+
+// Family aliases set by the international settings: name -> alias.
+struct fontmap {
+    lstr name;
+    lstr alias;
+    fontmap *next;
+};
+extern fontmap *first_fontmap;
+
+// Fonts of the current selection.
+extern s16 font_index, fontsize_ind, fontstyle;
+extern s32 fonts_listind;
 
 // ---- The driver table -----------------------------------------------------
 // Every painter draws through these; a driver installs all 28 at once.
@@ -166,57 +237,214 @@ extern u16 (*SFillLine)(coor from, coor to, u16 vertical);
 extern u16 (*SSetPen)(drcolor color, drcolor back, s16 width);
 extern u16 (*SSetBrush)(drcolor color, drcolor back);
 
+// A driver: the 28 operations in the table's order.
+struct drdriver {
+    u16 (*setport)(wind *);
+    u16 (*lineto)(coor);
+    u16 (*moveto)(coor);
+    u16 (*lineto3d)(coor, s16);
+    u16 (*segmentarc)(rctg, s16, s16, u16);
+    u16 (*justifytext3d)(coor3d *, s16, s16, u16, clstr);
+    u16 (*justifytext)(coor, clstr, u16);
+    u16 (*rotatetext)(coor, clstr, u16, s16, s16);
+    u16 (*stringdraw)(const u8 *, s16);
+    u16 (*drawrect)(rctg *, u32, u32);
+    u16 (*drawpolygon)(u32, u32);
+    u16 (*drawroundrect)(rctg *, u32, u32);
+    u16 (*drawpie)(rctg *, s16, s16, u32, u32, u16);
+    u16 (*drawoval)(rctg *, u32, u32);
+    u16 (*drawarc)(rctg, s16, s16);
+    u16 (*drawpicture)(picture *, rctg);
+    u16 (*saveclip)();
+    u16 (*restoreclip)();
+    u16 (*intcliprect)(rctg);
+    u16 (*exccliprect)(rctg);
+    u16 (*exccliproundrect)(rctg);
+    u16 (*setfont)(fontrec *);
+    u16 (*setworldon)();
+    u16 (*setworldoff)();
+    u16 (*moveto3d)(coor, s16);
+    u16 (*fillline)(coor, coor, u16);
+    u16 (*setpen)(drcolor, drcolor, s16);
+    u16 (*setbrush)(drcolor, drcolor);
+};
+// The screen driver.
+extern const drdriver screen_driver;
+// Puts all 28 operations of d into the slots.
+void DInstallDriver(const drdriver *d);
+
 // ---- Start-up and ports ---------------------------------------------------
 
+// Needs the display resources of the start-up (display, colours, stipples,
+// fonts); makes the graphics contexts, regions, work pixmap and buffers.
 void drinit();
 u16 ReadPrinterInfo();
+// Index of the printer of that name (exact), 0 when empty or unknown;
+// also sets printer_ind.
+s16 printer_index(const char *name);
+// Frees the printer table and sets the option buffers back (tests).
+void free_printer_info();
 u16 DInitPort(wind *w);
+u16 DSetPort(wind *w);
 u16 DKillPort(wind *w);
 u16 DSetOrigin(coor delta);
-void DGCRegionChanged();
+// out: height, width, zoomed vertical dpi, zoomed horizontal dpi.
+u16 DQryDevice(u16 out[4]);
 void WNSetCursor(u16 shape);
+// Process-wide drawing state back to its start (tests): the screen driver,
+// zerowind current, world mapping off, empty polygon, clip stack and
+// colour cache counters; X resources made by drinit are freed.
+void graphics_reset();
 
 // ---- Coordinates ------------------------------------------------------------
+
+// Reals that become coordinates or sizes: truncated toward zero, saturated
+// to -32768..32767, NaN 0.
+s16 realcoord(double x);
 
 s16 t2s(s16 twips, s16 dpi);
 s16 s2t(s16 pixels, s16 dpi);
 s16 t2d(s16 dpi, s16 twips);
 s16 d2t(s16 dpi, s16 pixels);
+// Extent b - a: negative gives d - 1, below least gives least.
+s16 ldif(s16 a, s16 b, s16 least);
+u16 DSetViewport(rctg r);
+u16 DSetWorld(rctg r, u16 isotropic);
+u16 DSetWorldOn();
+u16 DSetWorldOff();
+u16 DQryWorldOn();
+u16 DQryViewport(rctg *r);
+u16 DQryWorld(rctg *r);
 s16 w2vx(s16 x);
 s16 w2vy(s16 y);
 s16 v2wx(s16 x);
 s16 v2wy(s16 y);
+s16 w2vwidth(s16 w);
+s16 w2vheight(s16 h);
 s16 v2wwidth(s16 w);
 s16 v2wheight(s16 h);
+void w2vcoor(coor *p);
 void w2vrctg(rctg *r);
 u16 DWorldToViewport(coor *p);
+u16 DViewportToWorld(coor *p);
 s16 DWToVWidth(s16 w);
 s16 DWToVHeight(s16 h);
+s16 DVToWWidth(s16 w);
+s16 DVToWHeight(s16 h);
 u16 DMapRect(rctg *r, xrect *out);
-u16 DQryWorldOn();
+void DSetScaleFactor(s16 zoom);
+s16 scaleit(s16 size);
 
-// ---- Drawing ----------------------------------------------------------------
+// ---- Text metrics -------------------------------------------------------------
 
-u16 DSetStdBrush(drcolor c);
-u16 DFillRectangle(rctg r);
-u16 DFrameRectangle(rctg r);
-u16 DFrameOval(rctg r);
-u16 PictClipRectangle(xrect r);
-u16 DSetFillGC(u32 function);
-u16 DSetInvertGC(u32 style);
-u16 DGroupOpen();
-u16 DGroupClose();
-u16 DDrawText(coor p, clstr text);
-u16 DDrawTextLen(coor p, const u8 *chars, s16 count);
 s16 DQryTextLength(clstr text);
+s16 DQryCharWidth(u16 ch);
 s16 DQryAscent();
+s16 DQryDescent();
+s16 DQryLeading();
 s16 DQryHeight();
+// Outline and shadow extras of the current font (0 when the style lacks them).
+s16 DOutlineExtra();
+s16 DShadowExtra();
 
-// ---- Colours and images -----------------------------------------------------
+// ---- Pens, brushes, colours ---------------------------------------------------
 
+u16 DSetPen(drcolor color, drcolor back, s16 width);
+u16 DSetBrush(drcolor color, drcolor back);
+u16 DSetStdPen(drcolor c);
+u16 DSetStdBrush(drcolor c);
 u16 GetColor(xcolor *c);
 u32 mapColor(drcolor c);
 void DFreeColor(drcolor c);
+// Empties the colour cache (the nodes; the colour map's cells stay).
+void DClearColorCache();
+void DClosestColor(xcolor *c, s16 queried);
+void DRGBForPixel(xcolor *c);
+void DShadowColor(drcolor face, s16 dark, u8 out[4]);
+u16 DSetLineGC(u32 function);
+u16 DSetFillGC(u32 function);
+u16 DSetTextGC();
+u16 DSetInvertGC(u32 style);
+void DGCRegionChanged();
+
+// ---- Fonts ----------------------------------------------------------------------
+
+u16 DSetFont(fontrec *f);
+void setFontName(clstr name);
+void setFontSize(s16 points);
+void setFontStyle(s16 style);
+u16 setXFont(u32 *fontid);
+u16 Check_if_Loaded(const char *name, s32 *index);
+void readSizeFont(u16 points, struct _XGC *gc);
+void changecolor(drcolor c, struct _XGC *gc);
+s16 getFontSizes(fontrec *f, s16 *out);
+
+// ---- Lines, polygons, shapes ---------------------------------------------------
+
+u16 DOpenPolygon();
+u16 DClosePolygon();
+u16 DKillPolygon();
+u16 DAddPolyPoint(coor p, u16 line);
+u16 DMoveTo(coor p);
+u16 DLineTo(coor p);
+u16 DMove(coor d);
+u16 DLine(coor d);
+u16 DDrawLine(coor from, coor to);
+u16 DFillLine(coor from, coor to, u16 vertical);
+u16 DFramePolygon();
+u16 DFillPolygon();
+u16 DPaintPolygon();
+u16 DDrawPolygon(u32 fillop, u32 frameop);
+u16 DShadePolygon(drcolor c1, drcolor c2);
+u16 DDrawArc(rctg r, s16 start, s16 extent);
+u16 DSegmentArc(rctg r, s16 start, s16 extent, u16 connect);
+u16 DFrameRectangle(rctg r);
+u16 DFillRectangle(rctg r);
+u16 DPaintRectangle(rctg r);
+u16 DFrameRoundRectangle(rctg r);
+u16 DFillRoundRectangle(rctg r);
+u16 DPaintRoundRectangle(rctg r);
+u16 DFrameOval(rctg r);
+u16 DFillOval(rctg r);
+u16 DPaintOval(rctg r);
+u16 DFramePie(rctg r, s16 start, s16 extent);
+u16 DFillPie(rctg r, s16 start, s16 extent);
+u16 DPaintPie(rctg r, s16 start, s16 extent);
+u16 DShadeRectangle(rctg r, s16 strength);
+u16 DShadeRoundRectangle(rctg r, s16 strength);
+u16 DDrawRect(rctg *r, u32 fillop, u32 frameop);
+u16 DDrawRoundRect(rctg *r, u32 fillop, u32 frameop);
+u16 DDrawOval(rctg *r, u32 fillop, u32 frameop);
+u16 DDrawPie(rctg *r, s16 start, s16 extent, u32 fillop, u32 frameop, u16 last);
+void DRoundSize(rctg *r);
+
+// ---- Clipping, brackets ------------------------------------------------------------
+
+u16 DSaveClip();
+u16 DRestoreClip();
+u16 DIntClipRectangle(rctg r);
+u16 DExcClipRectangle(rctg r);
+u16 DExcClipRoundRectangle(rctg r);
+u16 PictClipRectangle(xrect r);
+u16 MY_pw_new_rect(wind *port, xrect r);
+u16 MY_NEW_CLIP(wind *port, xrect r);
+u16 DGroupOpen();
+u16 DGroupClose();
+u16 DLockView();
+u16 DUnlockView();
+u16 DFlush();
+
+// ---- Text, 3-D, pictures ------------------------------------------------------------
+
+u16 DDrawText(coor p, clstr text);
+u16 DDrawTextLen(coor p, const u8 *chars, s16 count);
+u16 D3DLineTo(coor p, s16 z);
+u16 D3DMoveTo(coor p, s16 z);
+u16 D3DJustifyText(coor3d *at, s16 along, s16 up, u16 flags, clstr text);
+u16 DJustifyText(coor p, clstr text, u16 flags);
+u16 DRotateText(coor p, clstr text, u16 flags, s16 angle, s16 angle2);
+u16 DStringDraw(const u8 *chars, s16 count);
+u16 DDrawPicture(picture *pic, rctg r);
 void DFreeImage(struct _XImage *img);
 
 // ---- Printing ---------------------------------------------------------------

@@ -1,11 +1,15 @@
 // Number format codes, the digit generator and the general conversion.
 #include "lib/numfmt.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "lib/custfmt.h"
 #include "lib/dates.h"
+#include "lib/numparse.h"
 
 u8 decimal_separator = '.';
 u8 thousands_separator = ',';
@@ -92,7 +96,11 @@ s16 zornformat(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg,
     mode = ZF_FIXED;
   }
   bool big = v >= scale10(1.0, 14 - n);
-  if (big) n = 14;
+  // Big values keep 14 significant digits, but an integer that fits in 15
+  // keeps them all: its text names the same integer.
+  // The scientific kind rounds once, at its own digits, whatever the size.
+  if (mode == ZF_SCIENTIFIC) big = false;
+  if (big) n = v < 1e15 && v == std::floor(v) ? 15 : 14;
 
   int k, e;
   if (mode == ZF_FIXED && !big) {
@@ -277,8 +285,18 @@ s16 nformat(const double *value, lstr out, u16 code, clstr custom) {
   if (count > 0 && scientific_form) {
     const int keep = general ? 3 : decimals + 1;
     while (count > keep && digits[count - 1] == '0') count--;
+    int last = decimals + 1 < count ? decimals + 1 : count;
+    if (last < count) {
+      // Fewer digits shown than made: the mantissa is made again at the
+      // digits shown (from the units of 10^decimals with bit 15), so that
+      // it is rounded once, never cut.
+      double w = negdec ? scale10(v, -decimals) : v;
+      u16 sneg;
+      count = zornformat(&w, static_cast<s16>(last), ZF_SCIENTIFIC, &e, &sneg, digits);
+    }
+    while (count > keep && digits[count - 1] == '0') count--;
+    last = decimals + 1 < count ? decimals + 1 : count;
     o.put(static_cast<uchar>(digits[0]));
-    const int last = decimals + 1 < count ? decimals + 1 : count;
     if (last > 1) {
       o.put(decimal_separator);
       for (int i = 1; i < last; i++) o.put(static_cast<uchar>(digits[i]));
@@ -326,5 +344,84 @@ s16 nformat(const double *value, lstr out, u16 code, clstr custom) {
 
 lstr str(lstr out, const double *value) {
   nformat(value, out, 15, nullptr);
+  return out;
+}
+
+namespace {
+
+// The value the number reader makes of the text.
+double readback(const std::string &t) {
+  const uchar *p = reinterpret_cast<const uchar *>(t.data());
+  double v = 0;
+  zoratof(&p, &v, p + t.size());
+  return v;
+}
+
+// The decimal digits of |v| to prec significant digits (0: the fewest that
+// round-trip in binary), with the decimal exponent of the first.
+void sigdigits(double v, int prec, std::string *digits, int *exp10) {
+  char buf[64];
+  std::to_chars_result r = prec ? std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific, prec - 1)
+                                : std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::scientific);
+  std::string sci(buf, r.ptr);
+  size_t epos = sci.find('e');
+  digits->clear();
+  for (size_t i = 0; i < epos; i++)
+    if (sci[i] != '.') digits->push_back(sci[i]);
+  while (digits->size() > 1 && digits->back() == '0') digits->pop_back();
+  *exp10 = std::atoi(sci.c_str() + epos + 1);
+}
+
+// The text of the digits (first digit's decimal exponent x) in the layout
+// of the general format: plain, or, for large and tiny values and long
+// digit runs behind leading zeros, one digit, the decimal separator, the
+// rest (large values: at least two) and a signed exponent of at least two
+// digits.
+std::string laydigits(bool neg, const std::string &d, int x) {
+  std::string t = neg ? "-" : "";
+  const char sep = char(decimal_separator);
+  const int n = int(d.size()), e = x + 1;
+  if ((e < 0 && n - e > 15) || e > 15 || e < -15) {
+    std::string m = x > 0 && n < 3 ? d + std::string(size_t(3 - n), '0') : d;
+    t += m[0];
+    if (m.size() > 1) t += sep + m.substr(1);
+    t += x < 0 ? "E-" : "E+";
+    int a = x < 0 ? -x : x;
+    if (a < 10) t += '0';
+    t += std::to_string(a);
+  } else if (e <= 0) {
+    t += "0";
+    t += sep;
+    t += std::string(size_t(-e), '0') + d;
+  } else if (e >= n) {
+    t += d + std::string(size_t(e - n), '0');
+  } else {
+    t += d.substr(0, size_t(e)) + sep + d.substr(size_t(e));
+  }
+  return t;
+}
+
+}  // namespace
+
+lstr numtext(lstr out, const double *value) {
+  const double v = *value;
+  std::string t;
+  if (!std::isfinite(v) || v == 0) {
+    str(out, value);  // 0, and infinity as "1.7e+308"
+    return out;
+  }
+  // The fewest digits first; the reader is checked, since it need not
+  // round as the binary conversion does.
+  for (int prec : {0, 16, 17}) {
+    std::string d;
+    int x;
+    sigdigits(v, prec, &d, &x);
+    t = laydigits(std::signbit(v), d, x);
+    if (readback(t) == v) break;
+  }
+  size_t n = t.size() > size_t(LSTR_MAX) ? size_t(LSTR_MAX) : t.size();
+  out[0] = static_cast<uchar>(n);
+  std::memcpy(out + 1, t.data(), n);
+  out[1 + n] = 0;
   return out;
 }

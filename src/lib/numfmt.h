@@ -107,3 +107,7 @@ s16 nformat(const double *value, lstr out, u16 code, clstr custom);
 // The general conversion: nformat with code 15 (General, 15 significant
 // digits). Returns out.
 lstr str(lstr out, const double *value);
+// The shortest text of the number that the number reader reads back to the
+// same double, in the general format's layout (formula text); infinity
+// keeps the text "1.7e+308".
+lstr numtext(lstr out, const double *value);

@@ -51,18 +51,15 @@ void zorcosh(const double *x, double *out) { *out = std::cosh(*x); }
 void zortanh(const double *x, double *out) { *out = std::tanh(*x); }
 
 void zorasinh(const double *x, double *out) {
-  double v = *x;
-  *out = std::log(v + std::sqrt(v * v + 1));
+  *out = std::asinh(*x);
 }
 
 void zoracosh(const double *x, double *out) {
-  double v = *x;
-  *out = std::log(v + std::sqrt(v * v - 1));
+  *out = std::acosh(*x);
 }
 
 void zoratanh(const double *x, double *out) {
-  double v = *x;
-  *out = 0.5 * std::log((1 + v) / (1 - v));
+  *out = std::atanh(*x);
 }
 
 void zorhypot(const double *x, const double *y, double *out) {

@@ -22,9 +22,9 @@ double *zorpow(const double *x, const double *y, double *out);  // returns out
 void zorsinh(const double *x, double *out);
 void zorcosh(const double *x, double *out);
 void zortanh(const double *x, double *out);
-void zorasinh(const double *x, double *out);  // ln(x + sqrt(x*x + 1))
-void zoracosh(const double *x, double *out);  // ln(x + sqrt(x*x - 1))
-void zoratanh(const double *x, double *out);  // 0.5 ln((1+x)/(1-x))
+void zorasinh(const double *x, double *out);  // the C library's, exact for small and large x
+void zoracosh(const double *x, double *out);
+void zoratanh(const double *x, double *out);
 void zorhypot(const double *x, const double *y, double *out);
 void zoripow10(s16 n, double *out);  // 10 to the power n
 void zorfrexp(const double *x, int *exponent, double *out);

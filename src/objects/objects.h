@@ -20,6 +20,17 @@ enum {
 };
 enum { CHF_LOCKED = 0x8000 };
 
+// A picture as objects keep it: byte size, kind and the stored body
+// (kind 9: u16 colour count N, u16 width, u16 height, N colours, pixels;
+// other kinds: size bytes).
+struct chpicture {
+    u32 size;
+    u16 kind;
+    u8 *body;      // owned
+    u32 bodylen;
+};
+enum { PICT_PIXMAP = 9 };
+
 // A graphic object; the part after the header depends on chkind.
 struct chart {
     uchar name[16];   // length-prefixed, at most 15 characters
@@ -33,7 +44,7 @@ struct chart {
     union {
         ctrl *control;          // kinds 2, 3
         struct {
-            u16 piece;
+            u16 piece;          // chpiece
             graf *g;
         } chgraf;               // kind 4
         struct {
@@ -45,15 +56,34 @@ struct chart {
         struct {
             brush fill;
             pen line;
+            coor centre;
+            u16 start;          // angles
+            u16 extent;
+        } charc;                // kind 6
+        struct {
+            brush fill;
+            pen line;
+        } choval;               // kind 7
+        border chrect;          // kind 8
+        struct {
+            brush fill;
+            pen line;
             u16 flags;
             u16 arrowsize;
             s16 npoints;
             coor *points;
         } chpoly;               // kind 9
-        picture *pict;          // kind 10
+        chpicture pict;         // kind 10
         chart *members;         // kind 11
     } k;
 };
+
+// Memory size of an object of the kind: header and kind part.
+u32 chsize(u16 kind);
+// Gives every graf of the list (groups included) a file number counted
+// down from *counter as i16 (65535 is -1, then -2, ...); a graf shared by
+// several objects gets one number, at its first owner in list order.
+void chnumbergraphs(chart *list, u16 *counter);
 
 
 void chinit();

@@ -36,3 +36,5 @@ u16 sscommand(const char *text);
 u16 apcommand(const char *text);
 u16 sspcommand(clstr text);
 u16 ssncommand(u16 n);
+// Computes the states of the shown menu bar's items.
+void apmenuupdate();

@@ -11,7 +11,10 @@
 #include "lib/chars.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "lib/cmdfile.h"
+#include "lib/vxprintf.h"
 #include "lib/xlate.h"
+#include "script/embed.h"
 #include "script/script.h"
 #include "shell/startup.h"
 #include "vxtokens.h"
@@ -22,9 +25,11 @@ u32 nextscptid = 0;
 namespace {
 
 // Text of a refused script file.
-enum : u16 { TX_BADSCRIPT = 1187 };
+enum : u16 { TX_BADSCRIPT = 1187, TX_NOOPEN = 1188 };
 // Largest code or source a file may declare.
 enum : u32 { SC_MAXPART = 64u << 20 };
+// Flag word of scripts attached to worksheets and controls.
+enum : u16 { SC_EMBEDDED = 0x0051 };
 
 const char signature[] = "VRLXVXSC0110";
 const char oldsignature[] = "VRLXVXSC01b1";
@@ -261,7 +266,15 @@ u16 scputfcb_check(clstr name, scriptrec *s, u16 how, bool checkdup) {
         if (s->file.flags & FLF_OPEN) if_delete(&s->file);
         u32 r = (how & 1) ? FLCreate(&f) : FLOpen(&f);
         if (r) {
-            if (how & 4) FLError();
+            if (how & 4) {
+                // The pending error names the script, then the reason.
+                char fmt[LSTR_BUF], text[LSTR_BUF], nm[LSTR_BUF];
+                cbufmess(TX_NOOPEN, fmt);
+                p2ccopy(f.basename, nm);
+                VX_sprintf(text, fmt, nm);
+                serrorc(text, s16(TX_NOOPEN));
+                FLError();
+            }
             FLFreeFCB(&f);
             return 0;
         }
@@ -496,6 +509,40 @@ u16 scwrite(scriptrec *s, const scwriter &writer) {
 u32 scsize(const scriptrec *s) {
     if (!s) return 0;
     return SC_HEADER + (s->source ? s->srclen : 0) + (s->code ? s->codesize : 0);
+}
+
+u32 scsize(scriptrec *s) { return scsize(static_cast<const scriptrec *>(s)); }
+u32 scriptrec_size() { return u32(sizeof(scriptrec)); }
+
+u16 scwrite(scriptrec *s, scbytewriter writer) {
+    if (!writer) return 0;
+    return scwrite(s, scwriter([writer](const void *p, u32 n) -> u16 { return writer(static_cast<const u8 *>(p), n); }));
+}
+
+u16 scgetembedded(u32 length, scbytereader reader, scriptrec **slot) {
+    if (!reader || !slot) return 0;
+    if (length) {
+        // The stored size is known: the form must fill it exactly.
+        std::vector<u8> bytes(length);
+        if (!reader(bytes.data(), length)) return 0;
+        size_t at = 0;
+        screader from = [&](void *p, u32 n) -> u16 {
+            if (bytes.size() - at < n) return 0;
+            std::memcpy(p, bytes.data() + at, n);
+            at += n;
+            return 1;
+        };
+        scriptrec *s = scload(nullptr, SC_EMBEDDED, nullptr, from, nullptr);
+        if (s && at != bytes.size()) {
+            error(TX_BADSCRIPT);
+            scfree(&s);
+        }
+        if (!s) return 0;
+        scfree(slot);
+        *slot = s;
+        return 1;
+    }
+    return scgetscript(nullptr, SC_EMBEDDED, nullptr, screader(reader), slot);
 }
 
 u16 scsave(scriptrec *s, u16 check_only) {

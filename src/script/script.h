@@ -156,3 +156,8 @@ u16 schandlerfree(scriptrec *s, u16 n);
 
 // Forgets every loaded script and the runner's state (tests).
 void script_reset();
+
+// Flag words of scload for the start-up scripts.
+enum : u16 { SCL_DIALOGLIB = 0x194C, SCL_STARTUP = 0x2884 };
+// Bytes of a script record, for callers that give their own storage.
+u32 scriptrec_size();

@@ -22,3 +22,6 @@ void sceveryinstance(ctdrawfn fn, ctrl *c);
 // Hands a line that runs to the learn window (line end added); nothing
 // unless learn mode is on.
 void sclearntext(const char *line, u16 flags);
+
+// Closes a script window (asking about unsaved changes is the caller's).
+void scclose(wind *w);

@@ -1,11 +1,21 @@
 // Application initialisation: splitting the word lists of the commands file.
 #include "shell/appinit.h"
 
+#include <cstdio>
 #include <cstring>
+#include <string>
 
+#include "engine/fn_random.h"
+#include "engine/parser.h"
+#include "engine/valstack.h"
 #include "lib/cmdfile.h"
 #include "lib/dates.h"
+#include "lib/messages.h"
 #include "lib/ustr.h"
+#include "objects/objects.h"
+#include "script/errors.h"
+#include "script/script.h"
+#include "shell/startup.h"
 
 lstr qtrname[4];
 lstr yesstring, nostring, okstring, cancelstring;
@@ -106,4 +116,63 @@ void freewordlists() {
   }
   takewords204();
   std::memset(ctnone, 0, sizeof ctnone);
+}
+
+// ---- Application initialisation ------------------------------------------------
+
+drcolor ctclrtab[9];
+const uchar VXScriptName[] = "\x08VXScript";
+
+namespace {
+
+const uchar DGName[] = "\x02" "DG";
+
+// The start-up script's record, owned here for the whole run.
+scriptrec *vxscript = nullptr;
+
+// Shows the pending error; before the program ends it goes to standard
+// error too, as the box may never be seen.
+void show_error(bool fatal) {
+    if (fatal && cerror) {
+        std::fwrite(scerrstr + 1, 1, scerrstr[0], stderr);
+        std::fputc('\n', stderr);
+    }
+    apshowerror();
+}
+
+}  // namespace
+
+s32 apinit(clstr name) {
+    const drcolor colours[9] = {redrgb, greenrgb, bluergb, blackrgb, whitergb, whitergb, cyanrgb, magentargb, yellowrgb};
+    std::memcpy(ctclrtab, colours, sizeof ctclrtab);
+    u32 before = errcount;
+    if (!loadcmds(name)) {
+        // A file that could not be read records no error of its own.
+        if (errcount == before) {
+            std::string n(reinterpret_cast<const char *>(name + 1), name[0]);
+            errmessage(91, n.c_str());
+        }
+        show_error(true);
+        return 0;
+    }
+    seed = (long_time() | 1u) * 367293u;
+    chinit();
+    if (!tokbuf_init()) return -1;
+    if (loadwordlists() != 1) return -1;
+
+    if (!sccheckstack(65)) {
+        show_error(true);
+        return 0;
+    }
+    before = errcount;
+    scriptrec *dg = scload(DGName, SCL_DIALOGLIB, nullptr, nullptr, nullptr);
+    if (!dg || errcount != before) {
+        show_error(true);
+        return 0;
+    }
+    before = errcount;
+    if (!vxscript) vxscript = static_cast<scriptrec *>(erralloc(scriptrec_size()));
+    if (!vxscript) return -1;
+    if (!scload(VXScriptName, SCL_STARTUP, nullptr, nullptr, vxscript) || errcount != before) show_error(false);
+    return 1;
 }

@@ -5,6 +5,7 @@
 // date word lists (monthname, dayname, dtmasks, amstring, pmstring) are
 // declared in lib/dates.h.
 #pragma once
+#include "graphics/graphics.h"
 #include "lib/vxtypes.h"
 
 // Text numbers of the word lists in the commands file.
@@ -39,3 +40,20 @@ u16 splitwords(clstr text, lstr *list, int nslots);
 s32 loadwordlists();
 // Drops every word list (tests).
 void freewordlists();
+
+// ---- Application initialisation ------------------------------------------------
+
+// The nine colours of the colour pickers: red, green, blue, black, white,
+// white, cyan, magenta, yellow.
+extern drcolor ctclrtab[9];
+// Length-prefixed name of the main start-up script.
+extern const uchar VXScriptName[];
+
+// Runs once at start-up after the drawing driver: the colour table, the
+// commands file `name` (length-prefixed), the random seed, the object
+// templates, the parser's buffer, the word lists, room on the script
+// stack, the dialog library "DG" (loaded, not run) and the start-up script
+// "VXScript" (run). 1 when the program can run (also when "VXScript"
+// failed), 0 when the commands file, the stack or "DG" failed, -1 when
+// memory ran out. A failure's error is shown and written to standard error.
+s32 apinit(clstr name);

@@ -15,3 +15,15 @@ struct prpage {
 
 // Frees the printer data block and clears the pointer.
 void WNFreePage(prpage *p);
+
+// A picture handle: kind 9 is a pixel picture of this platform whose body
+// the window layer owns; any other kind is held as size opaque bytes.
+struct picture {
+    u32 size;
+    void *data;
+    u16 kind;
+};
+enum { PICT_NONE = 0, PICT_PIXELS = 9 };
+
+// Frees the picture's body and clears its data pointer.
+void WNFreePicture(picture *p);

@@ -2,9 +2,10 @@
 //
 // Every window of the program is one `wind` record, allocated zero-filled by
 // its owner with the owner's own part behind it (a worksheet window begins
-// with a `wind`). The drawing port's fields join this record when the
-// drawing driver lands; the engine only needs the fields below.
+// with a `wind`). It begins with the drawing port (the drawable and the
+// clip region are the port's); the window layer's fields follow.
 #pragma once
+#include "graphics/graphics.h"
 #include "lib/geom.h"
 #include "lib/vxtypes.h"
 
@@ -43,9 +44,8 @@ enum {
 enum { WFLAG_ACTIVE = 4 };
 
 struct wind {
-    unsigned long xwin;   // drawable; 0 when the port is killed
+    dport port;           // drawing port: drawable, clip region, pen, font...
     void *mainw;          // main-window widget of a document window
-    void *cliprgn;        // the port's clip region
     void *shellw;         // the window's shell widget
     void *updrgn;         // areas waiting to be painted
     void *paintrgn;       // the part being painted
@@ -75,6 +75,12 @@ extern wind *maccfocus;
 // The desk rectangle in screen pixels, within which windows are placed;
 // stored window positions are relative to its top-left corner.
 extern rctg deskrctg;
+
+// Number of modal dialogs and file dialogs open; nonzero = modal state.
+extern u16 dialog_win;
+// The window manager's frame: width at the left of a window and height of
+// frame and title bar above it, in pixels; 0 without a Motif window manager.
+extern s32 Frame_Border, Title_Frame_Border;
 
 // Closes a window through the window layer.
 void WNCloseWindow(wind *w);

@@ -3,6 +3,10 @@
 #include "standin/controls.h"
 #include "controls/controls.h"
 #include "standin/record.h"
+#include "files/serial.h"
+
+#include <algorithm>
+#include <cstring>
 
 #include <deque>
 
@@ -55,6 +59,7 @@ s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr
     } else {
         box.answer = defpos;
     }
+    standin_bound(g_boxes);
     g_boxes.push_back(box);
     return box.answer;
 }
@@ -67,6 +72,7 @@ s16 dlgmessage(clstr text) {
     box.def = box.cancel = 1;
     box.answer = 1;
     box.notice = true;
+    standin_bound(g_boxes);
     g_boxes.push_back(box);
     return 1;
 }
@@ -124,3 +130,32 @@ u16 edlockfield(ctrl *) { NOTE(edlockfield); return 1; }
 u16 edcalcfield(ctrl *) { NOTE(edcalcfield); return 1; }
 void chcteveryinstance(ctdrawfn, ctrl *) { NOTE(chcteveryinstance); }
 void hpcteveryinstance(ctdrawfn, ctrl *) { NOTE(hpcteveryinstance); }
+
+// ---- Stored controls and scripted answers --------------------------------
+namespace {
+std::vector<std::vector<uchar>> g_textanswers;
+}
+
+u16 CTWrite(ctrl *c) { return c && c->ctkind < 15 ? fixout(0, c, ctrl_frmt[c->ctkind], 1, 0) : 0; }
+
+// The stored form only; run-time parts are not rebuilt here.
+ctrl *CTRead() {
+    NOTE(CTRead);
+    return nullptr;
+}
+
+void dgpushanswer(clstr answer) { g_textanswers.emplace_back(answer, answer + answer[0] + 1); }
+
+void dgclearanswers() {
+    for (auto &a : g_textanswers) std::fill(a.begin(), a.end(), 0);
+    g_textanswers.clear();
+}
+
+u16 dgpopanswer(lstr out) {
+    if (g_textanswers.empty()) return 0;
+    std::vector<uchar> &a = g_textanswers.front();
+    memcpy(out, a.data(), a.size());
+    std::fill(a.begin(), a.end(), 0);
+    g_textanswers.erase(g_textanswers.begin());
+    return 1;
+}

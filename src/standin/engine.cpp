@@ -10,9 +10,6 @@ STANDIN_LOG(engine)
 void standin_engine_reset() { g_calls.clear(); }
 
 u16 sssheetinfo(u8 *args) { NOTEA(sssheetinfo, standin_hex(args)); return 1; }
-u16 ssundo() { NOTE(ssundo); return 1; }
-u16 ssclipboard(u8 *args) { NOTEA(ssclipboard, standin_hex(args)); return 1; }
-u16 ssclear() { NOTE(ssclear); return 1; }
 u16 ssname(u8 *args) { NOTEA(ssname, standin_hex(args)); return 1; }
 u16 ssset(u8 *args) { NOTEA(ssset, standin_hex(args)); return 1; }
 u16 ssrecalccmd(u8 *args) { NOTEA(ssrecalccmd, standin_hex(args)); return 1; }
@@ -21,7 +18,4 @@ u16 sstable(u8 *args) { NOTEA(sstable, standin_hex(args)); return 1; }
 u16 ssdatacmd(u8 *args) { NOTEA(ssdatacmd, standin_hex(args)); return 1; }
 u16 ssmatrix(u8 *args) { NOTEA(ssmatrix, standin_hex(args)); return 1; }
 u16 ssput(u8 *args) { NOTEA(ssput, standin_hex(args)); return 1; }
-u16 ssclearspecial(u8 type) { NOTEA(ssclearspecial, n(type)); return 1; }
-u16 ssfill() { NOTE(ssfill); return 1; }
-u16 set_fillvalue() { NOTE(set_fillvalue); return 1; }
 u16 ssforeign(u8 *args) { NOTEA(ssforeign, standin_hex(args)); return 1; }

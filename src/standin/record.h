@@ -7,9 +7,19 @@
 #include "lib/vxtypes.h"
 #include "script/command.h"
 
+// A log keeps the latest calls only: from STANDIN_KEEP up to twice that,
+// so that a long run (a sheet of a million cells) does not grow it for ever.
+enum { STANDIN_KEEP = 4096 };
+template <class V> void standin_bound(V &v) {
+    if (v.size() >= 2 * size_t(STANDIN_KEEP)) v.erase(v.begin(), v.begin() + (v.size() - STANDIN_KEEP));
+}
+
 struct standin_log {
     std::vector<std::string> calls;
-    void note(const char *name, const std::string &args = "") { calls.push_back(std::string(name) + "(" + args + ")"); }
+    void note(const char *name, const std::string &args = "") {
+        standin_bound(calls);
+        calls.push_back(std::string(name) + "(" + args + ")");
+    }
     int count(const std::string &name) const {
         int n = 0;
         for (auto &c : calls)

@@ -7,6 +7,7 @@
 
 #include "lib/ustr.h"
 #include "script/cmdgroups.h"
+#include "script/command.h"
 #include "script/script.h"
 #include "script/scwin.h"
 #include "shell/wind.h"
@@ -62,6 +63,10 @@ ctrl *scwinfield(scwin *w) { return w ? &w->field : nullptr; }
 void scsetscroll(scwin *) { NOTE(scsetscroll); }
 void sceveryinstance(ctdrawfn, ctrl *) { NOTE(sceveryinstance); }
 void sclearntext(const char *line, u16) { NOTEA(sclearntext, line ? line : "null"); }
+void scclose(wind *w) {
+    NOTE(scclose);
+    WNCloseWindow(w);
+}
 
 u16 scprint(u8 *args) { NOTEA(scprint, standin_hex(args)); return 1; }
 u16 scsetone(u8 *args, fontrec *, border *, brush *, pen *, u16 *, symbrec *, view3d *) {
@@ -80,3 +85,4 @@ u16 sssccmd(u8 *args, s16 kind, u8 **codepos) {
     return 1;
 }
 u16 sssound(u8 *args) { NOTEA(sssound, standin_hex(args)); return 1; }
+void apmenuupdate() { NOTE(apmenuupdate); }

@@ -4,6 +4,13 @@
 #include <functional>
 
 #include "sheetwin/sheetwin.h"
+
+#include <cstring>
+
+#include "engine/clip.h"
+#include "engine/sheet.h"
+#include "lib/ustr.h"
+#include "shell/page.h"
 #include "standin/record.h"
 
 STANDIN_LOG(sheetwin)
@@ -14,6 +21,15 @@ u16 sspntflags = 0;
 u16 automove = 0;
 mkblk mkblk_work = {};
 docfuncs ssdocfuncs = {};
+u16 time_to_save = 0;
+
+namespace {
+std::function<std::string(s16, s16)> g_format;
+bool g_makepicture = false;
+}  // namespace
+
+void standin_sheetwin_format(std::function<std::string(s16 row, s16 col)> fn) { g_format = std::move(fn); }
+void standin_sheetwin_makepicture(bool ok) { g_makepicture = ok; }
 
 void standin_sheetwin_reset() {
     g_calls.clear();
@@ -22,6 +38,9 @@ void standin_sheetwin_reset() {
     sspntflags = 0;
     automove = 0;
     mkblk_work = {};
+    time_to_save = 0;
+    g_format = nullptr;
+    g_makepicture = false;
     standin_sheetwin_blksize(0);
 }
 
@@ -79,7 +98,16 @@ u32 ssblksize(u32 *out, u32, u32, u32) {
     if (out) *out = g_blksize;
     return g_blksize;
 }
-u16 ssmakepicture(u32, u32, wsrec *, u32, picture *, u16) { NOTE(ssmakepicture); return 0; }
+u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
+    NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
+                             n(long(positions)) + "," + n(atzoom) + (clippictws ? ",chart" : ""));
+    if (!g_makepicture || !out) return 0;
+    out->data = erralloc(16);
+    if (!out->data) return 0;
+    out->kind = PICT_PIXELS;
+    out->size = 6;
+    return 1;
+}
 u16 ssmovecursor(sswin *, u16 code, s16 row, s16 col, s16 p5, s16 p6) {
     NOTEA(ssmovecursor, n(code) + "," + n(row) + "," + n(col) + "," + n(p5) + "," + n(p6));
     return 1;
@@ -91,6 +119,12 @@ void sslearnselection() { NOTE(sslearnselection); }
 s16 format_item(wsrec *, u16 flags, lstr out, s16 row, s16 col, u16 general) {
     NOTEA(format_item, n(flags) + "," + n(row) + "," + n(col) + "," + n(general));
     if (out) out[0] = 0;
+    if (g_format && out) {
+        std::string t = g_format(row, col);
+        if (t.size() > 255) t.resize(255);
+        out[0] = uchar(t.size());
+        memcpy(out + 1, t.data(), t.size());
+    }
     return 0;
 }
 namespace {
@@ -108,3 +142,4 @@ u16 sswininfo(u8 *a) { NOTEA(sswininfo, standin_hex(a)); return 1; }
 void apmenuchoice(wind *, mnlist *, mnitem *) { NOTE(apmenuchoice); }
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
+void sssetrcbrks(wsrec *) { NOTE(sssetrcbrks); }

@@ -13,3 +13,7 @@ void standin_sheetwin_blksize(unsigned size);
 // it); without one it does nothing and answers 1. Kept by the reset.
 void standin_sheetwin_select_hook(std::function<unsigned short(unsigned char *, short)> fn);
 void standin_sheetwin_reset();
+// format_item answers the hook's text for each cell (empty without one).
+void standin_sheetwin_format(std::function<std::string(short row, short col)> fn);
+// ssmakepicture answers a picture (true) or fails (false, the default).
+void standin_sheetwin_makepicture(bool ok);

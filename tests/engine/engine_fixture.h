@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/script.h"
 #include "engine/cells.h"
 #include "engine/check.h"
 #include "engine/clip.h"
@@ -22,6 +23,7 @@
 #include "standin/objects.h"
 #include "standin/script.h"
 #include "standin/sheetwin.h"
+#include "shell/event.h"
 #include "standin/controls.h"
 #include "standin/shell.h"
 
@@ -46,8 +48,10 @@ protected:
     }
     void reset() {
         engine_reset();
+        script_reset();
         standin_script_reset();
         standin_shell_reset();
+        reset_event_state();
         standin_sheetwin_reset();
         standin_objects_reset();
         standin_files_reset();

@@ -9,6 +9,7 @@
 #include "engine/valstack.h"
 #include "engine_fixture.h"
 #include "standin/script.h"
+#include "shell/event.h"
 #include "standin/shell.h"
 #include "vxtokens.h"
 
@@ -86,11 +87,13 @@ protected:
         eval_reset();
         standin_script_reset();
         standin_shell_reset();
+        reset_event_state();
     }
     void TearDown() override {
         eval_reset();
         standin_script_reset();
         standin_shell_reset();
+        reset_event_state();
         EngineTest::TearDown();
     }
     // Runs the code with the stack empty; the result entry.

@@ -1,8 +1,11 @@
 // Cell storage and access.
+#include <malloc.h>
+
 #include <cmath>
 #include <limits>
 
 #include "engine/clip.h"
+#include "engine/insdel.h"
 #include "engine/tables.h"
 #include "lib/numfmt.h"
 #include "engine_fixture.h"
@@ -364,3 +367,89 @@ TEST_F(CellsTest, FailedAllocationsLeaveTheSheetConsistent) {
     EXPECT_EQ(aitem.v.num, 4);
     expectok(ws);
 }
+
+namespace {
+
+class GrowthTest : public EngineTest {};
+
+// Every way a row or the row table grows or shrinks keeps the cells and the
+// sheet's invariants: widening right and left within the room already
+// allocated and beyond it, inserting and deleting columns, trimming, and the
+// row table regrown over slots it gave up.
+TEST_F(GrowthTest, RowsAndTheRowTableGrowGeometricallyAndKeepTheirCells) {
+    wsrec *ws = sheet();
+    auto value = [&](s16 r, s16 c) {
+        getcell(ws, r, c);
+        return cellkind(&aitem) == CK_NUMBER ? aitem.v.num : -1.0;
+    };
+    // One row filled to the right: the room doubles, so it is reallocated
+    // only a few times.
+    u32 moves = 0;
+    const rowrec *was = nullptr;
+    for (s16 c = 100; c < 1100; c++) {
+        ASSERT_TRUE(num(ws, 0, c, c));
+        if (ws->rowtab[0] != was) moves++, was = ws->rowtab[0];
+    }
+    EXPECT_LE(moves, 12u);
+    EXPECT_GE(rowslots(ws->rowtab[0]), 1000);
+    expectok(ws);
+    // Widened to the left inside its room, then beyond it.
+    s32 room = rowslots(ws->rowtab[0]);
+    s16 left = 99;
+    for (; left >= 0 && 1100 - left <= room; left--) ASSERT_TRUE(num(ws, 0, left, -left));
+    EXPECT_GE(left, 0);  // some are left for the reallocation
+    for (; left >= 0; left--) ASSERT_TRUE(num(ws, 0, left, -left));
+    for (s16 c = 0; c < 1100; c++) ASSERT_EQ(value(0, c), c < 100 ? -c : c) << c;
+    expectok(ws);
+    // Columns inserted into and deleted from the middle of the row.
+    ASSERT_TRUE(ssdelins(packrc(0, LASTRC), packrc(500, 509), ws, 1));
+    EXPECT_EQ(value(0, 499), 499);
+    EXPECT_EQ(value(0, 510), 500);
+    ASSERT_TRUE(ssdelins(packrc(0, LASTRC), packrc(200, 799), ws, 0));
+    EXPECT_EQ(value(0, 199), 199);
+    EXPECT_EQ(value(0, 200), 790);
+    ASSERT_TRUE(num(ws, 0, 1000, 1));  // the row grows again after the deletion
+    expectok(ws);
+    // Trimmed at both ends, then grown again.
+    for (s16 c = 0; c < 50; c++) blank_rc(ws, 0, c);
+    shrinkh(ws, 0);
+    EXPECT_EQ(ws->rowtab[0]->c1, 50);
+    ASSERT_TRUE(num(ws, 0, 10, 10));
+    EXPECT_EQ(value(0, 10), 10);
+    EXPECT_EQ(value(0, 49), -1);
+    expectok(ws);
+    // A tall column: the row table doubles; slots given up and taken again
+    // hold no stale rows.
+    for (s16 r = 1; r < 3000; r++) ASSERT_TRUE(num(ws, r, 0, r));
+    EXPECT_EQ(ws->lastrow, 2999);
+    for (s16 r = 100; r < 3000; r++) blank_rc(ws, r, 0);
+    ssshrink(ws);
+    EXPECT_EQ(ws->lastrow, 99);
+    ASSERT_TRUE(num(ws, 2500, 3, 7));
+    for (s16 r = 100; r < 2500; r++) ASSERT_EQ(ws->rowtab[r], nullptr) << r;
+    EXPECT_EQ(value(2500, 3), 7);
+    expectok(ws);
+
+    // A row table and a row made elsewhere exactly as large as they must be
+    // (as a file reader makes them) grow from what they have.
+    wsrec *read = sheet("Read");
+    read->rowtab = static_cast<rowrec **>(erralloc(3 * sizeof(rowrec *)));
+    read->lastrow = 2;
+    rowrec *rp = static_cast<rowrec *>(alloc(rowsize(2)));
+    rp->c1 = 5;
+    rp->c2 = 6;
+    read->rowtab[1] = rp;
+    EXPECT_EQ(rowslots(rp), 2 + s32((malloc_usable_size(rp) - rowsize(2)) / sizeof(cellrec)));
+    ASSERT_TRUE(num(read, 1, 7, 1));
+    ASSERT_TRUE(num(read, 1, 4, 2));
+    ASSERT_TRUE(num(read, 5, 0, 3));
+    ASSERT_TRUE(num(read, 40, 0, 4));
+    getcell(read, 1, 7);
+    EXPECT_EQ(aitem.v.num, 1);
+    getcell(read, 1, 4);
+    EXPECT_EQ(aitem.v.num, 2);
+    for (s16 r : {0, 2, 3, 4, 6, 39}) EXPECT_EQ(read->rowtab[r], nullptr) << r;
+    expectok(read);
+}
+
+}  // namespace

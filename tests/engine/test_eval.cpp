@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "shell/event.h"
+#include "shell/startup.h"
 #include "engine/extref.h"
 #include "engine/reftext.h"
 #include "engine/tables.h"
@@ -409,7 +411,7 @@ TEST_F(ScriptOpTest, AbortEndsTheRun) {
     c.op(TK_S_END);
     u32 f0 = c.here();
     c.op(TK_S_ENTRY).byte(2).byte(0).op(TK_S_RETURN0);
-    standin_shell_abort_after(50);
+    loop_test_abort_after(50);
     runscript(c, {f0}, 0);
     ended();
     EXPECT_EQ(curvalue, scstack);
@@ -426,9 +428,10 @@ TEST_F(ScriptOpTest, CommandsRunAndShowTheirErrors) {
     runscript(c, {}, 0);
     auto &calls = standin_script_calls();
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "sstimer(85)"), 1);
-    EXPECT_EQ(standin_shell_count("WNQuit"), 1);
+    EXPECT_EQ(maccdone, 1) << "the quit asks the main loop to end";
+    maccdone = 0;
     EXPECT_EQ(standin_sheetwin_count("ssupdatews"), 1);  // group 4 is below 28
-    EXPECT_EQ(standin_shell_count("WNUpdateWindows"), 2);
+    EXPECT_EQ(loop_test_updates(), 2);
     ended();
 }
 

@@ -306,6 +306,8 @@ TEST(FnDate, MonthsAndYearsStayInTheValidYears) {
     EXPECT_EQ(fd_addtime(-0.1, 1, 0).err, EV_DOMAIN);
     EXPECT_EQ(fd_daynameindex(1).v, 0.0);  // 31 December 1899, a Sunday
     EXPECT_EQ(fd_daynameindex(0).v, 6.0);
-    EXPECT_EQ(fd_daynameindex(-1).err, EV_DOMAIN);
+    EXPECT_EQ(fd_daynameindex(-1).v, 5.0);  // 29 December 1899, a Friday
+    EXPECT_EQ(fd_daynameindex(DATE_MIN).v, 5.0);  // 1 January 100, a Friday
+    EXPECT_EQ(fd_daynameindex(DATE_MIN - 1).err, EV_DOMAIN);
     EXPECT_EQ(fd_daynameindex(401769).err, EV_DOMAIN);
 }

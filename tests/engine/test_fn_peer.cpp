@@ -113,3 +113,31 @@ TEST(FnDates, AgreeWithPythonAcrossTheValidYears) {
     EXPECT_EQ(years, 2900);
     EXPECT_GT(moves, 2000);
 }
+
+// Cases where a plain formula loses digits, against Python's math,
+// statistics and datetime (peer/numbers.tsv, made by peer/make_numbers.py):
+// each within the line's allowance in units of the last place.
+TEST_F(FnPeer, AgreesWithPythonWhereDigitsAreEasilyLost) {
+    std::ifstream in(peerfile("numbers.tsv"));
+    ASSERT_TRUE(in) << "number table missing";
+    std::string line;
+    int n = 0;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        std::string f, want_text, ulps_text;
+        ASSERT_TRUE(std::getline(fields, f, '\t') && std::getline(fields, want_text, '\t') &&
+                    std::getline(fields, ulps_text))
+            << line;
+        double want = std::strtod(want_text.c_str(), nullptr), ulps = std::strtod(ulps_text.c_str(), nullptr), got;
+        std::string why;
+        ASSERT_TRUE(eval(f, &got, &why)) << f << ": " << why;
+        if (std::isinf(want)) {
+            EXPECT_EQ(got, want) << f;
+        } else {
+            double ulp = std::nextafter(std::fabs(want), INFINITY) - std::fabs(want);
+            EXPECT_LE(std::fabs(got - want), ulps * ulp) << f << " gives " << got << ", wants " << want;
+        }
+        n++;
+    }
+    EXPECT_GT(n, 300);
+}

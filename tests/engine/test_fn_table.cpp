@@ -320,7 +320,7 @@ TEST_F(FnTable, DatesAndTimes) {
         NUMC("DATEVALUE(5)", 5),
         NUMC("DAY(DATE(1996,2,29))", 29), NUMC("MONTH(DATE(1996,2,29))", 2), NUMC("YEAR(DATE(1996,2,29))", 1996),
         TXTC("DATEDAYNAME(1)", "Sunday"), TXTC("DATEMONTHNAME(DATE(1996,2,29))", "February"),
-        ERRC("DAY(-1)", 12), ERRC("DAY(401769)", 12), ERRC("DAY(1/0)", 12),
+        ERRC("DAY(-657435)", 12), ERRC("DAY(401769)", 12), ERRC("DAY(1/0)", 12),
         NUMC("EDATE(DATE(1996,1,31),1)", serial(1996, 2, 29)),
         NUMC("EDATE(DATE(1996,1,15),-1)", serial(1995, 12, 15)),
         ERRC("EDATE(DATE(2999,12,1),1)", 18), NUMC("ADDYEARS(DATE(1996,6,1),2)", serial(1998, 6, 1)),
@@ -453,6 +453,9 @@ TEST_F(FnTable, InquiriesOfTheSheetReferencesAndTexts) {
         NUMC("BARWIDTH()", 100), NUMC("SERIESSLOT()", 1), ERRC("PIEWEIGHTBLOCK()", 10), NUMC("CHARTTYPE()", 0),
         NUMC("MINORGRIDWIDTH()", 5), NUMC("PLOTPENWIDTH()", 5), NUMC("PLOTPATTERN()", 1),
         NUMC("SURFACEFLAGS()", 1), NUMC("LEVELFLAGS()", 0),
+        // the application's default 3-D view
+        NUMC("VIEWROTATION()", 30), NUMC("VIEWELEVATION()", 30), NUMC("VIEWPERSPECTIVE()", 400),
+        NUMC("VIEWCENTERX()", 50), NUMC("VIEWCENTERY()", 50),
         NUMC("NUMBERFORMAT()", 0x12), NUMC("SYMBOLSIZE()", 240),
     });
     // The counts are the sheet's own: the 24 typed cells, the formula's

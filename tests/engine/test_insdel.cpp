@@ -12,6 +12,7 @@
 #include "engine/tables.h"
 #include "engine/undo.h"
 #include "engine/unparse.h"
+#include "dump_util.h"
 #include "engine_fixture.h"
 #include "formula_util.h"
 #include "sheetwin/sheetwin.h"
@@ -38,33 +39,7 @@ protected:
         for (size_t i = 0; i < want.size(); i++) t[i] = szrun{u16(want[i].first), u16(want[i].second)};
         n = s16(want.size());
     }
-    // Everything the operations may change, as text.
-    std::string dump() {
-        std::string s;
-        char buf[96];
-        snprintf(buf, sizeof buf, "last %d cells %u uses %u forms %u\n", ws->lastrow, ws->ncells, ws->nformuses,
-                 ws->nforms);
-        s += buf;
-        for (s32 r = 0; r <= ws->lastrow; r++) {
-            rowrec *rp = ws->rowtab[r];
-            if (!rp) continue;
-            snprintf(buf, sizeof buf, "row %d: %d-%d", r, rp->c1, rp->c2);
-            s += buf;
-            for (s32 c = rp->c1; c <= rp->c2; c++) {
-                const cellrec &k = *rp->cell(s16(c));
-                snprintf(buf, sizeof buf, " [%u %u %u %u]", k.flags, k.fmt, k.style, k.formula);
-                s += buf;
-                if (cellkind(&k) == CK_LTEXT) s += S(k.v.ltext);
-                else s.append(reinterpret_cast<const char *>(k.v.raw), 8);
-            }
-            s += "\n";
-        }
-        for (u32 i = 0; i < ws->nforms; i++)
-            if (ws->forms[i]) s += std::string(reinterpret_cast<const char *>(ws->forms[i]->code()), ws->forms[i]->len) + "|";
-        for (auto &p : getruns(ws->rowsz, ws->nrowsz)) s += " r" + std::to_string(p.first) + "," + std::to_string(p.second);
-        for (auto &p : getruns(ws->colsz, ws->ncolsz)) s += " c" + std::to_string(p.first) + "," + std::to_string(p.second);
-        return s;
-    }
+    std::string dump() { return sheetdump(ws); }
 };
 
 const runs heights = {{-1, 300}, {4, 500}, {9, 700}, {32767, 300}};
@@ -258,10 +233,11 @@ TEST_F(InsDelTest, FailedAllocationLeavesTheSheetAsItWas) {
         EXPECT_EQ(lerror, 21);
         EXPECT_EQ(dump(), before);
     }
-    // Growing the row array for an insertion of rows.
+    // Growing the row array for an insertion of rows (past the room it
+    // has).
     reset_errors();
     vxfailalloc(0);
-    EXPECT_EQ(ssdelins(packrc(1, 1), packrc(0, LASTRC), ws, 1), 0);
+    EXPECT_EQ(ssdelins(packrc(1, 100), packrc(0, LASTRC), ws, 1), 0);
     vxfailalloc(-1);
     EXPECT_EQ(dump(), before);
     expectok(ws);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <utility>
 
+#include "shell/event.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
 #include "engine/tables.h"
@@ -278,7 +279,7 @@ TEST_F(RecalcTest, ReplaySkipsCellsThatAreNoLongerFormulas) {
 TEST_F(RecalcTest, PendingKeyStopsTheReplay) {
     num(ws, 0, 0, 0);
     for (s16 r = 1; r <= 1000; r++) put(r, 0, rel(-1, 0).k(TK_ADDK, 1), PF_REFS, -1);
-    standin_shell_iskey_after(0);
+    loop_test_iskey_after(0);
     EXPECT_EQ(ssrecalc(ws, nullptr), 0);
     EXPECT_EQ(ws->calcpend, 1);
     EXPECT_EQ(ws->recalcfrom, 0);
@@ -286,15 +287,15 @@ TEST_F(RecalcTest, PendingKeyStopsTheReplay) {
     for (s16 r = 1; r <= 1000; r++) done += value(r, 0) != -1;
     EXPECT_GT(done, 0);
     EXPECT_LE(done, 256);
-    EXPECT_EQ(standin_shell_iskey_calls(), 1);
+    EXPECT_EQ(loop_test_iskey_calls(), 1);
     // The next recalculation starts from the beginning and finishes.
-    standin_shell_iskey_after(-1);
+    loop_test_iskey_after(-1);
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
     EXPECT_EQ(value(1000, 0), 1000);
     EXPECT_EQ(ws->calcpend, 0);
     // Polling off.
     bgcalc_step = 0;
-    standin_shell_iskey_after(0);
+    loop_test_iskey_after(0);
     ws->calcall = 1;
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
 }

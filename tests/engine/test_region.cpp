@@ -1,6 +1,7 @@
 // Region walker and block operations.
 #include <vector>
 
+#include "shell/event.h"
 #include "engine/clip.h"
 #include "engine/insdel.h"
 #include "engine/parse.h"
@@ -244,7 +245,7 @@ TEST_F(RegionTest, BlockAsText) {
     EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 0);
     fail_at = -1;
     written.clear();
-    standin_shell_abort_after(0);
+    loop_test_abort_after(0);
     EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 0);
     EXPECT_EQ(written, "|\t||\n|");
 

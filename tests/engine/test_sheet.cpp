@@ -24,6 +24,7 @@
 #include "shell/wind.h"
 #include "window_util.h"
 #include "engine/reftext.h"
+#include "standin/record.h"
 
 using SheetTest = EngineTest;
 
@@ -220,8 +221,7 @@ TEST_F(SheetTest, EmptyBoundFileIsDeletedOnlyWhenThisProgramMadeIt) {
     wsrec *ws = nullptr;
     ASSERT_TRUE(ssnewws(L(made.c_str()), 1, &ws, 1));
     EXPECT_EQ(ws->madefile, 1);
-    FLSetFCB(&ws->file, L(made.c_str()), 0, 1);
-    ASSERT_EQ(FLCreate(&ws->file), 0u);
+    EXPECT_TRUE(ws->file.flags & FLF_OPEN);  // binding with mode 1 created it
     EXPECT_EQ(access(made.c_str(), F_OK), 0);
     free_ws(ws, 1);
     EXPECT_NE(access(made.c_str(), F_OK), 0);
@@ -230,8 +230,7 @@ TEST_F(SheetTest, EmptyBoundFileIsDeletedOnlyWhenThisProgramMadeIt) {
     { std::ofstream f(before); }
     ASSERT_TRUE(ssnewws(L(before.c_str()), 1, &ws, 1));
     EXPECT_EQ(ws->madefile, 0);
-    FLSetFCB(&ws->file, L(before.c_str()), 0, 1);
-    ASSERT_EQ(FLOpen(&ws->file), 0u);
+    EXPECT_TRUE(ws->file.flags & FLF_OPEN);
     free_ws(ws, 1);
     EXPECT_EQ(access(before.c_str(), F_OK), 0);
 
@@ -445,3 +444,16 @@ TEST_F(SheetTest, FreeingASheetDropsTheFormulasKeptForItsUndo) {
     EXPECT_EQ(undopfrmlst, nullptr);
     EXPECT_EQ(undo_pfrmsheet(), 0u);
 }
+
+namespace {
+
+// A stand-in's log keeps the latest calls, not every call of a long run.
+TEST_F(EngineTest, StandinLogsStayBounded) {
+    for (int i = 0; i < 100000; i++) ssinvalidate(nullptr, s16(i & 0x7FFF), 0, 0, 0, 0, 1);
+    const auto &calls = standin_sheetwin_calls();
+    EXPECT_LE(calls.size(), 2u * STANDIN_KEEP);
+    EXPECT_GE(calls.size(), size_t(STANDIN_KEEP));
+    EXPECT_EQ(calls.back(), "ssinvalidate(" + std::to_string(99999 & 0x7FFF) + ",0,0,0,0,1)");
+}
+
+}  // namespace

@@ -324,3 +324,29 @@ TEST_F(UnparseTest, NumbersAsGeneralText) {
     EXPECT_EQ(PU("SUM(1,5; 2)"), "SUM(1,5;2)");
     decimal_separator = '.';
 }
+
+namespace {
+
+// A number's formula text is the shortest that reads back to the same
+// double, so the shown formula entered again gives the same code.
+TEST_F(UnparseTest, NumbersKeepEveryBitThroughTheirText) {
+    const struct {
+        const char *typed, *shown;
+    } cases[] = {
+        {"0.30000000000000004*1", "0.30000000000000004*1"},
+        {"123456789012345678", "1.2345678901234568E+17"},
+        {"0.1+0.2", "0.1+0.2"},
+        {"999999999999999", "999999999999999"},
+        {"1.7976931348623157E+308", "1.7976931348623157E+308"},
+        {"4.9E-324", "5E-324"},
+    };
+    for (const auto &c : cases) {
+        bytes b = P(c.typed);
+        ASSERT_FALSE(b.empty()) << c.typed;
+        std::string t = U(ws, b);
+        EXPECT_EQ(t, c.shown) << c.typed;
+        EXPECT_EQ(P(t.c_str()), b) << c.typed;
+    }
+}
+
+}  // namespace

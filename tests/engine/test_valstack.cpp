@@ -87,7 +87,11 @@ TEST_F(ValStackTest, PopdateRangeAndKinds) {
     EXPECT_EQ(popdate(e), 1);
     EXPECT_EQ(yr, 2999);
 
-    for (double bad : {401769.0, -1.0, std::nan("")}) {
+    pushdouble(e, double(DATE_MIN));  // 1 January 100
+    EXPECT_EQ(popdate(e), 1);
+    EXPECT_EQ(yr, 100);
+
+    for (double bad : {401769.0, double(DATE_MIN) - 0.5, std::nan("")}) {
         pushdouble(e, bad);
         EXPECT_EQ(popdate(e), 0) << bad;
         EXPECT_TRUE(iserr(*e, 12)) << bad;

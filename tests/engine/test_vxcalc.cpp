@@ -1,9 +1,11 @@
 // The headless driver vxcalc: entries in, cells out, with each option.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -158,6 +160,72 @@ TEST_F(VxcalcTest, BadLinesStopWithTheirLineNumber) {
         EXPECT_EQ(r.out, "") << c.in;
         EXPECT_NE(r.err.find(c.line), std::string::npos) << c.in << ": " << r.err;
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Exit statuses and messages: what went wrong is named, outside text is
+// echoed only as a short printable excerpt, and a failure never ends as 0.
+TEST_F(VxcalcTest, StatusesAndMessagesNameTheCause) {
+    const char *home = getenv("VORLEX");
+    std::string in = dir + "/in.txt", out = dir + "/out.txt", err = dir + "/err.txt";
+    std::string empty = dir + "/empty", damaged = dir + "/damaged";
+    mkdir(empty.c_str(), 0700);
+    mkdir(damaged.c_str(), 0700);
+    {
+        std::string cmds = slurp(std::string(home) + "/.vorlex_cmds");
+        std::ofstream(damaged + "/.vorlex_cmds", std::ios::binary) << cmds.substr(0, cmds.size() / 3);
+    }
+    std::string garbage(100000, '\xC3');
+    for (size_t i = 0; i < garbage.size(); i += 7) garbage[i] = char(i & 0xFF ? i & 0xFF : 1);
+    garbage.erase(std::remove(garbage.begin(), garbage.end(), '\t'), garbage.end());
+    garbage.erase(std::remove(garbage.begin(), garbage.end(), '\n'), garbage.end());
+    struct {
+        const char *what;
+        std::string input, command;  // command: the shell line; empty runs on in.txt
+        int status;
+        const char *message;
+    } cases[] = {
+        {"a directory as the input", "", "'" + exe + "' '" + dir + "' >'" + out + "' 2>'" + err + "'", 2, "cannot read"},
+        {"a missing input", "", "'" + exe + "' '" + dir + "/none' >'" + out + "' 2>'" + err + "'", 2, "cannot read"},
+        {"a full disk", "A1\t1\n", "'" + exe + "' '" + in + "' >/dev/full 2>'" + err + "'", 1, "cannot write"},
+        {"a closed output", "A1\t1\n", "'" + exe + "' '" + in + "' >&- 2>'" + err + "'", 1, "cannot write"},
+        {"invalid UTF-8", "A1\t\xff\xfe\n", "", 2, "line 1: the text is not valid UTF-8"},
+        {"a text over 255 characters", "A1\t" + std::string(256, 'x') + "\n", "", 2, "line 1: the text is over 255"},
+        {"a character the sheet lacks", "A2\t\xe4\xb8\x80\n", "", 2, "line 1: the text has a character the sheet cannot"},
+        {"a missing commands file", "A1\t1\n",
+         "VORLEX='" + empty + "' '" + exe + "' '" + in + "' >'" + out + "' 2>'" + err + "'", 1, "is missing"},
+        {"a damaged commands file", "A1\t1\n",
+         "VORLEX='" + damaged + "' '" + exe + "' '" + in + "' >'" + out + "' 2>'" + err + "'", 1, "is damaged"},
+        {"a long binary reference", garbage + "\t1\n", "", 2, "line 1: not a cell reference: "},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(in, std::ios::binary) << c.input;
+        std::string cmd = c.command.empty() ? "'" + exe + "' '" + in + "' >'" + out + "' 2>'" + err + "'" : c.command;
+        int st = system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(st));
+        EXPECT_EQ(WEXITSTATUS(st), c.status);
+        std::string msg = slurp(err);
+        EXPECT_NE(msg.find(c.message), std::string::npos) << msg;
+        EXPECT_LT(msg.size(), 200u);
+        for (char ch : msg) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7F)) << int(ch);
+    }
+    unlink((damaged + "/.vorlex_cmds").c_str());
+    rmdir(damaged.c_str());
+    rmdir(empty.c_str());
+}
+
+// Tabs, line ends, NUL and backslashes in values and formulas are escaped,
+// so every line keeps its four fields.
+TEST_F(VxcalcTest, ControlCharactersAreEscaped) {
+    result r = run("A1\ta\tb\\c\nA2\t=\"x\\y\"&CHAR(10)&CHAR(13)&CHAR(0)&CHAR(9)\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "A1\ttext\ta\\tb\\\\c\t\n"
+              "A2\ttext\tx\\\\y\\n\\r\\0\\t\t=\"x\\\\y\"&CHAR(10)&CHAR(13)&CHAR(0)&CHAR(9)\n");
 }
 
 }  // namespace

@@ -217,6 +217,20 @@ inline bool run(const std::string &input, std::string *out, std::string *why) {
     return true;
 }
 
+// A field of vxcalc's output with its escapes (\t \n \r \0 \\) undone.
+inline std::string unescape(const std::string &t) {
+    std::string out;
+    for (size_t i = 0; i < t.size(); i++) {
+        if (t[i] != '\\' || i + 1 == t.size()) {
+            out.push_back(t[i]);
+            continue;
+        }
+        char c = t[++i];
+        out.push_back(c == 't' ? '\t' : c == 'n' ? '\n' : c == 'r' ? '\r' : c == '0' ? '\0' : c);
+    }
+    return out;
+}
+
 // vxcalc's output, read back by reference.
 inline std::map<std::string, cellout> parse(const std::string &out) {
     std::map<std::string, cellout> cells;
@@ -232,6 +246,7 @@ inline std::map<std::string, cellout> parse(const std::string &out) {
             at = tab + 1;
         }
         f.resize(4);
+        for (std::string &field : f) field = unescape(field);
         cellout o{f[1], f[2], f[3]};
         if (o.kind == "number") o.value = samenumber(o.value);
         cells[f[0]] = o;

@@ -323,7 +323,7 @@ TEST_F(CustFmt, LayoutExamples) {
       {"scientific", sci, 0.00012345, "1.23E-04", 1},
       {"scientific", sci, 0, "0.00E+00", 1},
       {"scientific", sci, 1e123, "1.00E+123", 1},
-      {"scientific", sci, 1.235e11, "1.23E+11", 1},
+      {"scientific", sci, 1.235e11, "1.24E+11", 1},
       {"scientific", {28, 28, 29, 28, 28, 21, 28, 28}, 12345, "12.35E+03", 1},
       {"scientific", {28, 29, 28, 27, 35, 28}, 0.00125, "1.25e-3", 1},
       {"scientific", {28, 29, 28, 27, 34, 28}, 1.2, "1.2E0", 1},

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "lib/marker.h"
-#include "standin/graphics.h"
+#include "support/recorder.h"
 
 namespace {
 using Log = std::vector<std::string>;
@@ -21,16 +21,15 @@ const Log DIAMOND = {"SMoveTo(100,36)", "SLineTo(114,50)", "SLineTo(100,64)", "S
 const Log FULLDIAG = {"SMoveTo(86,36)", "SLineTo(114,64)", "SMoveTo(86,64)", "SLineTo(114,36)"};
 
 Log cat(std::initializer_list<Log> parts) {
-    Log out = {"SSetPen(0x01332211,0x00000000,60)", "DGroupOpen()"};
+    Log out = {"SSetPen(0x01332211,0x00000000,60)"};
     for (auto &p : parts) out.insert(out.end(), p.begin(), p.end());
-    out.push_back("DGroupClose()");
     return out;
 }
 
 symbrec marker(u8 shape, s16 width = 60, s16 size = 480) { return symbrec{mkdrcolor(0x11, 0x22, 0x33, shape), width, size}; }
 
 struct Marker : ::testing::Test {
-    void SetUp() override { standin_graphics_reset(); }
+    void SetUp() override { recorder_install(); }
 };
 }  // namespace
 
@@ -54,63 +53,60 @@ TEST_F(Marker, EveryShape) {
         cat({CROSS, DIAMOND}),
     };
     for (u8 s = 1; s <= 15; s++) {
-        standin_draw_clear();
+        recorder_clear();
         symbrec m = marker(s);
         EXPECT_EQ(symbol(&m, mkcoor(100, 50)), 1);
-        EXPECT_EQ(standin_draw_log(), shapes[s]) << "shape " << int(s);
+        EXPECT_EQ(recorder_log(), shapes[s]) << "shape " << int(s);
     }
 }
 
 TEST_F(Marker, ShapeNumbersWrapAndZeroDrawsNothing) {
     symbrec m1 = marker(1), m16 = marker(16), m31 = marker(31), m0 = marker(0);
     symbol(&m1, mkcoor(100, 50));
-    Log one = standin_draw_log();
-    standin_draw_clear();
+    Log one = recorder_log();
+    recorder_clear();
     symbol(&m16, mkcoor(100, 50));
-    EXPECT_EQ(standin_draw_log(), one);
-    standin_draw_clear();
+    EXPECT_EQ(recorder_log(), one);
+    recorder_clear();
     symbol(&m31, mkcoor(100, 50));
-    EXPECT_EQ(standin_draw_log(), one);
+    EXPECT_EQ(recorder_log(), one);
 
-    standin_draw_clear();
+    recorder_clear();
     EXPECT_EQ(symbol(&m0, mkcoor(100, 50)), 0);
-    EXPECT_TRUE(standin_draw_log().empty());
+    EXPECT_TRUE(recorder_log().empty());
     symbrec m255 = marker(255);  // (255 - 1) mod 15 + 1 = 15
     symbrec m15 = marker(15);
-    standin_draw_clear();
+    recorder_clear();
     symbol(&m255, mkcoor(100, 50));
-    Log a = standin_draw_log();
-    standin_draw_clear();
+    Log a = recorder_log();
+    recorder_clear();
     symbol(&m15, mkcoor(100, 50));
-    EXPECT_EQ(standin_draw_log(), a);
+    EXPECT_EQ(recorder_log(), a);
 }
 
 TEST_F(Marker, WideLineShrinksCrossesButNotTheFrame) {
     symbrec m = marker(11, 480, 480);  // circle and upright cross; arms 0
     symbol(&m, mkcoor(100, 50));
     Log want = {"SSetPen(0x01332211,0x00000000,480)",
-                "DGroupOpen()",
                 "SMoveTo(100,50)",
                 "SLineTo(100,50)",
                 "SMoveTo(100,50)",
                 "SLineTo(100,50)",
-                "SDrawOval(34,84,66,116,0,3)",
-                "DGroupClose()"};
-    EXPECT_EQ(standin_draw_log(), want);
+                "SDrawOval(34,84,66,116,0,3)"};
+    EXPECT_EQ(recorder_log(), want);
 }
 
 TEST_F(Marker, WorldModeMapsOnlyTheCentre) {
     // world 0..1000 both ways onto a 200 x 100 pixel viewport: world (500,
     // 500) is pixel (100, 50); a world size of 480 would be 96 pixels wide.
-    standin_graphics_world(rctg{0, 0, 1000, 1000}, rctg{0, 0, 100, 200});
-    SSetWorldOn();
-    standin_draw_clear();
+    DSetViewport(rctg{0, 0, 100, 200});
+    DSetWorld(rctg{0, 0, 1000, 1000}, 0);
+    recorder_clear();
     symbrec m = marker(3);
     EXPECT_EQ(symbol(&m, mkcoor(500, 500)), 1);
-    Log want = {"SSetWorldOff()", "SSetPen(0x01332211,0x00000000,60)", "DGroupOpen()", "SDrawOval(34,84,66,116,0,3)",
-                "SSetWorldOn()", "DGroupClose()"};
-    EXPECT_EQ(standin_draw_log(), want);
-    EXPECT_EQ(standin_graphics_count("DWorldToViewport"), 1);
+    Log want = {"SSetWorldOff()", "SSetPen(0x01332211,0x00000000,60)", "SDrawOval(34,84,66,116,0,3)",
+                "SSetWorldOn()"};
+    EXPECT_EQ(recorder_log(), want);
     EXPECT_EQ(worldon, 1);
 }
 

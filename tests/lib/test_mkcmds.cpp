@@ -277,6 +277,10 @@ TEST(MkCmds, RefusesBrokenSources) {
          return s.replace_line("texts-formats.txt", "1632\t", "1632\t-\t\ttest");
        },
        "text 1631 is the beginning of text 1607"},
+      {"a keyword of foreign pictures spelled otherwise than its token", [](Source &s) {
+         return s.replace_line("texts-formats.txt", "1608\t", "1608\t-\tt\ttest");
+       },
+       "text 1608 must be spelled \"d\""},
       {"the text section over 65535 bytes", [](Source &s) {
          std::string t;
          for (int n = 5000; n < 5300; ++n)

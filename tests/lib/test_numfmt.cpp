@@ -10,6 +10,7 @@
 
 #include "lib/dates.h"
 #include "lib/numfmt.h"
+#include "lib/numparse.h"
 
 namespace {
 
@@ -57,7 +58,11 @@ TEST_F(NumFmt, ExamplesByKind) {
       {"general15", 0x000F, 0.0123, "0.0123", 9},
       {"general15", 0x000F, 0.012345678901234568, "1.23456789012346E-02", 9},
       {"general15", 0x000F, 1e15, "1.00E+15", 9},
-      {"general15", 0x000F, 999999999999999, "1.00E+15", 9},
+      // An integer that fits in 15 digits keeps them all.
+      {"general15", 0x000F, 999999999999999, "999999999999999", 9},
+      {"general15", 0x000F, -123456789012345, "-123456789012345", 11},
+      {"general15", 0x000F, 1e15, "1.00E+15", 9},
+      {"general10", 0x000A, 123456789012345, "123456789012345", 9},
       {"general15", 0x000F, 1e-16, "1E-16", 9},
       {"general15", 0x000F, 123456789012345678.0, "1.2345678901235E+17", 9},
       {"general15", 0x000F, -1.5, "-1.5", 11},
@@ -73,7 +78,9 @@ TEST_F(NumFmt, ExamplesByKind) {
       {"fixed2", 0x0012, -0.001, "0.00", 1},
       {"fixed2", 0x0012, 0, "0.00", 1},
       {"fixed2", 0x0012, 99999999999999, "99999999999999.00", 1},
-      {"fixed2", 0x0012, 999999999999999, "1.00E+15", 1},
+      {"fixed2", 0x0012, 999999999999999, "999999999999999.00", 1},
+      {"fixed2", 0x0012, 1e15, "1.00E+15", 1},
+      {"fixed0", 0x0210, 100000000000001, "100,000,000,000,001", 1},
       {"fixed2", 0x0012, 1e20, "1.00E+20", 1},
       {"fixed2", 0x0012, -2.5, "-2.50", 3},
       {"fixed1", 0x0011, 12345678901234, "12345678901234.0", 1},
@@ -81,7 +88,7 @@ TEST_F(NumFmt, ExamplesByKind) {
       {"fixed0", 0x0010, 0.5, "1", 1},
       {"fixed15", 0x001F, 1.5, "1.500000000000000", 1},
       {"fixed15", 0x001F, 0.1, "0.10000000000000", 1},
-      {"fixed15", 0x001F, 123456789012345, "123456789012350", 1},
+      {"fixed15", 0x001F, 123456789012345, "123456789012345.000000000000000", 1},
       // Thousands and parentheses.
       {"thousands", 0x0212, -1234.5, "-1,234.50", 3},
       {"thousands", 0x0312, -1234.5, "(1,234.50)", 3},
@@ -103,13 +110,21 @@ TEST_F(NumFmt, ExamplesByKind) {
       {"sci2", 0x0042, 1e100, "1.00E+100", 1},
       {"sci2", 0x0042, 1e-100, "1.00E-100", 1},
       {"sci2", 0x0042, -12345, "-1.23E+04", 3},
-      // From 10^11 up the mantissa is cut, not rounded.
-      {"sci2cap", 0x0042, 1.235e10, "1.24E+10", 1},
-      {"sci2cap", 0x0042, 1.235e11, "1.23E+11", 1},
+      // The mantissa is rounded at every magnitude, never cut.
+      {"sci2round", 0x0042, 1.235e10, "1.24E+10", 1},
+      {"sci2round", 0x0042, 1.235e11, "1.24E+11", 1},
+      {"sci2round", 0x0042, 1.2345e11, "1.23E+11", 1},
+      {"sci2round", 0x0042, 9.995e14, "1.00E+15", 1},
+      {"sci2round", 0x0042, 1.235e20, "1.24E+20", 1},
+      {"sci0round", 0x0040, 2.5e13, "3E+13", 1},
+      {"fixed2round", 0x0012, 1.235e20, "1.24E+20", 1},
+      {"general10round", 0x000A, 1.2345678901549e20, "1.2345678902E+20", 9},
       // Negative decimals.
       {"negdec", 0x8012, 12345, "123", 1},
       {"negdec", 0x8013, 12345, "12", 1},
       {"negdec", 0x8013, 345, "0", 1},
+      {"negdec", 0x8042, 123456, "1.23E+03", 1},
+      {"negdec", 0x8042, 123556, "1.24E+03", 1},
       {"negdec", 0x8042, 12345, "1.23E+02", 1},
       {"negdec", 0x800F, 1.5, "1", 9},
       {"negdec", 0x8012, -12345, "-123", 3},
@@ -356,4 +371,73 @@ TEST(NumFmtTables, PowersRoundingAndBinaryExponents) {
   for (int i = 0; i < 37; i++)
     EXPECT_EQ(tens_exp[i], static_cast<s16>(std::floor((i - 18) * std::log2(10.0)))) << i;
   EXPECT_EQ(defdope, 0x0012);
+}
+
+// The scientific form rounds its mantissa the same at every magnitude: with
+// up to 13 significant digits it matches printf from 1e-300 to 1e300.
+TEST_F(NumFmt, ScientificRoundsAtEveryMagnitude) {
+  std::mt19937_64 rng(20261215);
+  std::uniform_real_distribution<double> mant(1.0, 10.0);
+  std::uniform_int_distribution<int> dec(0, 12), ex(-300, 300);
+  int checked = 0;
+  for (int n = 0; n < 20000; n++) {
+    const int d = dec(rng);
+    double w = mant(rng) * std::pow(10.0, ex(rng));
+    if (n % 5 == 0) w = std::round(w / std::pow(10.0, std::floor(std::log10(w)) - d - 1)) * 5 *
+                            std::pow(10.0, std::floor(std::log10(w)) - d - 2);  // a written half
+    if (!std::isnormal(w)) continue;
+    long double a = static_cast<long double>(w);
+    int p = static_cast<int>(std::floor(log10l(a)));
+    long double t = a * powl(10.0L, d - p);
+    if (near_half(t) || near_half(t * 10) || near_half(t / 10)) continue;
+    EXPECT_EQ(fmt(w, fmt_make(FK_SCIENTIFIC, u16(d))).text, c_text("%.*E", d, w)) << "value " << w << " decimals " << d;
+    checked++;
+  }
+  EXPECT_GT(checked, 12000);
+}
+
+// The formula text of a number: the fewest digits that the number reader
+// reads back to the same double.
+TEST_F(NumFmt, NumberTextReadsBackToTheSameDouble) {
+  const struct {
+    double v;
+    const char *want;
+  } cases[] = {
+      {0, "0"}, {1.5, "1.5"}, {-2.5, "-2.5"}, {0.1, "0.1"}, {1.0 / 3, "0.3333333333333333"},
+      {123456789012345678.0, "1.2345678901234568E+17"}, {999999999999999, "999999999999999"},
+      {9007199254740993.0, "9.007199254740992E+15"}, {1e21, "1.00E+21"}, {1e-20, "1E-20"},
+      {0.012345678901234568, "1.2345678901234568E-02"}, {5e-324, "5E-324"},
+      {1.7976931348623157e308, "1.7976931348623157E+308"}, {INF, "1.7e+308"}, {-INF, "-1.7e+308"},
+  };
+  for (const auto &c : cases) {
+    uchar out[LSTR_BUF + 1];
+    numtext(out, &c.v);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(out + 1), out[0]), c.want) << c.v;
+  }
+  std::mt19937_64 rng(99);
+  std::uniform_int_distribution<u64> bits;
+  int longer = 0;
+  for (int n = 0; n < 100000; n++) {
+    u64 b = bits(rng);
+    double v;
+    std::memcpy(&v, &b, 8);
+    if (!std::isfinite(v)) continue;
+    uchar out[LSTR_BUF + 1];
+    numtext(out, &v);
+    const uchar *p = out + 1;
+    double back = 0;
+    zoratof(&p, &back, out + 1 + out[0]);
+    ASSERT_EQ(p, out + 1 + out[0]) << v;
+    ASSERT_EQ(std::memcmp(&back, &v, 8), 0) << v << " " << out + 1;
+    int digits = 0;
+    bool lead = true;
+    for (const uchar *q = out + 1; *q && *q != 'E'; q++) {
+      if (*q < '0' || *q > '9') continue;
+      if (lead && *q == '0') continue;
+      lead = false;
+      digits++;
+    }
+    if (digits > 17) longer++;
+  }
+  EXPECT_EQ(longer, 0);
 }

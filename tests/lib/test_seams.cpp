@@ -119,9 +119,8 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     ssupdatews(1);
     EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"ssinvalidate(1,2,3,32767,384,276)", "ssupdatews(1)"}));
 
-    uchar name[] = "\x04" "a.ws";
-    EXPECT_EQ(ssputfcb(name, nullptr, 3), 1);
-    EXPECT_EQ(standin_files_calls().back(), "ssputfcb(a.ws,3)");
+    EXPECT_EQ(ssopen(nullptr, nullptr), 1);
+    EXPECT_EQ(standin_files_calls().back(), "ssopen()");
 
     EXPECT_EQ(chgetgrafelt(4), nullptr);
     EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);
@@ -145,11 +144,10 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(grafref(&g, [](blk *) -> u16 { return ++*pseen == 3; }), 1);
     EXPECT_EQ(seen, 3);
 
-    // the recording driver
-    DFrameRectangle(rctg{1, 2, 3, 4});
-    SSetBrush(redrgb, whitergb);
-    EXPECT_EQ(standin_draw_log(), (std::vector<std::string>{"SDrawRect(1,2,3,4,0,3)", "SSetBrush(0x010000FF,0x01FFFFFF)"}));
-    EXPECT_EQ(standin_graphics_count("DFrameRectangle"), 1);
+    // the graphics stand-in records the print run
+    EXPECT_EQ(PRPrint(nullptr, [](wind *, u16 *) -> u16 { return 0; }, 1, nullptr, 0), 1);
+    EXPECT_EQ(standin_graphics_calls().back(), "PRPrint(1,0)");
+    EXPECT_EQ(standin_graphics_count("PRPrint"), 1);
 }
 
 TEST(Seams, TwipsConversions) {

@@ -4,21 +4,21 @@
 #include <vector>
 
 #include "lib/spline.h"
-#include "standin/graphics.h"
+#include "support/recorder.h"
 
 namespace {
 struct Spline : ::testing::Test {
     void SetUp() override {
         spl::reset();
-        standin_graphics_reset();
+        recorder_install();
     }
     // Loads the first three points, draws with the fourth; the h of every
     // point drawn, from the recorded moves and lines.
     static std::vector<std::string> draw(std::vector<coor> pts, s16 n) {
         for (size_t i = 0; i + 1 < pts.size(); i++) splineload(pts[i]);
-        standin_draw_clear();
+        recorder_clear();
         splinedraw(n, pts.back());
-        return standin_draw_log();
+        return recorder_log();
     }
 };
 
@@ -103,11 +103,11 @@ TEST_F(Spline, ThreeDimensional) {
     // z runs 0, 100, 200, 300 (thirds again: 199 at the end)
     coor3d pts[] = {{0, 0, 0}, {0, 0, 100}, {600, 600, 200}, {600, 600, 300}};
     for (int i = 0; i < 3; i++) splineload3D(mkcoor(pts[i].h, pts[i].v), pts[i].z);
-    standin_draw_clear();
+    recorder_clear();
     splinedraw3D(3, pts[3]);
     std::vector<std::string> want = {"S3DMoveTo(100,100,100)", "S3DLineTo(225,225,133)", "S3DLineTo(374,374,166)",
                                      "S3DLineTo(500,500,199)"};
-    EXPECT_EQ(standin_draw_log(), want);
+    EXPECT_EQ(recorder_log(), want);
 
     // with one step z comes from the same ring slots as h and v
     coor3d q;

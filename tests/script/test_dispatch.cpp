@@ -123,17 +123,17 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "03 00", "ssprint(00)", 1},
         {SCRIPT, 0, "03 00", "scprint(00)", 1},
         {HELP, 0, "03 00", "", 0},
-        {SHEET, 0, "05", "ssundo()", 1},
+        {SHEET, 0, "05", "", 1},  // no undo record: nothing to do
         {SCRIPT, 0, "05", "", 0},
         {HELP, 0, "06 03", "CBShowClipboard()", 1},
         {NONE, 0, "06 03", "CBShowClipboard()", 1},
-        {SHEET, 0, "06 01", "ssclipboard(01)", 1},
+        {SHEET, 0, "06 01", "", 0},  // a copy of nothing selected
         {SHEET, EDITBAR, "06 01", "edclipboard(1)", 1},
         {SHEET, EDITBAR, "06 02 00", "edclipboard(2);CBUpdateClipboard(1)", 1},
         {SHEET, EDITBAR, "06 02 01", "", 0},
         {SCRIPT, 0, "06 00", "edclipboard(0);scsetscroll()", 1},
         {HELP, 0, "06 00", "", 0},
-        {SHEET, 0, "07", "ssclear()", 1},
+        {SHEET, 0, "07", "ssmovecursor(16704,0,0,0,0);invalcharts(0);ssgrlayout()", 1},
         {SHEET, EDITBAR, "07", "eddelete()", 1},
         {SCRIPT, 0, "07", "eddelete();scsetscroll()", 1},
         {HELP, 0, "07", "", 0},
@@ -165,8 +165,8 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "16 00 03", "grafcmd(00 03)", 1},
         {SCRIPT, 0, "17 85 00 01 61", "ssput(85 00 01 61)", 1},
         {NONE, 0, "17 85 00 01 61", "", 0},
-        {SHEET, 0, "18 02", "ssclearspecial(2)", 0},
-        {SHEET, SELECTION, "18 00", "ssfill();set_fillvalue();ssinvalidate(0,0,0,0,384,276)", 1},
+        {SHEET, 0, "18 02", "", 0},
+        {SHEET, SELECTION, "18 00", "ssinvalidate(0,0,0,0,384,276)", 1},
         {SHEET, 0, "19 00 01 85", "ssrcsize(00 01 85)", 1},
         {SHEET, 0, "1A 00 82", "sswininfo(00 82)", 1},
         {HELP, 0, "1A 00 82", "", 0},
@@ -255,12 +255,15 @@ TEST_F(DispatchTest, SelectionsThatEndEmptyRecordAnError) {
 TEST_F(DispatchTest, QuitClearAndCopyDoWhatTheDispatcherOwns) {
     EXPECT_EQ(run(NONE, 0, "04 01"), 0);
     EXPECT_EQ(askquit, 1);
-    EXPECT_EQ(calls(), "WNQuit(1)");
+    EXPECT_EQ(maccdone, 1) << "the main loop is asked to end";
+    maccdone = 0;
+    EXPECT_EQ(calls(), "");
     // A clear that succeeds starts undo record 3.
     ASSERT_TRUE(num(ws, 0, 0, 5));
     run(SHEET, SELECTION, "07");
     EXPECT_EQ(undo, UNDO_CLEAR);
-    undo = UNDO_NONE;
+    EXPECT_EQ(ssundo(), 1);  // A1 holds 5 again
+    sskillundo();
     // Copy right of one selected block keeps it for undo first (record 4).
     ASSERT_TRUE(num(ws, 0, 1, 6));
     sw->sel = mkblk{};

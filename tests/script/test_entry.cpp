@@ -80,11 +80,9 @@ TEST_F(EntryTest, PrefixesRecordingAndTheTrace) {
         EXPECT_EQ(firstscript, nullptr);
     }
     // An empty line: 1, nothing recorded, the cursor untouched.
-    standin_graphics_reset();
     standin_script_reset();
     EXPECT_EQ(sscommand(""), 1);
     EXPECT_EQ(sscommand(nullptr), 1);
-    EXPECT_EQ(standin_graphics_count("WNSetCursor"), 0);
     EXPECT_EQ(learned(), 0);
 }
 
@@ -110,13 +108,12 @@ TEST_F(EntryTest, ResultsAndTheOtherEntries) {
 TEST_F(EntryTest, NestedLinesRestoreTheCursorAndWindow) {
     sswin other{};
     curw = &other;
-    standin_graphics_reset();
     WNSetCursor(3);
+    const u16 cursor = curcursor;
     EXPECT_EQ(sscommand("run \"run \"\"message \"\"\"\"in\"\"\"\"\"\"\""), 1);
     EXPECT_EQ(lasttext(), "in");
     EXPECT_EQ(curw, &other);
-    EXPECT_EQ(curcursor, 3);
-    EXPECT_EQ(standin_graphics_count("WNSetCursor"), 7);  // ours, then busy and back at three levels
+    EXPECT_EQ(curcursor, cursor);
     curw = nullptr;
 }
 

@@ -1,0 +1,87 @@
+// The program on a private X server: launch until its window is mapped,
+// and the CPU time an idle program uses over 10 s (the loop must wait,
+// not spin). Run with VORLEX set to the installation tree of a release
+// build.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <signal.h>
+#include <unistd.h>
+
+#include "support/xharness.h"
+
+namespace {
+
+vxt::xserver &server() {
+    static vxt::xserver x;
+    if (x.pid < 0) x.start(vxt::standard_server_args());
+    return x;
+}
+
+// User and system CPU seconds of the process so far.
+double cpu_seconds(pid_t pid) {
+    std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+    std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    size_t close = s.rfind(')');
+    if (close == std::string::npos) return -1;
+    std::istringstream in(s.substr(close + 2));
+    std::string field;
+    long utime = 0, stime = 0;
+    for (int i = 3; i <= 15 && in >> field; i++) {
+        if (i == 14) utime = std::stol(field);
+        if (i == 15) stime = std::stol(field);
+    }
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+void BM_LaunchToWindowMapped(benchmark::State &state) {
+    std::string d = server().display;
+    for (auto _ : state) {
+        vxt::program p;
+        p.display = d;
+        auto t0 = std::chrono::steady_clock::now();
+        if (!p.start()) {
+            state.SkipWithError("the program did not start");
+            break;
+        }
+        unsigned long w = vxt::wait_window(d, "Vorlex", 30);
+        auto t1 = std::chrono::steady_clock::now();
+        if (!w) {
+            state.SkipWithError("no window");
+            break;
+        }
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        vxt::send_delete(d, w);
+        p.wait(30);
+    }
+}
+BENCHMARK(BM_LaunchToWindowMapped)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_IdleCpuOverTenSeconds(benchmark::State &state) {
+    std::string d = server().display;
+    for (auto _ : state) {
+        vxt::program p;
+        p.display = d;
+        if (!p.start() || !vxt::wait_window(d, "Vorlex", 30)) {
+            state.SkipWithError("no window");
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        double c0 = cpu_seconds(p.pid);
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        double c1 = cpu_seconds(p.pid);
+        state.counters["cpu_ms_per_10s"] = (c1 - c0) * 1000.0;
+        state.SetIterationTime(c1 - c0);
+        p.signal(SIGTERM);
+        p.wait(30);
+    }
+}
+BENCHMARK(BM_IdleCpuOverTenSeconds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+}  // namespace
+
+BENCHMARK_MAIN();

@@ -1,0 +1,179 @@
+// DIF files: the import and the export.
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "engine/cells.h"
+#include "engine/entry.h"
+#include "engine/region.h"
+#include "engine/sheet.h"
+#include "files/textfile.h"
+#include "lib/chars.h"
+#include "lib/messages.h"
+#include "lib/numfmt.h"
+#include "lib/ustr.h"
+
+namespace {
+
+lineread difline;
+
+bool next(std::string &out) {
+    uchar *l = nullptr;
+    if (!difline(&l) || !l) return false;
+    out.assign(reinterpret_cast<char *>(l));
+    return true;
+}
+
+bool topicis(const std::string &s, const char *topic) {
+    std::string t = s;
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.pop_back();
+    uchar a[LSTR_BUF], b[LSTR_BUF];
+    if (t.size() > LSTR_MAX) return false;
+    c2pcopy(t.c_str(), a);
+    c2pcopy(topic, b);
+    return cistrcmp(a, b) == 0;
+}
+
+// The number after the first comma of a "0,n" line; false without a comma.
+bool countafter(const std::string &s, long *out) {
+    size_t k = s.find(',');
+    if (k == std::string::npos) return false;
+    const char *p = s.c_str() + k + 1;
+    char *end = nullptr;
+    long v = strtol(p, &end, 10);
+    if (end == p) v = 0;
+    *out = v < 0 ? 0 : v;
+    return true;
+}
+
+u16 damaged() {
+    error(TXT_DAMAGED);
+    return 0;
+}
+
+u16 enter(wsrec *ws, s32 r, s32 c, const std::string &text) {
+    uchar t[LSTR_BUF + 1];
+    size_t n = text.size() > size_t(LSTR_MAX) ? size_t(LSTR_MAX) : text.size();
+    t[0] = uchar(n);
+    memcpy(t + 1, text.data(), n);
+    t[n + 1] = 0;
+    return ssenter(packrc(s16(r), s16(r)), packrc(s16(c), s16(c)), ws, nullptr, t, nullptr);
+}
+
+}  // namespace
+
+u16 ssrddif(lineread reader) {
+    wsrec *ws = www;
+    if (!ws || !reader) return 0;
+    difline = reader;
+    const s32 r0 = rrr < 0 ? 0 : rrr, c0 = ccc < 0 ? 0 : ccc;
+    std::string topic, a, b;
+    long cols = 0, rows = 0;
+    bool havecols = false, haverows = false;
+    // The header: TABLE first, then items of three lines up to DATA. The
+    // counts of VECTORS and TUPLES only size the sheet: they may come in
+    // either order (one peer swaps them).
+    if (!next(topic) || !topicis(topic, "TABLE") || !next(a) || !next(b)) return damaged();
+    for (;;) {
+        if (!next(topic) || !next(a) || !next(b)) return damaged();
+        long v;
+        if (a.find(',') == std::string::npos) return damaged();
+        if (topicis(topic, "DATA")) break;
+        if (topicis(topic, "VECTORS")) {
+            if (!countafter(a, &v)) return damaged();
+            cols = v;
+            havecols = true;
+        } else if (topicis(topic, "TUPLES")) {
+            if (!countafter(a, &v)) return damaged();
+            rows = v;
+            haverows = true;
+        }
+    }
+    if (!havecols || !haverows) return damaged();
+    if (r0 + rows >= LASTRC || c0 + cols >= LASTRC) return damaged();
+    if (rows > 0 && !ssvcheck(ws, s16(r0 + rows - 1))) return 0;
+    // The data: tuples from their BOT markers up to EOD.
+    const u8 dec = decimal_separator;
+    s32 r = -1, c = 0;
+    bool skiptuple = false;
+    for (;;) {
+        if (!next(a)) return damaged();
+        if (!next(b)) return damaged();
+        size_t k = a.find(',');
+        if (k == std::string::npos) return damaged();
+        const std::string t = a.substr(0, k);
+        const int type = atoi(t.c_str());
+        if (t.find_first_not_of(" -0123456789") != std::string::npos) return damaged();
+        if (type == -1) {
+            if (topicis(b, "BOT")) {
+                r++;
+                c = 0;
+                skiptuple = false;
+                if (r0 + r >= LASTRC) return damaged();
+                continue;
+            }
+            if (topicis(b, "EOD")) return 1;
+            return damaged();
+        }
+        if (r < 0) return damaged();  // an item before the first BOT
+        std::string text;
+        if (type == 0) {
+            for (size_t i = k + 1; i < a.size() && text.size() < LSTR_MAX; i++) {
+                const char ch = a[i];
+                // The file's "." becomes the current decimal separator.
+                if ((ch >= '0' && ch <= '9') || ch == '-' || ch == 'E' || ch == 'e') text += ch;
+                else if (ch == '.') text += char(dec);
+            }
+            // The value indicator: V a number, NA and ERROR error values.
+            if (topicis(b, "NA")) text = "#N/A";
+            else if (topicis(b, "ERROR")) text = "#ERROR";
+        } else if (type == 1) {
+            size_t q = b.find('"');
+            if (q == std::string::npos) {
+                text = b;
+            } else {
+                text = b.substr(q + 1);
+                if (!text.empty() && text.back() == '"') text.pop_back();
+            }
+            if (text.size() > LSTR_MAX) text.resize(LSTR_MAX);
+        } else {
+            continue;  // an unknown type: nothing entered
+        }
+        if (c0 + c >= LASTRC) return damaged();
+        if (!skiptuple && !text.empty() && !enter(ws, r0 + r, c0 + c, text)) skiptuple = true;
+        c++;
+    }
+}
+
+u16 sswrdif(clstr name) {
+    wsrec *ws = www;
+    if (!ws || !export_begin(name)) return 0;
+    getmax(1);
+    const s32 lr = row_max, lc = col_max;
+    std::string h = "TABLE\n0,1\n\"\"\nVECTORS\n0," + std::to_string(lc + 1) + "\n\"\"\nTUPLES\n0," +
+                    std::to_string(lr + 1) + "\n\"\"\nDATA\n0,0\n\"\"\n";
+    u16 ok = ssbytewriter2(reinterpret_cast<const u8 *>(h.data()), u32(h.size()));
+    uchar text[LSTR_BUF + 1];
+    const u8 dec = decimal_separator;
+    std::string item;
+    for (s32 r = 0; r <= lr && ok; r++) {
+        item = "-1,0\nBOT\n";
+        for (s32 c = 0; c <= lc && ok; c++) {
+            s16 f = exportcelltext(ws, s16(r), s16(c), 1, text);
+            std::string t(reinterpret_cast<char *>(text + 1), text[0]);
+            if (f & NF_NUMBER) {
+                // Numbers in the file always use ".".
+                for (char &ch : t)
+                    if (uchar(ch) == dec) ch = '.';
+                item += "0," + t + "\nV\n";
+            } else {
+                sstabsafe(text);
+                item += "1,0\n\"" + std::string(reinterpret_cast<char *>(text + 1), text[0]) + "\"\n";
+            }
+            ok = ssbytewriter2(reinterpret_cast<const u8 *>(item.data()), u32(item.size()));
+            item.clear();
+        }
+    }
+    if (ok) ok = ssbytewriter2(reinterpret_cast<const u8 *>("-1,0\nEOD\n"), 9);
+    return export_end(ok);
+}

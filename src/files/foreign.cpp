@@ -1,0 +1,58 @@
+// The foreign kinds that open and save hand on: DIF, SYLK and text are
+// read through the line reader and written through the export sink; a
+// kind whose reader or writer is not here yet records error 1276
+// (reading) or fails with the same text (writing).
+#include "engine/sheet.h"
+#include "files/native.h"
+#include "files/open.h"
+#include "files/sylk.h"
+#include "files/textfile.h"
+#include "files/files.h"
+#include "lib/files.h"
+#include "lib/linereader.h"
+#include "lib/messages.h"
+
+u16 ssreadforeign(u16 kind, wsrec *ws) {
+    if (kind != FK_DIF && kind != FK_SYLK && kind != FK_TEXT) {
+        error(ERR_NOTREAD);
+        return 0;
+    }
+    seqfcb s{};
+    s.file.descriptor = -1;
+    if (FLSetFCB(&s.file, ws->file.fullname, 3, FLM_NOLOCK) != FL_OK) {
+        FLError();
+        return 0;
+    }
+    if (!openseq(&s)) {
+        error(ERR_LINEOPEN);
+        FLFreeFCB(&s.file);
+        return 0;
+    }
+    seqfcb *keep = asciiseq;
+    asciiseq = &s;
+    www = ws;
+    rrr = ccc = 0;
+    fstatus = FL_OK;
+    u16 ok;
+    if (kind == FK_DIF) ok = ssrddif(asciireader2);
+    else if (kind == FK_SYLK) ok = ssrdsylk(asciireader);
+    else ok = ssrdascii(asciireader2);
+    const u32 st = fstatus;
+    asciiseq = keep;
+    closeseq(&s);
+    FLFreeFCB(&s.file);
+    return ok && (st == FL_OK || st == FL_EOF);
+}
+
+u16 sssaveforeign(u8 type, clstr name) {
+    switch (type) {
+    case 1: return sswrdif(name);
+    case 4: return sswrascii(name);
+    case 5: return sswr123(name, 3);
+    case 2:
+    case 3: return sswr123(name, s16(type - 2));
+    default:
+        error(ERR_NOTREAD);
+        return 0;
+    }
+}

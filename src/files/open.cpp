@@ -1,0 +1,155 @@
+// Opening a file as a new sheet: the kind by the first 13 bytes, then the
+// reader of that kind. Headless: no window is made here.
+#include "files/open.h"
+
+#include <cstring>
+
+#include "controls/controls.h"
+#include "engine/extref.h"
+#include "files/files.h"
+#include "files/native.h"
+#include "lib/chars.h"
+#include "lib/cmdfile.h"
+#include "lib/files.h"
+#include "lib/messages.h"
+#include "lib/ustr.h"
+#include "script/embed.h"
+#include "script/script.h"
+#include "sheetwin/sheetwin.h"
+#include "shell/wind.h"
+
+u16 recalconopenflag = 0;
+
+namespace {
+u8 smallbuf[READBUF_SMALL];  // the open command's own buffer
+
+bool starts(const u8 *h, u32 n, const char *sig, u32 len) { return n >= len && memcmp(h, sig, len) == 0; }
+}  // namespace
+
+u16 ssfilekind(const u8 *h, u32 n) {
+    if (starts(h, n, SIG_SHEET1, 12)) return FK_NATIVE1;
+    if (starts(h, n, SIG_SHEET, 12)) return FK_NATIVE;
+    if (starts(h, n, "VRLXVXSC0110", 12) || starts(h, n, "VRLXVXSC01b1", 12)) return FK_SCRIPT;
+    if (starts(h, n, "VRLXVXHP01b1", 12)) return FK_HELP;
+    if (starts(h, n, "\x00\x00\x02\x00", 4)) return FK_LOTUS;
+    if (starts(h, n, "\x09\x00\x04\x00", 4)) return FK_BIFF;
+    if (starts(h, n, "VRLXRTSS0110", 12)) return FK_RTSHEET;
+    if (starts(h, n, "VRLXRTSC0110", 12)) return FK_RTSCRIPT;
+    if (n >= 5) {
+        bool table = true;
+        for (int i = 0; i < 5; i++)
+            if (c_upper[h[i]] != u8("TABLE"[i])) table = false;
+        if (table) return FK_DIF;
+    }
+    if (starts(h, n, "ID;P", 4)) return FK_SYLK;
+    return FK_TEXT;
+}
+
+u16 ssopenfile(clstr name, u8 **) {
+    if (psswin) cpysswin();
+    s16 keeprow = rrr, keepcol = ccc;
+    wsrec *before = www;
+    wsrec *ws = nullptr;
+    if (!ssnewws(name, 1, &ws, 6) || !ws) return 0;
+    encrypton = 0;
+    readfoundeof = 0;
+    if (FLStartReading(&ws->file)) {
+        free_ws(ws, 1);
+        www = before;
+        return 0;
+    }
+    www = ws;
+    bool own = !(files_fallback & FB_READ);
+    readbuf = own ? static_cast<u8 *>(alloc(READBUF_SIZE)) : nullptr;
+    readbufsize = READBUF_SIZE;
+    if (!readbuf) {
+        own = false;
+        readbuf = smallbuf;
+        readbufsize = READBUF_SMALL;
+    }
+    curencrypt = 0;
+    curreadbuf = readbuf;
+    curreadbufsize = 0;
+    readfile = &ws->file;
+    auto release = [&]() {
+        if (own) vxfree(readbuf);
+        readbuf = curreadbuf = nullptr;
+        readbufsize = curreadbufsize = 0;
+        readfile = nullptr;
+        encrypton = 0;
+    };
+    readfilelen = FLGetEOF(&ws->file);
+    FLSetPos(&ws->file, 0);
+    u8 head[13] = {};
+    FLRead(&ws->file, head, 13);
+    u32 got = factual > 13 ? 13 : factual;
+    u16 kind = ssfilekind(head, got);
+    u16 ok = 0;
+    switch (kind) {
+    case FK_NATIVE1: case FK_NATIVE: {
+        encrypton = got == 13 ? head[12] : 0;
+        reading_ssv1 = kind == FK_NATIVE1;
+        free_ws(ws, 0);
+        failedpassword = 0;
+        ok = ssreadrambo();
+        if (!ok && !failedpassword) error(ERR_NOTREAD);
+        if (ok) {
+            ws->hasfile = 1;
+            if (reading_ssv1) {
+                sssetrcbrks(ws);  // first-version files have no break tables
+                ws->ordstale = 1;
+            }
+            sssetsaveevery(ws);
+        }
+        reading_ssv1 = 0;
+        FLEndReading(&ws->file);
+        FLSetPos(&ws->file, 0);
+        release();
+        if (ok && recalconopenflag && ws->autocalc) ws->calcpend = 1;
+        break;
+    }
+    case FK_SCRIPT:
+        release();
+        FLEndReading(&ws->file);
+        free_ws(ws, 1);
+        ws = nullptr;
+        www = before;
+        ok = scload(name, 0, nullptr, nullptr, nullptr) != nullptr;
+        break;
+    case FK_RTSHEET: case FK_RTSCRIPT: {
+        release();
+        FLEndReading(&ws->file);
+        const char *t = kind == FK_RTSHEET ? "Dado Zuro Zazuzi can not be loaded in this version of Vorlex"
+                                           : "Rura Dizi Vuzorud can not be loaded in this version of Vorlex";
+        uchar msg[LSTR_BUF];
+        c2pcopy(t, msg);
+        dlgmessage(msg);
+        break;
+    }
+    default:
+        release();
+        ws->modified = 1;
+        FLEndReading(&ws->file);
+        rrr = ccc = 0;
+        ok = ssreadforeign(kind, ws);
+        rrr = keeprow;
+        ccc = keepcol;
+        break;
+    }
+    if (ws && !ok) {
+        free_ws(ws, 1);
+        ws = nullptr;
+    }
+    if (pwin) {
+        sssetpsswin();
+    } else {
+        www = ws ? ws : before;
+    }
+    ssfixextws();
+    if (ws && ok && (kind == FK_NATIVE || kind == FK_NATIVE1 || kind == FK_BIFF)) {
+        ws->changes++;
+        if (ws->readonly) dlgmessage(getmess(ERR_RESTRICTED));
+        else if (ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2) dlgmessage(getmess(ERR_READONLY));
+    }
+    return ok;
+}

@@ -1,0 +1,31 @@
+// Opening files: the kind of a file by its first bytes, and the open of
+// one file as a new sheet.
+#pragma once
+#include "lib/vxtypes.h"
+
+struct wsrec;
+
+// File kinds, in the order they are tested.
+enum : u16 {
+    FK_NATIVE1 = 1, FK_NATIVE = 2, FK_SCRIPT = 3, FK_HELP = 4, FK_LOTUS = 5, FK_BIFF = 6, FK_RTSHEET = 7,
+    FK_RTSCRIPT = 8, FK_DIF = 9, FK_SYLK = 10, FK_TEXT = 11,
+};
+enum : u16 { ERR_READONLY = 1023, ERR_LINEOPEN = 1022 };
+
+// The kind of a file whose first n (at most 13) bytes are h.
+u16 ssfilekind(const u8 *h, u32 n);
+// Opens the file as a new sheet (a script file into the script layer):
+// the new sheet becomes www. No window is made. 1, or 0 with the error
+// recorded and nothing left open.
+u16 ssopenfile(clstr name, u8 **codepos);
+// Reads a file of a foreign kind (help, Lotus, BIFF, DIF, SYLK, text)
+// into the new sheet ws bound to it, from row 0, column 0. 1 or 0.
+u16 ssreadforeign(u16 kind, wsrec *ws);
+
+// Saves the current sheet to the named file in the type (0 native,
+// 1 DIF, 2 Lotus WKS, 3 Lotus WK1, 4 text, 5 SYLK); the sheet is bound to
+// the name for a native save, an existing file is not emptied before the
+// safe save replaces it. 1, or 0 with the error recorded.
+u16 sssaveto(u8 type, clstr name);
+// The exports (types 1-5), each writing the named file.
+u16 sssaveforeign(u8 type, clstr name);

@@ -1,0 +1,57 @@
+// SYLK files: the character escapes, the reader and the writer.
+#pragma once
+#include <string>
+
+#include "lib/vxtypes.h"
+
+// The text after an ESC for each character 128-255 (index c - 128),
+// NUL-terminated, 2 or 3 characters.
+extern const char slkextchrmap[128][4];
+
+// Decodes the escape whose text starts at p (just after the ESC): the
+// character, or 0 for a sequence the table does not hold. *used is the
+// number of characters it took (2 or 3, less at the line's end).
+uchar mpchars(const uchar *p, u16 *used);
+
+// The line reader the SYLK reader calls: points *line at the next
+// NUL-terminated line and returns 1, or 0 at the end of the file.
+typedef u16 (*slkreadline)(uchar **line);
+
+// Reads a SYLK file into `www` from its first cell. 1 when it was read to
+// its end and the widths and heights were applied.
+u16 ssrdsylk(slkreadline readline);
+
+// The output function of the writers: writes the bytes as they are; 1, or
+// 0 after reporting a file error.
+typedef u16 (*slkwriter)(const u8 *bytes, u32 count);
+
+// Writes `www` as a SYLK file through the writer. 1 on success (also when
+// the user stops at the size question), 0 after error 1072.
+u16 sswsylk(slkwriter writer);
+
+// The picture the writer gives built-in format kind 0-13 (pictures 0-13
+// of its files); the reader takes these back as the kinds they stand for.
+std::string slkstdpicture(int kind);
+
+// Set by headless drivers, where no one answers: a formula the file
+// cannot carry is kept as text without the question (and counted).
+extern u16 slkbatch;
+
+// Asks, with text (1073 export, 1074 import) naming the cell, what to do
+// with a formula the file cannot carry; false when the user stops or the
+// command fails. *toterr takes the answer less one (0: ask again).
+bool slkaskformula(u16 text, s16 r, s16 c, u16 *toterr);
+
+// Texts of the commands file used here.
+enum {
+    TXT_EXPORTFAIL = 1072,   // the export failed
+    TXT_FMLASK_OUT = 1073,   // a formula without a SYLK form (cell %s)
+    TXT_FMLASK_IN = 1074,    // a formula that cannot be read (cell %s)
+    TXT_FMLQUESTION = 1096,  // the command line asking %s, numeric answer
+    TXT_FMLCOUNT = 1097,     // %d formulas were kept as text
+    TXT_SIZEASK = 1067,      // %s cannot hold the whole sheet
+    TXT_SIZEGO = 1068,
+    TXT_SIZESTOP = 1069,
+    TXT_SYLKNAME = 1053,
+    MSG_SYLKTITLE = 105,
+};

@@ -1,0 +1,968 @@
+// SYLK import: the records of a SYLK file into the current worksheet.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/cells.h"
+#include "engine/eval.h"
+#include "engine/parse.h"
+#include "engine/parser.h"
+#include "engine/reftext.h"
+#include "engine/sheet.h"
+#include "engine/tables.h"
+#include "engine/valstack.h"
+#include "files/foreignfmt.h"
+#include "files/r1c1.h"
+#include "files/sylk.h"
+#include "lib/chars.h"
+#include "lib/cmdfile.h"
+#include "lib/custfmt.h"
+#include "lib/messages.h"
+#include "lib/numfmt.h"
+#include "lib/numparse.h"
+#include "lib/ustr.h"
+#include "lib/vxprintf.h"
+#include "lib/xlate.h"
+#include "script/command.h"
+
+const char slkextchrmap[128][4] = {
+    "NHA",  // 128
+    "NJA",  // 129
+    "NKC",  // 130
+    "NBE",  // 131
+    "NDN",  // 132
+    "NHO",  // 133
+    "NHU",  // 134
+    "NBa",  // 135
+    "NAa",  // 136
+    "NCa",  // 137
+    "NHa",  // 138
+    "NDa",  // 139
+    "NJa",  // 140
+    "NKc",  // 141
+    "NBe",  // 142
+    "NAe",  // 143
+    "NCe",  // 144
+    "NHe",  // 145
+    "NBi",  // 146
+    "NAi",  // 147
+    "NCi",  // 148
+    "NHi",  // 149
+    "NDn",  // 150
+    "NBo",  // 151
+    "NAo",  // 152
+    "NCo",  // 153
+    "NHo",  // 154
+    "NDo",  // 155
+    "NBu",  // 156
+    "NAu",  // 157
+    "NCu",  // 158
+    "NHu",  // 159
+    "Nx",  // 160
+    "NJ ",  // 161
+    "*2",  // 162
+    "*3",  // 163
+    "*4",  // 164
+    "*5",  // 165
+    "*6",  // 166
+    "N{",  // 167
+    "*8",  // 168
+    "*9",  // 169
+    "*:",  // 170
+    "NB ",  // 171
+    "NH ",  // 172
+    "*=",  // 173
+    "Na",  // 174
+    "Ni",  // 175
+    "+0",  // 176
+    "+1",  // 177
+    "+2",  // 178
+    "+3",  // 179
+    "+4",  // 180
+    "+5",  // 181
+    "+6",  // 182
+    "+7",  // 183
+    "+8",  // 184
+    "+9",  // 185
+    "+:",  // 186
+    "Nc",  // 187
+    "Nk",  // 188
+    "N`",  // 189
+    "Nq",  // 190
+    "Ny",  // 191
+    ",0",  // 192
+    ",1",  // 193
+    ",2",  // 194
+    ",3",  // 195
+    ",4",  // 196
+    ",5",  // 197
+    ",6",  // 198
+    ",7",  // 199
+    ",8",  // 200
+    ",9",  // 201
+    ",:",  // 202
+    "NAA",  // 203
+    "NDA",  // 204
+    "NDO",  // 205
+    "Nj",  // 206
+    "Nz",  // 207
+    "-0",  // 208
+    "-1",  // 209
+    "-2",  // 210
+    "-3",  // 211
+    "-4",  // 212
+    "-5",  // 213
+    "-6",  // 214
+    "-7",  // 215
+    "NHy",  // 216
+    "-9",  // 217
+    "-:",  // 218
+    "-;",  // 219
+    "-<",  // 220
+    "-=",  // 221
+    "->",  // 222
+    "-?",  // 223
+    ".0",  // 224
+    ".1",  // 225
+    ".2",  // 226
+    ".3",  // 227
+    ".4",  // 228
+    ".5",  // 229
+    ".6",  // 230
+    ".7",  // 231
+    ".8",  // 232
+    ".9",  // 233
+    ".:",  // 234
+    ".;",  // 235
+    ".<",  // 236
+    ".=",  // 237
+    ".>",  // 238
+    ".?",  // 239
+    "/0",  // 240
+    "/1",  // 241
+    "/2",  // 242
+    "/3",  // 243
+    "/4",  // 244
+    "/5",  // 245
+    "/6",  // 246
+    "/7",  // 247
+    "/8",  // 248
+    "/9",  // 249
+    "/:",  // 250
+    "/;",  // 251
+    "/<",  // 252
+    "/=",  // 253
+    "/>",  // 254
+    "/?",  // 255
+};
+
+uchar mpchars(const uchar *p, u16 *used) {
+    *used = 0;
+    if (!p[0]) return 0;
+    if (!p[1]) {
+        *used = 1;
+        return 0;
+    }
+    u16 n = 2;
+    if (p[0] == 'N' && (c_info[p[1]] & CC_UPPER) && p[1] < 128 && p[2]) n = 3;
+    *used = n;
+    for (int i = 0; i < 128; i++) {
+        const char *t = slkextchrmap[i];
+        if (size_t(n) == strlen(t) && memcmp(t, p, n) == 0) return uchar(128 + i);
+    }
+    return 0;
+}
+
+namespace {
+
+struct picture {
+    drcolor c1, c2;
+    int stdkind;  // the built-in kind this writer's own picture stands for, or -1
+    std::basic_string<uchar> text;  // length-prefixed custom-format text
+};
+struct font {
+    std::basic_string<uchar> name;  // length-prefixed
+    drcolor color;
+    u16 size;
+    u16 style;
+};
+
+// The state of one import.
+struct reader {
+    wsrec *ws;
+    slkreadline readline;
+    std::vector<u16> colw, rowh;
+    u16 stdwidth, stdheight;
+    std::vector<picture> pics;
+    std::vector<font> fonts;
+    s32 row = 0, col = 0;
+    s32 lastrow = -1, lastcol = -1;  // from the B record
+    s32 maxrow = -1, maxcol = -1;    // the rows and columns the file used
+    s32 srcrow = 0, srccol = 0;
+    u16 pendheight = 240;
+    u16 protectedfile = 0;
+    bool thousands = false;
+    u16 autocalc = 1;
+    u16 numerr = 0, toterr = 0;
+    bool failed = false;
+};
+
+reader *rd;
+
+// A field: its letter and its text from p to end (end at the field's
+// single ";" or the line's end).
+struct field {
+    uchar letter;
+    uchar *text;
+    uchar *end;
+};
+
+// The end of the field whose text starts at p: the next single ";".
+uchar *fieldend(uchar *p) {
+    while (*p) {
+        if (*p == ';') {
+            if (p[1] == ';') {
+                p += 2;
+                continue;
+            }
+            return p;
+        }
+        p++;
+    }
+    return p;
+}
+
+// The number at the start of the field text (sign and digits; blanks
+// skipped), false when there is none. Values saturate far outside every
+// valid range.
+bool fieldint(const uchar *&p, const uchar *end, s32 *out) {
+    while (p < end && (*p == ' ' || *p == '\t')) p++;
+    bool neg = false;
+    if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
+    if (p >= end || *p < '0' || *p > '9') return false;
+    s64 v = 0;
+    while (p < end && *p >= '0' && *p <= '9') {
+        if (v < 10000000) v = v * 10 + (*p - '0');
+        p++;
+    }
+    *out = s32(neg ? -v : v);
+    return true;
+}
+// Skips to the next digit, then reads the digits (getnum).
+bool nextint(const uchar *&p, const uchar *end, s32 *out) {
+    while (p < end && (*p < '0' || *p > '9')) p++;
+    return fieldint(p, end, out);
+}
+
+// A 1-based row or column number in 1..32768 to a 0-based one.
+bool rcnumber(const uchar *p, const uchar *end, s32 *out) {
+    s32 v;
+    if (!fieldint(p, end, &v) || v < 1 || v > LASTRC + 1) return false;
+    *out = v - 1;
+    return true;
+}
+
+bool growto(std::vector<u16> &t, s32 index, u16 fill) {
+    if (index < s32(t.size())) return true;
+    size_t n = (size_t(index) / 256 + 1) * 256;
+    try {
+        t.resize(n, fill);
+    } catch (...) {
+        no_more_memory();
+        return false;
+    }
+    return true;
+}
+
+void used(s32 r, s32 c) {
+    if (r > rd->maxrow) rd->maxrow = r;
+    if (c > rd->maxcol) rd->maxcol = c;
+}
+
+// Makes the cell exist (its row vector reaches the column); apitem then
+// points at it. False when memory ran out.
+bool rsgetcell(s16 r, s16 c) {
+    getcell(rd->ws, r, c);
+    if (apitem) return true;
+    if (!enter_vector(rd->ws, r, c, c)) return false;
+    getcell(rd->ws, r, c);
+    return apitem != nullptr;
+}
+
+// Empties a cell that has contents, keeping what the new contents take
+// over: its marks, format and style (with a use of its own) and lock.
+cellrec takecell(s16 r, s16 c) {
+    getcell(rd->ws, r, c);
+    cellrec keep = aitem;
+    if (apitem && apitem->flags) {
+        ssstyleinc(rd->ws, keep.style);
+        blanker(rd->ws, apitem, 1);
+    } else {
+        keep = cellrec{};
+        keep.fmt = apitem ? apitem->fmt : defdope;
+        keep.style = apitem ? apitem->style : 0;
+        keep.marks = apitem ? apitem->marks : 0;
+        if (!apitem) keep.fmt = defdope;
+        ssstyleinc(rd->ws, keep.style);
+    }
+    return keep;
+}
+
+// ---- Records -----------------------------------------------------------------
+
+// The fields after the record name: calls fn(letter, text, end) for each.
+template <class F> void eachfield(uchar *p, F fn) {
+    while (*p) {
+        if (*p != ';') {
+            p = fieldend(p);
+            continue;
+        }
+        p++;
+        if (!*p) break;
+        uchar letter = *p++;
+        uchar *end = fieldend(p);
+        uchar *next = fn(letter, p, end);
+        p = next ? next : end;
+    }
+}
+
+void brecord(uchar *line) {
+    s32 r = -1, c = -1;
+    bool ok = true;
+    eachfield(line + 1, [&](uchar l, uchar *t, uchar *e) -> uchar * {
+        s32 v;
+        if (l == 'Y' || l == 'X') {
+            if (!rcnumber(t, e, &v)) ok = false;
+            else if (l == 'Y') r = v;
+            else c = v;
+        }
+        return nullptr;
+    });
+    if (!ok || r < 0 || c < 0) return;
+    if (!ssvcheck(rd->ws, s16(r))) {
+        rd->failed = true;
+        return;
+    }
+    rd->lastrow = r;
+    rd->lastcol = c;
+    rd->row = r;
+    rd->col = c;
+}
+
+void idrecord(uchar *line) {
+    eachfield(line + 2, [&](uchar l, uchar *, uchar *) -> uchar * {
+        if (l == 'N') rd->protectedfile++;
+        return nullptr;
+    });
+}
+
+void orecord(uchar *line) {
+    eachfield(line + 1, [&](uchar l, uchar *, uchar *) -> uchar * {
+        if (l == 'L') rd->ws->refstyle = RS_A1;
+        if (l == 'M') rd->autocalc = 0;
+        return nullptr;
+    });
+}
+
+// Picture field: the rest of the line in the foreign picture language.
+uchar *dopictfmt(uchar *text) {
+    uchar pic[LSTR_BUF];
+    size_t n = strlen(reinterpret_cast<const char *>(text));
+    if (n > LSTR_MAX) n = LSTR_MAX;
+    pic[0] = uchar(n);
+    memcpy(pic + 1, text, n);
+    uchar res[LSTR_BUF + 1];
+    picture p{};
+    u16 isdate = 0;
+    u16 at = mscustparse(pic, res, &p.c1, &p.c2, &isdate);
+    p.text.assign(res, size_t(res[0]) + 1);
+    p.stdkind = -1;
+    const std::string raw(reinterpret_cast<char *>(pic + 1), at > n ? n : at);
+    for (int k = 0; k < 14 && p.stdkind < 0; k++)
+        if (raw == slkstdpicture(k)) p.stdkind = k;
+    rd->pics.push_back(std::move(p));
+    return text + (at > n ? n : at);
+}
+
+// A font record: every field of the line. False for a damaged one.
+bool dofntfmt(uchar *line) {
+    font f{};
+    f.name.push_back(0);
+    f.color = blackrgb;
+    bool ok = true;
+    eachfield(line + 1, [&](uchar l, uchar *t, uchar *e) -> uchar * {
+        const uchar *q = t;
+        s32 v;
+        switch (l) {
+        case 'E':
+        case 'F': {
+            size_t n = size_t(e - t) > LSTR_MAX ? size_t(LSTR_MAX) : size_t(e - t);
+            f.name.assign(1, uchar(n));
+            f.name.append(t, n);
+            break;
+        }
+        case 'L':
+            if (fieldint(q, e, &v))
+                for (int i = 0; i < SLK_NCOLORS; i++)
+                    if (slkcolortbl[i].number == v) f.color = slkcolortbl[i].color;
+            break;
+        case 'M':
+            if (fieldint(q, e, &v) && v >= 0) f.size = u16(v / 20 > 255 ? 255 : v / 20);
+            break;
+        case 'S':
+            for (const uchar *s = t; s < e; s++) {
+                if (*s == 'U') f.style |= FONT_UNDERLINE;
+                if (*s == 'O') f.style |= FONT_OUTLINE;
+                if (*s == 'H') f.style |= FONT_SHADOW;
+            }
+            break;
+        case 'P':
+            ok = false;
+            break;
+        default:
+            break;
+        }
+        return nullptr;
+    });
+    if (ok) rd->fonts.push_back(std::move(f));
+    return ok;
+}
+
+void precord(uchar *line) {
+    uchar *p = line + 1;
+    while (*p == ';' && !rd->failed) {
+        if (p[1] == 'P') {
+            p = dopictfmt(p + 2);
+            continue;
+        }
+        if (!dofntfmt(line)) rd->failed = true;
+        return;
+    }
+}
+
+void nnrecord(uchar *line) {
+    if (strncmp(reinterpret_cast<char *>(line), "NN;N", 4) != 0) return;
+    uchar *p = line + 4;
+    uchar *e = fieldend(p);
+    if (*e != ';' || e[1] != 'E') return;
+    uchar name[LSTR_BUF];
+    size_t n = size_t(e - p) > LSTR_MAX ? size_t(LSTR_MAX) : size_t(e - p);
+    name[0] = uchar(n);
+    for (size_t i = 0; i < n; i++) name[1 + i] = p[i] == '.' ? '_' : p[i];
+    if (!n || !((c_info[name[1]] & CC_LETTER) || name[1] == '_')) return;
+    for (size_t i = 1; i <= n; i++)
+        if (!((c_info[name[i]] & CC_ALNUM) || name[i] == '_')) return;
+    uchar *d = e + 2;
+    uchar *de = fieldend(d);
+    std::string def(reinterpret_cast<char *>(d), size_t(de - d));
+    for (char &ch : def) ch = char(c_lower[uchar(ch)]);
+    s16 b[4];
+    u16 prefixed;
+    const char *sheet;
+    s16 kr = rrr, kc = ccc;
+    rrr = 0;
+    ccc = 0;
+    u16 ok = rscvtregion(def.c_str(), b, &prefixed, &sheet);
+    u16 abs = refabs;
+    rrr = kr;
+    ccc = kc;
+    if (!ok || prefixed) return;
+    uchar ref[BLKNAME_BUF + 8];
+    ssmakeblk(ref, b[0], u16(b[1]), b[2], b[3], abs, RS_A1);
+    if (!ssaddname(name, ref)) {
+        // A name the sheet refuses is skipped; only memory ends the import.
+        if (cerror == 21) rd->failed = true;
+    }
+}
+
+// Reads a cell format "F", "-", decimals, alignment into fmt.
+void readformat(const uchar *t, const uchar *e, u16 *fmt) {
+    if (t >= e) return;
+    const uchar letter = *t++;
+    u16 f = *fmt;
+    switch (letter) {
+    case '$': f = u16((f & ~FMT_KIND) | (FK_CURRENCY << 4) | FMT_THOUSANDS); break;
+    case 'F': f = u16((f & ~FMT_KIND) | (FK_FIXED << 4) | FMT_THOUSANDS); break;
+    case '%': f = u16((f & ~FMT_KIND) | (FK_PERCENT << 4)); break;
+    case 'E': f = u16((f & ~FMT_KIND) | (FK_SCIENTIFIC << 4)); break;
+    case 'G': case 'C': case '*': f = u16(f & ~FMT_KIND); break;
+    case 'D': f = u16(f & ~0x2000); break;
+    default: break;
+    }
+    if (rd->thousands) f |= FMT_THOUSANDS;
+    if (t < e && *t == '-') {
+        f |= FMT_NEGDEC;
+        t++;
+    }
+    s32 v;
+    const uchar *q = t;
+    if (nextint(q, e, &v)) {
+        if (v >= 0 && v <= 15) f = u16((f & ~FMT_DECIMALS) | v);
+        t = q;
+    }
+    if (t < e) {
+        f = u16(f & ~FMT_ALIGN);
+        if (*t == 'L') f |= 0x1000;
+        else if (*t == 'C') f |= 0x2000;
+        else if (*t == 'R') f |= 0x3000;
+        t++;
+    }
+    *fmt = f;
+}
+
+void frecord(uchar *line) {
+    wsrec *ws = rd->ws;
+    const stylerec &s0 = ws->styles[0];
+    bool cellfmt = false, kindfield = false;
+    const picture *pic = nullptr;
+    const font *fnt = nullptr;
+    u16 fstyle = 0, borders = 0, fmt = defdope;
+    drcolor tc = s0.textcolour, nc = s0.negcolour;
+    eachfield(line + 1, [&](uchar l, uchar *t, uchar *e) -> uchar * {
+        const uchar *q = t;
+        s32 v, a, b, w;
+        switch (l) {
+        case 'D': {
+            u16 dummy = 0;
+            readformat(t, e, &dummy);
+            // the width after the format
+            const uchar *z = t;
+            if (z < e) z++;
+            if (z < e && *z == '-') z++;
+            while (z < e && *z >= '0' && *z <= '9') z++;
+            if (z < e) z++;
+            if (fieldint(z, e, &w) && w >= 0 && w < 256) {
+                rd->stdwidth = u16(w * 144);
+                for (u16 &x : rd->colw) x = rd->stdwidth;
+            }
+            break;
+        }
+        case 'F':
+            readformat(t, e, &fmt);
+            cellfmt = true;
+            kindfield = t < e && strchr("$F%E", *t) != nullptr;
+            break;
+        case 'P':
+            if (fieldint(q, e, &v) && v >= 0 && size_t(v) < rd->pics.size()) {
+                pic = &rd->pics[size_t(v)];
+                tc = pic->c1;
+                nc = pic->c2;
+            }
+            cellfmt = true;
+            break;
+        case 'S':
+            for (const uchar *s = t; s < e; s++) {
+                switch (*s) {
+                case 'D': fstyle |= FONT_BOLD; break;
+                case 'I': fstyle |= FONT_ITALIC; break;
+                case 'L': borders |= CM_LEFT; break;
+                case 'R': borders |= CM_RIGHT; break;
+                case 'T': borders |= CM_TOP; break;
+                case 'B': borders |= CM_BOTTOM; break;
+                case 'M': {
+                    const uchar *z = s + 1;
+                    if (fieldint(z, e, &v)) {
+                        if (v < 1) v = 1;
+                        if (size_t(v) <= rd->fonts.size()) {
+                            fnt = &rd->fonts[size_t(v) - 1];
+                            fstyle |= fnt->style;
+                            if (fnt->color != blackrgb && tc == s0.textcolour && nc == s0.negcolour)
+                                tc = nc = fnt->color;
+                        }
+                        s = z - 1;
+                    }
+                    break;
+                }
+                default: break;
+                }
+            }
+            cellfmt = true;
+            break;
+        case 'W':
+            if (fieldint(q, e, &a) && fieldint(q, e, &b) && fieldint(q, e, &w) && a >= 1 && b >= a &&
+                b <= LASTRC + 1 && w >= 0 && w < 456) {
+                if (!growto(rd->colw, b - 1, rd->stdwidth)) {
+                    rd->failed = true;
+                    break;
+                }
+                for (s32 i = a - 1; i <= b - 1; i++) rd->colw[size_t(i)] = u16(w * 144);
+                if (b - 1 > rd->maxcol && b - 1 < 256) rd->maxcol = b - 1;
+            }
+            break;
+        case 'M':
+            if (fieldint(q, e, &v)) rd->pendheight = u16(v < 20 ? 0 : (v - 20 > 65535 ? 65535 : v - 20));
+            break;
+        case 'R':
+            if (rcnumber(t, e, &v)) {
+                if (!growto(rd->rowh, v, rd->stdheight)) {
+                    rd->failed = true;
+                    break;
+                }
+                rd->rowh[size_t(v)] = rd->pendheight;
+                if (v > rd->maxrow) rd->maxrow = v;
+            }
+            break;
+        case 'E': ws->view[VIEW_FLAGS] &= u16(~0x100); break;
+        case 'G': ws->view[VIEW_FLAGS] |= 0x20; break;
+        case 'H': ws->view[VIEW_FLAGS] |= 0x2000; break;
+        case 'K': rd->thousands = true; break;
+        case 'N':
+            if (nextint(q, e, &a) && nextint(q, e, &b) && b > 0 && b < 256) ws->styles[0].points = u16(b);
+            break;
+        case 'X':
+            if (rcnumber(t, e, &v)) rd->col = v;
+            break;
+        case 'Y':
+            if (rcnumber(t, e, &v)) rd->row = v;
+            break;
+        default: break;
+        }
+        return nullptr;
+    });
+    if (rd->failed || !cellfmt) return;
+    stylerec proto{};
+    proto.pattern = s0.pattern;
+    proto.textcolour = tc;
+    proto.negcolour = nc;
+    proto.fontname = fnt && fnt->name[0] ? const_cast<uchar *>(fnt->name.data()) : s0.fontname;
+    proto.points = fnt && fnt->size ? fnt->size : s0.points;
+    proto.fstyle = fstyle;
+    uchar code[LSTR_BUF + 1];
+    // This program's own pictures stand for the built-in kinds: dates and
+    // times take their kind, numbers the kind of the F field.
+    if (pic && pic->stdkind >= 0) {
+        if (pic->stdkind >= FK_DATE) fmt = u16((fmt & ~FMT_KIND) | (pic->stdkind << 4));
+        else if (pic->stdkind > 0 && !kindfield) fmt = u16((fmt & ~(FMT_KIND | FMT_DECIMALS)) | (pic->stdkind << 4) | 2);
+        pic = nullptr;
+    }
+    if (pic && pic->text[0]) {
+        memcpy(code, pic->text.data(), pic->text.size());
+        if (custom_parse(code) == -1) {
+            proto.fmttext = code;
+            fmt = u16((fmt & 0xFF0F) | 0xE0);
+        }
+    }
+    u16 idx;
+    const s16 r = s16(rd->row), c = s16(rd->col);
+    if (!rsgetcell(r, c) || !ssstylealloc(ws, &proto, &idx)) {
+        rd->failed = true;
+        return;
+    }
+    getcell(ws, r, c);
+    cellrec *cell = apitem;
+    if (cell->flags & CF_CLEARED) blanker(ws, cell, 0);
+    if (cell->flags == 0) {
+        cell->flags = CK_ATTR;
+        ws->ncells++;
+    } else {
+        ssstylefree(ws, cell->style);
+    }
+    cell->style = idx;
+    cell->marks = u8((cell->marks & ~CM_BORDERS) | borders);
+    cell->fmt = u16(fmt | (cell->fmt & FMT_HIDDEN));
+    used(r, c);
+}
+
+// A C record (a text without its closing quote takes the next line's
+// fields).
+void crecord(uchar *line) {
+    wsrec *ws = rd->ws;
+    bool lockset = false, lockclear = false, hidden = false, shared = false;
+    enum { V_NONE, V_NUM, V_TEXT } vtype = V_NONE;
+    double num = 0;
+    uchar text[LSTR_BUF + 1];
+    text[0] = 0;
+    u8 code[TOKBUF_SIZE];
+    u16 codelen = 0;
+    bool fmltext = false;  // the value is the text of a formula that failed
+    s32 sr = rd->srcrow, sc = rd->srccol;
+    uchar *p = line + 1;
+    while (*p && !rd->failed) {
+        if (*p != ';') {
+            p = fieldend(p);
+            continue;
+        }
+        p++;
+        const uchar l = *p;
+        if (!l) break;
+        p++;
+        uchar *e = fieldend(p);
+        s32 v;
+        switch (l) {
+        case 'X':
+            if (rcnumber(p, e, &v)) rd->col = v;
+            break;
+        case 'Y':
+            if (rcnumber(p, e, &v)) rd->row = v;
+            break;
+        case 'R':
+            if (rcnumber(p, e, &v)) sr = v;
+            break;
+        case 'C':
+            if (rcnumber(p, e, &v)) sc = v;
+            break;
+        case 'S': shared = true; break;
+        case 'H': hidden = true; break;
+        case 'N':
+            lockclear = true;
+            lockset = false;
+            break;
+        case 'P':
+            if (rd->protectedfile) {
+                lockset = true;
+                lockclear = false;
+            }
+            break;
+        case 'K': {
+            if (shared) break;
+            uchar *t = p;
+            while (t < e && (*t == ' ' || *t == '\t')) t++;
+            if (t < e && *t == '"' && !codelen) {
+                // The text runs to the last quote before the field's end.
+                uchar *q = e;
+                while (q > t + 1 && q[-1] != '"') q--;
+                if (q <= t + 1) {
+                    // No closing quote: the fields go on in the next line.
+                    uchar *next = nullptr;
+                    if (!rd->readline(&next) || !next) {
+                        p = e;
+                        break;
+                    }
+                    line = next;
+                    p = next;
+                    continue;
+                }
+                u32 n = 0;
+                for (uchar *s = t + 1; s < q - 1 && n < LSTR_MAX; s++) {
+                    if (*s == ';' && s + 1 < q - 1 && s[1] == ';') s++;
+                    text[++n] = *s;
+                }
+                text[0] = uchar(n);
+                vtype = V_TEXT;
+                fmltext = false;
+            } else if (!codelen) {
+                std::string k(reinterpret_cast<char *>(t), size_t(e - t));
+                while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.pop_back();
+                if (k == "TRUE") {
+                    num = 1;
+                    vtype = V_NUM;
+                } else if (k == "FALSE") {
+                    num = 0;
+                    vtype = V_NUM;
+                } else {
+                    const u8 keep = decimal_separator;
+                    decimal_separator = '.';
+                    const uchar *s = reinterpret_cast<const uchar *>(k.c_str());
+                    double d = 0;
+                    zoratof(&s, &d);
+                    decimal_separator = keep;
+                    if (!k.empty() && *s == 0 && std::isfinite(d)) {
+                        num = d;
+                        vtype = V_NUM;
+                    } else {
+                        // Not a number (an error value of a peer, say): its text.
+                        size_t n = k.size() > LSTR_MAX ? size_t(LSTR_MAX) : k.size();
+                        text[0] = uchar(n);
+                        memcpy(text + 1, k.data(), n);
+                        vtype = n ? V_TEXT : V_NONE;
+                    }
+                }
+                fmltext = false;
+            }
+            break;
+        }
+        case 'E': {
+            s16 kr = rrr, kc = ccc;
+            rrr = s16(rd->row);
+            ccc = s16(rd->col);
+            wsrec *kw = www;
+            www = ws;
+            u16 n = mpparser(reinterpret_cast<char *>(p), code);
+            const uchar *stop = rsstop;
+            www = kw;
+            rrr = kr;
+            ccc = kc;
+            // The formula must end at the field's end.
+            if (n && stop && *stop != 0 && *stop != ';') {
+                n = 0;
+                p_err = 4;
+            }
+            if (n) {
+                codelen = n;
+                e = const_cast<uchar *>(stop);
+            } else {
+                rd->numerr++;
+                if (!rd->toterr && !slkaskformula(TXT_FMLASK_IN, s16(rd->row), s16(rd->col), &rd->toterr)) {
+                    rd->failed = true;
+                    break;
+                }
+                u32 k = 0;
+                for (uchar *s = p; s < e && k < LSTR_MAX; s++) {
+                    if (*s == ';' && s + 1 < e && s[1] == ';') s++;
+                    text[++k] = *s;
+                }
+                text[0] = uchar(k);
+                vtype = V_TEXT;
+                fmltext = true;
+            }
+            break;
+        }
+        default: break;
+        }
+        p = e;
+    }
+    (void)fmltext;
+    if (rd->failed) return;
+    const s16 r = s16(rd->row), c = s16(rd->col);
+    used(r, c);
+    if (shared) {
+        rd->srcrow = sr;
+        rd->srccol = sc;
+        if ((sr == r && sc == c) || sr > LASTRC || sc > LASTRC) return;
+        if (!rsgetcell(r, c)) {
+            rd->failed = true;
+            return;
+        }
+        getcell(ws, r, c);
+        if (apitem->flags) blanker(ws, apitem, 1);
+        if (!enter_vector(ws, r, c, c) || !ssdocopy(ws, s16(sr), s16(sc), ws, CT_ALL)) rd->failed = true;
+        return;
+    }
+    rd->srcrow = sr;
+    rd->srccol = sc;
+    if (vtype == V_NONE && !codelen) {
+        if (!lockset && !lockclear && !hidden) {
+            if (!rsgetcell(r, c)) rd->failed = true;
+            return;
+        }
+        if (!rsgetcell(r, c)) {
+            rd->failed = true;
+            return;
+        }
+        cellrec *cell = apitem;
+        if (cell->flags & CF_CLEARED) blanker(ws, cell, 0);
+        if (cell->flags == 0) {
+            cell->flags = CK_ATTR;
+            cell->fmt = defdope;
+            cell->style = 0;
+            ssstyleinc(ws, 0);
+            ws->ncells++;
+        }
+        cell->flags = u8((cell->flags & ~CF_LOCKED) | (lockset ? CF_LOCKED : 0));
+        cell->fmt = u16((cell->fmt & ~FMT_HIDDEN) | (hidden ? FMT_HIDDEN : 0));
+        return;
+    }
+    if (!rsgetcell(r, c)) {
+        rd->failed = true;
+        return;
+    }
+    cellrec proto = takecell(r, c);
+    proto.fmt = u16((proto.fmt & ~FMT_HIDDEN) | (hidden ? FMT_HIDDEN : 0));
+    proto.flags = lockset ? CF_LOCKED : 0;
+    u16 ok;
+    if (codelen) {
+        ok = enter_item(ws, r, c, code, &proto, EK_FORMULA, s16(codelen));
+    } else if (vtype == V_NUM) {
+        proto.v.num = num;
+        ok = enter_item(ws, r, c, nullptr, &proto, EK_NUMBER, 0);
+    } else {
+        ok = enter_item(ws, r, c, text, &proto, EK_TEXT, 0);
+    }
+    ssstylefree(ws, proto.style);  // the use takecell kept
+    if (!ok) rd->failed = true;
+}
+
+// Bytes 128-255 outside an escape come in the external character set.
+void decodeline(uchar *line) {
+    uchar *w = line;
+    for (uchar *s = line; *s;) {
+        if (*s == 27) {
+            u16 n;
+            uchar ch = mpchars(s + 1, &n);
+            s += 1 + n;
+            if (ch) *w++ = ch;
+            continue;
+        }
+        if (*s >= 128) {
+            uchar one = *s++;
+            ec2wc(&one, 1);
+            *w++ = one;
+            continue;
+        }
+        *w++ = *s++;
+    }
+    *w = 0;
+}
+
+}  // namespace
+
+u16 ssrdsylk(slkreadline readline) {
+    wsrec *ws = www;
+    if (!ws || !readline) return 0;
+    issylk = 1;
+    slkloadcolors();
+    slkdecguard dg;
+    reader r;
+    r.ws = ws;
+    r.readline = readline;
+    r.stdwidth = ws->ncolsz > 0 ? ws->colsz[ws->ncolsz - 1].size : 1480;
+    r.stdheight = ws->nrowsz > 0 ? ws->rowsz[ws->nrowsz - 1].size : 300;
+    r.pendheight = 240;
+    try {
+        r.colw.assign(256, r.stdwidth);
+        r.rowh.assign(256, r.stdheight);
+    } catch (...) {
+        no_more_memory();
+        return 0;
+    }
+    rd = &r;
+    ws->autocalc = 0;
+    ws->refstyle = RS_R1C1;
+    uchar *line = nullptr;
+    while (!r.failed && readline(&line) && line) {
+        decodeline(line);
+        switch (line[0]) {
+        case 'B': brecord(line); break;
+        case 'C': crecord(line); break;
+        case 'F': frecord(line); break;
+        case 'I':
+            if (line[1] == 'D') idrecord(line);
+            break;
+        case 'N':
+            if (line[1] == 'N') nnrecord(line);
+            break;
+        case 'O': orecord(line); break;
+        case 'P': precord(line); break;
+        default: break;
+        }
+    }
+    u16 ok = 0;
+    if (!r.failed) {
+        ws->autocalc = r.autocalc;
+        ws->calcall = 1;
+        ws->ordstale = 1;
+        ssshrink(ws);
+        // Widths and heights of the rows and columns the file used.
+        s32 lc = r.lastcol >= 0 ? r.lastcol : r.maxcol;
+        s32 lr = r.lastrow >= 0 ? r.lastrow : r.maxrow;
+        if (r.lastcol >= 0 && r.maxcol > lc) lc = r.maxcol;
+        if (r.lastrow >= 0 && r.maxrow > lr) lr = r.maxrow;
+        if (lc >= s32(r.colw.size())) lc = s32(r.colw.size()) - 1;
+        if (lr >= s32(r.rowh.size())) lr = s32(r.rowh.size()) - 1;
+        www = ws;
+        ok = 1;
+        if (lc >= 0 && !ssrewidth(r.colw.data(), s16(lc), 1)) ok = 0;
+        if (ok && lr >= 0 && !ssrewidth(r.rowh.data(), s16(lr), 0)) ok = 0;
+    }
+    if (r.toterr && r.numerr) {
+        char msg[LSTR_BUF];
+        VX_sprintf(msg, cgetmess(TXT_FMLCOUNT), s16(r.numerr > 32767 ? 32767 : r.numerr));
+        uchar m[LSTR_BUF];
+        c2pcopy(msg, m);
+        serror(m, TXT_FMLCOUNT);
+    }
+    rd = nullptr;
+    www = ws;
+    return ok;
+}

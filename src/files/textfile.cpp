@@ -1,0 +1,127 @@
+// Tab-separated text: the line readers, the import and the export.
+#include <cstring>
+
+#include "engine/cells.h"
+#include "engine/entry.h"
+#include "engine/region.h"
+#include "engine/sheet.h"
+#include "engine/valstack.h"
+#include "files/files.h"
+#include "files/textfile.h"
+#include "lib/dates.h"
+#include "lib/files.h"
+#include "lib/linereader.h"
+#include "lib/messages.h"
+#include "lib/ustr.h"
+#include "lib/xlate.h"
+
+seqfcb *asciiseq = nullptr;
+
+u16 asciireader(uchar **line) {
+    *line = nullptr;
+    if (!asciiseq) return 0;
+    uchar *l = readseq(asciiseq);
+    if (!l) {
+        if (fstatus != FL_EOF) FLError();
+        return 0;
+    }
+    *line = l;
+    return 1;
+}
+
+u16 asciireader2(uchar **line) {
+    if (!asciireader(line)) return 0;
+    ec2wc(*line, u32(strlen(reinterpret_cast<char *>(*line))));
+    return 1;
+}
+
+namespace {
+
+// One field as a file reader enters it: numbers, dates and times are
+// recognised; a leading "=" stays text.
+u16 enterfield(wsrec *ws, s16 r, s16 c, clstr text) {
+    const u32 rows = packrc(r, r), cols = packrc(c, c);
+    if (text[1] != '=' && (date_to_mmddyy(text) || atime_to_hrmnschn(text))) {
+        valrec nr{};
+        nr.type = VT_STRING;
+        s16 kr = rrr, kc = ccc;
+        rrr = -1;  // not the cursor cell: no undo
+        ccc = -1;
+        u16 ok = ssenter(rows, cols, ws, &nr, text, nullptr);
+        rrr = kr;
+        ccc = kc;
+        return ok;
+    }
+    return ssenter(rows, cols, ws, nullptr, text, nullptr);
+}
+
+}  // namespace
+
+u16 ssrdascii(u16 (*reader)(uchar **line)) {
+    wsrec *ws = www;
+    if (!ws || !reader) return 0;
+    const s16 r0 = rrr < 0 ? 0 : rrr, c0 = ccc < 0 ? 0 : ccc;
+    s32 row = r0;
+    s32 widest = c0;
+    bool cut = false;
+    u16 ok = 1;
+    uchar *line = nullptr;
+    while (reader(&line) && line) {
+        if (row > LASTRC) {
+            cut = true;
+            continue;  // read on to the end, entering nothing
+        }
+        if (!enter_vector(ws, s16(row), c0, s16(widest))) {
+            ok = 0;
+            break;
+        }
+        s32 col = c0;
+        const uchar *p = line;
+        for (;;) {
+            const uchar *e = p;
+            while (*e && *e != '\t') e++;
+            if (e > p) {
+                if (col > LASTRC) {
+                    cut = true;
+                } else {
+                    uchar text[LSTR_BUF + 1];
+                    size_t n = size_t(e - p) > size_t(LSTR_MAX) ? size_t(LSTR_MAX) : size_t(e - p);
+                    text[0] = uchar(n);
+                    memcpy(text + 1, p, n);
+                    text[n + 1] = 0;
+                    if (!enterfield(ws, s16(row), s16(col), text)) {
+                        ok = 0;
+                        break;
+                    }
+                    if (col > widest) widest = col;
+                }
+            }
+            if (!*e) break;
+            p = e + 1;
+            col++;
+        }
+        if (!ok) break;
+        shrinkh(ws, s16(row));
+        row++;
+    }
+    if (cut) error(TXT_NOTFIT);
+    return ok;
+}
+
+u16 sswrascii(clstr name) {
+    wsrec *ws = www;
+    if (!ws || !export_begin(name)) return 0;
+    getmax(1);
+    const s32 lr = row_max, lc = col_max;
+    u16 ok = 1;
+    uchar text[LSTR_BUF + 1];
+    static const uchar tab = '\t', lf = '\n';
+    for (s32 r = 0; r <= lr && ok; r++) {
+        for (s32 c = 0; c <= lc && ok; c++) {
+            exportcelltext(ws, s16(r), s16(c), 0, text);
+            sstabsafe(text);
+            ok = ssbytewriter2(text + 1, text[0]) && ssbytewriter2(c < lc ? &tab : &lf, 1);
+        }
+    }
+    return export_end(ok);
+}

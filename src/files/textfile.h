@@ -1,0 +1,60 @@
+// Tab-separated text and DIF files, and the export sink every foreign
+// writer goes through.
+#pragma once
+#include "lib/vxtypes.h"
+
+struct seqfcb;
+struct wsrec;
+
+// A line reader: points *line at the next NUL-terminated line and returns
+// 1, or 0 at the end of the file or after an error it reported.
+typedef u16 (*lineread)(uchar **line);
+
+// The line file the two readers below take their lines from; the open
+// command binds and opens it before it runs an import.
+extern seqfcb *asciiseq;
+// The next line as it is in the file / translated to the internal set.
+u16 asciireader(uchar **line);
+u16 asciireader2(uchar **line);
+
+// Enters the lines from the cell cursor (rrr, ccc) of `www` on. 1, or 0
+// when a row cannot be prepared or a cell cannot be entered.
+// (Declared in files/files.h.)
+// u16 ssrdascii(linereader reader);
+
+// Reads a DIF file into `www` from the cell cursor; 1 when the data ended
+// with EOD, 0 after error 1075.
+u16 ssrddif(lineread reader);
+
+// The exports of `www`: each writes a new file beside the named one and
+// puts it in its place only when everything was written, so a failed
+// export leaves an existing file as it was. 1 on success.
+u16 sswrascii(clstr name);
+u16 sswrdif(clstr name);
+// Lotus (type 0 WKS, 1 WK1) or SYLK (type 3).
+u16 sswr123(clstr name, s16 type);
+
+// The export under way: starts the safe save of the named file; 1, or 0
+// after reporting the failure.
+u16 export_begin(clstr name);
+// Ends it: with ok the new file takes the old one's place (a failure then
+// is reported and gives 0); without ok the old file stays. The result.
+u16 export_end(u16 ok);
+// Byte sinks of the export: the bytes as they are / internal text
+// translated to the external set (CR written as LF). Output is collected
+// in whole blocks. 1, or 0 after reporting a file error.
+u16 ssbytewriter(const u8 *bytes, u32 count);
+u16 ssbytewriter2(const u8 *bytes, u32 count);
+// A length-prefixed text through ssbytewriter2.
+u16 ssascwriter(clstr text);
+
+// The cell as the sheet shows it, into out (LSTR_BUF bytes), with its
+// number format replaced by General when general is set and the kind is
+// below 5. The result flags of the number formatting (bit 0: a number).
+s16 exportcelltext(wsrec *ws, s16 row, s16 col, u16 general, lstr out);
+
+enum {
+    TXT_DAMAGED = 1075,   // a damaged foreign file, a NUL in a text line
+    TXT_NOLINES = 1022,   // the file cannot be read as lines
+    TXT_NOTFIT = 1198,    // the file did not fit in the sheet
+};

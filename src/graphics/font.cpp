@@ -1,0 +1,312 @@
+// Fonts: family aliases, the nearest size, weight and slant by the style
+// bits, the loaded-font cache, and the metrics of the current font.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/xdraw.h"
+#include "lib/chars.h"
+#include "lib/messages.h"
+#include "lib/ustr.h"
+#include "lib/xlate.h"
+
+void *xwinfonts = nullptr;
+s16 font_index = 0, fontsize_ind = 0, fontstyle = 0;
+s32 fonts_listind = -1;
+s16 loaded_points = 0;
+
+namespace {
+struct fentry {
+    std::string name;
+    XFontStruct *font;  // may be shared by several names
+    bool owned;         // loaded for this entry
+};
+std::vector<fentry> f_list;
+bool ever_loaded = false;
+Font gc_font_sent = 0;
+
+// Field n (1-based, after the leading '-') of an X font name.
+std::string field(const char *name, int n) {
+    const char *p = name;
+    if (*p == '-') p++;
+    for (int i = 1; i < n; i++) {
+        while (*p && *p != '-' && *p != '\n') p++;
+        if (*p != '-') return std::string();
+        p++;
+    }
+    const char *e = p;
+    while (*e && *e != '-' && *e != '\n') e++;
+    return std::string(p, size_t(e - p));
+}
+
+const fontinforec *family() {
+    if (!fontinfo || font_index < 0 || font_index >= total_fonts) return nullptr;
+    return &fontinfo[font_index];
+}
+
+// The style extras of the loaded font.
+s16 outline_extra() {
+    s16 p = loaded_points;
+    return s16(p > 17 ? p / 18 : p > 11 ? p / 12 : p / 8);
+}
+s16 shadow_extra() { return s16(fontstyle & FONT_BOLD ? loaded_points / 6 : loaded_points / 7); }
+
+void publish_metrics() {
+    XFontStruct *f = curxfont();
+    if (!f) return;
+    dport &p = cport();
+    printer_factor = 1.0;
+    if (display && gcstring && (!optimize_gcs || gc_font_sent != f->fid)) {
+        XSetFont(display, xgc(gcstring), f->fid);
+        gc_font_sent = f->fid;
+    }
+    p.widest = s16(f->max_bounds.rbearing - f->min_bounds.lbearing);
+    p.lineheight = s16(f->max_bounds.ascent + f->max_bounds.descent);
+    p.baseline = p.ascent = s16(f->max_bounds.ascent);
+    p.leading = 1;
+}
+}  // namespace
+
+void gr_font_release(bool live) {
+    if (live)
+        for (auto &e : f_list)
+            if (e.owned && e.font) XFreeFont(display, e.font);
+    f_list.clear();
+    xwinfonts = nullptr;
+    fonts_listind = -1;
+    ever_loaded = false;
+    gc_font_sent = 0;
+}
+
+void gr_font_reset() {
+    gr_font_release(false);
+    font_index = fontsize_ind = fontstyle = 0;
+    fonts_listind = -1;
+    loaded_points = 0;
+    ever_loaded = false;
+    gc_font_sent = 0;
+}
+
+void setFontName(clstr name) {
+    font_index = 0;
+    if (!name || !fontnames) return;
+    for (s16 i = 0; i < total_fonts; i++)
+        if (fontnames[i] && cistrcmp(fontnames[i], name) == 0) {
+            font_index = i;
+            return;
+        }
+}
+
+void setFontSize(s16 size) {
+    fontsize_ind = 0;
+    const fontinforec *f = family();
+    if (!f || !f->nsizes) return;
+    s32 best = -1, bestd = 0;
+    for (s32 i = 0; i < f->nsizes; i++) {
+        if (f->sizes[i] == 0) continue;  // a scalable alias, no real size
+        s32 d = std::abs(s32(size) - f->sizes[i]);
+        if (best < 0 || d < bestd) {
+            best = i;
+            bestd = d;
+        }
+    }
+    fontsize_ind = s16(best < 0 ? 0 : best);
+}
+
+void setFontStyle(s16 style) {
+    const fontinforec *f = family();
+    u16 avail = f ? f->styles : 0;
+    fontstyle = s16((avail & style) ? style : 0);
+    fontstyle = s16(fontstyle | (style & (FONT_UNDERLINE | FONT_OUTLINE | FONT_SHADOW | FONT_DOUBLEUNDERLINE)));
+}
+
+u16 Check_if_Loaded(const char *name, s32 *index) {
+    for (size_t i = 0; i < f_list.size(); i++)
+        if (f_list[i].name == name) {
+            if (index) *index = s32(i);
+            return 1;
+        }
+    return 0;
+}
+
+u16 setXFont(u32 *fontid) {
+    const fontinforec *f = family();
+    if (!f || !f->nsizes || !fonts_list || !fontnames || !fontnames[font_index]) return 0;
+    static const char *const bold[] = {"bold", "demi", "demi"}, *const plain[] = {"medium", "light", "book"};
+    static const char *const italic[] = {"o", "i"}, *const roman[] = {"r"};
+    const char *const *weights = fontstyle & FONT_BOLD ? bold : plain;
+    const char *const *slants = fontstyle & FONT_ITALIC ? italic : roman;
+    int nslants = fontstyle & FONT_ITALIC ? 2 : 1;
+    if (fontsize_ind < 0 || fontsize_ind >= f->nsizes) fontsize_ind = s16(f->nsizes - 1);
+    s16 points = s16(f->sizes[fontsize_ind]);
+    std::string ptext = std::to_string(s32(points) * 10);
+    std::string fam(reinterpret_cast<const char *>(fontnames[font_index] + 1), fontnames[font_index][0]);
+    const char *found = nullptr;
+    for (s32 i = 0; i < fonts_count && !found; i++) {
+        const char *n = fonts_list[i];
+        if (!n || field(n, 2) != fam || field(n, 8) != ptext) continue;
+        std::string w = field(n, 3), s = field(n, 4);
+        bool wok = false, sok = false;
+        for (int k = 0; k < 3; k++) wok = wok || w == weights[k];
+        for (int k = 0; k < nslants; k++) sok = sok || s == slants[k];
+        if (wok && sok) found = n;
+    }
+    if (!found) return 0;
+    s32 idx;
+    if (Check_if_Loaded(found, &idx)) {
+        xwinfonts = f_list[size_t(idx)].font;
+        fonts_listind = idx;
+    } else {
+        XFontStruct *x = display ? XLoadQueryFont(display, found) : nullptr;
+        fentry e{found, x ? x : curxfont(), x != nullptr};
+        f_list.push_back(e);
+        fonts_listind = s32(f_list.size() - 1);
+        xwinfonts = e.font;
+    }
+    loaded_points = points;
+    XFontStruct *cur = curxfont();
+    u32 id = cur ? u32(cur->fid) : 0;
+    if (fontid) *fontid = id;
+    if (id) ever_loaded = true;
+    return id ? 1 : 0;
+}
+
+u16 DSetFont(fontrec *f) {
+    if (!f) return 1;
+    dport &p = cport();
+    if (f->color != p.curfont.color) {
+        p.curfont.color = f->color;
+        fontfg = mapColor(f->color);
+        DSetTextGC();
+    }
+    clstr name = f->name;
+    for (fontmap *m = first_fontmap; m && name; m = m->next)
+        if (m->name && m->alias && cistrcmp(m->name, name) == 0) {
+            name = m->alias;
+            break;
+        }
+    s16 kfamily = font_index, ksize = fontsize_ind, kstyle = fontstyle, kpoints = loaded_points;
+    bool change = false;
+    if (!name || !p.curfont.name || cistrcmp(name, p.curfont.name) != 0) {
+        if (name) {
+            ustrcpy(p.fontname, name);
+            p.curfont.name = p.fontname;
+        } else {
+            p.curfont.name = nullptr;
+        }
+        setFontName(name);
+        change = true;
+    }
+    p.curfont.size = f->size;
+    s32 size = (s32(f->size) * p.zoom + 50) / 100;
+    if (size != p.fontscaled || change) {  // a new family has its own size list
+        p.fontscaled = u16(size);
+        setFontSize(s16(size));
+        change = true;
+    }
+    if (f->style != p.curfont.style) {
+        p.curfont.style = f->style;
+        setFontStyle(f->style);
+        change = true;
+    }
+    if (!change || !display || fonts_count <= 0) return 1;
+    u32 id;
+    if (!setXFont(&id)) {
+        if (!ever_loaded && total_fonts > 0) {
+            std::string fam = field(fonts_list[0], 2);
+            uchar buf[LSTR_BUF];
+            c2pcopy(fam.c_str(), buf);
+            setFontName(buf);
+            if (!setXFont(&id)) {
+                fputs(getcmessage(83), stderr);
+                exit(1);
+            }
+        } else {
+            font_index = kfamily;
+            fontsize_ind = ksize;
+            fontstyle = kstyle;
+            loaded_points = kpoints;
+        }
+    }
+    publish_metrics();
+    return 1;
+}
+
+void readSizeFont(u16 points, struct _XGC *gc) {
+    dport &p = cport();
+    p.curfont.size = u8(points);
+    s16 size = scaleit(s16(points));
+    if (size == s16(p.fontscaled)) return;
+    p.fontscaled = u16(size);
+    setFontSize(size);
+    u32 id;
+    if (setXFont(&id) && display && gc) XSetFont(display, xgc(gc), Font(id));
+}
+
+void changecolor(drcolor c, struct _XGC *gc) {
+    dport &p = cport();
+    if (c == p.curfont.color) return;
+    p.curfont.color = c;
+    fontfg = mapColor(c);
+    if (display && gc) XSetForeground(display, xgc(gc), fontfg);
+}
+
+s16 getFontSizes(fontrec *f, s16 *out) {
+    if (!fontinfo || total_fonts <= 0) return 0;
+    s16 idx = 0;
+    if (f && f->name)
+        for (s16 i = 0; i < total_fonts; i++)
+            if (fontnames[i] && ustrcmp(fontnames[i], f->name) == 0) {
+                idx = i;
+                break;
+            }
+    const fontinforec &fi = fontinfo[idx];
+    s16 n = 0;
+    for (u16 i = 0; i < fi.nsizes; i++)
+        if (fi.sizes[i]) out[n++] = s16(fi.sizes[i]);
+    return n;
+}
+
+// ---- Metrics -------------------------------------------------------------------------
+
+s16 DOutlineExtra() { return fontstyle & FONT_OUTLINE ? outline_extra() : 0; }
+s16 DShadowExtra() { return fontstyle & FONT_SHADOW ? shadow_extra() : 0; }
+
+s16 DQryTextLength(clstr text) {
+    if (!text) return 0;
+    s32 w = 0;
+    if (XFontStruct *f = curxfont()) {
+        uchar buf[LSTR_BUF + 1];
+        wcstr2ecstr(text, buf, 1);
+        w = XTextWidth(f, reinterpret_cast<const char *>(buf + 1), buf[0]);
+    }
+    w += 2 * DOutlineExtra() + DShadowExtra();
+    s16 r = s16(w);
+    if (worldon) r = v2wwidth(r);
+    return realcoord(r * printer_factor);
+}
+
+s16 DQryCharWidth(u16 ch) {
+    uchar c = display_wcs2ecs[ch & 0xFF];
+    s32 w = 0;
+    if (c && curxfont()) {
+        char s[1] = {char(c)};
+        w = XTextWidth(curxfont(), s, 1);
+    }
+    s16 r = s16(w);
+    if (worldon) r = v2wwidth(r);
+    return realcoord(r * printer_factor);
+}
+
+s16 DQryAscent() {
+    s16 r = s16(cport().ascent + 2 * DOutlineExtra() + DShadowExtra());
+    return worldon ? v2wheight(r) : r;
+}
+s16 DQryDescent() {
+    s16 r = s16(cport().lineheight - cport().ascent);
+    return worldon ? v2wheight(r) : r;
+}
+s16 DQryLeading() { return worldon ? v2wheight(cport().leading) : cport().leading; }
+s16 DQryHeight() { return worldon ? v2wheight(cport().lineheight) : cport().lineheight; }

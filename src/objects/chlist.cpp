@@ -1,0 +1,79 @@
+// The object list of a sheet: sizes of the kinds, numbering of the charts
+// before a save, and freeing.
+#include "charts/charts.h"
+#include "engine/sheet.h"
+#include "lib/ustr.h"
+#include "objects/objects.h"
+
+u32 chsize(u16 kind) {
+    const u32 head = u32(offsetof(chart, k));
+    switch (kind) {
+    case CHK_CONTROL: case CHK_FIELD: return head + sizeof(ctrl *);
+    case CHK_CHART: return head + sizeof(chart{}.k.chgraf);
+    case CHK_LINE: return head + sizeof(chart{}.k.chline);
+    case CHK_ARC: return head + sizeof(chart{}.k.charc);
+    case CHK_OVAL: return head + sizeof(chart{}.k.choval);
+    case CHK_RECT: return head + sizeof(chart{}.k.chrect);
+    case CHK_POLYGON: return head + sizeof(chart{}.k.chpoly);
+    case CHK_PICTURE: return head + sizeof(chart{}.k.pict);
+    case CHK_GROUP: return head + sizeof(chart *);
+    default: return head;
+    }
+}
+
+namespace {
+
+void clearnumbers(chart *list) {
+    for (chart *o = list; o; o = o->next) {
+        if (o->chkind == CHK_CHART && o->k.chgraf.g) o->k.chgraf.g->filenr = 0;
+        if (o->chkind == CHK_GROUP) clearnumbers(o->k.members);
+    }
+}
+
+void number(chart *list, u16 *counter) {
+    for (chart *o = list; o; o = o->next) {
+        if (o->chkind == CHK_CHART && o->k.chgraf.g && o->k.chgraf.g->filenr == 0) {
+            o->k.chgraf.g->filenr = s16(*counter);
+            (*counter)--;
+        }
+        if (o->chkind == CHK_GROUP) number(o->k.members, counter);
+    }
+}
+
+void freegraf(graf *g) {
+    if (!g) return;
+    if (g->owners) {  // another object still shows it
+        g->owners--;
+        return;
+    }
+    if_free(&g->series);
+    vxfree(g);
+}
+
+}  // namespace
+
+void chnumbergraphs(chart *list, u16 *counter) {
+    clearnumbers(list);
+    number(list, counter);
+}
+
+void chlistfree(chart *o) {
+    while (o) {
+        chart *next = o->next;
+        switch (o->chkind & ~CHK_CLEARED) {
+        case CHK_CHART: freegraf(o->k.chgraf.g); break;
+        case CHK_POLYGON: if_free(&o->k.chpoly.points); break;
+        case CHK_PICTURE: if_free(&o->k.pict.body); break;
+        case CHK_GROUP: chlistfree(o->k.members); break;
+        default: break;
+        }
+        vxfree(o);
+        o = next;
+    }
+}
+
+void chfree(wsrec *ws) {
+    if (!ws) return;
+    chlistfree(ws->objs);
+    ws->objs = nullptr;
+}

@@ -1,0 +1,420 @@
+// The event loop and the idle work.
+#include "shell/event.h"
+
+#include <X11/Intrinsic.h>
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <Xm/ScrollBar.h>
+#include <Xm/Xm.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "graphics/graphics.h"
+#include "script/command.h"
+#include "script/errors.h"
+#include "shell/menubar.h"
+#include "shell/paint.h"
+#include "shell/startup.h"
+#include "shell/wind.h"
+#include "shell/xclip.h"
+#include "sheetwin/sheetwin.h"
+
+coor mousecoor = 0;
+u16 allowabort = 0, doabort = 0;
+u16 scroll_incr_down = 0, scroll_decr_down = 0;
+u32 idle_count = 0, idle_freq = 10;
+u16 misdown = 0, repeating = 0;
+u32 misdown_count = 0;
+u16 first_time_menu = 0, no_more_menu = 0;
+u8 hasBackSpaceKey = 0;
+
+namespace {
+
+time_t wall_clock() { return time(nullptr); }
+
+// Idle-rate measurement.
+time_t measure_start = 0;
+bool measuring = false;
+// Last reported auto-repeat position and the modifiers at the press.
+coor last_repeat = 0;
+
+int test_iskey_after = -1, test_abort_after = -1, test_iskey_calls = 0, test_updates = 0;
+
+u16 countdown(int &after) {
+    if (after < 0) return 0;
+    if (after == 0) return 1;
+    after--;
+    return 0;
+}
+
+bool is_press(const XEvent &e) { return e.type == KeyPress || e.type == ButtonPress; }
+
+KeySym keysym_of(XEvent *e) { return XLookupKeysym(&e->xkey, 0); }
+
+bool is_period(KeySym k) { return k == XK_period || k == XK_KP_Decimal; }
+
+Bool find_press(Display *, XEvent *e, XPointer arg) {
+    if (is_press(*e)) *reinterpret_cast<bool *>(arg) = true;
+    return False;
+}
+
+Bool abort_key(Display *, XEvent *e, XPointer) {
+    if (e->type != KeyPress) return False;
+    KeySym k = keysym_of(e);
+    return k == XK_Cancel || (is_period(k) && (e->xkey.state & ControlMask));
+}
+
+// Dispatches every queued exposure and structure event, syncing after each.
+void dispatch_exposures() {
+    XEvent e;
+    while (XCheckMaskEvent(display, ExposureMask | StructureNotifyMask, &e)) {
+        XtDispatchEvent(&e);
+        XSync(display, False);
+    }
+}
+
+void flush_pending() {
+    dispatch_exposures();
+    do_my_events();
+    XSync(display, False);
+    XSync(display, False);
+    dispatch_exposures();
+}
+
+// Step 1: with an abort asked for, the key events of the current port's
+// window are dropped up to the release of the period key.
+void drop_abort_keys() {
+    if (curwin && curwin->port.drawable) {
+        XEvent e;
+        while (XCheckWindowEvent(display, Window(curwin->port.drawable), KeyPressMask | KeyReleaseMask, &e)) {
+            if (e.type == KeyRelease && is_period(keysym_of(&e))) break;
+        }
+    }
+    XFlush(display);
+}
+
+// The scroll bar a button event hit, or null.
+Widget scrollbar_of(XEvent *e) {
+    Widget w = XtWindowToWidget(display, e->xbutton.window);
+    return (w && XmIsScrollBar(w)) ? w : nullptr;
+}
+
+struct barinfo {
+    unsigned char orientation;
+    Boolean arrows;
+    Dimension width, height, shadow, highlight;
+    int value, minimum, maximum, slider;
+};
+
+barinfo read_bar(Widget bar) {
+    barinfo b{};
+    XtVaGetValues(bar, XmNorientation, &b.orientation, XmNshowArrows, &b.arrows, XmNwidth, &b.width, XmNheight,
+                  &b.height, XmNshadowThickness, &b.shadow, XmNhighlightThickness, &b.highlight, XmNvalue, &b.value,
+                  XmNminimum, &b.minimum, XmNmaximum, &b.maximum, XmNsliderSize, &b.slider, nullptr);
+    return b;
+}
+
+// Which part of the bar the point (bar pixels) is on: -1 the decrement
+// arrow, 1 the increment arrow, 2 the slider, 0 the trough elsewhere. The
+// arrows are squares at both ends inside the shadow and highlight, their
+// edges included.
+int bar_part(const barinfo &b, int x, int y) {
+    bool vertical = b.orientation == XmVERTICAL;
+    int inset = b.shadow + b.highlight;
+    int along = vertical ? y : x;
+    int across = vertical ? x : y;
+    int length = vertical ? b.height : b.width;
+    int thick = vertical ? b.width : b.height;
+    int arrow = b.arrows ? thick - 2 * inset : 0;
+    if (arrow < 0) arrow = 0;
+    if (across < inset || across > thick - inset) return 0;
+    if (arrow > 0) {
+        if (along >= inset && along <= inset + arrow) return -1;
+        if (along >= length - inset - arrow && along <= length - inset) return 1;
+    }
+    int trough0 = inset + arrow, trough = length - 2 * (inset + arrow);
+    int range = b.maximum - b.minimum;
+    if (trough > 0 && range > 0) {
+        int s0 = trough0 + int(double(b.value - b.minimum) * trough / range);
+        int s1 = trough0 + int(double(b.value - b.minimum + b.slider) * trough / range);
+        if (along >= s0 && along <= s1) return 2;
+    }
+    return 0;
+}
+
+void call_bar(Widget bar, const char *which, int reason, XEvent *event, int pixel) {
+    XmScrollBarCallbackStruct cb{};
+    cb.reason = reason;
+    cb.event = event;
+    int value = 0;
+    XtVaGetValues(bar, XmNvalue, &value, nullptr);
+    cb.value = value;
+    cb.pixel = pixel;
+    XtCallCallbacks(bar, which, &cb);
+}
+
+// The press that the loop remembers for a scroll bar.
+struct heldbar {
+    Widget bar = nullptr;
+    XEvent press{};
+    int start_value = 0;
+    bool on_slider = false;
+    bool incr = false;
+};
+
+bool within_modal(wind *modal, Window w) {
+    if (!modal) modal = pwin;
+    if (!modal) return false;
+    // A press inside one of the dialog's own child windows is the dialog's.
+    while (w) {
+        if (w == Window(modal->port.drawable)) return true;
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display, w, &root, &parent, &kids, &n)) return false;
+        if (kids) XFree(kids);
+        if (parent == root) return false;
+        w = parent;
+    }
+    return false;
+}
+
+bool modal_shell(wind *modal, Window w) {
+    if (!modal) modal = pwin;
+    return modal && modal->shellw && XtWindow(static_cast<Widget>(modal->shellw)) == w;
+}
+
+// Waits until the X connection (or the self-pipe) has input, at most 55 ms.
+void wait_input() {
+    int xfd = ConnectionNumber(display);
+    int sfd = signal_pipe_fd();
+    fd_set set;
+    FD_ZERO(&set);
+    FD_SET(xfd, &set);
+    int top = xfd;
+    if (sfd >= 0) {
+        FD_SET(sfd, &set);
+        if (sfd > top) top = sfd;
+    }
+    timeval tv{0, 55000};
+    select(top + 1, &set, nullptr, nullptr, &tv);
+    drain_signals();
+}
+
+}  // namespace
+
+time_t (*loop_clock)() = wall_clock;
+
+// ---- The loop --------------------------------------------------------------------
+
+void modalloop(wind *modal, u16 *done, time_t deadline) {
+    if (!display) return;
+    int repeat = 0;
+    heldbar held;
+    for (;;) {
+        if (doabort == 1) drop_abort_keys();
+        if (done && *done) {
+            if (modal || deadline) return;
+            doabort = 0;
+            if (apquit() == 1) return;
+            *done = 0;
+            continue;
+        }
+        CBUpdateClipboard(0);
+        if (maccmenubar && MNBarChanged(maccmenubar)) MNUpdateBar(maccmenubar);
+        if (!modal && deadline == 0) {
+            allowabort = 1;
+            painton = 1;
+            doabort = 0;
+        }
+        if (pwin && pwin == curwin) domaccaret(0);
+        time_t now = loop_clock();
+        if (deadline == -1 || (!done && deadline <= now)) {
+            flush_pending();
+            return;
+        }
+
+        XtInputMask pending = XtAppPending(ap_context);
+        if (pending & (XtIMTimer | XtIMAlternateInput | XtIMSignal))
+            XtAppProcessEvent(ap_context, pending & (XtIMTimer | XtIMAlternateInput | XtIMSignal));
+        if (!(pending & XtIMXEvent)) {
+            if (held.bar && (scroll_incr_down == 1 || scroll_decr_down == 1)) {
+                if (++repeat > 3) {
+                    repeat = 0;
+                    if (scroll_incr_down == 1)
+                        call_bar(held.bar, XmNincrementCallback, XmCR_INCREMENT, &held.press, 20000);
+                    else
+                        call_bar(held.bar, XmNdecrementCallback, XmCR_DECREMENT, &held.press, 20000);
+                }
+            }
+            Idle_proc();
+            wait_input();
+        } else if (!done && deadline > now) {
+            // A timed wait: presses end it without reaching a window.
+            dispatch_exposures();
+            XEvent e;
+            if (XCheckMaskEvent(display, KeyPressMask | ButtonPressMask, &e)) {
+                deadline = -1;
+            } else {
+                if (pwin && pwin->funcs.idle) pwin->funcs.idle(pwin);
+                sleep(1);
+            }
+            continue;
+        } else {
+            XEvent e;
+            XtAppNextEvent(ap_context, &e);
+            if (dialog_win) {
+                if (is_press(e) && !within_modal(modal, e.xany.window) &&
+                    !(focustype == 1 && modal_shell(modal, e.xany.window)))
+                    macbeep();
+                else
+                    XtDispatchEvent(&e);
+            } else {
+                if (e.type == SelectionClear) selection_clear_event(&e);
+                if (e.type == ButtonPress) {
+                    if (Widget bar = scrollbar_of(&e)) {
+                        barinfo b = read_bar(bar);
+                        int part = bar_part(b, e.xbutton.x, e.xbutton.y);
+                        scroll_incr_down = part == 1;
+                        scroll_decr_down = part == -1;
+                        repeat = 0;
+                        held.bar = bar;
+                        held.press = e;
+                        held.start_value = b.value;
+                        held.on_slider = part == 2;
+                        held.incr = part == 1;
+                    }
+                } else if (e.type == ButtonRelease) {
+                    if (Widget bar = scrollbar_of(&e)) {
+                        scroll_incr_down = scroll_decr_down = 0;
+                        if (bar == held.bar) {
+                            barinfo b = read_bar(bar);
+                            if (held.on_slider && b.value == held.start_value) {
+                                bool still = e.xbutton.x == held.press.xbutton.x &&
+                                             e.xbutton.y == held.press.xbutton.y;
+                                call_bar(bar, XmNvalueChangedCallback, XmCR_VALUE_CHANGED, &e, still ? 10000 : 0);
+                            } else if (held.incr && b.value == b.maximum - b.slider) {
+                                call_bar(bar, XmNincrementCallback, XmCR_INCREMENT, &e, 20000);
+                            }
+                            held.on_slider = held.incr = false;
+                        }
+                    }
+                }
+                XtDispatchEvent(&e);
+            }
+        }
+        if (doabort == 1 && pwin && pwin->funcs.idle) pwin->funcs.idle(pwin);
+        do_my_events();
+    }
+}
+
+u16 Idle_proc() {
+    time_t now = loop_clock();
+    if (!measuring) {
+        measuring = true;
+        measure_start = now;
+    }
+    idle_count++;
+    if (idle_count % (3 * idle_freq) == 0 && now > measure_start) {
+        if (now - measure_start > 119) {
+            measure_start = now - 15;
+            idle_count /= 8;
+        }
+        u32 f = u32(idle_count / u32(now - measure_start));
+        idle_freq = f < 1 ? 1 : f;
+    }
+
+    if (misdown && pwin && pwin->funcs.mousemove) {
+        misdown_count++;
+        if ((repeating == 1 && misdown_count >= idle_freq / 4) || misdown_count >= 3 * idle_freq / 4) {
+            repeating = 1;
+            misdown_count = 0;
+            Window root, child;
+            int rx, ry, x, y;
+            unsigned mask;
+            if (display && pwin->port.drawable &&
+                XQueryPointer(display, Window(pwin->port.drawable), &root, &child, &rx, &ry, &x, &y, &mask)) {
+                coor p = mkcoor(s16(x), s16(y));
+                u16 mods = 64;
+                if (p == last_repeat) mods |= 32;
+                if (mask & ControlMask) mods |= 1;
+                if (mask & ShiftMask) mods |= 2;
+                last_repeat = p;
+                mousecoor = p;
+                pwin->funcs.mousemove(pwin, p, mods);
+            }
+        }
+    }
+
+    if (pwin && pwin->funcs.idle) {
+        if (first_time_menu == 1 && maccmenubar) {
+            u16 old = curcursor;
+            WNSetCursor(5);
+            if (pwin->funcs.menuupdate)
+                pwin->funcs.menuupdate(pwin);
+            else
+                apmenuupdate();
+            WNSetCursor(old);
+            first_time_menu = 0;
+            no_more_menu = 1;
+        } else {
+            MNDestroyDeferred();
+            pwin->funcs.idle(pwin);
+        }
+    }
+    if (!misdown) apshowerror();
+    return 1;
+}
+
+// ---- Services ----------------------------------------------------------------------
+
+void WNUpdateWindows() {
+    test_updates++;
+    if (display) modalloop(nullptr, nullptr, -1);
+}
+
+u16 WNIsKey() {
+    test_iskey_calls++;
+    if (!display) return countdown(test_iskey_after);
+    bool found = false;
+    XEvent e;
+    XCheckIfEvent(display, &e, find_press, reinterpret_cast<XPointer>(&found));
+    return found ? 1 : 0;
+}
+
+u16 WNAbort() {
+    if (!display) return countdown(test_abort_after);
+    if (allowabort == 1 && doabort == 0) {
+        XEvent e;
+        if (XCheckIfEvent(display, &e, abort_key, nullptr)) doabort = 1;
+    }
+    return doabort;
+}
+
+void WNQuit() {
+    maccdone = 1;
+    doabort = 1;
+    allowabort = 1;
+}
+
+void loop_test_iskey_after(int after) { test_iskey_after = after; }
+void loop_test_abort_after(int after) { test_abort_after = after; }
+int loop_test_iskey_calls() { return test_iskey_calls; }
+int loop_test_updates() { return test_updates; }
+
+void reset_event_state() {
+    mousecoor = 0;
+    allowabort = doabort = 0;
+    scroll_incr_down = scroll_decr_down = 0;
+    idle_count = 0;
+    idle_freq = 10;
+    misdown = repeating = 0;
+    misdown_count = 0;
+    first_time_menu = no_more_menu = 0;
+    measuring = false;
+    last_repeat = 0;
+    test_iskey_after = test_abort_after = -1;
+    test_iskey_calls = test_updates = 0;
+    loop_clock = wall_clock;
+}

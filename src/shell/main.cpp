@@ -1,0 +1,16 @@
+// The program: the start-up steps, the event loop, the normal end.
+#include <cstdlib>
+
+#include "shell/event.h"
+#include "shell/startup.h"
+
+int main(int argc, char **argv) {
+    int status;
+    if ((status = start_handlers()) || (status = get_all_envs()) || (status = start_toolkit(&argc, argv))) return status;
+    if (!wninit(argc, argv)) {
+        shutdown_program();
+        return 1;
+    }
+    modalloop(nullptr, &maccdone, 0);
+    return shutdown_program();
+}

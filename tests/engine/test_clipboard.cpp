@@ -1,0 +1,296 @@
+// Cut, copy and paste through the clipboard sheet, the hand-over to the
+// system clipboard and the paste from it.
+#include "clip_util.h"
+#include "engine/copy.h"
+#include "objects/objects.h"
+#include "shell/event.h"
+#include "vxcalc_util.h"
+
+namespace {
+
+class Clipboard : public ClipTest {};
+
+}  // namespace
+
+TEST_F(Clipboard, CopyThenPasteTwice) {
+    ASSERT_TRUE(num(ws, 0, 0, 1));
+    ASSERT_TRUE(text(ws, 0, 1, "two"));
+    ASSERT_TRUE(num(ws, 1, 0, 3));
+    ASSERT_TRUE(put(1, 1, "A1+A2"));
+    select(blk{0, 1, 0, 1});
+    ASSERT_EQ(copy(), 1);
+    ASSERT_NE(clipws, nullptr);
+    EXPECT_EQ(cutws, 0u);
+    EXPECT_EQ(standin_shell_put_kind(), CB_TEXT);  // handed over at once
+    select(cell(3, 3));
+    ASSERT_EQ(paste(), 1);
+    EXPECT_EQ(shown(3, 3), "1");
+    EXPECT_EQ(shown(3, 4), "two");
+    EXPECT_EQ(shown(4, 3), "3");
+    EXPECT_EQ(ftext(4, 4), "D4+D5");
+    EXPECT_EQ(psswin->sel.b.r2, 4);  // the selection is what was written
+    EXPECT_EQ(psswin->sel.b.c2, 4);
+    select(cell(10, 0));
+    ASSERT_EQ(paste(), 1);
+    EXPECT_EQ(ftext(11, 1), "A11+A12");
+    EXPECT_EQ(ftext(1, 1), "A1+A2");  // a copy moves no reference
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
+}
+
+TEST_F(Clipboard, CutThenPasteMovesOnceInTheSameSheet) {
+    for (s16 r = 0; r <= 2; r++) ASSERT_TRUE(num(ws, r, 0, r + 1));
+    ASSERT_TRUE(put(5, 1, "A2*10"));
+    select(blk{0, 2, 0, 0});
+    ASSERT_EQ(cut(), 1);
+    EXPECT_EQ(undo, UNDO_CUT);
+    EXPECT_EQ(cutws, ws->serial);
+    EXPECT_EQ(shown(1, 0), "");  // cleared cells read as empty
+    select(cell(0, 2));
+    ASSERT_EQ(paste(), 1);
+    EXPECT_EQ(ftext(5, 1), "C2*10");
+    EXPECT_EQ(shown(1, 2), "2");
+    EXPECT_EQ(cutws, 0u);
+    EXPECT_EQ(ws->rowtab[1]->c1, 2);  // A2 is gone for good
+    select(cell(0, 4));
+    ASSERT_EQ(paste(), 1);  // later pastes copy
+    EXPECT_EQ(shown(1, 4), "2");
+    EXPECT_EQ(ftext(5, 1), "C2*10");
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
+}
+
+TEST_F(Clipboard, CutInOneSheetPasteInAnotherMovesNothing) {
+    ASSERT_TRUE(num(ws, 0, 0, 5));
+    ASSERT_TRUE(put(0, 1, "A1+1"));
+    wsrec *other = sheet("Other");
+    ASSERT_TRUE(put(other, 3, 3, "A1*2"));
+    use(win);
+    select(cell(0, 0));
+    ASSERT_EQ(cut(), 1);
+    sswin *w2 = show(other);
+    select(cell(0, 2));
+    ASSERT_EQ(paste(), 1);
+    EXPECT_EQ(shown(other, 0, 2), "5");
+    EXPECT_EQ(ftext(ws, 0, 1), "A1+1");
+    EXPECT_EQ(ftext(other, 3, 3), "A1*2");
+    (void)w2;
+    EXPECT_TRUE(vxcalc::matches_fresh(ws));
+    EXPECT_TRUE(vxcalc::matches_fresh(other));
+}
+
+TEST_F(Clipboard, CopyTypesOntoValues) {
+    ASSERT_TRUE(num(ws, 0, 0, 2));
+    ASSERT_TRUE(put(0, 1, "A1*2"));  // gives 4
+    ASSERT_EQ(ssrecalc(ws, nullptr), 1);
+    getcell(ws, 0, 0);
+    apitem->fmt = 0x0022;  // a format of its own
+    struct {
+        u8 type;
+        const char *a, *b;  // what the two cells read afterwards
+        bool formula;
+        u16 fmt;
+    } cases[] = {
+        {CT_ALL, "2", "4", true, 0x0022},   {CT_VALUES, "2", "4", false, 0x0022}, {CT_ADD, "12", "14", false, 0x0012},
+        {CT_SUB, "8", "6", false, 0x0012}, {CT_MUL, "20", "40", false, 0x0012},  {CT_DIV, "5", "2.5", false, 0x0012},
+        {CT_ATTR, "10", "10", false, 0x0022},
+    };
+    select(blk{0, 0, 0, 1});
+    ASSERT_EQ(copy(), 1);
+    for (auto &k : cases) {
+        SCOPED_TRACE(int(k.type));
+        for (s16 c : {0, 1}) {
+            blank_rc(ws, 5, c);
+            ASSERT_TRUE(num(ws, 5, c, 10));
+        }
+        select(cell(5, 0));
+        ASSERT_EQ(paste(k.type), 1);
+        EXPECT_EQ(shown(5, 0), k.a);
+        EXPECT_EQ(shown(5, 1) == k.b || (k.formula && ftext(5, 1) == "A6*2"), true) << shown(5, 1);
+        getcell(ws, 5, 1);
+        EXPECT_EQ((aitem.flags & CF_FORMULA) != 0, k.formula);
+        getcell(ws, 5, 0);
+        EXPECT_EQ(aitem.fmt, k.fmt);
+        EXPECT_EQ(copytype, 0);
+        expectok(ws);
+    }
+}
+
+TEST_F(Clipboard, PastePastTheLastRowChangesNothing) {
+    for (s16 r = 0; r <= 2; r++) ASSERT_TRUE(num(ws, r, 0, r));
+    ASSERT_TRUE(num(ws, 32766, 0, 9));
+    select(blk{0, 2, 0, 0});
+    ASSERT_EQ(copy(), 1);
+    select(cell(32766, 0));
+    std::string before = dump();
+    reset_errors();
+    EXPECT_EQ(paste(), 0);
+    EXPECT_EQ(lerror, ERR_DESTOUTSIDE);
+    EXPECT_EQ(dump(), before);
+    EXPECT_EQ(undo, UNDO_NONE);
+}
+
+TEST_F(Clipboard, TwoBlocksMakeNoUndoRecord) {
+    ASSERT_TRUE(num(ws, 0, 0, 7));
+    select(cell(0, 0));
+    ASSERT_EQ(copy(), 1);
+    select({cell(3, 0), cell(5, 2)});
+    ASSERT_EQ(paste(), 1);
+    EXPECT_EQ(shown(3, 0), "7");
+    EXPECT_EQ(shown(5, 2), "7");
+    EXPECT_EQ(undo, UNDO_NONE);
+    EXPECT_EQ(undows, nullptr);
+    select(cell(8, 0));
+    ASSERT_EQ(paste(), 1);
+    EXPECT_EQ(undo, UNDO_PASTE);
+}
+
+TEST_F(Clipboard, BadArgumentsAndEmptySelections) {
+    ASSERT_TRUE(num(ws, 0, 0, 7));
+    select(cell(0, 0));
+    ASSERT_EQ(copy(), 1);
+    std::string before = dump();
+    for (auto args : {std::pair<u8, u8>{4, 0}, {9, 0}, {2, 7}, {2, 200}}) {
+        reset_errors();
+        EXPECT_EQ(run({6, args.first, args.second}), 0);
+        EXPECT_EQ(lerror, 12);
+        EXPECT_EQ(dump(), before);
+    }
+    // Byte 3 is the dispatcher's (the viewer); the handler refuses it.
+    u8 three[] = {3};
+    cmdbound bound(three + 1);
+    reset_errors();
+    EXPECT_EQ(ssclipboard(three), 0);
+    EXPECT_EQ(lerror, 12);
+    EXPECT_NE(clipws, nullptr);
+    free_mkblks(&psswin->sel);
+    for (const char *cmd : {"cut", "copy"}) {
+        reset_errors();
+        EXPECT_EQ(line(cmd), 0);
+        EXPECT_EQ(lerror, 1274);
+        EXPECT_EQ(dump(), before);
+    }
+}
+
+// ---- Handing over ----------------------------------------------------------------------
+
+TEST_F(Clipboard, TextOfTheCellsRowByRow) {
+    standin_sheetwin_format([](s16 r, s16 c) {
+        return cellkind(&aitem) == CK_EMPTY ? std::string() : "r" + std::to_string(r) + "c" + std::to_string(c);
+    });
+    for (s16 r = 0; r <= 1; r++)
+        for (s16 c = 0; c <= 1; c++) ASSERT_TRUE(text(ws, r, c, "x"));
+    select(blk{0, 1, 0, 1});
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(standin_shell_put_text(), "r0c0\tr0c1\nr1c0\tr1c1\n");
+    // Whole columns end at the last used row.
+    ASSERT_TRUE(num(ws, 2, 1, 4));
+    select(blk{0, LASTRC, 0, 1});
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(standin_shell_put_text(), "r0c0\tr0c1\nr1c0\tr1c1\n\tr2c1\n");
+    EXPECT_EQ(standin_sheetwin_count("ssmakepicture"), 0);
+}
+
+TEST_F(Clipboard, StoppedOrShortTextPutsNothing) {
+    standin_sheetwin_format([](s16, s16) { return std::string(200, 'x'); });
+    for (s16 r = 0; r <= 39; r++) ASSERT_TRUE(num(ws, r, 0, r));
+    select(blk{0, 39, 0, 0});
+    loop_test_abort_after(3);  // the abort key during the fourth row
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(standin_shell_puts(), 0);
+    loop_test_abort_after(-1);
+    vxfailalloc(0);  // the buffer cannot grow past its first 4095 bytes
+    EXPECT_EQ(cliptotext(), 0);
+    vxfailalloc(-1);
+    EXPECT_EQ(standin_shell_puts(), 0);
+    ASSERT_EQ(cliptotext(), 1);
+    EXPECT_EQ(standin_shell_put_text().size(), 40u * 201u);
+}
+
+TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
+    chart line{}, pie{}, group{}, inner{};
+    line.chkind = CHK_LINE;
+    line.anchor = blk{2, 4, 1, 3};
+    pie.chkind = CHK_CHART;
+    inner.chkind = CHK_CHART;
+    group.chkind = CHK_GROUP;
+    group.k.members = &inner;
+    group.anchor = pie.anchor = blk{1, 1, 1, 1};
+    standin_sheetwin_makepicture(true);
+    struct {
+        chart *obj;
+        bool ischart;
+    } cases[] = {{&line, false}, {&pie, true}, {&group, true}};
+    for (auto &k : cases) {
+        SCOPED_TRACE(k.obj->chkind);
+        int pictures = standin_sheetwin_count("ssmakepicture");
+        free_mkblks(&psswin->sel);
+        mk_set_object(&psswin->sel, k.obj);
+        ASSERT_EQ(copy(), 1);
+        EXPECT_EQ(clip_mkblk.kind, MK_OBJECT);
+        EXPECT_EQ(clipws->view[VIEW_FLAGS] & 0x28E5, 0x28E5);
+        EXPECT_EQ(drpattern(clipws->pgframe.fill), 0);
+        EXPECT_EQ(clipws->pgframe.fillback >> 24, 0u);
+        ASSERT_EQ(standin_sheetwin_count("ssmakepicture"), pictures + 1);
+        const std::string &call = standin_sheetwin_calls().back();
+        EXPECT_EQ(call.find(",chart") != std::string::npos, k.ischart) << call;
+        EXPECT_EQ(standin_shell_put_kind(), CB_PICTURE);
+        EXPECT_EQ(standin_sheetwin_count("format_item"), 0);
+        EXPECT_EQ(clippictws, nullptr);  // cleared after the hand-over
+    }
+    free_mkblks(&psswin->sel);
+}
+
+// ---- Paste from the system clipboard ------------------------------------------------------
+
+TEST_F(Clipboard, SystemTextReachesTheReaderLineByLine) {
+    // Each line becomes a row from the current cell on, its fields the
+    // columns; every case starts on a row of its own.
+    struct {
+        const char *text;
+        std::vector<std::vector<std::string>> rows;
+    } cases[] = {
+        {"w1\tw2\r\nw3", {{"w1", "w2"}, {"w3"}}},
+        {"a\rb\r", {{"a"}, {"b"}}},
+        {"a\nb\n\nc", {{"a"}, {"b"}, {""}, {"c"}}},
+        {"a\r\r\nb", {{"a"}, {""}, {"b"}}},
+        {"last line", {{"last line"}}},
+        {"", {}},
+    };
+    s16 top = 0;
+    for (auto &k : cases) {
+        SCOPED_TRACE(k.text);
+        select(cell(top, 3));
+        standin_shell_clipboard_text(k.text);
+        ASSERT_EQ(paste(), 1);
+        for (size_t r = 0; r < k.rows.size(); r++)
+            for (size_t c = 0; c < k.rows[r].size(); c++)
+                EXPECT_EQ(shown(ws, s16(top + r), s16(3 + c)), k.rows[r][c]) << r << "," << c;
+        EXPECT_EQ(shown(ws, s16(top + k.rows.size()), 3), "");  // nothing past the last line
+        EXPECT_EQ(cliptext.text, nullptr);                         // freed after the paste
+        top = s16(top + 10);
+    }
+    // A paste special with nothing on the clipboard sheet does nothing.
+    EXPECT_EQ(paste(2), 0);
+}
+
+TEST_F(Clipboard, SystemPictureBecomesAnObject) {
+    standin_shell_clipboard_picture(100, 40);
+    select(cell(3, 2));
+    ASSERT_EQ(paste(), 1);
+    EXPECT_EQ(standin_sheetwin_count("ssunselect"), 1);
+    auto calls = standin_objects_calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back().rfind("chcreate(10,0,3,", 0), 0u) << calls.back();
+    // The top-left corner in the middle of the current cell.
+    EXPECT_NE(calls.back().find(",3,0,2,0,128,0,128,0)"), std::string::npos) << calls.back();
+    // Where the picture's size ends in the window.
+    bool asked = false;
+    for (auto &c : standin_sheetwin_calls()) asked = asked || c == "sspix2nr(" + std::to_string(2 * 64 + 32 + 100) + ")";
+    EXPECT_TRUE(asked);
+    // Nothing there: success, no change; another kind: failure.
+    standin_shell_clipboard_kind(CB_NONE);
+    std::string before = dump();
+    EXPECT_EQ(paste(), 1);
+    standin_shell_clipboard_kind(5);
+    EXPECT_EQ(paste(), 0);
+    EXPECT_EQ(dump(), before);
+}

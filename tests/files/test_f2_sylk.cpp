@@ -1,0 +1,425 @@
+// SYLK import and export: the records' cases, the escapes, the questions
+// and a self round trip.
+#include <cstring>
+
+#include "engine/recalc.h"
+#include "f2_util.h"
+#include "files/foreignfmt.h"
+#include "files/sylk.h"
+#include "lib/messages.h"
+#include "standin/script.h"
+
+namespace {
+
+std::string out;
+u16 capture(const u8 *b, u32 n) {
+    out.append(reinterpret_cast<const char *>(b), n);
+    return 1;
+}
+int failafter = -1;
+u16 failing(const u8 *b, u32 n) {
+    if (failafter == 0) return 0;
+    if (failafter > 0) failafter--;
+    return capture(b, n);
+}
+
+std::vector<std::string> splitlines(const std::string &s) {
+    std::vector<std::string> l;
+    size_t a = 0;
+    while (a < s.size()) {
+        size_t b = s.find('\n', a);
+        if (b == std::string::npos) b = s.size();
+        l.push_back(s.substr(a, b - a));
+        a = b + 1;
+    }
+    return l;
+}
+
+}  // namespace
+
+class SylkTest : public F2Test {
+protected:
+    u16 read(const std::string &text) {
+        feed::settext(text);
+        www = ws;
+        rrr = ccc = 0;
+        return ssrdsylk(feed::read);
+    }
+    std::string write() {
+        out.clear();
+        www = ws;
+        EXPECT_TRUE(sswsylk(capture)) << "error " << cerror;
+        return out;
+    }
+    u16 colwidth(s16 c) {
+        for (s16 i = 1; i < ws->ncolsz; i++)
+            if (ws->colsz[i].last >= u16(c)) return ws->colsz[i].size;
+        return 0;
+    }
+    u16 rowheight(s16 r) {
+        for (s16 i = 1; i < ws->nrowsz; i++)
+            if (ws->rowsz[i].last >= u16(r)) return ws->rowsz[i].size;
+        return 0;
+    }
+    void recalc() {
+        if (ws->ordstale) ssbuildorder(ws);
+        ssrecalc(ws, nullptr);
+    }
+    const stylerec &style(s16 r, s16 c) {
+        getcell(ws, r, c);
+        return ws->styles[aitem.style];
+    }
+};
+
+TEST_F(SylkTest, ReadsValuesTextsAndFormulas) {
+    ASSERT_TRUE(read("ID;PWXL;N;E\nC;Y1;X1;K\"a;;b\"\nC;Y2;X1;K12.5\nC;X2;K\"x\";ERC[-1]*2\n"
+                     "C;Y3;X1;KTRUE\nC;X2;K\"in\"side\"\nE\n"));
+    EXPECT_EQ(val(0, 0), "a;b");
+    EXPECT_EQ(val(1, 0), "12.5");
+    EXPECT_EQ(ftext(1, 1), "A2*2");
+    EXPECT_EQ(val(2, 0), "1");
+    EXPECT_EQ(val(2, 1), "in\"side");  // inner quotes stay
+    EXPECT_EQ(ws->refstyle, RS_R1C1);
+    EXPECT_EQ(ws->autocalc, 1);
+    EXPECT_EQ(ws->protect, 0);  // the ID record's N no longer protects
+    recalc();
+    EXPECT_EQ(val(1, 1), "25");
+}
+
+TEST_F(SylkTest, BoundsByTheirLetters) {
+    ASSERT_TRUE(read("ID;P\nB;X5;Y3\nC;K7\nE\n"));
+    EXPECT_EQ(val(2, 4), "7");  // row 3, column 5: the last cell
+    ASSERT_TRUE(read("ID;P\nB;Y0;X2\nC;Y1;X1;K8\nB;Y40000;X1\nE\n"));  // out of range: skipped
+    EXPECT_EQ(val(0, 0), "8");
+}
+
+TEST_F(SylkTest, WidthsHeightsAndOptions) {
+    ASSERT_TRUE(read("ID;P\nB;Y4;X5\nF;W2 4 12\nF;M300;R3\nO;L;M\nC;Y1;X1;K1\nE\n"));
+    EXPECT_EQ(colwidth(0), 1480);
+    for (s16 c = 1; c <= 3; c++) EXPECT_EQ(colwidth(c), 1728) << c;
+    EXPECT_EQ(colwidth(4), 1480);
+    EXPECT_EQ(rowheight(2), 280);
+    EXPECT_EQ(ws->refstyle, RS_A1);
+    EXPECT_EQ(ws->autocalc, 0);
+    // "O;L;L" is A1 style too, not a style 2.
+    wsrec *w2 = sheet("Two");
+    ws = w2;
+    ASSERT_TRUE(read("ID;P\nO;L;L\nE\n"));
+    EXPECT_EQ(w2->refstyle, RS_A1);
+}
+
+TEST_F(SylkTest, WithoutBoundsWidthsReachTheUsedColumns) {
+    ASSERT_TRUE(read("ID;P\nF;W6 6 20\nF;M400;R9\nC;Y9;X6;K1\nE\n"));
+    EXPECT_EQ(colwidth(5), 2880);
+    EXPECT_EQ(rowheight(8), 380);
+}
+
+TEST_F(SylkTest, FormatsFontsAndStyles) {
+    ASSERT_TRUE(read("ID;P\nP;PGeneral\nP;P0.00\nP;P[Red]#,##0.00;;[Blue]-#,##0.00\n"
+                     "P;FTimes;M240;SB\nP;Ehelvetica;M200;SU;L5\n"
+                     "F;P2;F$2R;SDM2;X1;Y1\nC;K-3\nF;SM1;X2;Y1\nC;K1\nF;P1;FF3L;STBLR;X3;Y1\nC;K2\nE\n"));
+    const stylerec &a = style(0, 0);
+    EXPECT_TRUE(a.fstyle & FONT_BOLD);
+    EXPECT_TRUE(a.fstyle & FONT_UNDERLINE);
+    EXPECT_EQ(S(a.fontname), "helvetica");
+    EXPECT_EQ(a.textcolour, redrgb);
+    EXPECT_EQ(a.negcolour, bluergb);
+    getcell(ws, 0, 0);
+    EXPECT_EQ(fmt_kind(aitem.fmt), FK_CUSTOM);
+    EXPECT_EQ(aitem.fmt & FMT_ALIGN, 0x3000);
+    const stylerec &b = style(0, 1);
+    EXPECT_EQ(S(b.fontname), "Times");
+    EXPECT_EQ(b.points, 12);
+    EXPECT_FALSE(b.fstyle & FONT_BOLD);  // bold only from the cell's D
+    getcell(ws, 0, 2);
+    EXPECT_EQ(aitem.marks & CM_BORDERS, CM_BORDERS);
+    EXPECT_EQ(fmt_kind(aitem.fmt), FK_FIXED);  // this program's own picture 1 with the F field
+    EXPECT_EQ(fmt_decimals(aitem.fmt), 3);
+    EXPECT_EQ(aitem.fmt & FMT_ALIGN, 0x1000);
+    // A damaged font record ends the import.
+    wsrec *w2 = sheet("Two");
+    ws = w2;
+    EXPECT_FALSE(read("ID;P\nP;FTimes;P1\nE\n"));
+}
+
+TEST_F(SylkTest, ThousandsSwitch) {
+    ASSERT_TRUE(read("ID;P\nF;K\nF;P0;FG0G;X1;Y1\nC;K1000\nE\n"));
+    getcell(ws, 0, 0);
+    EXPECT_TRUE(aitem.fmt & FMT_THOUSANDS);
+}
+
+TEST_F(SylkTest, LocksAndHidden) {
+    ASSERT_TRUE(read("ID;PWXL;N\nC;Y1;X1;K1;P;H\nC;Y2;X1;K2;N\nC;Y3;X1;K3\nC;Y4;X1;P\nE\n"));
+    getcell(ws, 0, 0);
+    EXPECT_TRUE(aitem.flags & CF_LOCKED);
+    EXPECT_TRUE(aitem.fmt & FMT_HIDDEN);
+    getcell(ws, 1, 0);
+    EXPECT_FALSE(aitem.flags & CF_LOCKED);
+    getcell(ws, 2, 0);
+    EXPECT_FALSE(aitem.flags & CF_LOCKED);
+    getcell(ws, 3, 0);
+    EXPECT_TRUE(aitem.flags & CF_LOCKED);
+    // Without N in the ID record, P marks nothing.
+    wsrec *w2 = sheet("Two");
+    ws = w2;
+    ASSERT_TRUE(read("ID;PWXL\nC;Y1;X1;K1;P\nE\n"));
+    getcell(ws, 0, 0);
+    EXPECT_FALSE(aitem.flags & CF_LOCKED);
+}
+
+TEST_F(SylkTest, SharedCopies) {
+    ASSERT_TRUE(read("ID;P\nC;Y1;X1;K1\nC;Y1;X2;K2;ERC[-1]*2\nC;Y2;X2;S;R1;C2\n"
+                     "C;Y3;X2;S;R3;C2\nC;Y4;X2;S;R40000;C2\nE\n"));
+    EXPECT_EQ(ftext(1, 1), "A2*2");  // moved with the copy
+    recalc();
+    EXPECT_EQ(val(1, 1), "0");
+    EXPECT_EQ(ftext(2, 1), "");      // a copy of itself is skipped
+    EXPECT_EQ(val(3, 1), "");        // a source outside the sheet too
+}
+
+TEST_F(SylkTest, NamesAndOutOfRangeNumbers) {
+    ASSERT_TRUE(read("ID;P\nNN;NTotal;ER1C1:R3C2\nNN;Nwhole;EC3:C5\nNN;N1bad;ER1C1\nNN;Nx.y;ER2C2\n"
+                     "C;Y40000;X1;K9\nC;Y1;X0;K9\nE\n"));
+    EXPECT_GE(find_name(L("Total"), ws), 0);
+    EXPECT_GE(find_name(L("whole"), ws), 0);
+    EXPECT_LT(find_name(L("1bad"), ws), 0);
+    EXPECT_GE(find_name(L("x_y"), ws), 0);
+    // A field out of range is skipped: both C records land on A1.
+    EXPECT_EQ(val(0, 0), "9");
+}
+
+TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {
+    answers({1, 2});
+    ASSERT_TRUE(read("ID;P\nC;Y1;X1;EFOO(1)\nC;Y2;X1;EBAR(2);N\nC;Y3;X1;EBAZ(3)\nC;Y4;X1;E1+1\nE\n"));
+    EXPECT_EQ(dg_asked_now(), 2);
+    EXPECT_EQ(val(0, 0), "FOO(1)");
+    EXPECT_EQ(val(1, 0), "BAR(2)");
+    EXPECT_EQ(val(2, 0), "BAZ(3)");
+    EXPECT_EQ(ftext(3, 0), "1+1");
+    EXPECT_EQ(cerror, TXT_FMLCOUNT);
+    EXPECT_EQ(S(scerrstr), "3 formulas were kept as text");
+    // Cancel (0) ends the import.
+    wsrec *w2 = sheet("Two");
+    ws = w2;
+    answers({0});
+    reset_errors();
+    EXPECT_FALSE(read("ID;P\nC;Y1;X1;EFOO(1)\nE\n"));
+}
+
+TEST_F(SylkTest, EscapesAllRoundTrip) {
+    // 160 is ESC "Nx"; an unknown sequence drops with its ESC.
+    ASSERT_TRUE(read("ID;P\nC;Y1;X1;K\"a\x1bNxb\x1bZqc\"\nE\n"));
+    EXPECT_EQ(val(0, 0), "a\xA0" "bc");
+    // All 128 characters, written and read back.
+    wsrec *w2 = sheet("Two");
+    ws = w2;
+    for (int c = 128; c < 256; c++) {
+        char t[4] = {'x', char(c), 'y', 0};
+        ASSERT_TRUE(text(ws, s16(c - 128), 0, t));
+    }
+    std::string f = write();
+    for (unsigned char ch : f) EXPECT_LT(ch, 128) << "a byte of 128 or more in the file";
+    EXPECT_NE(f.find("\x1bNx"), std::string::npos);
+    wsrec *w3 = sheet("Three");
+    ws = w3;
+    ASSERT_TRUE(read(f));
+    for (int c = 128; c < 256; c++) EXPECT_EQ(val(s16(c - 128), 0), std::string("x") + char(c) + "y") << c;
+}
+
+TEST_F(SylkTest, PlainBytesAreTheExternalSetAndTheDefaultWidthCounts) {
+    ASSERT_TRUE(read("ID;P\nF;DG0G8\nF;W3 3 20\nC;Y1;X1;K\"caf\xe9\"\nC;Y1;X4;K1\nE\n"));
+    EXPECT_EQ(val(0, 0), "caf\x8e");  // Latin-1 e acute
+    EXPECT_EQ(colwidth(0), 1152);
+    EXPECT_EQ(colwidth(2), 2880);
+    EXPECT_EQ(colwidth(3), 1152);
+}
+
+TEST_F(SylkTest, ExactFileOfOneValue) {
+    ASSERT_TRUE(num(ws, 0, 0, 5));
+    std::vector<std::string> l = splitlines(write());
+    std::vector<std::string> want = {"ID;PVrlx;N", "P;PGeneral", "P;P0.00", "P;P$0.00;;\\-$0.00", "P;P0.00%",
+                                     "P;P0.00E+00", "P;Pd\\-mmm\\-yy", "P;Pd\\-mmm", "P;Pmmm\\-yy", "P;Pmm\\-dd\\-yy",
+                                     "P;Pmm\\-dd", "P;Phh\\:mm\\:ss\\ AM/PM", "P;Phh\\:mm\\ AM/PM", "P;Phh\\:mm\\:ss",
+                                     "P;Phh\\:mm", "P;FGeneva;M200", "P;FGeneva;M200;SB", "P;FGeneva;M200;SI",
+                                     "P;FGeneva;M200;SBI"};
+    ASSERT_GE(l.size(), want.size() + 7);
+    for (size_t i = 0; i < want.size(); i++) EXPECT_EQ(l[i], want[i]);
+    size_t k = want.size();
+    EXPECT_EQ(l[k].substr(0, 3), "P;E");  // the default style's font
+    EXPECT_EQ(l[k + 1], "B;Y1;X1");
+    EXPECT_EQ(l[k + 2], "O;L");  // this sheet is A1 style
+    EXPECT_EQ(l[k + 3], "F;DG2G10");  // values shown
+    EXPECT_EQ(l[k + 4], "F;W1 256 10");
+    EXPECT_EQ(l[k + 5], "F;M320;R1");
+    EXPECT_EQ(l[k + 6], "F;P1;FF2G;SM5");
+    EXPECT_EQ(l[k + 7], "C;K5");
+    EXPECT_EQ(l[k + 8], "E");
+    EXPECT_EQ(l.size(), k + 9);
+}
+
+TEST_F(SylkTest, WriterRecords) {
+    ASSERT_TRUE(num(ws, 0, 0, 1));
+    ASSERT_TRUE(text(ws, 0, 1, "a;b"));
+    std::string f = write();
+    EXPECT_NE(f.find("\nB;Y1;X2\n"), std::string::npos);
+    EXPECT_NE(f.find(";SM5;X1\nC;K1\n"), std::string::npos) << f;
+    EXPECT_NE(f.find(";SM5;X2\nC;K\"a;;b\"\n"), std::string::npos) << f;
+    // Locked and hidden; currency with 2 decimals, right aligned.
+    getcell(ws, 0, 0);
+    apitem->flags |= CF_LOCKED;
+    apitem->fmt = u16(fmt_make(FK_CURRENCY, 2) | 0x3000 | FMT_HIDDEN);
+    f = write();
+    EXPECT_NE(f.find("F;P2;F$2R;SM5;X1\nC;K1;P;H\n"), std::string::npos) << f;
+    // A style font: helvetica, 12 points, bold, blue.
+    stylerec p{};
+    p.pattern = ws->styles[0].pattern;
+    p.textcolour = bluergb;
+    p.negcolour = redrgb;
+    L helv("helvetica");
+    p.fontname = helv;
+    p.points = 12;
+    p.fstyle = FONT_BOLD;
+    u16 idx;
+    ASSERT_TRUE(ssstylealloc(ws, &p, &idx));
+    getcell(ws, 0, 1);
+    ssstylefree(ws, apitem->style);
+    apitem->style = idx;
+    f = write();
+    EXPECT_NE(f.find("\nP;Ehelvetica;M240;SB;L5\n"), std::string::npos) << f;
+    EXPECT_NE(f.find("F;P1;FF2G;SDM6;X2\n"), std::string::npos) << f;
+}
+
+TEST_F(SylkTest, SizeQuestion) {
+    ASSERT_TRUE(num(ws, LASTRC, 0, 1));
+    ASSERT_TRUE(num(ws, 0, 0, 2));
+    standin_dgmessage_script({1});
+    std::string f = write();
+    EXPECT_NE(f.find("\nB;Y32766;X1\n"), std::string::npos) << f.substr(0, 900);
+    EXPECT_EQ(f.find("C;K1\n"), std::string::npos);  // the cell beyond is cut
+    ASSERT_FALSE(standin_dgmessage_log().empty());
+    // Cancel: no file, no error 1072.
+    standin_dgmessage_script({2});
+    reset_errors();
+    out.clear();
+    www = ws;
+    EXPECT_FALSE(sswsylk(capture));
+    EXPECT_NE(cerror, TXT_EXPORTFAIL);
+}
+
+TEST_F(SylkTest, FormulasOutAndTheirQuestion) {
+    ASSERT_TRUE(type(0, 0, "=1+2"));
+    ASSERT_TRUE(type(0, 1, "=PMT(1,2,3)&\"a;b\""));
+    ASSERT_TRUE(type(0, 2, "=A1 MILS"));
+    ASSERT_TRUE(type(0, 3, "=A1&\";\""));
+    recalc();
+    answers({1, 2});
+    reset_errors();
+    std::string f = write();
+    EXPECT_NE(f.find(";E1+2\n"), std::string::npos) << f;
+    EXPECT_NE(f.find("C;K\"PMT(1,2,3)&\"a;;b\"\"\n"), std::string::npos) << f;
+    EXPECT_NE(f.find(";ERC[-3]&\";;\"\n"), std::string::npos) << f;
+    EXPECT_EQ(dg_asked_now(), 2);
+    EXPECT_EQ(cerror, TXT_FMLCOUNT);
+    // Read back: the K text of a formula keeps its inner quotes.
+    wsrec *w2 = sheet("Two");
+    ws = w2;
+    ASSERT_TRUE(read(f));
+    EXPECT_EQ(val(0, 1), "PMT(1,2,3)&\"a;b\"");
+    EXPECT_EQ(ftext(0, 3), "A1&\";\"");
+    // A failing write stops with error 1072.
+    ws = w2;
+    reset_errors();
+    failafter = 3;
+    www = ws;
+    EXPECT_FALSE(sswsylk(failing));
+    failafter = -1;
+    EXPECT_EQ(cerror, TXT_EXPORTFAIL);
+}
+
+TEST_F(SylkTest, SelfRoundTrip) {
+    ASSERT_TRUE(num(ws, 0, 0, 1.25));
+    ASSERT_TRUE(text(ws, 1, 0, "text"));
+    ASSERT_TRUE(type(2, 0, "=A1*2"));
+    // every built-in kind
+    for (u16 k = 0; k <= 13; k++) {
+        ASSERT_TRUE(num(ws, s16(k), 2, 32878.5));
+        getcell(ws, s16(k), 2);
+        apitem->fmt = fmt_make(k, 3);
+    }
+    // a custom format with colours
+    uchar code[LSTR_BUF + 1];
+    memcpy(code, L("#,##0.00;(#,##0.00)"), 20);
+    ASSERT_EQ(custom_parse(code), -1);
+    stylerec p{};
+    p.pattern = ws->styles[0].pattern;
+    p.textcolour = greenrgb;
+    p.negcolour = redrgb;
+    L courier("Courier");
+    p.fontname = courier;
+    p.points = 14;
+    p.fstyle = FONT_ITALIC;
+    p.fmttext = code;
+    u16 idx;
+    ASSERT_TRUE(ssstylealloc(ws, &p, &idx));
+    ASSERT_TRUE(num(ws, 0, 3, -5));
+    getcell(ws, 0, 3);
+    ssstylefree(ws, apitem->style);
+    apitem->style = idx;
+    apitem->fmt = fmt_make(FK_CUSTOM, 2);
+    apitem->marks = CM_TOP | CM_LEFT;
+    apitem->flags |= CF_LOCKED;
+    getcell(ws, 1, 0);
+    apitem->fmt |= FMT_HIDDEN;
+    ASSERT_TRUE(ssaddname(L("Block"), L("$A$1..$B$3")));
+    ASSERT_TRUE(ssaddname(L("Cols"), L("$C$1..$D$32768")));
+    ws->colsz[1].last = 2;
+    szrun extra[3] = {ws->colsz[0], {2, 2000}, {32767, 1480}};
+    vxfree(ws->colsz);
+    ws->colsz = static_cast<szrun *>(alloc(sizeof extra));
+    memcpy(ws->colsz, extra, sizeof extra);
+    ws->ncolsz = 3;
+    recalc();
+    wsrec *orig = ws;
+    std::string f = write();
+
+    wsrec *w2 = sheet("Two");
+    ws = w2;
+    ASSERT_TRUE(read(f));
+    EXPECT_EQ(val(0, 0), "1.25");
+    EXPECT_EQ(val(1, 0), "text");
+    EXPECT_EQ(ftext(2, 0), "A1*2");
+    for (u16 k = 0; k <= 13; k++) {
+        getcell(orig, s16(k), 2);
+        const u16 want = aitem.fmt;
+        getcell(w2, s16(k), 2);
+        uchar a[LSTR_BUF], b[LSTR_BUF];
+        double v = 32878.5;
+        const stylerec &sa = orig->styles[0];
+        nformat(&v, a, want, nullptr);
+        nformat(&v, b, aitem.fmt, w2->styles[aitem.style].fmttext);
+        EXPECT_EQ(aitem.fmt & (FMT_KIND | FMT_DECIMALS), want & (FMT_KIND | FMT_DECIMALS)) << "kind " << k;
+        if (k >= FK_DATE) EXPECT_EQ(S(b), S(a)) << "kind " << k;
+        (void)sa;
+    }
+    const stylerec &s = style(0, 3);
+    EXPECT_EQ(S(s.fontname), "Courier");
+    EXPECT_EQ(s.points, 14);
+    EXPECT_TRUE(s.fstyle & FONT_ITALIC);
+    EXPECT_EQ(s.textcolour, greenrgb);
+    EXPECT_EQ(s.negcolour, redrgb);
+    getcell(w2, 0, 3);
+    EXPECT_EQ(aitem.marks & CM_BORDERS, CM_TOP | CM_LEFT);
+    EXPECT_TRUE(aitem.flags & CF_LOCKED);
+    uchar shown[LSTR_BUF];
+    double v = -1234.5;
+    nformat(&v, shown, aitem.fmt, s.fmttext);
+    EXPECT_EQ(S(shown), "(1,234.50)");
+    getcell(w2, 1, 0);
+    EXPECT_TRUE(aitem.fmt & FMT_HIDDEN);
+    EXPECT_GE(find_name(L("Block"), w2), 0);
+    EXPECT_GE(find_name(L("Cols"), w2), 0);
+    EXPECT_EQ(colwidth(0), 1872);  // 2000 twips are 13 characters
+    EXPECT_EQ(colwidth(2), 1872);
+    EXPECT_EQ(colwidth(3), 1440);
+    EXPECT_EQ(rowheight(0), 300);
+}

@@ -1,0 +1,410 @@
+// The native worksheet file: the bytes of a new sheet, round trips of the
+// sheet's tables and cells, scrambling, buffers and the reader's record
+// rules.
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include "engine/entry.h"
+#include "engine/parse.h"
+#include "engine/parser.h"
+#include "engine/recalc.h"
+#include "engine/tables.h"
+#include "../../fuzz/native_seeds.h"
+#include "files_fixture.h"
+#include "engine/valstack.h"
+#include "script/script.h"
+#include "standin/script.h"
+
+namespace {
+
+// Enters a typed text (a formula when it starts with "=").
+void put(wsrec *ws, s16 r, s16 c, const char *typed) {
+    www = ws;
+    rrr = r;
+    ccc = c;
+    if (typed[0] == '=') {
+        ASSERT_TRUE(ssenter(packrc(r, r), packrc(c, c), ws, nullptr, nullptr, typed)) << typed << " " << cerror;
+        return;
+    }
+    L t(typed);
+    valrec v{};
+    char *end = nullptr;
+    double d = strtod(typed, &end);
+    if (*typed && end && *end == 0) {
+        v.type = VT_NUMBER;
+        v.v.num = d;
+    } else {
+        v.type = VT_STRING;
+    }
+    ASSERT_TRUE(ssenter(packrc(r, r), packrc(c, c), ws, &v, t, nullptr)) << typed;
+}
+
+}  // namespace
+
+class NativeTest : public FilesTest {};
+
+TEST_F(NativeTest, NewSheetIsStoredRecordByRecord) {
+    wsrec *ws = sheet("New");
+    u32 n = ws->font.name[0], s = ws->savename[0];
+    ASSERT_TRUE(save(ws, path("new.vxs"))) << cerror;
+    Bytes b = readbytes(path("new.vxs"));
+    ASSERT_GT(b.size(), 13u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 12), "VRLXVXSS0110");
+    EXPECT_EQ(b[12], 0);
+    // Record 0: the stated length, then a body of 422 + n + s bytes.
+    EXPECT_EQ(le16(b, 13), 0x8000);
+    EXPECT_EQ(le32(b, 15), 364 + n);
+    size_t after0 = 19 + 422 + n + s;
+    // The 89 words start at 210 + n + s: zoom (word 15) 100, hide flags
+    // (word 12) 0x0904, grid width (word 85) 5, last row (word 86) -1.
+    size_t words = 19 + 210 + n + s;
+    EXPECT_EQ(le16(b, words + 2 * 12), 0x0904);
+    EXPECT_EQ(le16(b, words + 2 * 15), 100);
+    EXPECT_EQ(le16(b, words + 2 * 85), 5);
+    EXPECT_EQ(le16(b, words + 2 * 86), 0xFFFF);
+    // Then, by their heads: column and row runs, empty breaks and sort
+    // keys, the default style, the two automatic break tables, the end.
+    std::vector<rec> r = heads(b, after0);
+    std::vector<u16> types;
+    for (const rec &x : r) types.push_back(x.type);
+    EXPECT_EQ(types, (std::vector<u16>{1, 2, 3, 4, 9, 18, 19, 4095}));
+    Bytes runs(b.begin() + long(after0), b.begin() + long(after0) + 28);
+    EXPECT_EQ(runs, (Bytes{0x01, 0x80, 8, 0, 0, 0, 0xFF, 0xFF, 0x0C, 0x03, 0xFF, 0x7F, 0xC8, 0x05,
+                           0x02, 0x80, 8, 0, 0, 0, 0xFF, 0xFF, 0x2C, 0x01, 0xFF, 0x7F, 0x2C, 0x01}));
+    EXPECT_EQ(r[2].len, 0u);
+    EXPECT_EQ(r[2].head, 6u);
+    EXPECT_EQ(r[4].len, 26u + ws->styles[0].fontname[0]);
+    EXPECT_EQ(le16(b, r[4].at), 0x4009);
+    EXPECT_EQ(Bytes(b.end() - 4, b.end()), (Bytes{0xFF, 0x0F, 0x00, 0x00}));
+    EXPECT_EQ(r.back().at + 4, b.size());
+}
+
+TEST_F(NativeTest, EveryTableRoundTripsByteForByte) {
+    wsrec *ws = sheet("Tables");
+    put(ws, 0, 0, "12.5");
+    put(ws, 0, 1, "short");
+    put(ws, 0, 2, "a text longer than seven characters");
+    put(ws, 1, 0, "=A1*2");
+    put(ws, 1, 1, "=1/0");
+    put(ws, 2, 3, "=SUM(A1:A2)");
+    put(ws, 40, 2, "far down");
+    L nm("Rate"), ref("$A$1");
+    www = ws;
+    ASSERT_TRUE(ssaddname(nm, ref));
+    put(ws, 3, 0, "=Rate+1");
+    // A style of its own with a custom format, and a free style slot.
+    stylerec st = ws->styles[0];
+    st.fmttext = nullptr;
+    st.points = 14;
+    st.fstyle = 3;
+    u16 si = 0;
+    ASSERT_TRUE(ssstylealloc(ws, &st, &si));
+    getcell(ws, 0, 0);
+    apitem->style = si;
+    ws->styles[0].uses--;
+    stylerec st2 = st;
+    st2.points = 20;
+    u16 si2 = 0;
+    ASSERT_TRUE(ssstylealloc(ws, &st2, &si2));
+    ssstylefree(ws, si2);  // leaves a free slot
+    // Custom formats, page breaks, sort keys, an external sheet name.
+    ws->custfmts = static_cast<lstr *>(erralloc(2 * sizeof(lstr)));
+    ws->custfmts[0] = stralloc(L("0.00%"));
+    ws->custfmts[1] = stralloc(L("#,##0"));
+    ws->ncustfmts = 2;
+    ws->brks = static_cast<szrun *>(erralloc(2 * sizeof(szrun)));
+    ws->brks[0] = szrun{10, 0};
+    ws->brks[1] = szrun{65534, 65534};
+    ws->nbrks = 2;
+    ws->sortkeys = static_cast<szrun *>(erralloc(sizeof(szrun)));
+    ws->sortkeys[0] = szrun{2, 1};
+    ws->nsortkeys = 1;
+    ws->extws = static_cast<extwsent *>(erralloc(2 * sizeof(extwsent)));
+    ws->extws[0].name = stralloc(L("First"));
+    ws->extws[1].name = stralloc(L("Other"));
+    ws->nextws = 2;
+    ws->rowbrks = static_cast<szrun *>(erralloc(sizeof(szrun)));
+    ws->rowbrks[0] = szrun{50, 0};
+    ws->nrowbrks = 1;
+    // Imported functions: a file slot and one function (added to what the
+    // parser may have made).
+    u16 nf = ws->nimpfiles, nu = ws->nimpfuncs;
+    ASSERT_TRUE(lbrealloc(&ws->impfiles, nf * u32(sizeof(modrec)), (nf + 1) * u32(sizeof(modrec))));
+    ws->impfiles[nf].name = stralloc(L("lib.vxsc"));
+    ws->nimpfiles = u16(nf + 1);
+    ASSERT_TRUE(lbrealloc(&ws->impfuncs, nu * u32(sizeof(impfunc)), (nu + 2) * u32(sizeof(impfunc))));
+    const u8 entry[] = {u8(nf), 4, 1, 0, 'F', 'N'};
+    ws->impfuncs[nu + 1].entry = static_cast<u8 *>(erralloc(sizeof entry));
+    memcpy(ws->impfuncs[nu + 1].entry, entry, sizeof entry);
+    ws->impfuncs[nu + 1].value = -1;
+    ws->impfuncs[nu].value = -1;
+    ws->nimpfuncs = u16(nu + 2);
+    // Order blocks from a recalculation.
+    ws->ordstale = 1;
+    ASSERT_TRUE(ssbuildorder(ws));
+    ASSERT_GT(ws->nords, 0);
+    ws->scramble = 0;
+    expectok(ws);
+    auto [a, b] = roundtrip(ws);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    wsrec *back = www;
+    ASSERT_TRUE(back);
+    getcell(back, 0, 2);
+    EXPECT_EQ(S(celltext(&aitem)), "a text longer than seven characters");
+    getcell(back, 1, 0);
+    EXPECT_TRUE(aitem.flags & CF_FORMULA);
+    EXPECT_EQ(back->nnames, ws == back ? 0 : back->nnames);
+    EXPECT_EQ(S(back->custfmts[1]), "#,##0");
+    EXPECT_EQ(S(back->extws[1].name), "Other");
+    EXPECT_EQ(back->styles[si].points, 14);
+    EXPECT_EQ(back->styles[si2].uses, 0);
+}
+
+TEST_F(NativeTest, LongRowUsesTheLongHead) {
+    wsrec *ws = sheet("Long");
+    std::string t(250, 'x');
+    for (s16 c = 0; c < 300; c++) put(ws, 5, c, t.c_str());
+    auto [a, b] = roundtrip(ws);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    bool found = false;
+    for (size_t i = 13; i + 8 < a.size(); i++)
+        if (le16(a, i) == 0xC00C && le32(a, i + 2) == 300u * 259u && le16(a, i + 6) == 5) found = true;
+    EXPECT_TRUE(found);
+    getcell(www, 5, 299);
+    EXPECT_EQ(S(celltext(&aitem)), t);
+}
+
+TEST_F(NativeTest, ScrambledAndPlainDifferFromByte13AndReadAlike) {
+    wsrec *ws = sheet("Plain");
+    put(ws, 0, 0, "1");
+    put(ws, 2, 1, "words here");
+    ASSERT_TRUE(save(ws, path("plain.vxs")));
+    ws->scramble = 1;
+    ASSERT_TRUE(save(ws, path("scr.vxs")));
+    Bytes p = readbytes(path("plain.vxs")), s = readbytes(path("scr.vxs"));
+    ASSERT_EQ(p.size(), s.size());
+    EXPECT_EQ(Bytes(p.begin(), p.begin() + 12), Bytes(s.begin(), s.begin() + 12));
+    EXPECT_EQ(p[12], 0);
+    EXPECT_EQ(s[12], 1);
+    // Byte p after the flag is stored XOR (T[p % 8] + p); the scramble
+    // flag itself is word 83 of record 0.
+    size_t w83 = winfowords(p) + 2 * 83;
+    for (size_t i = 13; i < p.size(); i++) {
+        size_t q = i - 13;
+        if (i == w83) continue;
+        ASSERT_EQ(u8(s[i] ^ p[i]), u8(encryptnums[q % 8] + q)) << i;
+    }
+    free_ws(ws, 1);
+    // Both read back to the same sheet: saved plain again, the same bytes
+    // (the scramble flag is word 83 of record 0, so it is cleared first).
+    wsrec *a = open(path("scr.vxs"));
+    ASSERT_TRUE(a) << cerror;
+    a->changes--;
+    a->scramble = 0;
+    ASSERT_TRUE(save(a, path("again.vxs")));
+    EXPECT_EQ(readbytes(path("again.vxs")), p);
+}
+
+TEST_F(NativeTest, FallbackBuffersGiveTheSameBytes) {
+    wsrec *ws = sheet("Big");
+    for (s16 r = 0; r < 400; r++) {
+        put(ws, r, 0, "3.25");
+        put(ws, r, 1, "some text in a cell");
+    }
+    ws->scramble = 7;
+    ASSERT_TRUE(save(ws, path("big.vxs")));
+    files_fallback = FB_SAVE;
+    ASSERT_TRUE(save(ws, path("small.vxs")));
+    files_fallback = 0;
+    Bytes big = readbytes(path("big.vxs"));
+    EXPECT_EQ(big, readbytes(path("small.vxs")));
+    free_ws(ws, 1);
+    files_fallback = FB_READ;
+    wsrec *back = open(path("small.vxs"));
+    files_fallback = 0;
+    ASSERT_TRUE(back) << cerror;
+    back->changes--;
+    ASSERT_TRUE(save(back, path("again.vxs")));
+    EXPECT_EQ(readbytes(path("again.vxs")), big);
+}
+
+TEST_F(NativeTest, ScriptIsKeptByteForByte) {
+    wsrec *ws = sheet("Scripted");
+    ws->script = scload(nullptr, SCF_USE | SCF_NODUP, "define v\rv = 1\ron IDLE\r v = 2\rend IDLE", nullptr, nullptr);
+    ASSERT_TRUE(ws->script);
+    Bytes body;
+    scwrite(ws->script, scwriter([&](const void *p, u32 n) -> u16 {
+                body.insert(body.end(), static_cast<const u8 *>(p), static_cast<const u8 *>(p) + n);
+                return 1;
+            }));
+    ASSERT_EQ(body.size(), scsize(ws->script));
+    auto [a, b] = roundtrip(ws);
+    ASSERT_FALSE(a.empty());
+    EXPECT_EQ(a, b);
+    ASSERT_TRUE(www->script);
+    std::string hay(a.begin(), a.end()), needle(body.begin(), body.end());
+    size_t at = hay.find(needle);
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(le16(a, at - 6), 0x800D);
+    EXPECT_EQ(le32(a, at - 4), u32(body.size()));
+    // Read back from the file, the script waits until its file is allowed.
+    EXPECT_FALSE(www->script->flags & SCF_READY);
+    EXPECT_EQ(std::string(www->script->source), "define v\rv = 1\ron IDLE\r v = 2\rend IDLE");
+}
+
+// ---- Reading rules ----------------------------------------------------------------
+
+class ReadRulesTest : public FilesTest {
+protected:
+    Bytes base;
+    size_t endat = 0;
+    void SetUp() override {
+        FilesTest::SetUp();
+        wsrec *ws = sheet("Base");
+        put(ws, 0, 0, "1");
+        ASSERT_TRUE(save(ws, path("base.vxs")));
+        free_ws(ws, 1);
+        base = readbytes(path("base.vxs"));
+        endat = base.size() - 4;
+    }
+    // The base file with bytes put before the end record.
+    bool opens(const Bytes &insert, size_t at = 0) {
+        Bytes b = base;
+        b.insert(b.begin() + long(at ? at : recordat(base, 18)), insert.begin(), insert.end());
+        writebytes(path("t.vxs"), b);
+        wsrec *ws = open(path("t.vxs"));
+        return ws != nullptr;
+    }
+};
+
+TEST_F(ReadRulesTest, RecordOrder) {
+    Bytes grp = {0x0E, 0x80, 0x22, 0, 0, 0};  // a group object header
+    Bytes hdr(36, 0);
+    hdr[32] = 11;  // kind: group
+    Bytes g = grp;
+    g.insert(g.end(), hdr.begin(), hdr.end());
+    Bytes end15 = {0x0F, 0x80, 0, 0, 0, 0};
+    // 14, 15, 14 reads: an object after a group's end.
+    Bytes seq = g;
+    seq.insert(seq.end(), end15.begin(), end15.end());
+    seq.insert(seq.end(), g.begin(), g.end());
+    seq.insert(seq.end(), end15.begin(), end15.end());
+    EXPECT_TRUE(opens(seq)) << cerror;
+    if (www) free_ws(www, 1);
+    // A group end without a group is refused.
+    EXPECT_FALSE(opens(end15));
+    EXPECT_EQ(cerror, 1276);
+    // A type-42 record of length 10 is skipped.
+    Bytes r42 = {42, 0, 10, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+    EXPECT_TRUE(opens(r42)) << cerror;
+    if (www) free_ws(www, 1);
+    // A style (9) after the objects (14) goes back: error 1275; so does a
+    // formula (8) after a style (9).
+    Bytes st = {0x09, 0x40, 26, 0, 0, 0};
+    st.resize(st.size() + 26, 0);
+    EXPECT_FALSE(opens(st));
+    EXPECT_EQ(cerror, 1275);
+    Bytes f8 = {0x08, 0x40, 6, 0, 0, 0, 1, 0, 0, 0, 0, 0xFF};
+    EXPECT_FALSE(opens(f8, recordat(base, 12)));
+    EXPECT_EQ(cerror, 1275);
+    EXPECT_EQ(firstws, nullptr);
+}
+
+TEST_F(ReadRulesTest, CellKindZeroWithFlagsReadsWithZeros) {
+    // A row record of one cell: flags 0x08 and kind 0.
+    Bytes row = {0x0C, 0x40, 1, 0, 3, 0, 2, 0, 2, 0, 0x08};
+    // The last row word (86) must admit row 3: the base file has row 0 only.
+    Bytes b = base;
+    b[winfowords(b) + 2 * 86] = 3;
+    b.insert(b.begin() + long(recordat(b, 13)), row.begin(), row.end());
+    writebytes(path("z.vxs"), b);
+    wsrec *ws = open(path("z.vxs"));
+    ASSERT_TRUE(ws) << cerror;
+    getcell(ws, 3, 2);
+    ASSERT_TRUE(apitem);
+    EXPECT_EQ(apitem->flags, 0x08);
+    EXPECT_EQ(apitem->marks, 0);
+    EXPECT_EQ(apitem->fmt, 0);
+    EXPECT_EQ(apitem->style, 0);
+    EXPECT_EQ(apitem->formula, 0);
+}
+
+TEST_F(ReadRulesTest, MissingEndRecordFails) {
+    Bytes b(base.begin(), base.end() - 4);
+    writebytes(path("cut.vxs"), b);
+    EXPECT_EQ(open(path("cut.vxs")), nullptr);
+    EXPECT_EQ(cerror, 1276);
+    EXPECT_EQ(firstws, nullptr);
+}
+
+// ---- Saving failures ---------------------------------------------------------------
+
+TEST_F(NativeTest, SizeLimitMidRowsLeavesTheOldFile) {
+    wsrec *ws = sheet("Limit");
+    put(ws, 0, 0, "old");
+    ASSERT_TRUE(save(ws, path("lim.vxs")));
+    Bytes old = readbytes(path("lim.vxs"));
+    std::string t(200, 'y');
+    for (s16 r = 0; r < 2000; r++) put(ws, r, 1, t.c_str());
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        signal(SIGXFSZ, SIG_IGN);
+        rlimit rl{100000, 100000};
+        setrlimit(RLIMIT_FSIZE, &rl);
+        reset_errors();
+        www = ws;
+        ws->modified = 1;
+        s16 r = sswrvorlex();
+        _exit(r == 0 && errcount == 1 && ws->modified == 1 ? 0 : 10 + r);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFEXITED(st));
+    EXPECT_EQ(WEXITSTATUS(st), 0);
+    EXPECT_EQ(readbytes(path("lim.vxs")), old);
+}
+
+TEST_F(NativeTest, UnsavedScriptEditsRefuseTheSave) {
+    wsrec *ws = sheet("Edits");
+    ASSERT_TRUE(save(ws, path("e.vxs")));
+    Bytes old = readbytes(path("e.vxs"));
+    put(ws, 0, 0, "5");
+    ws->modified = 1;
+    standin_scwin_make(ws, 1);
+    reset_errors();
+    www = ws;
+    EXPECT_EQ(sswrvorlex(), -99);
+    EXPECT_EQ(cerror, 1003);
+    EXPECT_EQ(readbytes(path("e.vxs")), old);
+    EXPECT_EQ(ws->modified, 1);
+}
+
+// ---- An independent reader ---------------------------------------------------------
+
+TEST_F(NativeTest, PythonReaderWalksWhatTheWriterMakes) {
+    std::vector<std::string> files;
+    wsrec *ws = seeds::sample("Py");
+    ASSERT_TRUE(ws);
+    ASSERT_FALSE(seeds::save(ws, path("plain.vxs")).empty());
+    ws->scramble = 1;
+    ASSERT_FALSE(seeds::save(ws, path("scr.vxs")).empty());
+    std::string t(250, 'z');
+    for (s16 c = 0; c < 300; c++) put(ws, 9, c, t.c_str());
+    ws->page.pgsize = 6;
+    ws->page.pgkind = 3;
+    ws->page.pgdata = static_cast<u8 *>(alloc(6));
+    ASSERT_FALSE(seeds::save(ws, path("long.vxs")).empty());
+    free_ws(ws, 1);
+    std::string table;
+    for (int i = 0; i < 8; i++) table += (i ? "," : "") + std::to_string(encryptnums[i]);
+    std::string cmd = "python3 '" + std::string(getenv("VX_SOURCE_DIR")) + "/tests/files/nativecheck.py' " + table;
+    for (const char *f : {"plain.vxs", "scr.vxs", "long.vxs"}) cmd += " '" + path(f) + "'";
+    cmd += " > '" + path("py.txt") + "' 2>&1";
+    int st = system(cmd.c_str());
+    Bytes o = readbytes(path("py.txt"));
+    EXPECT_EQ(st, 0) << std::string(o.begin(), o.end());
+}

@@ -1,0 +1,181 @@
+// Opening files: the kind by the first bytes, passwords, and the
+// converter vxcalc's file options.
+#include <sys/wait.h>
+
+#include "dg_answers.h"
+#include "engine/entry.h"
+#include "engine/eval.h"
+#include "engine/valstack.h"
+#include "files_fixture.h"
+#include "standin/script.h"
+
+TEST(FileKind, ByTheFirstBytes) {
+    struct row {
+        std::string head;
+        u16 kind;
+    };
+    const row rows[] = {
+        {"VRLXVXSS0110\x01", FK_NATIVE},
+        {"VRLXVXSS01b1\x00", FK_NATIVE1},
+        {"VRLXVXSC0110\x00", FK_SCRIPT},
+        {"VRLXVXSC01b1\x00", FK_SCRIPT},
+        {"VRLXVXHP01b1\x00", FK_HELP},
+        {std::string("\x00\x00\x02\x00\x06\x04", 6), FK_LOTUS},
+        {std::string("\x09\x00\x04\x00\x02\x00", 6), FK_BIFF},
+        {"VRLXRTSS0110\x00", FK_RTSHEET},
+        {"VRLXRTSC0110\x00", FK_RTSCRIPT},
+        {"table\r\n0,1\r\n", FK_DIF},
+        {"TABLE\r\n0,1\r\n", FK_DIF},
+        {"ID;PVRLX\r\n", FK_SYLK},
+        {"id;p\r\n", FK_TEXT},
+        {"abc", FK_TEXT},
+        {"", FK_TEXT},
+        {std::string("\x00\x00\x02", 3), FK_TEXT},
+    };
+    for (const row &r : rows) {
+        u32 n = u32(r.head.size() > 13 ? 13 : r.head.size());
+        EXPECT_EQ(ssfilekind(reinterpret_cast<const u8 *>(r.head.data()), n), r.kind) << r.head;
+    }
+}
+
+class OpenTest : public FilesTest {};
+
+TEST_F(OpenTest, RealTimeFilesAreRefusedWithTheirTexts) {
+    const char *const sigs[] = {"VRLXRTSS0110", "VRLXRTSC0110"};
+    const char *const texts[] = {"Dado Zuro Zazuzi can not be loaded in this version of Vorlex",
+                                 "Rura Dizi Vuzorud can not be loaded in this version of Vorlex"};
+    for (int i = 0; i < 2; i++) {
+        standin_controls_reset();
+        std::string s = std::string(sigs[i]) + std::string(20, '\0');
+        writebytes(path("rt"), Bytes(s.begin(), s.end()));
+        EXPECT_EQ(open(path("rt")), nullptr);
+        ASSERT_EQ(standin_dgmessage_log().size(), 1u);
+        EXPECT_EQ(standin_dgmessage_log()[0].text, texts[i]);
+        EXPECT_EQ(firstws, nullptr);
+    }
+}
+
+TEST_F(OpenTest, KindsWithoutTheirReaderRecord1276) {
+    Bytes lotus = {0, 0, 2, 0, 6, 4, 0, 0};
+    writebytes(path("l.wk1"), lotus);
+    EXPECT_EQ(open(path("l.wk1")), nullptr);
+    EXPECT_EQ(cerror, 1276);
+    EXPECT_EQ(firstws, nullptr);
+}
+
+class PasswordTest : public FilesTest {
+protected:
+    void SetUp() override {
+        FilesTest::SetUp();
+        wsrec *ws = sheet("Locked");
+        memcpy(ws->passwd[0].text, "\x06" "secret", 7);
+        memcpy(ws->passwd[1].text, "\x04" "look", 5);
+        ws->passwd[1].access = 1;
+        ASSERT_TRUE(save(ws, path("pw.vxs")));
+        free_ws(ws, 1);
+    }
+    scriptrec *dg = nullptr;
+    // The password question's answers; then it is cancelled (no text).
+    void answers(std::initializer_list<const char *> list) {
+        std::vector<std::string> v;
+        for (const char *a : list) v.push_back(std::string("\"") + a + "\"");
+        dg = dg_answers("DGAskPassword", v, "0");
+    }
+};
+
+TEST_F(PasswordTest, ThreeWrongAnswersLeaveNoSheet) {
+    answers({"one", "two", "three", "secret"});
+    EXPECT_EQ(open(path("pw.vxs")), nullptr);
+    EXPECT_EQ(failedpassword, 1);
+    EXPECT_EQ(cerror, 0);  // no 1276 after a refused password
+    EXPECT_EQ(firstws, nullptr);
+    int shown = 0;
+    for (const standin_msgbox &m : standin_dgmessage_log())
+        if (m.text == "The password is not correct") shown++;
+    EXPECT_EQ(shown, 3);
+    EXPECT_EQ(dg_asked(dg), 3);
+}
+
+TEST_F(PasswordTest, FirstSlotOpensSecondOpensRestricted) {
+    answers({"secret"});
+    wsrec *ws = open(path("pw.vxs"));
+    ASSERT_TRUE(ws) << cerror;
+    EXPECT_EQ(ws->readonly, 0);
+    free_ws(ws, 1);
+    answers({"wrong", "look"});
+    ws = open(path("pw.vxs"));
+    ASSERT_TRUE(ws) << cerror;
+    EXPECT_EQ(ws->readonly, 1);
+    // A restricted sheet refuses to be saved.
+    EXPECT_FALSE(save(ws, path("other.vxs")));
+    EXPECT_EQ(cerror, 1070);
+}
+
+TEST_F(PasswordTest, CancelStopsQuietly) {
+    EXPECT_EQ(open(path("pw.vxs")), nullptr);
+    EXPECT_EQ(cerror, 0);
+    EXPECT_EQ(firstws, nullptr);
+    for (const standin_msgbox &m : standin_dgmessage_log()) EXPECT_NE(m.text, "The password is not correct");
+}
+
+// ---- The converter -------------------------------------------------------------------
+
+class ConverterTest : public FilesTest {
+protected:
+    std::string out, err;
+    int status = -1;
+    int run(const std::string &args, const std::string &input = "", const std::string &env = "") {
+        std::string in = path("in.txt"), o = path("out.txt"), e = path("err.txt");
+        writebytes(in, Bytes(input.begin(), input.end()));
+        std::string exe = std::string(getenv("VX_BINARY_DIR")) + "/vorlex/vxcalc";
+        std::string cmd = env + "'" + exe + "' " + args + " < '" + in + "' > '" + o + "' 2> '" + e + "'";
+        int st = system(cmd.c_str());
+        Bytes ob = readbytes(o), eb = readbytes(e);
+        out.assign(ob.begin(), ob.end());
+        err.assign(eb.begin(), eb.end());
+        status = WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+        return status;
+    }
+};
+
+TEST_F(ConverterTest, OpenThenSaveGivesTheInProcessBytes) {
+    ASSERT_EQ(run("--quiet --save native '" + path("a.vxs") + "'", "A1\t2\nA2\t=A1*4\nB3\twords\n"), 0) << err;
+    ASSERT_EQ(run("--open '" + path("a.vxs") + "' --no-recalc --save native '" + path("b.vxs") + "'"), 0) << err;
+    EXPECT_EQ(out, "A1\tnumber\t2\t\nA2\tnumber\t8\t=A1*4\nB3\ttext\twords\t\n");
+    wsrec *ws = open(path("a.vxs"));
+    ASSERT_TRUE(ws) << cerror;
+    ASSERT_TRUE(save(ws, path("c.vxs")));
+    EXPECT_EQ(readbytes(path("b.vxs")), readbytes(path("c.vxs")));
+}
+
+TEST_F(ConverterTest, InfoAndCellInfo) {
+    ASSERT_EQ(run("--quiet --save native '" + path("a.vxs") + "'", "A1\t2\n"), 0) << err;
+    ASSERT_EQ(run("--open '" + path("a.vxs") + "' --info --cellinfo"), 0) << err;
+    EXPECT_NE(out.find("refstyle\tA1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("recalc\tautomatic\tnatural\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("columns\t-1:780,32767:1480\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("A1\tnumber\t2\t\tformat=0012\tlocked=0\thidden=0\tmarks=00\tstyle=0\n"), std::string::npos) << out;
+}
+
+TEST_F(ConverterTest, PasswordFileAndStatuses) {
+    wsrec *ws = sheet("Locked");
+    memcpy(ws->passwd[0].text, "\x06" "secret", 7);
+    ASSERT_TRUE(save(ws, path("pw.vxs")));
+    free_ws(ws, 1);
+    writebytes(path("pw.txt"), Bytes{'n', 'o', '\n', 's', 'e', 'c', 'r', 'e', 't', '\n'});
+    EXPECT_EQ(run("--open '" + path("pw.vxs") + "' --password-file '" + path("pw.txt") + "'"), 0) << err;
+    EXPECT_EQ(run("--open '" + path("pw.vxs") + "'"), 3);
+    EXPECT_EQ(err, "0\tthe file was not opened\n");
+    EXPECT_EQ(run("--open '" + path("none.vxs") + "'"), 3);
+    EXPECT_EQ(err.substr(0, 3), "-1\t");
+    EXPECT_EQ(run("--save native '" + path("no/such/dir.vxs") + "'"), 4);
+    // The password reaches no output and no trace.
+    std::string trace = path("trace.txt");
+    EXPECT_EQ(run("--open '" + path("pw.vxs") + "' --password-file '" + path("pw.txt") + "' --info --cellinfo",
+                  "", "VORLEX_TRACE='" + trace + "' "),
+              0);
+    EXPECT_EQ(out.find("secret"), std::string::npos);
+    EXPECT_EQ(err.find("secret"), std::string::npos);
+    Bytes tr = readbytes(trace);
+    EXPECT_EQ(std::string(tr.begin(), tr.end()).find("secret"), std::string::npos);
+}

@@ -1,0 +1,203 @@
+// vxcalc's file options.
+#include "vxcalc_files.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "controls/controls.h"
+#include "engine/tables.h"
+#include "engine/unparse.h"
+#include "files/open.h"
+#include "files/sylk.h"
+#include "lib/messages.h"
+#include "lib/numfmt.h"
+#include "lib/quote.h"
+#include "lib/ustr.h"
+#include "macroman.h"
+#include "script/script.h"
+
+vxfileopts vxfiles;
+
+const char *const vxfileusage =
+    "  --open FILE           open a worksheet file first; entries then change it\n"
+    "  --save KIND FILE      save the sheet after the entries (repeatable); KIND: native,\n"
+    "                        sylk, dif or text\n"
+    "  --password-file FILE  answers to password questions, one a line\n"
+    "  --no-recalc           do not recalculate after the entries\n"
+    "  --quiet               no cell lines\n"
+    "  --info                the sheet's settings, size runs and names, before the cells\n"
+    "  --cellinfo            per cell also format, lock, hidden, marks and style\n"
+    "Open and save failures: CODE<TAB>text on standard error; exit status 3 (open)\n"
+    "or 4 (save).\n";
+
+namespace {
+
+using clk = std::chrono::steady_clock;
+double since(clk::time_point t) { return std::chrono::duration<double>(clk::now() - t).count(); }
+
+// Save kinds by name: the type byte of a save to a name.
+int savekind(const std::string &k) {
+    if (k == "native") return 0;
+    if (k == "dif") return 1;
+    if (k == "wks") return 2;
+    if (k == "wk1") return 3;
+    if (k == "text") return 4;
+    if (k == "sylk") return 5;
+    return -1;
+}
+
+void report() {
+    if (!cerror && !lerror) {  // a refused password reports nothing of its own
+        fprintf(stderr, "0\tthe file was not opened\n");
+        return;
+    }
+    std::string text(reinterpret_cast<const char *>(scerrstr + 1), scerrstr[0]);
+    fprintf(stderr, "%d\t%s\n", int(cerror ? cerror : lerror), macroman::to_utf8(text).c_str());
+}
+
+bool pname(const std::string &utf8, uchar *out) {
+    std::string mac;
+    if (!macroman::from_utf8(utf8, mac) || mac.size() > LSTR_MAX) return false;
+    out[0] = uchar(mac.size());
+    memcpy(out + 1, mac.data(), mac.size());
+    return true;
+}
+
+std::string runs(const szrun *r, s16 n) {
+    std::string s;
+    for (s16 i = 0; r && i < n; i++) {
+        if (i) s += ",";
+        s += std::to_string(s16(r[i].last)) + ":" + std::to_string(r[i].size);
+    }
+    return s;
+}
+
+}  // namespace
+
+int vxfileoption(int argc, char **argv, int &i) {
+    std::string a = argv[i];
+    if (a == "--open" || a == "--password-file") {
+        if (i + 1 >= argc) return -1;
+        (a == "--open" ? vxfiles.open : vxfiles.pwfile) = argv[++i];
+        return 1;
+    }
+    if (a == "--save") {
+        if (i + 2 >= argc || savekind(argv[i + 1]) < 0) return -1;
+        vxfiles.saves.emplace_back(savekind(argv[i + 1]), argv[i + 2]);
+        i += 2;
+        return 1;
+    }
+    if (a == "--no-recalc") vxfiles.norecalc = true;
+    else if (a == "--quiet") vxfiles.quiet = true;
+    else if (a == "--info") vxfiles.info = true;
+    else if (a == "--cellinfo") vxfiles.cellinfo = true;
+    else return 0;
+    return 1;
+}
+
+// The answers become the dialog script library's password question: a
+// "DG" whose DGAskPassword gives them in turn, then no text (cancel).
+scriptrec *vxpasswords = nullptr;
+
+void vxdroppasswords() {
+    if (!vxpasswords) return;
+    if (vxpasswords->source) memset(vxpasswords->source, 0, vxpasswords->srclen);
+    scfree(&vxpasswords);
+}
+
+bool vxloadpasswords() {
+    if (!vxfiles.pwfile) return true;
+    FILE *f = fopen(vxfiles.pwfile, "r");
+    if (!f) return false;
+    char line[LSTR_BUF + 2];
+    std::string src = "define asked\rfunction DGAskPassword(q)\r asked = asked + 1\r";
+    int k = 0;
+    while (fgets(line, sizeof line, f)) {
+        size_t n = strcspn(line, "\r\n");
+        line[n] = 0;
+        char q[2 * LSTR_BUF + 4];
+        cmdquote(q, sizeof q, reinterpret_cast<const uchar *>(line), n);
+        src += " if asked = " + std::to_string(++k) + "\r  return " + q + "\r end if\r";
+        memset(line, 0, sizeof line);
+        memset(q, 0, sizeof q);
+    }
+    fclose(f);
+    src += " return 0\rend function";
+    static const uchar dg[] = "\x02" "DG";
+    vxpasswords = scload(dg, SCF_LIST | SCF_USE | SCF_NODUP, src.c_str(), nullptr, nullptr);
+    std::fill(src.begin(), src.end(), 0);
+    return vxpasswords != nullptr;
+}
+
+wsrec *vxopen() {
+    slkbatch = 1;  // no one to ask: formulas without a SYLK form stay text
+    uchar name[LSTR_BUF + 1];
+    if (!pname(vxfiles.open, name)) {
+        fprintf(stderr, "0\tthe file name is too long or has characters the sheet cannot hold\n");
+        return nullptr;
+    }
+    reset_errors();
+    auto t0 = clk::now();
+    u16 ok = ssopenfile(name, nullptr);
+    vxfiles.reading += since(t0);
+    vxdroppasswords();
+    if (!ok || !www) {
+        report();
+        return nullptr;
+    }
+    return www;
+}
+
+bool vxsaveall(wsrec *ws) {
+    slkbatch = 1;
+    for (auto &s : vxfiles.saves) {
+        uchar name[LSTR_BUF + 1];
+        if (!pname(s.second, name)) {
+            fprintf(stderr, "0\tthe file name is too long or has characters the sheet cannot hold\n");
+            return false;
+        }
+        reset_errors();
+        www = ws;
+        auto t0 = clk::now();
+        u16 ok = sssaveto(u8(s.first), name);
+        vxfiles.writing += since(t0);
+        if (!ok) {
+            report();
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string vxinfo(wsrec *ws) {
+    static const char *const orders[] = {"natural", "column", "row"};
+    std::string o;
+    o += std::string("refstyle\t") + (ws->refstyle ? "A1" : "R1C1") + "\n";
+    o += std::string("recalc\t") + (ws->autocalc ? "automatic" : "manual") + "\t" + orders[ws->order <= 2 ? ws->order : 0] + "\n";
+    char buf[64];
+    snprintf(buf, sizeof buf, "%.17g", ws->itdelta);
+    o += "iteration\t" + std::to_string(ws->itcount) + "\t" + buf + "\n";
+    o += std::string("protection\t") + (ws->protect ? "on" : "off") + "\n";
+    o += "columns\t" + runs(ws->colsz, ws->ncolsz) + "\n";
+    o += "rows\t" + runs(ws->rowsz, ws->nrowsz) + "\n";
+    for (u16 i = 0; i < ws->nnames; i++) {
+        const namerec *n = ws->names[i];
+        if (!n) continue;
+        std::string name(reinterpret_cast<const char *>(n->name() + 1), n->name()[0]);
+        rrr = ccc = 0;
+        www = ws;
+        std::string def = ssunparsecode(ws, n->code(), n->codelen1 - 1u);
+        o += "name\t" + macroman::to_utf8(name) + "\t=" + macroman::to_utf8(def) + "\n";
+    }
+    return o;
+}
+
+std::string vxcellinfo(const cellrec *c) {
+    char buf[96];
+    snprintf(buf, sizeof buf, "\tformat=%04X\tlocked=%d\thidden=%d\tmarks=%02X\tstyle=%u", c->fmt,
+             (c->flags & CF_LOCKED) ? 1 : 0, (c->fmt & FMT_HIDDEN) ? 1 : 0, c->marks, c->style);
+    return buf;
+}
