@@ -23,12 +23,11 @@
 #include "vxtokens.h"
 
 u16 sclinenr = 0;
-u8 cmd_separator = ';';
 
 namespace {
 
 // Texts of the compiler's own overflow errors.
-enum : u16 { TX_TOOMANYIMPORTS = 1186 };
+enum : u16 { TX_TOOMANYIMPORTS = 1191 };
 
 // Symbol flags.
 enum : u16 { SY_FUNC = 1, SY_VAR = 2, SY_LOCAL = 4, SY_SCRIPT = 8, SY_IMPORT = 16, SY_FIXED = 0x40 };

@@ -25,7 +25,7 @@ u32 nextscptid = 0;
 namespace {
 
 // Text of a refused script file.
-enum : u16 { TX_BADSCRIPT = 1187, TX_NOOPEN = 1188 };
+enum : u16 { TX_BADSCRIPT = 1192, TX_NOOPEN = 1193 };
 // Largest code or source a file may declare.
 enum : u32 { SC_MAXPART = 64u << 20 };
 // Flag word of scripts attached to worksheets and controls.

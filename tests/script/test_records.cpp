@@ -278,7 +278,7 @@ TEST_F(RecordTest, DamagedCodeIsRefused) {
     int i = 0;
     for (auto &b : bad) {
         EXPECT_FALSE(load(b)) << i;
-        EXPECT_EQ(cerror, 1187) << i;
+        EXPECT_EQ(cerror, 1192) << i;
         i++;
     }
     EXPECT_EQ(firstscript, nullptr);
