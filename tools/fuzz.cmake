@@ -2,7 +2,8 @@
 # under ctest for a bounded number of seeded mutations of the installation
 # files, the formula and command-line corpora and the evaluation seeds.
 set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command printer native eval f2_sylk f2_dif
-    f2_text f2_r1c1 f2_pictures f3_biff f3_lotus f3_unparseb f3_infix controls)
+    f2_text f2_r1c1 f2_pictures f3_biff f3_lotus f3_unparseb f3_infix controls
+    script scriptfile)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
@@ -28,6 +29,9 @@ set(fuzz_seed_native ${CMAKE_BINARY_DIR}/seeds/native-plain.vxs ${CMAKE_BINARY_D
                      ${CMAKE_BINARY_DIR}/seeds/native-first.vxs)
 set(fuzz_seed_cmdline --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
 set(fuzz_seed_command --lines ${CMAKE_SOURCE_DIR}/fuzz/cmdlines.txt)
+set(fuzz_seed_script --lines ${CMAKE_SOURCE_DIR}/fuzz/scripts.txt)
+set(fuzz_seed_scriptfile --lines ${CMAKE_SOURCE_DIR}/fuzz/scripts.txt)
+set(fuzz_runs_scriptfile 5000)
 set(fuzz_seed_eval --lines ${CMAKE_SOURCE_DIR}/fuzz/eval_seeds.txt)
 set(fuzz_runs_eval 3000)
 set(fuzz_runs_formula 200000)

@@ -1,9 +1,11 @@
 // vxcalc's file options.
 #include "vxcalc_files.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "controls/controls.h"
 #include "engine/tables.h"
@@ -12,8 +14,10 @@
 #include "files/sylk.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
+#include "lib/quote.h"
 #include "lib/ustr.h"
 #include "macroman.h"
+#include "script/script.h"
 
 vxfileopts vxfiles;
 
@@ -94,21 +98,38 @@ int vxfileoption(int argc, char **argv, int &i) {
     return 1;
 }
 
+// The answers become the dialog script library's password question: a
+// "DG" whose DGAskPassword gives them in turn, then no text (cancel).
+scriptrec *vxpasswords = nullptr;
+
+void vxdroppasswords() {
+    if (!vxpasswords) return;
+    if (vxpasswords->source) memset(vxpasswords->source, 0, vxpasswords->srclen);
+    scfree(&vxpasswords);
+}
+
 bool vxloadpasswords() {
     if (!vxfiles.pwfile) return true;
     FILE *f = fopen(vxfiles.pwfile, "r");
     if (!f) return false;
     char line[LSTR_BUF + 2];
-    uchar answer[LSTR_BUF + 1];
+    std::string src = "define asked\rfunction DGAskPassword(q)\r asked = asked + 1\r";
+    int k = 0;
     while (fgets(line, sizeof line, f)) {
         size_t n = strcspn(line, "\r\n");
         line[n] = 0;
-        if (pname(line, answer)) dgpushanswer(answer);
-        memset(answer, 0, sizeof answer);
+        char q[2 * LSTR_BUF + 4];
+        cmdquote(q, sizeof q, reinterpret_cast<const uchar *>(line), n);
+        src += " if asked = " + std::to_string(++k) + "\r  return " + q + "\r end if\r";
         memset(line, 0, sizeof line);
+        memset(q, 0, sizeof q);
     }
     fclose(f);
-    return true;
+    src += " return 0\rend function";
+    static const uchar dg[] = "\x02" "DG";
+    vxpasswords = scload(dg, SCF_LIST | SCF_USE | SCF_NODUP, src.c_str(), nullptr, nullptr);
+    std::fill(src.begin(), src.end(), 0);
+    return vxpasswords != nullptr;
 }
 
 wsrec *vxopen() {
@@ -122,7 +143,7 @@ wsrec *vxopen() {
     auto t0 = clk::now();
     u16 ok = ssopenfile(name, nullptr);
     vxfiles.reading += since(t0);
-    dgclearanswers();
+    vxdroppasswords();
     if (!ok || !www) {
         report();
         return nullptr;

@@ -10,9 +10,6 @@
 
 #include <cstring>
 
-// Provided by the script layer's records.
-u16 sccopy(const scriptrec *s, scriptrec **out);
-
 u16 showqk = 0;
 u16 useqk = 1;
 u16 remdlg = 1;

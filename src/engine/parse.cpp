@@ -595,6 +595,7 @@ void parseargs() {
         return;
     }
     const blanks bclose = cur();
+    if (t == OP_SCRIPTCALL && compiling) scfixargs(scope, index, n);
     if (t == OP_SCRIPTCALL && mn != mx && !compiling) {
         // The call's argument count is part of its item: calls with other
         // counts are other items.

@@ -71,5 +71,8 @@ u16 tokeq(const char *name);
 // function (toknumb 27, sctype, scnumb, minargs, maxargs); 1 when taken.
 u16 sccvtdata();
 u16 sccvtfunc();
+// Called after a script function call's arguments while `compiling`:
+// fixes the argument count of the function (scope, number) at n.
+void scfixargs(u16 scope, u16 index, u16 n);
 
 void parse_reset();

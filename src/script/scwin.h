@@ -19,6 +19,9 @@ ctrl *scwinfield(scwin *w);
 void scsetscroll(scwin *w);
 // Every-instance painter of script windows.
 void sceveryinstance(ctdrawfn fn, ctrl *c);
+// Hands a line that runs to the learn window (line end added); nothing
+// unless learn mode is on.
+void sclearntext(const char *line, u16 flags);
 
 // Closes a script window (asking about unsaved changes is the caller's).
 void scclose(wind *w);

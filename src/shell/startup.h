@@ -93,3 +93,4 @@ int signal_pipe_fd();
 
 // Forgets the start-up state (tests).
 void reset_startup();
+

@@ -96,6 +96,7 @@ void selection_clear_event(union _XEvent *) { NOTE(selection_clear_event); }
 
 void CBShowClipboard() { NOTE(CBShowClipboard); }
 
+
 // ---- The system clipboard ----------------------------------------------------------
 
 void standin_shell_clipboard_text(const std::string &text) {

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "script/script.h"
 #include "engine/cells.h"
 #include "engine/check.h"
 #include "engine/clip.h"
@@ -47,6 +48,7 @@ protected:
     }
     void reset() {
         engine_reset();
+        script_reset();
         standin_script_reset();
         standin_shell_reset();
         reset_event_state();

@@ -9,6 +9,7 @@
 #include "engine/reftext.h"
 #include "engine/tables.h"
 #include "eval_util.h"
+#include "fake_script.h"
 #include "lib/cmdfile.h"
 
 namespace {
@@ -288,28 +289,28 @@ class ScriptOpTest : public EvaluatorTest {
 protected:
     scriptrec *s = nullptr;
     runrec rec{};
-    void SetUp() override {
-        EvaluatorTest::SetUp();
-        s = standin_script_make(2);
+    void TearDown() override {
+        script_reset();
+        EvaluatorTest::TearDown();
     }
     // Runs the script code from offset 0 as a direct run of its own.
     void runscript(code &c, const std::vector<u32> &functions, u16 nglobals) {
-        standin_script_tables(s, c.data(), functions, nglobals);
+        s = fake_script(c.b, functions, nglobals, 2);
         static const u8 endcode[] = {TK_END};
         sccheckstack(65);
         curvalue = scstack;
-        rec = runrec{nullptr, s, c.data(), endcode, vsindex(curvalue), 1};
+        rec = runrec{nullptr, s, s->code, endcode, vsindex(curvalue), 1};
         curscrun = &rec;
         curscript = s;
         retequ = nullptr;
-        curequ = c.data();
+        curequ = s->code;
         sscalc();
     }
-    valrec global(u16 i) { return *standin_script_global(s, i); }
+    valrec global(u16 i) { return *scglobal(s, i); }
     void ended() {
         EXPECT_EQ(curscrun, nullptr);
         EXPECT_EQ(curscript, nullptr);
-        EXPECT_EQ(standin_script_uses(s), 1);
+        EXPECT_EQ(s->uses, 1);
         EXPECT_EQ(curscstack, nullptr);
     }
 };
@@ -363,7 +364,6 @@ TEST_F(ScriptOpTest, CallAndReturn) {
     n.op(TK_S_RESULT).op(TK_SCRIPTVAR).byte(3).byte(1).op(TK_ADD).op(TK_S_RETURN);
     u32 h = n.here();
     n.op(TK_S_ENTRY).byte(1).byte(0).op(TK_SCRIPTVAR).byte(3).byte(1).k(TK_MULK, 10).op(TK_S_RETURN);
-    s = standin_script_make(2);
     runscript(n, {g, h}, 1);
     EXPECT_TRUE(isnum(global(0), 55)) << global(0).type;
     ended();
@@ -371,14 +371,11 @@ TEST_F(ScriptOpTest, CallAndReturn) {
     // A call of a function the script does not have fails with 61.
     code d;
     d.num(1).op(TK_SCRIPTCALL).byte(1).byte(0).byte(5).op(TK_S_RESULT).op(TK_S_ASSIGN).byte(0).byte(0).op(TK_S_END);
-    standin_script_make(0);
-    s = standin_script_make(2);
     runscript(d, {}, 1);
     EXPECT_TRUE(iserr(global(0), 61));
     // An unknown variable gives 60.
     code v;
     v.op(TK_SCRIPTVAR).byte(0).byte(9).op(TK_S_ASSIGN).byte(0).byte(0).op(TK_S_END);
-    s = standin_script_make(2);
     runscript(v, {}, 1);
     EXPECT_TRUE(iserr(global(0), 60));
 }

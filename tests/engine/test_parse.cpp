@@ -342,8 +342,7 @@ TEST_F(ParseTest, ScriptModeAsksTheCompilersHooks) {
     compiling = 1;
     bytes b = P("A1+x");
     compiling = 0;
-    EXPECT_TRUE(b.empty());  // the stand-in knows no variable x
-    EXPECT_EQ(standin_script_count("sccvtdata"), 2);
+    EXPECT_TRUE(b.empty());  // no script is being compiled: no variable x
     compiling = 1;
     b = P("A1+Main:B2");
     compiling = 0;

@@ -15,6 +15,8 @@
 #include "engine/tables.h"
 #include "engine/undo.h"
 #include "engine_fixture.h"
+#include "engine/valstack.h"
+#include "script/script.h"
 #include "objects/objects.h"
 #include "script/scwin.h"
 #include "sheetwin/sheetwin.h"
@@ -302,14 +304,20 @@ TEST_F(SheetTest, ClosingWindowsRenumbersThenFreesAndUnbinds) {
     EXPECT_EQ(firstws, user);
     EXPECT_EQ(user->next, nullptr);
     EXPECT_EQ(user->extws[0].ws, nullptr);  // unbound
-    EXPECT_EQ(standin_script_count("scmessage"), 0);
 
     // The active window tells the sheet's script and discards the undo.
-    user->script = standin_script_make(1);
+    // Its handler 8 counts in a variable; one more use keeps the script
+    // after the sheet lets it go.
+    scriptrec *script = scload(nullptr, SCF_USE | SCF_NODUP, "define n\ron DEACTIVATE\rlet n = n + 8\rend DEACTIVATE", nullptr, nullptr);
+    ASSERT_NE(script, nullptr);
+    script->uses++;
+    user->script = script;
     undo = UNDO_INSERT;
     undoblk.ws = 12345;
     ssclose(wu);
-    EXPECT_EQ(standin_script_calls().front(), "scmessage(8)");
+    ASSERT_EQ(script->uses, 1);
+    EXPECT_EQ(scglobal(script, 0)->v.num, 8);
+    scfree(&script);
     EXPECT_EQ(undo, UNDO_NONE);
     EXPECT_EQ(firstws, nullptr);
     EXPECT_EQ(psswin, nullptr);

@@ -1,6 +1,7 @@
 // Helpers of the foreign-file tests: a sheet fixture on the real commands
 // file, lines fed to the readers from memory, and byte dumps.
 #pragma once
+#include "dg_answers.h"
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -19,7 +20,6 @@
 #include "engine/eval.h"
 #include "engine/valstack.h"
 #include "standin/controls.h"
-#include "standin/script.h"
 
 using bytes = std::vector<u8>;
 
@@ -66,24 +66,12 @@ struct feed {
     }
 };
 
-// Answers the next command lines (the formula questions) with these
-// numbers, left in popval; a negative one makes the command fail. After
-// the last the commands answer 2.
+// Answers the next formula questions with these numbers, through the
+// dialog script library's question function; after the last it answers 2.
 inline void answers(std::vector<int> a) {
-    static std::vector<int> queue;
-    queue = std::move(a);
-    standin_script_command_hook([](clstr) -> u16 {
-        int v = 2;
-        if (!queue.empty()) {
-            v = queue.front();
-            queue.erase(queue.begin());
-        }
-        if (v < 0) return 0;
-        popval = valrec{};
-        popval.type = VT_NUMBER;
-        popval.v.num = v;
-        return 1;
-    });
+    std::vector<std::string> v;
+    for (int x : a) v.push_back(std::to_string(x));
+    dg_answers("DGAskNumber", v, "2");
 }
 
 // The cell's text as the sheet holds it: a number in general form, a

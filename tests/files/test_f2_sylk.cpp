@@ -191,7 +191,7 @@ TEST_F(SylkTest, NamesAndOutOfRangeNumbers) {
 TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {
     answers({1, 2});
     ASSERT_TRUE(read("ID;P\nC;Y1;X1;EFOO(1)\nC;Y2;X1;EBAR(2);N\nC;Y3;X1;EBAZ(3)\nC;Y4;X1;E1+1\nE\n"));
-    EXPECT_EQ(standin_script_count("sscommand"), 2);
+    EXPECT_EQ(dg_asked_now(), 2);
     EXPECT_EQ(val(0, 0), "FOO(1)");
     EXPECT_EQ(val(1, 0), "BAR(2)");
     EXPECT_EQ(val(2, 0), "BAZ(3)");
@@ -318,7 +318,7 @@ TEST_F(SylkTest, FormulasOutAndTheirQuestion) {
     EXPECT_NE(f.find(";E1+2\n"), std::string::npos) << f;
     EXPECT_NE(f.find("C;K\"PMT(1,2,3)&\"a;;b\"\"\n"), std::string::npos) << f;
     EXPECT_NE(f.find(";ERC[-3]&\";;\"\n"), std::string::npos) << f;
-    EXPECT_EQ(standin_script_count("sscommand"), 2);
+    EXPECT_EQ(dg_asked_now(), 2);
     EXPECT_EQ(cerror, TXT_FMLCOUNT);
     // Read back: the K text of a formula keeps its inner quotes.
     wsrec *w2 = sheet("Two");

@@ -171,42 +171,25 @@ TEST_F(LotusTest, LabelsWidthsAndNames) {
 }
 
 TEST_F(LotusTest, NameQuestions) {
-    static uchar answer[] = {4, 'N', 'i', 'c', 'e', 0};
-    int asked = 0;
-    standin_script_command_hook([&](clstr) -> u16 {
-        asked++;
-        popval = valrec{};
-        popval.type = VT_OWNED;
-        popval.v.owned = answer;
-        return 1;
-    });
+    // The dialog script library answers the name question.
+    dg_answers("DGAskText", {"\"Nice\""}, "0");
     ASSERT_EQ(read(sheetof(lname("94th", 0, 0, 0, 0))), 1);
     popval = valrec{};
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dg_asked_now(), 1);
     uchar nm[] = {4, 'N', 'i', 'c', 'e', 0};
     EXPECT_GE(find_name(nm, ws), 0);
-    // A refusal ends the import.
-    standin_script_command_hook([](clstr) -> u16 { return 0; });
+    // A refusal (no text) ends the import.
     ws = sheet("Refused");
     EXPECT_EQ(read(sheetof(lname("9x", 0, 0, 0, 0))), 0);
-    standin_script_command_hook(nullptr);
 }
 
 TEST_F(LotusTest, FormulasThatCannotBeCarried) {
     std::string r = lformula(0, 0, lint(1) + op(0x72) + op(3), 42);
     r += lformula(0, 1, lint(1) + op(0x72) + op(3), 7);
     r += lformula(0, 2, lref(0, 0) + op(0x6E) + op(3), std::nan(""));
-    int asked = 0;
-    standin_script_command_hook([&](clstr) -> u16 {
-        asked++;
-        popval = valrec{};
-        popval.type = VT_NUMBER;
-        popval.v.num = 2;
-        return 1;
-    });
+    answers({2});
     ASSERT_EQ(read(sheetof(r)), 1);
-    standin_script_command_hook(nullptr);
-    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(dg_asked_now(), 1);
     EXPECT_EQ(val(0, 0), "42");
     EXPECT_EQ(val(1, 0), "7");
     EXPECT_EQ(val(2, 0), "");

@@ -232,10 +232,14 @@ TEST_F(NativeTest, FallbackBuffersGiveTheSameBytes) {
 
 TEST_F(NativeTest, ScriptIsKeptByteForByte) {
     wsrec *ws = sheet("Scripted");
-    ws->script = standin_script_make(1);
+    ws->script = scload(nullptr, SCF_USE | SCF_NODUP, "define v\rv = 1\ron IDLE\r v = 2\rend IDLE", nullptr, nullptr);
+    ASSERT_TRUE(ws->script);
     Bytes body;
-    for (int i = 0; i < 300; i++) body.push_back(u8(i * 7));
-    standin_script_store(ws->script, body);
+    scwrite(ws->script, scwriter([&](const void *p, u32 n) -> u16 {
+                body.insert(body.end(), static_cast<const u8 *>(p), static_cast<const u8 *>(p) + n);
+                return 1;
+            }));
+    ASSERT_EQ(body.size(), scsize(ws->script));
     auto [a, b] = roundtrip(ws);
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a, b);
@@ -244,7 +248,10 @@ TEST_F(NativeTest, ScriptIsKeptByteForByte) {
     size_t at = hay.find(needle);
     ASSERT_NE(at, std::string::npos);
     EXPECT_EQ(le16(a, at - 6), 0x800D);
-    EXPECT_EQ(le32(a, at - 4), 300u);
+    EXPECT_EQ(le32(a, at - 4), u32(body.size()));
+    // Read back from the file, the script waits until its file is allowed.
+    EXPECT_FALSE(www->script->flags & SCF_READY);
+    EXPECT_EQ(std::string(www->script->source), "define v\rv = 1\ron IDLE\r v = 2\rend IDLE");
 }
 
 // ---- Reading rules ----------------------------------------------------------------

@@ -2,6 +2,7 @@
 // converter vxcalc's file options.
 #include <sys/wait.h>
 
+#include "dg_answers.h"
 #include "engine/entry.h"
 #include "engine/eval.h"
 #include "engine/valstack.h"
@@ -88,8 +89,12 @@ protected:
         ASSERT_TRUE(save(ws, path("pw.vxs")));
         free_ws(ws, 1);
     }
+    scriptrec *dg = nullptr;
+    // The password question's answers; then it is cancelled (no text).
     void answers(std::initializer_list<const char *> list) {
-        for (const char *a : list) dgpushanswer(L(a));
+        std::vector<std::string> v;
+        for (const char *a : list) v.push_back(std::string("\"") + a + "\"");
+        dg = dg_answers("DGAskPassword", v, "0");
     }
 };
 
@@ -103,7 +108,7 @@ TEST_F(PasswordTest, ThreeWrongAnswersLeaveNoSheet) {
     for (const standin_msgbox &m : standin_dgmessage_log())
         if (m.text == "The password is not correct") shown++;
     EXPECT_EQ(shown, 3);
-    EXPECT_EQ(standin_script_count("ssncommand"), 3);
+    EXPECT_EQ(dg_asked(dg), 3);
 }
 
 TEST_F(PasswordTest, FirstSlotOpensSecondOpensRestricted) {

@@ -4,6 +4,7 @@
 
 #include "engine/bytecode.h"
 #include "script_fixture.h"
+#include "script/script.h"
 #include "standin/script.h"
 #include "vxtokens.h"
 
@@ -112,13 +113,13 @@ TEST_F(CompileTest, PiecesOfCommandsCountTheirLength) {
     for (int len : {254, 255}) {
         // The message command with a text of len - 3 characters: group, 0x00, n.
         std::string line = "message \"" + std::string(size_t(len - 3), 'm') + "\"";
-        standin_script_clear_pieces();
-        p_err = 0;
-        const char *p = line.c_str();
-        std::strcpy(token, "message");
-        estring = reinterpret_cast<const uchar *>(p + 7);
-        ASSERT_EQ(c_line(), 1) << p_err;
-        std::vector<u8> piece = standin_script_pieces();
+        // Compiled as a script: the piece, then the final 252.
+        scriptrec rec{};
+        rec.source = const_cast<char *>(line.c_str());
+        rec.srclen = u32(line.size() + 1);
+        ASSERT_EQ(sccomp(&rec), 1) << p_err;
+        std::vector<u8> piece(rec.code, rec.code + rec.modoff - 1);
+        if_free(&rec.code);
         if (len == 254) {
             ASSERT_EQ(piece.size(), 256u);
             EXPECT_EQ(piece[0], TK_S_CMD);

@@ -1,11 +1,15 @@
 // Argument decoders: each reads its encodings within the command's end.
+#include <unistd.h>
+
 #include <cmath>
+#include <fstream>
 #include <cstring>
 
 #include "engine/bytecode.h"
 #include "engine/cells.h"
 #include "lib/custfmt.h"
 #include "script_fixture.h"
+#include "script/script.h"
 #include "sheetwin/sheetwin.h"
 #include "standin/script.h"
 #include "standin/sheetwin.h"
@@ -381,13 +385,28 @@ TEST_F(DecodeTest, DrawingRecords) {
 }
 
 TEST_F(DecodeTest, ScriptsAndCollectedBlocks) {
+    // A script file by name, then a source: each replaces the slot's
+    // script, holding one use.
+    char dir[] = "/tmp/vxdecodeXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    std::string file = std::string(dir) + "/lib.scv";
+    {
+        std::ofstream(file) << "define y\nlet y = 2\n";
+    }
     scriptrec *slot = nullptr;
-    args(std::vector<u8>{1} + txt("lib.scv") + std::vector<u8>{0} + txt("x = 1"));
+    args(std::vector<u8>{1} + txt(file.c_str()) + std::vector<u8>{0} + txt("define x\rx = 1"));
     ASSERT_EQ(clipscript(&cur, &slot), 1);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(slot->text, 1);
+    EXPECT_EQ(slot->uses, 1);
     ASSERT_EQ(clipscript(&cur, &slot), 1);
-    auto &calls = standin_script_calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "scgetscript(lib.scv,81,null)"), 1);
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "scgetscript(null,81,x = 1)"), 1);
+    ASSERT_TRUE(slot);
+    EXPECT_EQ(std::string(slot->source), "define x\rx = 1");
+    EXPECT_EQ(slot->uses, 1);
+    EXPECT_TRUE(slot->flags & SCF_READY);
+    scfree(&slot);
+    std::remove(file.c_str());
+    rmdir(dir);
     // The selection's cell blocks in order; other kinds are skipped.
     EXPECT_EQ(setupmkblks(), 0);  // no sheet window
     sswin *w = new sswin{};

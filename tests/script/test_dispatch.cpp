@@ -3,6 +3,11 @@
 
 #include "controls/controls.h"
 #include "engine/cells.h"
+#include "engine/entry.h"
+#include "engine/eval.h"
+#include "lib/ustr.h"
+#include "script/command.h"
+#include "script/script.h"
 #include "engine/undo.h"
 #include "lib/numfmt.h"
 #include "script_fixture.h"
@@ -177,8 +182,9 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {NONE, 0, "1F 00", "sstimer(00)", 1},
         {NONE, 0, "20 02 00", "helpcmd(02 00)", 1},
         {SHEET, 0, "21 05", "sssccmd(0,05)", 1},
-        {NONE, 0, "22 00 00", "scrun()", 1},
-        {NONE, 0, "22 00 01 61", "sspcommand(a)", 1},
+        {NONE, 0, "22 00 00", "", 0},  // no front script
+        // The line is recorded, then fails to compile.
+        {NONE, 0, "22 00 01 61", "sclearntext(a)", 0},
         {NONE, 0, "23 00 01 61", "dlgmessage()", 1},
         {NONE, 0, "24 0F", "drawcmds(0F)", 1},
         {NONE, 0, "26 07 00 01 2C", "", 1},
@@ -322,23 +328,18 @@ TEST_F(DispatchTest, AHandedBackPositionContinuesTheEvaluation) {
 }
 
 TEST_F(DispatchTest, NestingStopsAtItsLimit) {
-    // Each run command runs itself again, one level deeper.
-    int depth = 0, deepest = 0;
-    std::vector<u8> c = unhex("22 00 01 78");
+    // Cell A1 holds a command line that runs A1 again, one level deeper.
+    uchar t[LSTR_BUF];
+    c2pcopy("run A1", t);
+    ASSERT_EQ(ssenter(packrc(0, 0), packrc(0, 0), ws, nullptr, t, nullptr), 1);
     place(NONE, 0);
-    standin_script_command_hook([&](clstr) -> u16 {
-        depth++;
-        deepest = std::max(deepest, depth);
-        u16 r = sscmd(c.data(), u16(c.size()));
-        depth--;
-        return r;
-    });
+    www = ws;
     reset_errors();
-    sscmd(c.data(), u16(c.size()));
-    EXPECT_EQ(deepest, CMD_MAXDEPTH);
+    EXPECT_EQ(sscommand("run A1"), 0);
     EXPECT_EQ(lerror, ERR_CMDDEEP);
     EXPECT_EQ(cmddepth, 0);
     EXPECT_EQ(cmdend, nullptr);
+    EXPECT_EQ(curscrun, nullptr);
 }
 
 }  // namespace

@@ -59,6 +59,7 @@ class AppInit : public ::testing::Test {
         parser_reset();
         dates_reset();
         reset_errors();
+        script_reset();
         standin_script_reset();
         standin_objects_reset();
         standin_shell_reset();
@@ -73,10 +74,12 @@ class AppInit : public ::testing::Test {
                 fs::copy_file(e.path(), scratch + "/" + e.path().filename().string());
         vorlex_dir = scratch.c_str();
     }
+    // The loaded scripts by name with their flag words (less the ready flag).
     std::vector<std::string> loads() {
         std::vector<std::string> out;
-        for (auto &c : standin_script_calls())
-            if (c.rfind("scload(", 0) == 0) out.push_back(c);
+        for (scriptrec *s = firstscript; s; s = s->next)
+            out.push_back(std::string(reinterpret_cast<const char *>(s->file.basename + 1), s->file.basename[0]) + "," +
+                          std::to_string(s->flags & ~SCF_READY));
         return out;
     }
 };
@@ -90,7 +93,8 @@ TEST_F(AppInit, LoadsEverythingAndRunsTheStartupScripts) {
     EXPECT_EQ(standin_objects_count("chinit"), 1);
     EXPECT_NE(tokbuf, nullptr);
     // The dialog library before the start-up script, with their flag words.
-    EXPECT_EQ(loads(), (std::vector<std::string>{"scload(DG,6476)", "scload(VXScript,10372)"}));
+    // The start-up script ran and is gone; the dialog library stays listed.
+    EXPECT_EQ(loads(), (std::vector<std::string>{"DG,6476"}));
     // The word lists come from the commands file.
     EXPECT_EQ(str(monthname[1]), "January");
     EXPECT_EQ(str(cancelstring), "Cancel");
@@ -110,7 +114,7 @@ TEST_F(AppInit, FailuresGiveZeroOrMinusOne) {
     // No dialog library: 0, and the start-up script is not run.
     installation_without("DG");
     EXPECT_EQ(apinit(cmdsname), 0);
-    EXPECT_EQ(loads(), (std::vector<std::string>{"scload(DG,6476)"}));
+    EXPECT_TRUE(loads().empty());
     reset();
     vorlex_dir = std::getenv("VORLEX");
 
@@ -182,11 +186,11 @@ TEST_F(Quit, WithoutAskingClosesFrontToBackAndFreesScripts) {
     add("b", WKIND_CLIPVIEW);  // no close slot: the window layer closes it
     add("c", WKIND_SCRIPT);
     add("d", WKIND_MODELESS, close_slot);
-    const uchar dg[] = "\x02" "DG";
+    const uchar dg[] = "\x02" "DG", vx[] = "\x08" "VXScript";
     // Two loaded scripts, as the start-up leaves them.
     vorlex_dir = std::getenv("VORLEX");
-    ASSERT_NE(scload(dg, 0x0040, "", nullptr, nullptr), nullptr);
-    ASSERT_NE(scload(dg, 0x0040, "", nullptr, nullptr), nullptr);
+    ASSERT_NE(scload(dg, 0x0058, "", nullptr, nullptr), nullptr);
+    ASSERT_NE(scload(vx, 0x0058, "", nullptr, nullptr), nullptr);
     ASSERT_NE(firstscript, nullptr);
     EXPECT_EQ(apquit(), 1);
     EXPECT_EQ(pwin, nullptr);
@@ -194,7 +198,6 @@ TEST_F(Quit, WithoutAskingClosesFrontToBackAndFreesScripts) {
     EXPECT_EQ(standin_script_count("scclose"), 1);
     for (testwin *t : wins) EXPECT_EQ(t->w.next, nullptr);  // every record left the list
     EXPECT_EQ(firstscript, nullptr);
-    EXPECT_EQ(standin_script_count("scfree"), 2);
 }
 
 TEST_F(Quit, AWindowLeftInFrontStopsTheQuit) {
@@ -216,7 +219,7 @@ TEST_F(Quit, AskingRunsTheCloseCommandForEachWindow) {
     // The stand-in command entry closes nothing: the front window stays
     // and the quit stops after one command.
     EXPECT_EQ(apquit(), 0);
-    EXPECT_EQ(standin_script_calls(), (std::vector<std::string>{"ssncommand(1264)"}));
+    EXPECT_EQ(standin_script_calls(), (std::vector<std::string>{"sclearntext(close)"}));
     EXPECT_TRUE(order.empty());
     cmdreset();
 }
