@@ -5,6 +5,7 @@
 #include "controls/controls.h"
 #include "graphics/graphics.h"
 #include "lib/marker.h"
+#include "lib/messages.h"
 #include "lib/vxtypes.h"
 #include "objects/objects.h"
 #include "script/cmdgroups.h"
@@ -76,7 +77,12 @@ u16 scsetone(u8 *args, fontrec *font, border *frame, brush *back, pen *line, u16
     }
     case 5: {
         u32 value = 0, mask = 0;
-        if (!clipdope(&cur, &value, &mask, nullptr)) return 0;
+        u32 before = errcount;
+        if (!clipdope(&cur, &value, &mask, nullptr)) {
+            // a custom format has no place for its text here
+            if (errcount == before) error(ERR_NOCUSTOM);
+            return 0;
+        }
         if (dope) *dope = u16(value | (*dope & mask));
         return 1;
     }

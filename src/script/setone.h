@@ -5,6 +5,8 @@
 #include "lib/marker.h"
 #include "lib/vxtypes.h"
 
+enum : u16 { ERR_NOCUSTOM = 1687 };  // a custom format where none can be kept
+
 extern u16 doqry;
 extern fontrec **ppfont;
 extern border **ppborder;
