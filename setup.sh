@@ -13,7 +13,7 @@ PACKAGES=(
   xvfb xdotool x11-utils xclip imagemagick ghostscript mwm
   xfonts-base xfonts-75dpi xfonts-100dpi
   python3
-  gnumeric libreoffice-calc-nogui nodejs npm
+  gnumeric libreoffice-calc-nogui nodejs npm python3-xlrd
 )
 
 install_missing() {

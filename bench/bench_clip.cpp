@@ -37,12 +37,7 @@ bool loaded() { return bench_loaded("bench_clip"); }
 
 sswin win;
 
-void select(blk b) {
-    free_mkblks(&win.sel);
-    mk_set_cells(&win.sel, MK_CELLS, b);
-    rrr = b.r1;
-    ccc = b.c1;
-}
+void select(blk b) { bench_select(&win, b); }
 
 // A and B numbers, C = A + B, D = C * 2.
 wsrec *fresh() {

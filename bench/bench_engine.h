@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/engine.h"
+#include "engine/region.h"
 #include "engine/sheet.h"
 #include "lib/cmdfile.h"
 #include "lib/ustr.h"
@@ -23,6 +24,14 @@ inline bool bench_loaded(const char *program) {
         if (!ok) fprintf(stderr, "%s: cannot load %s\n", program, path.c_str());
     }
     return ok == 1;
+}
+
+// The window's selection becomes the block; the current cell its corner.
+inline void bench_select(sswin *w, blk b) {
+    free_mkblks(&w->sel);
+    mk_set_cells(&w->sel, MK_CELLS, b);
+    rrr = b.r1;
+    ccc = b.c1;
 }
 
 // A fresh engine with one current sheet.

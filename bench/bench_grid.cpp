@@ -11,27 +11,12 @@
 #include "graphics/graphics.h"
 #include "graphics/xdisplay.h"
 #include "shell/wind.h"
+#include "xbench.h"
 
 namespace {
 const int ROWS = 50, COLS = 40, CW = 64, CH = 17;
 
-bool start() {
-    static int ok = -1;
-    if (ok >= 0) return ok;
-    display = XOpenDisplay(nullptr);
-    if (!display) {
-        fprintf(stderr, "bench_grid: no X server in DISPLAY\n");
-        return ok = 0;
-    }
-    scr = DefaultScreen(display);
-    rootwin = RootWindow(display, scr);
-    displayplane = DefaultDepth(display, scr);
-    colormap = DefaultColormap(display, scr);
-    total_colors = DefaultVisual(display, scr)->map_entries;
-    screen_xperinch = screen_yperinch = 100;
-    drinit();
-    return ok = 1;
-}
+bool start() { return bench_display("bench_grid", false); }
 
 void paint_grid(const rctg &) {
     for (int r = 0; r < ROWS; r++)

@@ -19,12 +19,7 @@ namespace {
 void tryload(const std::vector<u8> &bytes) {
     // The embedded form through a reader.
     size_t at = 0;
-    screader reader = [&](void *p, u32 n) -> u16 {
-        if (bytes.size() - at < n) return 0;
-        std::memcpy(p, bytes.data() + at, n);
-        at += n;
-        return 1;
-    };
+    screader reader = screadbytes(bytes.data(), bytes.size(), &at);
     scriptrec *s = scload(nullptr, 0x0051, nullptr, reader, nullptr);
     if (s) {
         if ((s->flags & SCF_READY) || (s->code && !scverify(s))) abort();

@@ -2,7 +2,8 @@
 # under ctest for a bounded number of seeded mutations of the installation
 # files, the formula and command-line corpora and the evaluation seeds.
 set(VX_FUZZ_TARGETS messages cmdfile lines formula bytecode cmdline command printer native eval f2_sylk f2_dif
-    f2_text f2_r1c1 f2_pictures script scriptfile)
+    f2_text f2_r1c1 f2_pictures f3_biff f3_lotus f3_unparseb f3_infix
+    script scriptfile)
 set(fuzz_seed_messages ${VX_HOME}/.vorlex_msgs)
 set(fuzz_seed_cmdfile ${VX_HOME}/.vorlex_cmds)
 set(fuzz_seed_lines ${CMAKE_SOURCE_DIR}/data/messages.txt)
@@ -14,6 +15,12 @@ set(fuzz_seed_f2_dif ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_dif.dif)
 set(fuzz_seed_f2_text ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_text.txt)
 set(fuzz_seed_f2_r1c1 --lines ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_r1c1.txt)
 set(fuzz_seed_f2_pictures --lines ${CMAKE_SOURCE_DIR}/fuzz/seeds/f2_pictures.txt)
+set(fuzz_seed_f3_biff ${CMAKE_BINARY_DIR}/seeds/f3-biff.xls)
+set(fuzz_seed_f3_lotus ${CMAKE_BINARY_DIR}/seeds/f3-lotus.wk1)
+set(fuzz_seed_f3_unparseb ${CMAKE_BINARY_DIR}/seeds/f3-bcode.bin)
+set(fuzz_seed_f3_infix ${CMAKE_BINARY_DIR}/seeds/f3-lcode.bin)
+set(fuzz_runs_f3_unparseb 100000)
+set(fuzz_runs_f3_infix 100000)
 set(fuzz_runs_f2_r1c1 100000)
 set(fuzz_runs_f2_text 5000)
 set(fuzz_runs_f2_pictures 100000)

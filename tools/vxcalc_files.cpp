@@ -24,7 +24,7 @@ vxfileopts vxfiles;
 const char *const vxfileusage =
     "  --open FILE           open a worksheet file first; entries then change it\n"
     "  --save KIND FILE      save the sheet after the entries (repeatable); KIND: native,\n"
-    "                        sylk, dif or text\n"
+    "                        sylk, dif, text, wks or wk1\n"
     "  --password-file FILE  answers to password questions, one a line\n"
     "  --no-recalc           do not recalculate after the entries\n"
     "  --quiet               no cell lines\n"

@@ -18,18 +18,6 @@ namespace {
 
 enum { ERR_RANGE = 12 };
 
-// The locked-cell check of every selected block, before any is changed.
-u16 checkblocks(sswin *w) {
-    for (mkblk *m = &w->sel; m; m = m->next) {
-        if (m->kind != MK_CELLS) continue;
-        zblkguard keep;
-        zblk.sheet = w->ws;
-        zblk.block = m->b;
-        if (!checkcells(0)) return 0;
-    }
-    return 1;
-}
-
 // The cursor display of every window showing the sheet.
 void refreshcursors(wsrec *ws) {
     if (psswin) ssmovecursor(psswin, 0x4140, 0, 0, 0, 0);
@@ -41,6 +29,17 @@ void refreshcursors(wsrec *ws) {
 }
 
 }  // namespace
+
+u16 checkblocks(sswin *w) {
+    for (mkblk *m = &w->sel; m; m = m->next) {
+        if (m->kind != MK_CELLS) continue;
+        zblkguard keep;
+        zblk.sheet = w->ws;
+        zblk.block = m->b;
+        if (!checkcells(0)) return 0;
+    }
+    return 1;
+}
 
 u16 set_clear() {
     cellrec *c = zblk.cell;

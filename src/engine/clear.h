@@ -19,4 +19,8 @@ u16 ssclearspecial(u8 type);
 // Its cell callback.
 u16 clearspecial();
 
+// The locked-cell check of every selected block of the window (text 1020
+// for the first locked cell), before any of them is changed. 1 when none.
+u16 checkblocks(sswin *w);
+
 void clear_reset();

@@ -3,6 +3,7 @@
 #include "engine/entry.h"
 #include "engine/eval.h"
 #include "engine/recalc.h"
+#include "engine/sheetcmds.h"
 
 #include "engine/copy.h"
 #include "engine/database.h"
@@ -39,4 +40,5 @@ void engine_reset() {
     parse_reset();
     refwalk_reset();
     unparse_reset();
+    sheetcmds_reset();
 }

@@ -129,8 +129,16 @@ void storeresult(wsrec *ws, s16 row, s16 col, valrec *r) {
 }
 
 // Computes the formula cell of the sheet and stores the result.
+// In an audit, the test replaces computing (and ordering computes nothing).
+auditfn audittest;
+bool auditing, auditreplay;
+
 void calcat(wsrec *ws, s16 row, s16 col) {
     worked();
+    if (auditing) {
+        if (auditreplay && audittest) audittest(ws, row, col);
+        return;
+    }
     cellrec *c = cellat(ws, row, col);
     if (!c || (c->flags & (CF_FORMULA | CF_CLEARED)) != CF_FORMULA) return;
     const formrec *f = formof(ws, c);
@@ -530,7 +538,7 @@ u16 replay(wsrec *ws) {
                 return 1;
             }
             calcat(ws, s16(row), s16(col));
-            if (bgcalc_step && ++count % bgcalc_step == 0 && WNIsKey()) {
+            if (!auditing && bgcalc_step && ++count % bgcalc_step == 0 && WNIsKey()) {
                 ws->calcpend = 1;
                 ws->recalcfrom = 0;
                 return 0;
@@ -834,6 +842,8 @@ u16 ssrecalc(wsrec *ws, const blk *b) {
 }
 
 void recalc_reset() {
+    auditing = auditreplay = false;
+    audittest = nullptr;
     freeframes();
     ow = orderwriter{};
     wk = walkstate{};
@@ -841,4 +851,64 @@ void recalc_reset() {
     bgcalc_step = 256;
     recalc_work = recalc_budget = 0;
     recalc_overbudget = nullptr;
+}
+
+void ssforrefs(wsrec *ws, s16 row, s16 col, reffn fn, void *ctx) {
+    cellrec *fc = cellat(ws, row, col);
+    if (!fc || !isformula(fc)) return;
+    const formrec *fr = formof(ws, fc);
+    if (!fr) return;
+    // No clean blocks: every reference is seen whole.
+    u32 keep = wk.nclean;
+    wk.nclean = 0;
+    wframe f;
+    startframe(&f, row, col, 0);
+    while (nextelement(ws, f, fr->code(), fr->len)) {
+        if (f.ref.r1 != BLK_NONE) fn(ws, f.ref, ctx);
+        f.ref.r1 = BLK_NONE;
+    }
+    wk.nclean = keep;
+}
+
+u16 ssauditreplay(wsrec *ws, auditfn test) {
+    if (!ws) return 0;
+    recalcguard guard;
+    if (!setbase()) return 0;
+    www = ws;
+    struct kept {
+        ordblk **ords;
+        u16 nords, ordstale, calcall, calcpend, recalcfrom, recalcnext, circular, autocalc;
+    } k{ws->ords, ws->nords, ws->ordstale, ws->calcall, ws->calcpend,
+        ws->recalcfrom, ws->recalcnext, ws->circular, ws->autocalc};
+    auditing = true;
+    auditreplay = false;
+    audittest = test;
+    u16 ok = 1;
+    bool built = false;
+    if (ws->ordstale) {
+        // A stale order is built for this audit alone; the sheet's own
+        // order stays as it was, still stale.
+        ws->ords = nullptr;
+        ws->nords = 0;
+        ok = set_order(ws);
+        built = true;
+    }
+    if (ok) {
+        auditreplay = true;
+        replay(ws);
+    }
+    auditing = auditreplay = false;
+    audittest = nullptr;
+    if (built) free_orders(ws);
+    ws->ords = k.ords;
+    ws->nords = k.nords;
+    ws->ordstale = k.ordstale;
+    ws->calcall = k.calcall;
+    ws->calcpend = k.calcpend;
+    ws->recalcfrom = k.recalcfrom;
+    ws->recalcnext = k.recalcnext;
+    ws->circular = k.circular;
+    ws->autocalc = k.autocalc;
+    if (!ok) error(21);
+    return ok;
 }

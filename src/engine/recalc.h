@@ -53,3 +53,15 @@ extern u64 recalc_work, recalc_budget;
 extern void (*recalc_overbudget)();
 
 void recalc_reset();
+
+// The audit's use of the order: each formula of the order (built for the
+// audit when stale, computing nothing) is handed to the test instead of
+// being computed. The sheet's order, its bookkeeping fields and its values
+// are left as they were, and nothing polls for input. 0 when memory ran out.
+typedef void (*auditfn)(wsrec *ws, s16 row, s16 col);
+u16 ssauditreplay(wsrec *ws, auditfn test);
+// Hands each reference of the formula cell to fn as a block (a cell as a
+// one-cell block; a name of this sheet as its block; other sheets' and
+// names elsewhere skipped).
+typedef void (*reffn)(wsrec *ws, const blk &b, void *ctx);
+void ssforrefs(wsrec *ws, s16 row, s16 col, reffn fn, void *ctx);

@@ -13,6 +13,8 @@
 
 // Separator of function arguments, written between arguments.
 extern u8 arg_separator;
+// Separator of commands on a script line (engine/sheetcmds.h), default ';'.
+extern u8 cmd_separator;
 
 // Text of a code string (up to its end byte, at most len bytes), without a
 // leading "=".

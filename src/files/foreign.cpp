@@ -3,6 +3,8 @@
 // kind whose reader or writer is not here yet records error 1276
 // (reading) or fails with the same text (writing).
 #include "engine/sheet.h"
+#include "files/biff.h"
+#include "files/lotus.h"
 #include "files/native.h"
 #include "files/open.h"
 #include "files/sylk.h"
@@ -13,6 +15,11 @@
 #include "lib/messages.h"
 
 u16 ssreadforeign(u16 kind, wsrec *ws) {
+    if (kind == FK_BIFF || kind == FK_LOTUS) {
+        www = ws;
+        rrr = ccc = 0;
+        return kind == FK_BIFF ? ssrdbiff() : ssrdlotus();
+    }
     if (kind != FK_DIF && kind != FK_SYLK && kind != FK_TEXT) {
         error(ERR_NOTREAD);
         return 0;

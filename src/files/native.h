@@ -34,7 +34,7 @@ enum : u16 {
     ERR_SCRIPTEDIT = 1003, ERR_PASSWORD = 1259, ERR_RESTRICTED = 1260, ERR_PWPROMPT = 1266,
     ERR_ORDER = 1275, ERR_NOTREAD = 1276, TXT_AUTOSAVE = 1280,
     ERR_RESTRICTEDSAVE = 1070,
-    TXT_SCRIPTEDITS = 1290,  // the text of error 1003 when a save is refused
+    TXT_SCRIPTEDITS = 1199,  // the text of error 1003 when a save is refused
 };
 
 // Sheet information of a first-version file (read into this, then mapped).

@@ -131,7 +131,12 @@ u16 ssopenfile(clstr name, u8 **) {
         ws->modified = 1;
         FLEndReading(&ws->file);
         rrr = ccc = 0;
-        ok = ssreadforeign(kind, ws);
+        {
+            const u32 before = errcount;
+            ok = ssreadforeign(kind, ws);
+            // A failed read always says so.
+            if (!ok && errcount == before) error(ERR_NOTREAD);
+        }
         rrr = keeprow;
         ccc = keepcol;
         break;

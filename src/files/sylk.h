@@ -41,6 +41,15 @@ extern u16 slkbatch;
 // with a formula the file cannot carry; false when the user stops or the
 // command fails. *toterr takes the answer less one (0: ask again).
 bool slkaskformula(u16 text, s16 r, s16 c, u16 *toterr);
+// The same question with text formatted with another name (a sheet name
+// the file cannot carry, say).
+bool slkaskabout(u16 text, const char *name, u16 *toterr);
+
+// The size question of an export (text 1067 with the format's name, text
+// nametext; the message file's title); true to cut the sheet and go on.
+bool slksizeask(u16 nametext, s16 title);
+// Reports, as error 1097, how many formulas were not carried over.
+void slkcountreport(u16 numerr);
 
 // Texts of the commands file used here.
 enum {

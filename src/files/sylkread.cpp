@@ -956,11 +956,7 @@ u16 ssrdsylk(slkreadline readline) {
         if (ok && lr >= 0 && !ssrewidth(r.rowh.data(), s16(lr), 0)) ok = 0;
     }
     if (r.toterr && r.numerr) {
-        char msg[LSTR_BUF];
-        VX_sprintf(msg, cgetmess(TXT_FMLCOUNT), s16(r.numerr > 32767 ? 32767 : r.numerr));
-        uchar m[LSTR_BUF];
-        c2pcopy(msg, m);
-        serror(m, TXT_FMLCOUNT);
+        slkcountreport(r.numerr);
     }
     rd = nullptr;
     www = ws;

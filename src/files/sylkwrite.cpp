@@ -321,14 +321,18 @@ bool writenames(wsrec *ws) {
 u16 slkbatch = 0;
 
 bool slkaskformula(u16 text, s16 r, s16 c, u16 *toterr) {
-    if (slkbatch) {
-        *toterr = 1;
-        return true;
-    }
     uchar cell[CELLNAME_BUF + 8];
     ssmakecell(cell, r, c, 0, RS_A1);
     char name[LSTR_BUF];
     p2ccopy(cell, name);
+    return slkaskabout(text, name, toterr);
+}
+
+bool slkaskabout(u16 text, const char *name, u16 *toterr) {
+    if (slkbatch) {
+        *toterr = 1;
+        return true;
+    }
     char q[LSTR_BUF], quoted[2 * LSTR_BUF], line[3 * LSTR_BUF];
     VX_sprintf(q, cgetmess(s16(text)), name);
     size_t k = 0;
@@ -349,6 +353,25 @@ bool slkaskformula(u16 text, s16 r, s16 c, u16 *toterr) {
     double a = std::floor(popval.v.num + 0.5);
     *toterr = a - 1 > 65535 ? 65535 : u16(a - 1);
     return true;
+}
+
+bool slksizeask(u16 nametext, s16 title) {
+    char q[LSTR_BUF];
+    char fmtname[LSTR_BUF];
+    cbufmess(nametext, fmtname);
+    VX_sprintf(q, cgetmess(TXT_SIZEASK), fmtname);
+    uchar t0[LSTR_BUF], t1[LSTR_BUF], t2[LSTR_BUF];
+    c2pcopy(q, t0);
+    bufmess(TXT_SIZEGO, t1);
+    bufmess(TXT_SIZESTOP, t2);
+    const uchar *strings[3] = {t0, t1, t2};
+    return dgmessage(strings, 3, 1, 2, getmessage(title)) == 1;
+}
+
+void slkcountreport(u16 numerr) {
+    char msg[LSTR_BUF];
+    VX_sprintf(msg, cgetmess(TXT_FMLCOUNT), s16(numerr > 32767 ? 32767 : numerr));
+    serrorc(msg, TXT_FMLCOUNT);
 }
 
 const uchar *rgbtocolor(drcolor c, u16 *index) {
@@ -512,16 +535,7 @@ u16 sswsylk(slkwriter writer) {
         lr = row_max;
         lc = col_max;
         if (lr >= LASTRC || lc >= LASTRC) {
-            char q[LSTR_BUF];
-            char fmtname[LSTR_BUF];
-            cbufmess(TXT_SYLKNAME, fmtname);
-            VX_sprintf(q, cgetmess(TXT_SIZEASK), fmtname);
-            uchar t0[LSTR_BUF], t1[LSTR_BUF], t2[LSTR_BUF];
-            c2pcopy(q, t0);
-            bufmess(TXT_SIZEGO, t1);
-            bufmess(TXT_SIZESTOP, t2);
-            const uchar *strings[3] = {t0, t1, t2};
-            if (dgmessage(strings, 3, 1, 2, getmessage(MSG_SYLKTITLE)) != 1) {
+            if (!slksizeask(TXT_SYLKNAME, MSG_SYLKTITLE)) {
                 stopped = true;
                 ok = false;
             }
@@ -591,9 +605,7 @@ u16 sswsylk(slkwriter writer) {
     custidx.clear();
     fontidx.clear();
     if (toterr && numerr) {
-        char msg[LSTR_BUF];
-        VX_sprintf(msg, cgetmess(TXT_FMLCOUNT), s16(numerr > 32767 ? 32767 : numerr));
-        serrorc(msg, TXT_FMLCOUNT);
+        slkcountreport(numerr);
     }
     www = ws;
     if (!ok && !stopped) error(TXT_EXPORTFAIL);

@@ -8,6 +8,7 @@
 #include "engine/sheet.h"
 #include "engine/tables.h"
 #include "engine/unparse.h"
+#include "files/lotus.h"
 #include "files/sylk.h"
 #include "files/textfile.h"
 #include "lib/cmdfile.h"
@@ -170,12 +171,11 @@ s16 exportcelltext(wsrec *ws, s16 row, s16 col, u16 general, lstr out) {
 }
 
 u16 sswr123(clstr name, s16 type) {
-    if (type != 3) {
-        // No Lotus writer in this build.
+    if (type < 0 || type > 3 || type == 2) {
         error(TXT_EXPORTFAIL);
         return 0;
     }
     if (!export_begin(name)) return 0;
-    u16 ok = sswsylk(ssbytewriter);
+    u16 ok = type == 3 ? sswsylk(ssbytewriter) : sswlotus(type, ssbytewriter);
     return export_end(ok);
 }

@@ -458,3 +458,63 @@ u16 PRPrinterSetup();
 // kind 0 asks the user, otherwise prints without dialogs; pageno 0 all.
 u16 PRPrint(wind *port, prpagefunc func, s16 kind, prpage *page, u16 pageno);
 u16 PRPrintPreview(wind *port, prpagefunc func, prpage *page);
+
+// ---- Text drawing -------------------------------------------------------------------------
+
+u16 DDrawString(clstr text);
+u16 DDrawChar(u16 c);
+// Outlined text with its underline at *pos (x advances by the X width).
+u16 OutlineFont(unsigned long drawable, struct _XGC *gc, xpoint *pos, const u8 *chars, s16 count);
+// The outline itself; off screen (onscreen 0) into the one-plane work
+// pixmap with ink 1 and a knocked-out centre of 0.
+u16 DrawOutlineString(unsigned long drawable, struct _XGC *gc, xpoint *pos, const u8 *chars, s16 count,
+                      u16 onscreen);
+// Makes the work pixmap at least width x height; 0 after an out-of-memory
+// report when it cannot be made.
+u16 DGetPixmap(s32 width, s32 height);
+u16 DGetTextGC();
+// 1 clear, 2 copy an image in, 3 ink.
+u16 DGetTextGC1(s32 mode);
+extern s32 work_width, work_height; // size of the work pixmap
+
+// ---- Borders --------------------------------------------------------------------------------
+
+// Space beyond the rectangle on each side {top, left, bottom, right}.
+u16 DQryBorderTotal(border *b, rctg *out);
+u16 DPaintBorder(border *b, rctg r);
+u16 DButtBorder(rctg *r, border *face, pen *edge, u16 unused, u16 pressed, u16 isdefault);
+
+// ---- Pictures -------------------------------------------------------------------------------
+
+// A new image of width x height with src scaled into it (nearest
+// neighbour), or null.
+struct _XImage *ScaleImage(struct _XImage *src, s32 width, s32 height);
+
+// ---- Three dimensions -----------------------------------------------------------------------
+
+extern s32 tm11, tm12, tm13, tm21, tm22, tm23, tm32, tm33; // 16384 = 1.0
+extern s16 pcen[2];        // vertical, horizontal centre
+extern s32 pdis;           // eye distance in depth units
+extern u16 pflg;           // 1 with perspective
+extern double dr3d_wrld;   // viewport inches per world inch
+extern s32 dr3d_scal;      // 3-D units per 1440 reference units
+u16 D3DSetScale();
+u16 D3DSetWorld(coor3d *lo, coor3d *hi, view3d *view, u16 isotropic);
+u16 D3DWorldToProj(coor3d *p);
+u16 D3DWorldToView(coor3d *p);
+void bound3D(const coor3d corners[8], coor3d *min, coor3d *max);
+
+extern u16 AdjustMetrics;  // the printer driver's metric adjustment
+extern fontrec font3d;
+extern s32 dr3d_fscl;
+extern s16 dr3d_fmet[3];   // descent, ascent, leading
+u16 D3DSetFont(fontrec *f);
+s16 D3DQryTextLength(clstr text);
+// Magnifies an image k times in place (1 bit a pixel, most significant first).
+u16 scale_3d(struct _XImage *img, s32 k);
+void FlipByte(struct _XImage *img);
+void Flip2Bytes(struct _XImage *img);
+// The size of a family's list for a target pixel size, and the factor the
+// rendered text is then magnified by (1 when the list reaches the target).
+s16 d3d_choose_size(const s16 *sizes, s16 count, s16 target, s16 *factor);
+void gr_3d_reset();

@@ -110,6 +110,7 @@ static void release_x() {
     gr_font_release(live);
     for (struct _XGC **g : {&gcontext, &gcstring, &gcfill, &gcline, &gcinvert, &gc_rotText, &gc_rotText1}) *g = nullptr;
     work_pixmap = 0;
+    work_width = work_height = 0;
     appl_font = nullptr;
     x_owner = nullptr;
 }
@@ -144,6 +145,8 @@ void drinit() {
         no_more_memory();
         return;
     }
+    work_width = 125;
+    work_height = 50;
     v.function = GXcopy;
     gc_rotText1 = newgc(work_pixmap, GCFunction, &v);
     if (Stip[4]) XSetStipple(display, xgc(gcstring), Stip[4]);
@@ -283,6 +286,8 @@ void graphics_reset() {
     gr_shape_reset();
     gr_clip_reset();
     gr_coord_reset();
+    gr_text_reset();
+    gr_3d_reset();
     memset(static_cast<void *>(&zerowind), 0, sizeof zerowind);
     curwin = &zerowind;
     DInstallDriver(&screen_driver);

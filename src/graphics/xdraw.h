@@ -46,3 +46,16 @@ void gr_font_release(bool live);
 void gr_shape_reset();
 void gr_clip_reset();
 void gr_coord_reset();
+void gr_text_reset();
+
+// Fills (x, y, w, h) of the current port in the text colour through the
+// work pixmap, whose pixel (0, 0) lies at (x, y).
+void stipple_work(s32 x, s32 y, s32 w, s32 h);
+// A one-plane image of w x h over a zeroed buffer of our own (erralloc when
+// report, else alloc), or null.
+XImage *new_bitmap(s32 w, s32 h, bool report);
+void gr_text3d_reset();
+// The runs of set pixels of a one-bit image (most significant bit first;
+// read in bytes for a bitmap unit of 8, in native 16-bit units for 32):
+// run(row, first, end) for each run that closes before the image's width.
+void d3d_runs(const XImage *im, s32 unit, void (*run)(s32 row, s32 c0, s32 c1, void *arg), void *arg);

@@ -23,12 +23,11 @@
 #include "vxtokens.h"
 
 u16 sclinenr = 0;
-u8 cmd_separator = ';';
 
 namespace {
 
 // Texts of the compiler's own overflow errors.
-enum : u16 { TX_TOOMANYIMPORTS = 1186 };
+enum : u16 { TX_TOOMANYIMPORTS = 1191 };
 
 // Symbol flags.
 enum : u16 { SY_FUNC = 1, SY_VAR = 2, SY_LOCAL = 4, SY_SCRIPT = 8, SY_IMPORT = 16, SY_FIXED = 0x40 };
@@ -475,9 +474,9 @@ bool st_switch(const ctx &c) {
     return true;
 }
 
-bool st_for(const ctx &c) {
-    const uchar *opener = mark;
-    u8 var[2];
+// A script variable, "=" and an expression, stored: the code of 244 with
+// the variable in var. A missing "=" gives noeq.
+bool c_assignment(u8 *var, u16 noeq) {
     if (!c_lvalue(var)) {
         setp_err(4);
         return false;
@@ -485,13 +484,25 @@ bool st_for(const ctx &c) {
     nobinaryops = 0;
     get_token();
     if (toknumb != TK_EQ) {
-        setp_err(56);
+        setp_err(noeq);
         return false;
     }
     if (!c_expr()) return false;
     emit(u8(TK_S_ASSIGN));
     emit(var[0]);
     emit(var[1]);
+    return true;
+}
+
+bool st_assign() {
+    u8 var[2];
+    return c_assignment(var, 4);
+}
+
+bool st_for(const ctx &c) {
+    const uchar *opener = mark;
+    u8 var[2];
+    if (!c_assignment(var, 56)) return false;
     c_gettoken(stmtwords);
     if (toknumb != W_TO) {
         setp_err(57);
@@ -714,25 +725,6 @@ bool st_continue(const ctx &c) {
         setp_err(31);
         return false;
     }
-    return true;
-}
-
-bool st_assign() {
-    u8 var[2];
-    if (!c_lvalue(var)) {
-        setp_err(4);
-        return false;
-    }
-    nobinaryops = 0;
-    get_token();
-    if (toknumb != TK_EQ) {
-        setp_err(4);
-        return false;
-    }
-    if (!c_expr()) return false;
-    emit(u8(TK_S_ASSIGN));
-    emit(var[0]);
-    emit(var[1]);
     return true;
 }
 

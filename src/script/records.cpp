@@ -25,7 +25,7 @@ u32 nextscptid = 0;
 namespace {
 
 // Text of a refused script file.
-enum : u16 { TX_BADSCRIPT = 1187, TX_NOOPEN = 1188 };
+enum : u16 { TX_BADSCRIPT = 1192, TX_NOOPEN = 1193 };
 // Largest code or source a file may declare.
 enum : u32 { SC_MAXPART = 64u << 20 };
 // Flag word of scripts attached to worksheets and controls.
@@ -511,6 +511,15 @@ u32 scsize(const scriptrec *s) {
     return SC_HEADER + (s->source ? s->srclen : 0) + (s->code ? s->codesize : 0);
 }
 
+screader screadbytes(const u8 *bytes, size_t n, size_t *at) {
+    return [bytes, n, at](void *p, u32 k) -> u16 {
+        if (n - *at < k) return 0;
+        std::memcpy(p, bytes + *at, k);
+        *at += k;
+        return 1;
+    };
+}
+
 u32 scsize(scriptrec *s) { return scsize(static_cast<const scriptrec *>(s)); }
 u32 scriptrec_size() { return u32(sizeof(scriptrec)); }
 
@@ -526,12 +535,7 @@ u16 scgetembedded(u32 length, scbytereader reader, scriptrec **slot) {
         std::vector<u8> bytes(length);
         if (!reader(bytes.data(), length)) return 0;
         size_t at = 0;
-        screader from = [&](void *p, u32 n) -> u16 {
-            if (bytes.size() - at < n) return 0;
-            std::memcpy(p, bytes.data() + at, n);
-            at += n;
-            return 1;
-        };
+        screader from = screadbytes(bytes.data(), bytes.size(), &at);
         scriptrec *s = scload(nullptr, SC_EMBEDDED, nullptr, from, nullptr);
         if (s && at != bytes.size()) {
             error(TX_BADSCRIPT);

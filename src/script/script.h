@@ -80,6 +80,8 @@ extern u32 nextscptid;
 
 typedef std::function<u16(void *buf, u32 n)> screader;
 typedef std::function<u16(const void *buf, u32 n)> scwriter;
+// A reader of the n bytes at bytes; *at counts what it delivered.
+screader screadbytes(const u8 *bytes, size_t n, size_t *at);
 
 // Loads a script from the file name, or compiles the NUL-ended text (name
 // then only names it), or reads the embedded form through the reader.

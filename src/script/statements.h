@@ -9,5 +9,3 @@ u16 c_addpiece(const u8 *bytes, u32 n);
 // Reads one token at text with the parser's tokenizer; when it is a script
 // variable writes its scope and number to out and returns 2, else 0.
 u16 scparselvalue(const uchar *text, u8 *out);
-// The separator of commands on a script line.
-extern u8 cmd_separator;

@@ -13,11 +13,23 @@ struct prpage {
     u8 *pgdata;      // owned printer data block
 };
 
+struct _XImage;
+
+// The body of a kind-9 picture: colour table, one colour index a pixel, and
+// the X image drawn from them.
+struct pictdata {
+    u16 ncolors;           // entries of the colour table
+    u16 width, height;     // pixels
+    u8 *colortab;          // owned: ncolors x {red, green, blue, reserved}
+    u8 *pixels;            // owned: width x height indexes, row by row
+    struct _XImage *image; // owned drawing copy, or null (made while NoImage)
+};
+
 // Frees the printer data block and clears the pointer.
 void WNFreePage(prpage *p);
 
 // A picture handle: kind 9 is a pixel picture of this platform whose body
-// the window layer owns; any other kind is held as size opaque bytes.
+// (a pictdata) the window layer owns; any other kind is held as size opaque bytes.
 struct picture {
     u32 size;
     void *data;

@@ -13,7 +13,7 @@ void standin_objects_reset() { g_calls.clear(); }
 void chinit() { NOTE(chinit); }
 s16 chcmd(u8 *a) { NOTEA(chcmd, standin_hex(a)); return 1; }
 u16 ssslctgraph(u8 *a) { NOTEA(ssslctgraph, standin_hex(a)); return 1; }
-u16 chset(u8 *) { NOTE(chset); return 1; }
+u16 chset(u8 *args) { NOTEA(chset, standin_hex(args)); return 1; }
 // Notes the anchor and fractions; a picture object's picture is taken over
 // (and freed, as no object is made).
 u16 chcreate(blk *a, u8 *fr, s16 kind, chart *source, s16 quiet) {

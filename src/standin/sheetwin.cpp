@@ -102,7 +102,7 @@ u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u1
     NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
                              n(long(positions)) + "," + n(atzoom) + (clippictws ? ",chart" : ""));
     if (!g_makepicture || !out) return 0;
-    out->data = erralloc(16);
+    out->data = erralloc(u32(sizeof(pictdata)));  // a body without an image
     if (!out->data) return 0;
     out->kind = PICT_PIXELS;
     out->size = 6;

@@ -174,7 +174,7 @@ u16 CBGetClipboard(void *dest, u16 kind, u16 *size) {
     }
     if (kind == CB_PICTURE) {
         picture *p = static_cast<picture *>(dest);
-        p->data = erralloc(16);
+        p->data = erralloc(u32(sizeof(pictdata)));  // a body without an image
         if (!p->data) return 0;
         p->kind = PICT_PIXELS;
         p->size = u32(g_cbwidth) * g_cbheight + 6;

@@ -280,10 +280,8 @@ TEST(VxcalcCommands, ClipboardClearFillAndUndo) {
     };
     for (auto &k : cases) {
         SCOPED_TRACE(k.what);
-        std::string out, why;
-        ASSERT_TRUE(vxcalc::run(k.input, &out, &why)) << why;
         std::map<std::string, std::string> got;
-        for (auto &[ref, c] : vxcalc::parse(out)) got[ref] = vxcalc::show(c);
-        EXPECT_EQ(got, k.want) << out;
+        ASSERT_TRUE(vxcalc::runshown(k.input, &got));
+        EXPECT_EQ(got, k.want);
     }
 }

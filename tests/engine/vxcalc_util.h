@@ -256,6 +256,15 @@ inline std::map<std::string, cellout> parse(const std::string &out) {
 
 inline std::string show(const cellout &c) { return c.kind + " " + c.value + " " + c.formula; }
 
+// A run of vxcalc over the input: every printed cell by reference, shown.
+inline ::testing::AssertionResult runshown(const std::string &input, std::map<std::string, std::string> *got) {
+    std::string out, why;
+    if (!run(input, &out, &why)) return ::testing::AssertionFailure() << why;
+    got->clear();
+    for (auto &[ref, c] : parse(out)) (*got)[ref] = show(c);
+    return ::testing::AssertionSuccess() << out;
+}
+
 // Recalculates the sheet and compares every cell with what vxcalc gives
 // for the same entries typed afresh. Cells no user could type are listed
 // in untypable (with null, there must be none); they are left out of the

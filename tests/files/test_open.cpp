@@ -55,12 +55,27 @@ TEST_F(OpenTest, RealTimeFilesAreRefusedWithTheirTexts) {
     }
 }
 
-TEST_F(OpenTest, KindsWithoutTheirReaderRecord1276) {
+// A failed open always records an error: the reader's, or 1276 when the
+// reader recorded none (a BIFF file cut before its end record).
+TEST_F(OpenTest, FailedForeignReadsRecordAnError) {
     Bytes lotus = {0, 0, 2, 0, 6, 4, 0, 0};
     writebytes(path("l.wk1"), lotus);
     EXPECT_EQ(open(path("l.wk1")), nullptr);
+    EXPECT_EQ(cerror, 1075);
+    EXPECT_EQ(firstws, nullptr);
+    reset_errors();
+    Bytes biff = {9, 0, 4, 0, 2, 0, 0x10, 0, 2, 0, 9, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+    writebytes(path("cut.xls"), biff);
+    EXPECT_EQ(open(path("cut.xls")), nullptr);
     EXPECT_EQ(cerror, 1276);
     EXPECT_EQ(firstws, nullptr);
+    reset_errors();
+    biff.resize(8);
+    for (u8 b : {0x0A, 0, 0, 0}) biff.push_back(b);
+    writebytes(path("empty.xls"), biff);
+    wsrec *ws = open(path("empty.xls"));
+    EXPECT_NE(ws, nullptr);
+    EXPECT_EQ(cerror, 0);
 }
 
 class PasswordTest : public FilesTest {

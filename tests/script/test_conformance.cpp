@@ -355,7 +355,7 @@ std::vector<row> rows() {
         {"chart shading strength 5", "16 0C 01 85"},
         {"chart shading colour 5", "16 0C 00 00 85"},
         // 23 put: a value, then a block with its sheet
-        {"put 5, A1", "17 85 " CA1},
+        {"put 5, A1", "17 85 " RA1},
         // 25 sizes: axis (1 columns, 0 rows), mode (0 heading, 1 selection,
         // 2 block), [block], size
         {"width heading 5", "19 01 00 85"},

@@ -212,12 +212,7 @@ TEST_F(RecordTest, EmbeddedFormAndCopies) {
     EXPECT_EQ(out.size(), scsize(s));
     EXPECT_EQ(out.size(), 76u + s->codesize + s->srclen);
     size_t at = 0;
-    screader reader = [&](void *p, u32 n) -> u16 {
-        if (out.size() - at < n) return 0;
-        std::memcpy(p, out.data() + at, n);
-        at += n;
-        return 1;
-    };
+    screader reader = screadbytes(out.data(), out.size(), &at);
     scriptrec *t = nullptr;
     ASSERT_EQ(scgetscript(nullptr, 0x0051, nullptr, reader, &t), 1);
     ASSERT_TRUE(t);
@@ -256,12 +251,7 @@ TEST_F(RecordTest, DamagedCodeIsRefused) {
     auto load = [&](const std::vector<u8> &b) {
         size_t at = 0;
         reset_errors();
-        scriptrec *t = scload(nullptr, 0x0051, nullptr, [&](void *p, u32 n) -> u16 {
-            if (b.size() - at < n) return 0;
-            std::memcpy(p, b.data() + at, n);
-            at += n;
-            return 1;
-        }, nullptr);
+        scriptrec *t = scload(nullptr, 0x0051, nullptr, screadbytes(b.data(), b.size(), &at), nullptr);
         bool ok = t != nullptr;
         scfree(&t);
         return ok;
@@ -288,7 +278,7 @@ TEST_F(RecordTest, DamagedCodeIsRefused) {
     int i = 0;
     for (auto &b : bad) {
         EXPECT_FALSE(load(b)) << i;
-        EXPECT_EQ(cerror, 1187) << i;
+        EXPECT_EQ(cerror, 1192) << i;
         i++;
     }
     EXPECT_EQ(firstscript, nullptr);

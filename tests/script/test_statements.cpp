@@ -295,14 +295,16 @@ TEST_F(StatementTest, ErrorsAndTheirLines) {
         {"function f(a, a)\rend function", 63, 1},
         {"define r\rr = (1", 2, 2},
         {longjump, 11, 2503},  // found where the loop ends
-        {imports, 1186, 258},
-        {modules, 1186, 258},
+        {imports, 1191, 258},
+        {modules, 1191, 258},
     };
     for (auto &t : rows) {
         auto got = fails(t.src);
         EXPECT_EQ(got.first, t.code) << t.src.substr(0, 80);
         EXPECT_EQ(got.second, t.line) << t.src.substr(0, 80);
-        if (t.code && t.line) EXPECT_EQ(S(scerrstr).rfind("Line " + std::to_string(t.line) + ": ", 0), 0u) << S(scerrstr);
+        if (t.code && t.line) {
+            EXPECT_EQ(S(scerrstr).rfind("Line " + std::to_string(t.line) + ": ", 0), 0u) << S(scerrstr);
+        }
     }
     // An undefined function: text 100 with its name, code 47, no line.
     EXPECT_EQ(fails("define r\rr = g(1)"), std::make_pair(47, 0));

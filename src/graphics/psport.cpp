@@ -1,0 +1,201 @@
+// The PostScript driver's port, its output buffer, the print files and the
+// print command.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "graphics/ps.h"
+#include "graphics/xdraw.h"
+#include "lib/cmdfile.h"
+#include "lib/messages.h"
+
+extern char **environ;
+
+char *drvr_prbuf = nullptr;
+u32 drvr_prlen = 0;
+fcb printfcb = {-1, nullptr, nullptr, nullptr, 0, 0, 0, nullptr};
+uchar printfile[1024] = {};
+u16 ps_write_failed = 0;
+char print_name[1024] = "", print_copies[1024] = "";
+s16 firstPage = 1, lastPage = 32767;
+s32 ps_prinfo[8] = {};
+
+const drdriver ps_driver = {
+    PSSetPort,       PSLineTo,          PSMoveTo,           PS3DLineTo,
+    PSSegmentArc,    PS3DJustifyText,   PSJustifyText,      PSRotateText,
+    PSStringDraw,    PSDrawRect,        PSDrawPolygon,      PSDrawRoundRect,
+    PSDrawPie,       PSDrawOval,        PSDrawArc,          PSDrawPicture,
+    PSSaveClip,      PSRestoreClip,     PSIntClipRectangle, PSExcClipRectangle,
+    PSExcClipRoundRectangle, PSSetFont, PSSetWorldOn,       PSSetWorldOff,
+    PS3DMoveTo,      PSFillLine,        PSSetPen,           PSSetBrush,
+};
+
+void PSInitPort(wind *w) {
+    dport &p = w->port;
+    if (p.zoom == 0) p.zoom = 100;
+    if (p.dpix == 0) {
+        p.curpen.color = p.curbrush.color = p.curbrush.back = p.curfont.color = 0xFFFFFFFFu;
+    }
+    // The document's window is often the current port already: it is made
+    // current again so that the whole driver goes in.
+    if (curwin == w) curwin = &zerowind;
+    SSetPort = PSSetPort;
+    PSSetPort(w);
+    DSetScaleFactor(s16(-p.zoom));
+    s32 wd = ps_prinfo[7] - ps_prinfo[5] + 1, ht = ps_prinfo[6] - ps_prinfo[4] + 1;
+    if (wd < 1) wd = 1;
+    if (ht < 1) ht = 1;
+    if (wd > 32767) wd = 32767;
+    if (ht > 32767) ht = 32767;
+    p.winy = p.winx = 0;
+    p.width = s16(wd);
+    p.height = s16(ht);
+    p.portrect = {0, 0, s16(ht - 1), s16(wd - 1)};
+    p.devrect = p.cliprect = {0, 0, u16(wd), u16(ht)};
+}
+
+u16 PSSetPort(wind *w) {
+    if (!w || w == curwin) return 1;
+    curwin = w;
+    dport &p = w->port;
+    p.curfont.color = 0xFFFFFFFFu;
+    p.curfont.size = p.curfont.style = 255;
+    p.curbrush.color = drsetpattern(p.curbrush.color, u8(~brush_stipple));
+    p.curpen.color = drsetpattern(p.curpen.color, u8(~pen_stipple));
+    drdriver d = ps_driver;
+    d.setport = SSetPort;
+    DInstallDriver(&d);
+    return 1;
+}
+
+// Writes the buffer to the print file. A failed write spoils the file: it
+// is reported once and nothing more is written to it.
+static void flush_buffer() {
+    if (!ps_write_failed && drvr_prlen) {
+        if (FLWrite(&printfcb, drvr_prbuf, drvr_prlen) != FL_OK) {
+            ps_write_failed = 1;
+            FLError();
+        }
+    }
+    drvr_prlen = 0;
+}
+
+void prCheckLen(s16 len) {
+    if (!drvr_prbuf) return;
+    if (s32(len) + s32(drvr_prlen) + PS_RESERVE > PS_BUFSIZE - 1) flush_buffer();
+}
+
+void ps_put(const char *fmt) { ps_put<int>(fmt, 0); }
+
+// The directory of print files: $TMPDIR when set, plain and short enough,
+// else /tmp.
+static std::string print_dir() {
+    const char *t = getenv("TMPDIR");
+    if (t && *t == '/') {
+        std::string d(t);
+        bool plain = true;
+        for (unsigned char c : d) plain = plain && c >= 32 && c < 127;
+        while (d.size() > 1 && d.back() == '/') d.pop_back();
+        if (plain && d.size() + 13 <= 255) return d == "/" ? std::string() : d;
+    }
+    return "/tmp";
+}
+
+u16 create_printfile() {
+    std::string name = print_dir() + "/VorlexXXXXXX";
+    std::vector<char> buf(name.begin(), name.end());
+    buf.push_back(0);
+    int fd = mkstemp(buf.data());
+    if (fd < 0) return 0;
+    size_t n = strlen(buf.data());
+    printfile[0] = u8(n);
+    memcpy(printfile + 1, buf.data(), n + 1);
+    if (FLSetFCB(&printfcb, printfile, 0, FLM_RW3) != FL_OK) {
+        close(fd);
+        unlink(buf.data());
+        return 0;
+    }
+    // The file mkstemp made is the print file: it is never opened again by name.
+    printfcb.descriptor = fd;
+    printfcb.flags = u16(printfcb.flags | FLF_OPEN | FLF_WRITABLE);
+    ps_write_failed = 0;
+    return 1;
+}
+
+s32 remove_printfile() { return unlink(reinterpret_cast<const char *>(printfile + 1)); }
+
+// Appends the blank- and tab-separated words of s while fewer than 14 are taken.
+static void add_words(const char *s, char words[16][1024], s32 &n) {
+    char copy[1024];
+    strncpy(copy, s, sizeof copy - 1);
+    copy[sizeof copy - 1] = 0;
+    char *save = nullptr;
+    for (char *w = strtok_r(copy, " \t", &save); w && n < 14; w = strtok_r(nullptr, " \t", &save)) {
+        strncpy(words[n], w, 1023);
+        words[n][1023] = 0;
+        n++;
+    }
+}
+
+s32 ps_command_words(char words[16][1024]) {
+    s32 n = 0;
+    add_words(pr_cmd, words, n);
+    if (n == 0) return 0;  // no program to run
+    if (pr_printeropt[0]) add_words(print_name, words, n);
+    if (pr_copiesopt[0]) add_words(print_copies, words, n);
+    if (n == 0) return 0;
+    strncpy(words[n], reinterpret_cast<const char *>(printfile + 1), 1023);
+    words[n][1023] = 0;
+    return n + 1;
+}
+
+static s32 spawn_and_wait(char *const argv[]) {
+    pid_t pid;
+    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) return -1;
+    }
+    return status;
+}
+
+s32 (*ps_run_command)(char *const argv[]) = spawn_and_wait;
+
+u16 send_to_printer() {
+    static char words[16][1024];
+    char *argv[16] = {};
+    s32 n = ps_command_words(words);
+    for (s32 i = 0; i < n; i++) argv[i] = words[i];
+    struct sigaction old, dfl;
+    memset(&dfl, 0, sizeof dfl);
+    dfl.sa_handler = SIG_DFL;
+    sigemptyset(&dfl.sa_mask);
+    sigaction(SIGCHLD, &dfl, &old);
+    s32 status = n ? ps_run_command(argv) : -1;
+    sigaction(SIGCHLD, &old, nullptr);
+    if (status < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
+        // The message file's text ends in a line feed for standard error.
+        char text[256];
+        VX_sprintf(text, "%s", getcmessage(90));
+        size_t l = strlen(text);
+        if (l && text[l - 1] == '\n') text[l - 1] = 0;
+        serrorc(text, 90);
+        return 0;
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        char text[256];
+        VX_sprintf(text, cgetmess(PS_TEXT_STATUS),
+                   WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        serrorc(text, PS_TEXT_STATUS);
+        return 0;
+    }
+    return 1;
+}
