@@ -2,16 +2,9 @@
 // sheet window whose selection holds 1000 blocks.
 #include <benchmark/benchmark.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
-#include "engine/engine.h"
-#include "engine/region.h"
-#include "engine/sheet.h"
-#include "lib/cmdfile.h"
-#include "lib/messages.h"
-#include "lib/ustr.h"
+#include "bench_engine.h"
 #include "script/command.h"
 #include "script/menu.h"
 #include "script/menustate.h"
@@ -23,22 +16,10 @@ struct setup {
     bool ok = false;
     sswin *win = nullptr;
     setup() {
-        const char *home = getenv("VORLEX");
-        if (!home) {
-            fprintf(stderr, "VORLEX is not set\n");
-            return;
-        }
+        if (!bench_loaded("bench_menus")) return;
+        wsrec *ws = bench_sheet();
+        if (!ws) return;
         uchar name[LSTR_BUF];
-        std::string path = std::string(home) + "/.vorlex_cmds";
-        if (!loadcmds(c2pcopy(path.c_str(), name))) {
-            fprintf(stderr, "cannot load %s\n", path.c_str());
-            return;
-        }
-        engine_reset();
-        wsrec *ws = nullptr;
-        c2pcopy("Main", name);
-        if (!ssnewws(name, 1, &ws, 0) || !ws) return;
-        www = ws;
         win = static_cast<sswin *>(erralloc(sizeof(sswin)));
         win->w.winkind = WKIND_SHEET;
         win->w.winclass = WCLASS_DOC;
