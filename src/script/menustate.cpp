@@ -291,6 +291,8 @@ void sheetrules(u8 *st, sswin *sw) {
             if (m->kind == MK_OBJECT && !firstobj) firstobj = o;
             objects++;
             u16 kind = o->chkind & 0x7FFF;
+            if (kind == CHK_CHART || m->kind == MK_CHARTPART) st[110] = 1;
+            if (kind == CHK_CHART && m->kind == MK_OBJECT) st[166] = 1;
             if ((o->flags & CHF_LOCKED) && kind != CHK_GROUP) continue;
             unlocked++;
             if (kind == CHK_CONTROL) controls++;

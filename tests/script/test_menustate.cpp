@@ -9,6 +9,7 @@
 #include "engine/tables.h"
 #include "engine/undo.h"
 #include "engine/window_util.h"
+#include "objects/objects.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
@@ -78,12 +79,13 @@ protected:
         return w;
     }
     static u16 run(const std::string &l) { return sscommand(l.c_str()); }
-    // A shown bar whose lists hold items numbered 1-255 (text = number).
+    // A shown bar whose lists hold items numbered 1-255 but 185 (text = number).
     static void numberedbar() {
         run("menu bar \"S\"");
         run("menu findbar \"S\"");
         for (int n = 1; n < 256; n++) {
             if (n % 100 == 1) run("menu list \"L" + std::to_string(n) + "\"");
+            if (n == MN_WINITEM) continue;  // a window item would be trimmed by the next item
             run("menu item \"" + std::to_string(n) + "\" number " + std::to_string(n) + " command \"c\"");
         }
         run("menu showbar \"S\"");
@@ -101,8 +103,14 @@ protected:
             if (item(n) && (item(n)->flags & MI_ENABLED)) v.push_back(n);
         return v;
     }
-    static bool on(int n) { return item(n)->flags & MI_ENABLED; }
-    static bool ticked(int n) { return item(n)->flags & MI_TICKED; }
+    static bool on(int n) {
+        EXPECT_NE(item(n), nullptr) << n;
+        return item(n) && (item(n)->flags & MI_ENABLED);
+    }
+    static bool ticked(int n) {
+        EXPECT_NE(item(n), nullptr) << n;
+        return item(n) && (item(n)->flags & MI_TICKED);
+    }
 };
 
 TEST_F(MenuStateTest, WithNoWindowOnlyTheApplicationItemsAreEnabled) {
@@ -179,6 +187,43 @@ TEST_F(MenuStateTest, SheetRulesFollowTheSheetAndTheSelection) {
     EXPECT_FALSE(on(179));
     EXPECT_FALSE(on(11));
     EXPECT_TRUE(on(89));
+}
+
+TEST_F(MenuStateTest, ObjectGroupAndLockItems) {
+    numberedbar();
+    sswin *w = front("Main", blk{0, 0, 0, 0});
+    chart rect{}, group{}, graph{};
+    rect.chkind = CHK_RECT;
+    rect.flags = CHF_LOCKED;
+    group.chkind = CHK_GROUP;
+    graph.chkind = CHK_CHART;
+    mk_set_object(&w->sel, &rect);
+    apmenuupdate();
+    EXPECT_TRUE(ticked(202));  // the first object is locked
+    EXPECT_TRUE(on(203) && !ticked(203));
+    EXPECT_FALSE(on(182));     // a locked object counts only as an object
+    EXPECT_TRUE(on(183));
+    EXPECT_TRUE(on(204));
+    EXPECT_FALSE(on(176));
+    EXPECT_FALSE(on(110));
+    mkblk *m = addblk(w, blk{});
+    mk_set_object(m, &group);
+    m = addblk(w, blk{});
+    mk_set_object(m, &graph);
+    apmenuupdate();
+    EXPECT_TRUE(on(184));
+    EXPECT_TRUE(on(110));
+    EXPECT_TRUE(on(166));
+    EXPECT_FALSE(on(182));  // two unlocked objects
+    EXPECT_FALSE(on(13));
+    // One unlocked object alone.
+    free_mkblks(&w->sel);
+    w->sel.next = nullptr;
+    mk_set_object(&w->sel, &graph);
+    apmenuupdate();
+    EXPECT_TRUE(on(182));
+    EXPECT_TRUE(ticked(203));
+    EXPECT_TRUE(on(176));
 }
 
 TEST_F(MenuStateTest, FormatFontAndAlignmentOfTheCurrentCell) {
