@@ -10,7 +10,7 @@ PACKAGES=(
   build-essential cmake g++ pkg-config
   libgtest-dev libbenchmark-dev
   libmotif-dev libxt-dev libx11-dev libxext-dev
-  xvfb xdotool x11-utils xclip imagemagick ghostscript mwm
+  xvfb xdotool x11-utils x11-xserver-utils xclip imagemagick ghostscript mwm
   xfonts-base xfonts-75dpi xfonts-100dpi
   python3
   gnumeric libreoffice-calc-nogui nodejs npm python3-xlrd

@@ -38,6 +38,9 @@ set(fuzz_runs_bytecode 200000)
 # The pasted clipboard text, seeded with tab-separated lines.
 list(APPEND VX_FUZZ_TARGETS cliptext)
 set(fuzz_seed_cliptext ${CMAKE_SOURCE_DIR}/tests/engine/formulas.txt)
+# The help file reader, seeded with the installed manual and a small file.
+list(APPEND VX_FUZZ_TARGETS help)
+set(fuzz_seed_help ${VX_HOME}/VrlxHelp ${CMAKE_BINARY_DIR}/help_seed.hlp)
 foreach(t ${VX_FUZZ_TARGETS})
   if(NOT fuzz_runs_${t})
     set(fuzz_runs_${t} 20000)

@@ -312,7 +312,8 @@ void refit_window(sswin *w) {
     rctg r = w->area.r;
     r.top = s16(r.top - 1);
     r.bottom = s16(r.bottom + 1);
-    WNInvalidateRectangle(&w->w, &r);
+    SSetPort(&w->w);
+    WNInvalidateRectangle(r);
     sssetscrollbar(w);
 }
 

@@ -18,6 +18,7 @@
 #include "shell/paint.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
+#include "shell/window.h"
 #include "shell/xclip.h"
 #include "sheetwin/sheetwin.h"
 
@@ -264,6 +265,8 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
         } else {
             XEvent e;
             XtAppNextEvent(ap_context, &e);
+            // The toolkit hands no window a mapping change.
+            if (e.type == MappingNotify) mapping_notify(&e);
             if (dialog_win) {
                 if (is_press(e) && !within_modal(modal, e.xany.window) &&
                     !(focustype == 1 && modal_shell(modal, e.xany.window)))
@@ -338,8 +341,7 @@ u16 Idle_proc() {
                 coor p = mkcoor(s16(x), s16(y));
                 u16 mods = 64;
                 if (p == last_repeat) mods |= 32;
-                if (mask & ControlMask) mods |= 1;
-                if (mask & ShiftMask) mods |= 2;
+                mods |= press_mods & 3;
                 last_repeat = p;
                 mousecoor = p;
                 pwin->funcs.mousemove(pwin, p, mods);

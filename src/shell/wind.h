@@ -47,8 +47,8 @@ struct wind {
     dport port;           // drawing port: drawable, clip region, pen, font...
     void *mainw;          // main-window widget of a document window
     void *shellw;         // the window's shell widget
-    void *updrgn;         // areas waiting to be painted
-    void *paintrgn;       // the part being painted
+    struct _XRegion *updrgn;    // areas waiting to be painted
+    struct _XRegion *paintrgn;  // the part being painted
     u16 echo;             // 1 move, 2 size awaiting its configure report
     u16 updpending;       // an update entry waits in the own event queue
     s16 cfgx, cfgy, cfgw, cfgh;
@@ -84,8 +84,8 @@ extern s32 Frame_Border, Title_Frame_Border;
 
 // Closes a window through the window layer.
 void WNCloseWindow(wind *w);
-// Adds the rectangle (window pixels) to the window's update region.
-void WNInvalidateRectangle(wind *w, const rctg *r);
+// Adds the rectangle of the current port to its update region.
+void WNInvalidateRectangle(rctg r);
 // 1 when the user asked to abort (Cancel or Control-period).
 u16 WNAbort();
 

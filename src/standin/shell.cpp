@@ -1,7 +1,7 @@
 // Stand-in for the parts of the application shell that are not built yet
-// (window creation and painting, the menu bar, quick keys, the About box,
-// the clipboard, external functions): records what it is asked and
-// answers plainly.
+// (scroll bars, page records, the menu bar, quick keys, the About box, the
+// clipboard, external functions): records what it is asked and answers
+// plainly.
 #include "standin/shell.h"
 
 #include <cstring>
@@ -17,16 +17,13 @@
 #include "shell/quickkeys.h"
 #include "shell/wind.h"
 #include "shell/xclip.h"
+#include "shell/scrollbar.h"
+#include "shell/window.h"
 #include "shell/xfcn.h"
 #include "standin/record.h"
 
 STANDIN_LOG(shell)
 
-wind *pwin = nullptr;
-wind *maccfocus = nullptr;
-rctg deskrctg = {};
-u16 dialog_win = 0;
-s32 Frame_Border = 0, Title_Frame_Border = 0;
 mnbar *maccmenubar = nullptr;
 
 namespace {
@@ -42,10 +39,7 @@ int g_puts = 0;
 
 void standin_shell_reset() {
     g_calls.clear();
-    pwin = nullptr;
-    maccfocus = nullptr;
-    deskrctg = rctg{};
-    dialog_win = 0;
+    reset_window_state();
     g_pids.clear();
     g_cbkind = 0;
     g_cbtext.clear();
@@ -53,21 +47,6 @@ void standin_shell_reset() {
     g_putkind = 0;
     g_puttext.clear();
     g_puts = 0;
-}
-
-void WNCloseWindow(wind *w) {
-    NOTE(WNCloseWindow);
-    for (wind **pp = &pwin; *pp; pp = &(*pp)->next) {
-        if (*pp == w) {
-            *pp = w->next;
-            break;
-        }
-    }
-    if (maccfocus == w) maccfocus = nullptr;
-}
-
-void WNInvalidateRectangle(wind *, const rctg *r) {
-    NOTEA(WNInvalidateRectangle, r ? n(r->top) + "," + n(r->bottom) : "");
 }
 
 void WNFreePage(prpage *p) {
@@ -107,7 +86,6 @@ u16 MNUpdateBar(mnbar *) {
 }
 void MNDestroyDeferred() {}
 
-void do_my_events() {}
 void domaccaret(u16) {}
 // The event loop's watch (force 0) on every pass is not noted. Forced, the
 // clipboard sheet is handed over as the X clipboard layer does.
@@ -189,3 +167,10 @@ void WNFreePicture(picture *p) {
     vxfree(p->data);
     p->data = nullptr;
 }
+
+// No quick keys yet: no key is taken.
+u16 isQuickKey(wind *, unsigned long, union _XEvent *) { return 0; }
+
+// The scroll bars do nothing yet.
+void scrollCB(struct _WidgetRec *, void *, void *) { NOTE(scrollCB); }
+void scale_scroll_bars(wind *) {}

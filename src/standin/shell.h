@@ -9,7 +9,7 @@ const std::vector<std::string> &standin_shell_calls();
 int standin_shell_count(const std::string &name);
 // The process ids of the external-function providers xfcnpids reports.
 void standin_shell_provider_pids(const std::vector<s32> &pids);
-// Forgets the log; no windows, no desk, no modal dialog, no providers.
+// Forgets the log and the providers; the window layer's state too.
 void standin_shell_reset();
 // The system clipboard: load it with a text, a picture of the size, or a
 // kind of content the engine cannot take; what was put last (kind 0 none)

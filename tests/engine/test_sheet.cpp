@@ -322,7 +322,7 @@ TEST_F(SheetTest, ClosingWindowsRenumbersThenFreesAndUnbinds) {
     EXPECT_EQ(firstws, nullptr);
     EXPECT_EQ(psswin, nullptr);
     EXPECT_EQ(www, nullptr);
-    EXPECT_EQ(standin_shell_count("WNCloseWindow"), 3);
+    EXPECT_EQ(pwin, nullptr);
 }
 
 TEST_F(SheetTest, FindWindowAndCurrentSheetWindow) {

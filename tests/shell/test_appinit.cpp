@@ -196,7 +196,7 @@ TEST_F(Quit, WithoutAskingClosesFrontToBackAndFreesScripts) {
     EXPECT_EQ(pwin, nullptr);
     EXPECT_EQ(order, (std::vector<std::string>{"slot:a", "slot:d"}));
     EXPECT_EQ(standin_script_count("scclose"), 1);
-    EXPECT_EQ(standin_shell_count("WNCloseWindow"), 4);  // b, c (by scclose) and the two slots
+    for (testwin *t : wins) EXPECT_EQ(t->w.next, nullptr);  // every record left the list
     EXPECT_EQ(firstscript, nullptr);
 }
 

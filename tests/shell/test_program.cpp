@@ -153,6 +153,8 @@ TEST(WinProgram, CommandLineFilesEachOpenTheirOwnName) {
         p.args = c.args;
         unsigned long w = start_and_wait(p);
         ASSERT_NE(w, 0u) << p.stderr_text();
+        // The files are opened after the top-level window is mapped.
+        if (!c.opened.empty()) p.wait_trace("command\t" + c.opened.back(), 20);
         EXPECT_EQ(commands(p), c.opened);
         vxt::send_delete(vxt::fixture_display(), w);
         EXPECT_EQ(p.wait(60), 0);
