@@ -410,6 +410,10 @@ TEST_F(WinWindow, ClosingClearsTheFocusTheMenuWindowAndTheButton) {
     EXPECT_EQ(curwin, &zerowind);
     lines t = trace();
     EXPECT_NE(std::find(t.begin(), t.end(), "command\tquit"), t.end());
+    // The quit command ran for real: the loop is told to stop. Undo that
+    // for the tests that follow.
+    maccdone = 0;
+    reset_event_state();
 }
 
 TEST_F(WinWindow, TheWindowManagersCloseCallsTheCloseSlot) {
