@@ -69,11 +69,6 @@ void scclose(wind *w) {
 }
 
 u16 scprint(u8 *args) { NOTEA(scprint, standin_hex(args)); return 1; }
-u16 scsetone(u8 *args, fontrec *, border *, brush *, pen *, u16 *, symbrec *, view3d *) {
-    NOTEA(scsetone, standin_hex(args));
-    return 1;
-}
-u16 ssmenu(u8 *args) { NOTEA(ssmenu, standin_hex(args)); return 1; }
 u16 sstimer(u8 *args) { NOTEA(sstimer, standin_hex(args)); return 1; }
 namespace {
 u8 *g_codepos = nullptr;
@@ -85,7 +80,6 @@ u16 sssccmd(u8 *args, s16 kind, u8 **codepos) {
     return 1;
 }
 u16 sssound(u8 *args) { NOTEA(sssound, standin_hex(args)); return 1; }
-void apmenuupdate() { NOTE(apmenuupdate); }
 
 // No script editor yet: its bars have nothing to scale.
 u16 scwin_scroll_view(wind *, sbedit *) { return 0; }

@@ -79,6 +79,10 @@ u16 init_strings() {
 void AboutBox() { NOTE(AboutBox); }
 
 u16 MNBarChanged(mnbar *) { return 0; }
+u16 MNShowBar(mnbar *) {
+    NOTE(MNShowBar);
+    return 1;
+}
 u16 MNUpdateBar(mnbar *) {
     NOTE(MNUpdateBar);
     return 1;

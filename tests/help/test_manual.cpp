@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <cstring>
 #include <set>
+#include <sstream>
 
 #include "help_util.h"
 #include "lib/chars.h"
@@ -141,11 +143,50 @@ TEST_F(Manual, EveryCommandFormHasItsTopic) {
       EXPECT_TRUE(all.count(name)) << "the command entry \"" << name << "\" is no form of the grammar";
     }
   }
-  // The menu items' lines come from "VXScript", which the installation
-  // does not have yet; once it does, its menu lines must be checked here.
-  std::string vx = env("VORLEX") + "/VXScript";
-  EXPECT_NE(access(vx.c_str(), F_OK), 0)
-      << "VXScript is installed: check that every menu item's command line has a command entry";
+  // Every menu item's command line of "VXScript" starts with a form that
+  // has its command entry.
+  std::string vx = slurp(env("VORLEX") + "/VXScript");
+  EXPECT_FALSE(vx.empty());
+  std::istringstream lines(vx);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.rfind("menu item ", 0) != 0) continue;
+    for (const char *key : {" command \"", " ticked \""}) {
+      size_t at = line.find(key);
+      if (at == std::string::npos) continue;
+      std::string cmd;
+      for (size_t i = at + std::strlen(key); i < line.size(); ++i) {
+        if (line[i] == '"' && i + 1 < line.size() && line[i + 1] == '"') {
+          cmd += '"';
+          ++i;
+        } else if (line[i] == '"') {
+          break;
+        } else {
+          cmd += line[i];
+        }
+      }
+      // The line's bare words, outside quotes.
+      std::vector<std::string> words;
+      std::string w;
+      bool quoted = false;
+      for (char c : cmd + " ") {
+        if (c == '"') quoted = !quoted;
+        if (!quoted && std::isalpha(static_cast<unsigned char>(c))) {
+          w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        } else {
+          if (!w.empty()) words.push_back(w);
+          w.clear();
+        }
+      }
+      std::string best, prefix;
+      for (const std::string &x : words) {
+        prefix += (prefix.empty() ? "" : " ") + x;
+        if (all.count(prefix)) best = prefix;
+      }
+      EXPECT_FALSE(best.empty()) << "menu line \"" << cmd << "\" has no command form";
+      if (!best.empty()) EXPECT_TRUE(has_command(best)) << "no help for the menu line \"" << cmd << "\"";
+    }
+  }
 }
 
 TEST_F(Manual, EveryFunctionHasAnIndexEntry) {

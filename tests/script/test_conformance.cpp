@@ -398,6 +398,7 @@ std::vector<row> rows() {
         {"menu list \"a\"", "1C 04 " TA " 00 00"},
         {"menu list \"a\" capacity 5", "1C 04 " TA " 00 01 85"},
         {"menu list \"a\" kind 2", "1C 04 " TA " 01 02 00 00"},
+        {"menu list \"a\" kind 4", "1C 04 " TA " 01 04 00 00"},
         {"menu list \"a\" kind 1 capacity 5", "1C 04 " TA " 01 01 00 01 85"},
         {"menu list \"a\" kind 2 template \"b\"", "1C 04 " TA " 01 02 01 01 " TB " 00 00 00"},
         {"menu list \"a\" kind 2 template \"b\" ticked \"a\" capacity 5",

@@ -151,7 +151,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, DIALOGS, "0F 00 00 85", "dgset(00 00 85)", 1},
         {SHEET, DRAWING, "0F 00 00 85", "drawset(00 00 85)", 1},
         {SCRIPT, 0, "0F 03 02 8C", "edset(03 02 8C);scsetscroll()", 1},
-        {NONE, 0, "0F 03 02 8C", "scsetone(03 02 8C)", 1},
+        {NONE, 0, "0F 08", "", 1},  // the application defaults: sub-code 8 changes nothing
         {HELP, 0, "0F 03 02 8C", "", 0},
         {SHEET, 0, "10 00", "", 1},  // recalculates the sheet
         {SHEET, SELECTION, "11 02", "", 1},
@@ -173,7 +173,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {HELP, 0, "1A 07", "sswininfo(07)", 1},
         {HELP, 0, "1A 09 03", "", 1},
         {HELP, 0, "1B 01", "ssrepaint(4,01)", 1},
-        {NONE, 0, "1C 09", "ssmenu(09)", 1},
+        {NONE, 0, "1C 02 00 00", "", 1},  // the menu command: find bar
         {NONE, 0, "1D 03", "dgcmd(03)", 1},
         {HELP, DIALOGS, "1E 68", "ctcmd(68)", 1},
         {SHEET, 0, "1E 68", "ctcmd(68)", 1},

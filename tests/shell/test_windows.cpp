@@ -16,6 +16,7 @@
 #include "graphics/graphics.h"
 #include "lib/ustr.h"
 #include "shell/event.h"
+#include "shell/menubar.h"
 #include "shell/paint.h"
 #include "shell/resources.h"
 #include "shell/startup.h"
@@ -400,8 +401,12 @@ TEST_F(WinWindow, ClosingClearsTheFocusTheMenuWindowAndTheButton) {
     EXPECT_EQ(b->w.title, nullptr);
     EXPECT_EQ(pwin, &a->w);
     EXPECT_EQ(a->w.next, nullptr);
-    // The last window closes: with no bar shown, message 169 runs.
+    // The last window closes: with no bar shown, message 169 runs. (The
+    // start-up script shows the standard bar; it is taken down here.)
+    mnbar *shown = maccmenubar;
+    maccmenubar = nullptr;
     WNCloseWindow(&a->w);
+    maccmenubar = shown;
     EXPECT_EQ(curwin, &zerowind);
     lines t = trace();
     EXPECT_NE(std::find(t.begin(), t.end(), "command\tquit"), t.end());

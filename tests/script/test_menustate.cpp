@@ -1,0 +1,373 @@
+// Menu states: the items of the shown bar brought up to date from the front
+// window, its sheet, selection and attributes; the rebuilt lists.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "engine/clip.h"
+#include "engine/region.h"
+#include "engine/tables.h"
+#include "engine/undo.h"
+#include "engine/window_util.h"
+#include "objects/objects.h"
+#include "lib/messages.h"
+#include "lib/numfmt.h"
+#include "lib/ustr.h"
+#include "script/command.h"
+#include "script/menu.h"
+#include "script/menustate.h"
+#include "script/script.h"
+#include "script_fixture.h"
+#include "shell/menubar.h"
+#include "shell/resources.h"
+#include "standin/script.h"
+#include "standin/shell.h"
+
+namespace {
+
+std::string str(clstr s) { return s ? std::string(reinterpret_cast<const char *>(s + 1), s[0]) : "-"; }
+
+class MenuStateTest : public ScriptTest {
+protected:
+    std::vector<sswin *> wins;
+    fontrec savedfont{};
+    u16 saveddope = 0;
+    void SetUp() override {
+        ScriptTest::SetUp();
+        script_reset();
+        standin_script_reset();
+        standin_shell_reset();
+        menu_reset();
+        reset_errors();
+        savedfont = defappfont;
+        saveddope = defdope;
+        pwin = nullptr;
+        psswin = nullptr;
+        www = ws;
+        undo = 0;
+        redo = 0;
+    }
+    void TearDown() override {
+        menu_reset();
+        for (sswin *w : wins) {
+            free_mkblks(&w->sel);
+            if_free(&w->w.title);
+            vxfree(w);
+        }
+        wins.clear();
+        pwin = nullptr;
+        psswin = nullptr;
+        defappfont = savedfont;
+        defdope = saveddope;
+        undo = 0;
+        redo = 0;
+        script_reset();
+        ScriptTest::TearDown();
+    }
+    // A sheet window on the sheet, put at the front of the window list.
+    sswin *front(const char *title, blk b = blk{0, 0, 0, 0}) {
+        sswin *w = sheetwindow(ws, b);
+        w->w.winclass = WCLASS_DOC;
+        uchar t[LSTR_BUF];
+        w->w.title = stralloc(c2pcopy(title, t));
+        w->w.next = pwin;
+        pwin = &w->w;
+        psswin = w;
+        wins.push_back(w);
+        rrr = b.r1;
+        ccc = b.c1;
+        return w;
+    }
+    static u16 run(const std::string &l) { return sscommand(l.c_str()); }
+    // A shown bar whose lists hold items numbered 1-255 but 185 (text = number).
+    static void numberedbar() {
+        run("menu bar \"S\"");
+        run("menu findbar \"S\"");
+        for (int n = 1; n < 256; n++) {
+            if (n % 100 == 1) run("menu list \"L" + std::to_string(n) + "\"");
+            if (n == MN_WINITEM) continue;  // a window item would be trimmed by the next item
+            run("menu item \"" + std::to_string(n) + "\" number " + std::to_string(n) + " command \"c\"");
+        }
+        run("menu showbar \"S\"");
+    }
+    // The item numbered n of the shown bar.
+    static mnitem *item(int n) {
+        for (u16 i = 0; i < showbar->count; i++)
+            for (u16 j = 0; j < showbar->lists[i].count; j++)
+                if (showbar->lists[i].items[j].number == n) return &showbar->lists[i].items[j];
+        return nullptr;
+    }
+    static std::vector<int> enabled() {
+        std::vector<int> v;
+        for (int n = 1; n < 256; n++)
+            if (item(n) && (item(n)->flags & MI_ENABLED)) v.push_back(n);
+        return v;
+    }
+    static bool on(int n) {
+        EXPECT_NE(item(n), nullptr) << n;
+        return item(n) && (item(n)->flags & MI_ENABLED);
+    }
+    static bool ticked(int n) {
+        EXPECT_NE(item(n), nullptr) << n;
+        return item(n) && (item(n)->flags & MI_TICKED);
+    }
+};
+
+TEST_F(MenuStateTest, WithNoWindowOnlyTheApplicationItemsAreEnabled) {
+    numberedbar();
+    apmenuupdate();
+    EXPECT_EQ(enabled(), (std::vector<int>{1, 3, 190, 201}));
+    EXPECT_TRUE(ticked(2));
+    EXPECT_FALSE(on(2));
+    EXPECT_TRUE(ticked(3));
+    EXPECT_GE(standin_shell_count("MNUpdateBar"), 1);
+}
+
+TEST_F(MenuStateTest, WhileTheEditBarIsEditedFewItemsCanBeEnabled) {
+    numberedbar();
+    sswin *w = front("Main", blk{0, 3, 0, 3});
+    w->editing = &w->editfield.k.field;
+    w->editfield.k.field.selstart = 1;
+    w->editfield.k.field.selend = 3;
+    apmenuupdate();
+    const std::vector<int> allowed = {1, 3, 9, 176, 185, 189, 190, 191, 204};
+    for (int n : enabled()) EXPECT_NE(std::find(allowed.begin(), allowed.end(), n), allowed.end()) << n;
+    EXPECT_TRUE(on(176));
+    EXPECT_TRUE(on(204));
+    EXPECT_FALSE(on(201));
+    EXPECT_FALSE(on(9));  // no clipboard sheet, nothing on the X clipboard
+}
+
+TEST_F(MenuStateTest, SheetRulesFollowTheSheetAndTheSelection) {
+    numberedbar();
+    sswin *w = front("Main", blk{0, 0, 0, 2});
+    addblk(w, blk{4, 6, 1, 1});
+    ws->autocalc = 1;
+    ws->order = 2;
+    ws->refstyle = 0;
+    ws->protect = 1;
+    ws->header.position = 4;
+    ws->footer.position = 5;
+    w->view[12] = s16(0x0804 | 0x0020);
+    apmenuupdate();
+    // two blocks, one wide, one tall
+    EXPECT_TRUE(on(13));
+    EXPECT_FALSE(on(10));
+    EXPECT_TRUE(on(179));
+    EXPECT_FALSE(on(180));
+    EXPECT_TRUE(on(181));
+    EXPECT_TRUE(on(11));
+    EXPECT_TRUE(on(12));
+    EXPECT_TRUE(on(15));
+    EXPECT_FALSE(on(182));
+    // recalculation mode and order
+    EXPECT_TRUE(ticked(17));
+    EXPECT_TRUE(on(16) && !ticked(16));
+    EXPECT_TRUE(ticked(20));
+    EXPECT_FALSE(ticked(18));
+    EXPECT_TRUE(ticked(108));
+    EXPECT_FALSE(ticked(107));
+    EXPECT_TRUE(ticked(87));
+    // header centred, footer hidden
+    EXPECT_TRUE(ticked(78));
+    EXPECT_FALSE(ticked(77));
+    EXPECT_TRUE(ticked(84));
+    // display options: a hidden part is enabled, a shown one ticked
+    EXPECT_TRUE(on(95) && !ticked(95));
+    EXPECT_TRUE(on(102) && !ticked(102));
+    EXPECT_TRUE(ticked(94));
+    // an empty current cell is unlocked
+    EXPECT_TRUE(ticked(86));
+    // one block: 10 enabled, 179 not
+    free_mkblks(&w->sel);
+    w->sel.next = nullptr;
+    mk_set_cells(&w->sel, MK_CELLS, blk{2, 2, 2, 2});
+    apmenuupdate();
+    EXPECT_TRUE(on(10));
+    EXPECT_FALSE(on(179));
+    EXPECT_FALSE(on(11));
+    EXPECT_TRUE(on(89));
+}
+
+TEST_F(MenuStateTest, ObjectGroupAndLockItems) {
+    numberedbar();
+    sswin *w = front("Main", blk{0, 0, 0, 0});
+    chart rect{}, group{}, graph{};
+    rect.chkind = CHK_RECT;
+    rect.flags = CHF_LOCKED;
+    group.chkind = CHK_GROUP;
+    graph.chkind = CHK_CHART;
+    mk_set_object(&w->sel, &rect);
+    apmenuupdate();
+    EXPECT_TRUE(ticked(202));  // the first object is locked
+    EXPECT_TRUE(on(203) && !ticked(203));
+    EXPECT_FALSE(on(182));     // a locked object counts only as an object
+    EXPECT_TRUE(on(183));
+    EXPECT_TRUE(on(204));
+    EXPECT_FALSE(on(176));
+    EXPECT_FALSE(on(110));
+    mkblk *m = addblk(w, blk{});
+    mk_set_object(m, &group);
+    m = addblk(w, blk{});
+    mk_set_object(m, &graph);
+    apmenuupdate();
+    EXPECT_TRUE(on(184));
+    EXPECT_TRUE(on(110));
+    EXPECT_TRUE(on(166));
+    EXPECT_FALSE(on(182));  // two unlocked objects
+    EXPECT_FALSE(on(13));
+    // One unlocked object alone.
+    free_mkblks(&w->sel);
+    w->sel.next = nullptr;
+    mk_set_object(&w->sel, &graph);
+    apmenuupdate();
+    EXPECT_TRUE(on(182));
+    EXPECT_TRUE(ticked(203));
+    EXPECT_TRUE(on(176));
+}
+
+TEST_F(MenuStateTest, FormatFontAndAlignmentOfTheCurrentCell) {
+    numberedbar();
+    front("Main", blk{1, 1, 1, 1});
+    defdope = u16((2 << 4) | FMT_THOUSANDS | 0x2000);
+    defappfont.style = FONT_BOLD | FONT_ITALIC;
+    defappfont.color = 0x0000FF;  // red in byte 0
+    apmenuupdate();
+    EXPECT_TRUE(on(21));
+    EXPECT_TRUE(ticked(24));
+    EXPECT_FALSE(ticked(22));
+    EXPECT_TRUE(ticked(37));
+    EXPECT_FALSE(ticked(36));
+    EXPECT_TRUE(ticked(71));  // centred
+    EXPECT_FALSE(ticked(69));
+    EXPECT_TRUE(ticked(54));
+    EXPECT_TRUE(ticked(55));
+    EXPECT_FALSE(ticked(56));
+    EXPECT_TRUE(on(53) && !ticked(53));
+    EXPECT_TRUE(ticked(59));  // byte 0 full: red
+    EXPECT_TRUE(on(50));
+    EXPECT_TRUE(ticked(52));
+    EXPECT_TRUE(on(68));
+    EXPECT_TRUE(on(74));  // the grid pen
+}
+
+TEST_F(MenuStateTest, TheUndoItemNamesTheKind) {
+    run("menu bar \"S\"");
+    run("menu findbar \"S\"");
+    run("menu list \"Edit\"");
+    run("menu item \"x\" number 8 command \"undo\"");
+    run("menu showbar \"S\"");
+    front("Main");
+    mnitem *it = &showbar->lists[0].items[0];
+    const struct {
+        u16 undo, redo;
+        std::string text;
+        bool enabled;
+    } rows[] = {
+        {0, 0, str(getmessage(1258)), false},
+        {3, 0, str(getmessage(1256)) + str(getmessage(1250)), true},
+        {3, 1, str(getmessage(1257)) + str(getmessage(1250)), true},
+        {8, 0, str(getmessage(1256)) + str(getmessage(1255)), true},
+    };
+    for (const auto &r : rows) {
+        undo = r.undo;
+        redo = r.redo;
+        apmenuupdate();
+        EXPECT_EQ(str(it->text), r.text);
+        EXPECT_EQ(bool(it->flags & MI_ENABLED), r.enabled);
+    }
+}
+
+TEST_F(MenuStateTest, TheWindowListFollowsTheWindows) {
+    run("menu bar \"S\"");
+    run("menu findbar \"S\"");
+    run("menu list \"Window\" kind 2");
+    run("menu item \"Tile\" command \"t\"");
+    run("menu showbar \"S\"");
+    sswin *a = front("Alpha");
+    front("Beta");
+    mnlist *l = &showbar->lists[0];
+    curitem = &l->items[0];
+    apmenuupdate();
+    EXPECT_EQ(curitem, nullptr);
+    ASSERT_EQ(l->count, 4);
+    EXPECT_EQ(l->items[1].text, nullptr);
+    EXPECT_EQ(str(l->items[2].text), "Beta");
+    EXPECT_TRUE(l->items[2].flags & MI_TICKED);
+    EXPECT_EQ(str(l->items[3].text), "Alpha");
+    EXPECT_FALSE(l->items[3].flags & MI_TICKED);
+    EXPECT_TRUE(l->items[3].flags & MI_ENABLED);
+    // The front window closes: Alpha is front and ticked, Beta is gone.
+    pwin = &a->w;
+    apmenuupdate();
+    ASSERT_EQ(l->count, 3);
+    EXPECT_EQ(str(l->items[2].text), "Alpha");
+    EXPECT_TRUE(l->items[2].flags & MI_TICKED);
+    // Nothing differs: no change bits.
+    showbar->flags = 0;
+    for (u16 i = 0; i < l->count; i++) l->items[i].flags &= u16(~MN_CHANGEMASK);
+    l->flags &= ML_SUBONLY;
+    apmenuupdate();
+    EXPECT_EQ(showbar->flags, 0);
+}
+
+TEST_F(MenuStateTest, AModifiedSheetUnderlinesItsWindow) {
+    run("menu bar \"S\"");
+    run("menu findbar \"S\"");
+    run("menu list \"Window\" kind 2");
+    run("menu showbar \"S\"");
+    front("Main");
+    ws->modified = 1;
+    apmenuupdate();
+    mnlist *l = &showbar->lists[0];
+    ASSERT_EQ(l->count, 1);
+    EXPECT_TRUE(l->items[0].flags & FONT_UNDERLINE);
+    EXPECT_TRUE(l->items[0].flags & MN_STYLE);
+    ws->modified = 0;
+    apmenuupdate();
+    EXPECT_FALSE(l->items[0].flags & FONT_UNDERLINE);
+}
+
+TEST_F(MenuStateTest, AnEmptyNameTableIsFreedAndNamesAreListed) {
+    run("menu bar \"S\"");
+    run("menu findbar \"S\"");
+    run("menu list \"Names\" kind 2");
+    run("menu item \"Define\" number 14 command \"d\"");
+    run("menu list \"Pick\" kind 3");
+    run("menu showbar \"S\"");
+    front("Main");
+    ws->names = static_cast<namerec **>(erralloc(3 * sizeof(namerec *)));
+    ws->nnames = 3;
+    apmenuupdate();
+    EXPECT_EQ(ws->names, nullptr);
+    EXPECT_EQ(ws->nnames, 0);
+    EXPECT_FALSE(showbar->lists[0].items[0].flags & MI_ENABLED);
+    EXPECT_EQ(showbar->lists[1].count, 0);
+}
+
+TEST_F(MenuStateTest, FontListsTickTheCurrentFamily) {
+    static u8 f1[] = {5, 'T', 'i', 'm', 'e', 's'}, f2[] = {7, 'C', 'o', 'u', 'r', 'i', 'e', 'r'};
+    static lstr names[] = {f1, f2};
+    lstr *saved = fontnames;
+    u16 savedn = total_fonts;
+    fontnames = names;
+    total_fonts = 2;
+    run("menu bar \"S\"");
+    run("menu findbar \"S\"");
+    run("menu list \"Font\" kind 1");
+    run("menu showbar \"S\"");
+    fontnames = saved;
+    total_fonts = savedn;
+    mnlist *l = &showbar->lists[0];
+    ASSERT_EQ(l->count, 2);
+    apmenuupdate();  // no window, no font: all disabled
+    EXPECT_FALSE(l->items[0].flags & MI_ENABLED);
+    front("Main");
+    defappfont.name = f2;
+    apmenuupdate();
+    EXPECT_FALSE(l->items[0].flags & MI_ENABLED);
+    EXPECT_TRUE(l->items[1].flags & MI_ENABLED);
+    EXPECT_TRUE(l->items[1].flags & MI_TICKED);
+}
+
+}  // namespace
