@@ -8,24 +8,14 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_engine.h"
 #include "../fuzz/native_seeds.h"
 #include "engine/engine.h"
 #include "lib/cmdfile.h"
 
 namespace {
 
-bool loaded() {
-    static int ok = -1;
-    if (ok < 0) {
-        const char *home = getenv("VORLEX");
-        std::string path = std::string(home ? home : ".") + "/.vorlex_cmds";
-        uchar name[LSTR_BUF + 1];
-        seeds::lcopy(name, path.c_str());
-        ok = loadcmds(name) ? 1 : 0;
-        if (!ok) fprintf(stderr, "bench_files: cannot load %s\n", path.c_str());
-    }
-    return ok == 1;
-}
+bool loaded() { return bench_loaded("bench_files"); }
 
 std::string tmpname(const char *what) {
     const char *dir = getenv("TMPDIR");

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_engine.h"
 #include "engine/engine.h"
 #include "engine/parser.h"
 #include "engine/sheet.h"
@@ -21,16 +22,7 @@ namespace {
 
 enum { ROWS = 20000, COLS = 10 };
 
-bool setup() {
-    static bool ok = [] {
-        const char *home = getenv("VORLEX");
-        if (!home) return false;
-        std::string path = std::string(home) + "/.vorlex_cmds";
-        uchar name[LSTR_BUF];
-        return loadcmds(c2pcopy(path.c_str(), name)) != 0;
-    }();
-    return ok;
-}
+bool setup() { return bench_loaded("bench_files2"); }
 
 // The file as peers write it: an F record before each C record.
 std::vector<std::string> sylklines() {

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_engine.h"
 #include "../fuzz/f3_records.h"
 #include "engine/sheet.h"
 #include "files/biff.h"
@@ -17,16 +18,7 @@ namespace {
 
 enum { ROWS = 8000, COLS = 25 };
 
-bool setup() {
-    static bool ok = [] {
-        const char *home = getenv("VORLEX");
-        if (!home) return false;
-        std::string path = std::string(home) + "/.vorlex_cmds";
-        uchar name[LSTR_BUF];
-        return loadcmds(c2pcopy(path.c_str(), name)) != 0;
-    }();
-    return ok;
-}
+bool setup() { return bench_loaded("bench_files3"); }
 
 std::string bifffile() {
     using namespace f3;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_engine.h"
 #include "engine/cells.h"
 #include "engine/engine.h"
 #include "engine/eval.h"
@@ -29,11 +30,8 @@ struct sheetdata {
     wsrec *ws = nullptr;
     bool ok = false;
     sheetdata() {
-        const char *home = getenv("VORLEX");
-        if (!home) return;
+        if (!bench_loaded("bench_functions")) return;
         uchar name[LSTR_BUF];
-        c2pcopy((std::string(home) + "/.vorlex_cmds").c_str(), name);
-        if (!loadcmds(name)) return;
         c2pcopy("Bench", name);
         if (!ssnewws(name, 1, &ws, 0) || !ws) return;
         if (!ws->file.basename) FLSetFCB(&ws->file, name, 0, 0);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_engine.h"
 #include "engine/engine.h"
 #include "engine/parse.h"
 #include "engine/sheet.h"
@@ -38,17 +39,7 @@ struct corpus {
     std::vector<std::pair<s16, s16>> cells;
     bool ok = false;
     corpus() {
-        const char *home = getenv("VORLEX");
-        if (!home) {
-            fprintf(stderr, "VORLEX is not set\n");
-            return;
-        }
-        uchar name[LSTR_BUF];
-        std::string path = std::string(home) + "/.vorlex_cmds";
-        if (!loadcmds(L(path.c_str(), name))) {
-            fprintf(stderr, "cannot load %s\n", path.c_str());
-            return;
-        }
+        if (!bench_loaded("bench_parse")) return;
         engine_reset();
         newsheet("Data");
         ws = newsheet("Main");

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "bench_engine.h"
 #include "engine/engine.h"
 #include "engine/eval.h"
 #include "engine/sheet.h"
@@ -22,17 +23,8 @@ namespace {
 struct setup {
     bool ok = false;
     setup() {
-        const char *home = getenv("VORLEX");
-        if (!home) {
-            fprintf(stderr, "VORLEX is not set\n");
-            return;
-        }
+        if (!bench_loaded("bench_script")) return;
         uchar name[LSTR_BUF];
-        std::string path = std::string(home) + "/.vorlex_cmds";
-        if (!loadcmds(c2pcopy(path.c_str(), name))) {
-            fprintf(stderr, "cannot load %s\n", path.c_str());
-            return;
-        }
         engine_reset();
         wsrec *ws = nullptr;
         c2pcopy("Main", name);
