@@ -260,11 +260,16 @@ void getstring(ctrl *c, s16 index, lstr out) {
     }
 }
 
-// The control a formula names: the one whose script runs, else a sheet
-// object of the window's worksheet with that id.
+// The control a formula names: the one whose script runs, else the first
+// selected dialog's control with that number, else a sheet object of the
+// window's worksheet with that id.
 static ctrl *findcontrol(u16 id, sswin *w) {
     if (s16(id) <= 0 && msgcontrol) return msgcontrol;
-    if (SelectDialogs) return nullptr;  // dialog lists are searched once dialogs exist
+    if (SelectDialogs) {
+        for (dlgitem *it = SelectDialogs->dlg ? SelectDialogs->dlg->items : nullptr; it; it = it->next)
+            if (it->number == id) return it->control;
+        return nullptr;
+    }
     if (!w || !w->ws) return nullptr;
     for (chart *o = w->ws->objs; o; o = o->next)
         if (o->chkind == CHK_CONTROL && o->k.control && o->id == id) return o->k.control;
