@@ -461,3 +461,100 @@ TEST_F(WinCtPaint, ItemLayout) {
 }
 
 }  // namespace
+
+namespace {
+// A bare dialog record, selected alone; its controls freed at the end.
+struct bare_dialog {
+    dlgrec d{};
+    dlgsel node{};
+    bare_dialog() {
+        node.dlg = &d;
+        SelectDialogs = &node;
+    }
+    ~bare_dialog() {
+        SelectDialogs = nullptr;
+        for (dlgitem **l : {&d.items, &d.selected})
+            while (*l) {
+                dlgitem *n = (*l)->next;
+                if (l == &d.items) CTRemove(nullptr, (*l)->control);
+                vxfree(*l);
+                *l = n;
+            }
+    }
+    std::vector<dlgitem *> items() {
+        std::vector<dlgitem *> v;
+        for (dlgitem *i = d.items; i; i = i->next) v.push_back(i);
+        return v;
+    }
+};
+rctg px(s16 l, s16 t, s16 r, s16 b) {
+    s16 dy = zerowind.port.dpiy > 0 ? zerowind.port.dpiy : 96;
+    return rctg{t2s(t, dy), t2s(l, scrdpix()), t2s(b, dy), t2s(r, scrdpix())};
+}
+bool same(const rctg &a, const rctg &b) {
+    return a.top == b.top && a.left == b.left && a.bottom == b.bottom && a.right == b.right;
+}
+}  // namespace
+
+TEST_F(WinCtPaint, DialogButtonPlacements) {
+    gx::pixport port(100, 100);
+    DSetFont(&defsysfont);
+    coor tl = mkcoor(0, 0), br = mkcoor(6000, 3000);
+    {
+        // Without a selected dialog nothing is made.
+        const uchar *one[] = {L("OK")};
+        EXPECT_EQ(dgaddbuttons(one, 1, tl, br, 1), 1);
+    }
+    {
+        // One label with the flag: the bottom-right corner, 100 twips in.
+        bare_dialog dg;
+        L ok("OK");
+        const uchar *one[] = {ok};
+        ASSERT_EQ(dgaddbuttons(one, 1, tl, br, 1), 1);
+        auto it = dg.items();
+        ASSERT_EQ(it.size(), 1u);
+        s16 h = s16(s2t(DQryHeight(), curwin->port.zdpiy) + 240);
+        EXPECT_TRUE(same(it[0]->r, px(5900 - 1440, s16(2900 - h), 5900, 2900)));
+        EXPECT_EQ(it[0]->number, 1);
+        EXPECT_TRUE(it[0]->control->flags & CTF_RETURN);
+        EXPECT_EQ(dg.d.selected->control, it[0]->control);
+        // Without the flag it fills the rectangle; numbers go on.
+        ASSERT_EQ(dgaddbuttons(one, 1, tl, br, 0), 1);
+        it = dg.items();
+        ASSERT_EQ(it.size(), 2u);
+        EXPECT_TRUE(same(it[1]->r, px(0, 0, 6000, 3000)));
+        EXPECT_EQ(it[1]->number, 2);
+        EXPECT_EQ(dg.d.selected->control, it[1]->control);
+        EXPECT_EQ(dg.d.selected->next, nullptr);
+    }
+    {
+        // Several: one row of equal pitches, each button centred; with the
+        // flag a missing label leaves its slot empty.
+        bare_dialog dg;
+        L a("Yes"), c("Cancel");
+        const uchar *three[] = {a, nullptr, c};
+        ASSERT_EQ(dgaddbuttons(three, 3, mkcoor(0, 0), mkcoor(6000, 600), 1), 1);
+        auto it = dg.items();
+        ASSERT_EQ(it.size(), 2u);
+        EXPECT_EQ(S(it[0]->control->name), "Yes");
+        EXPECT_EQ(S(it[1]->control->name), "Cancel");
+        s16 w0 = s16(it[0]->r.right - it[0]->r.left), w1 = s16(it[1]->r.right - it[1]->r.left);
+        EXPECT_NEAR(w0, w1, 1);  // one cell size for all (rounded apart)
+        // Centres at 1000 and 5000 twips (pitches of 2000).
+        EXPECT_NEAR((it[0]->r.left + it[0]->r.right) / 2, t2s(1000, scrdpix()), 1);
+        EXPECT_NEAR((it[1]->r.left + it[1]->r.right) / 2, t2s(5000, scrdpix()), 1);
+        EXPECT_EQ(it[0]->r.top, it[1]->r.top);
+    }
+    {
+        // Several in a tall rectangle: a column, down first.
+        bare_dialog dg;
+        L a("One"), b("Two"), c("Three");
+        const uchar *three[] = {a, b, c};
+        ASSERT_EQ(dgaddbuttons(three, 3, mkcoor(0, 0), mkcoor(1200, 6000), 0), 1);
+        auto it = dg.items();
+        ASSERT_EQ(it.size(), 3u);
+        EXPECT_EQ(it[0]->r.left, it[2]->r.left);
+        EXPECT_LT(it[0]->r.top, it[1]->r.top);
+        EXPECT_LT(it[1]->r.top, it[2]->r.top);
+    }
+}
