@@ -17,19 +17,6 @@ uchar title[] = "\x06Region";
 
 bool start() { return bench_display("bench_controls", true); }
 
-struct pixport {
-    Pixmap pm;
-    wind w{};
-    pixport() : pm(XCreatePixmap(display, rootwin, 1000, 800, unsigned(displayplane))) {
-        w.port.drawable = pm;
-        DInitPort(&w);
-    }
-    ~pixport() {
-        DKillPort(&w);
-        XFreePixmap(display, pm);
-    }
-};
-
 // 200 controls in a grid of 10 x 20: named and titled icon buttons with a
 // frame, and vertical and horizontal scroll bars with a range.
 void BM_Paint200(benchmark::State &state) {
@@ -37,7 +24,7 @@ void BM_Paint200(benchmark::State &state) {
         state.SkipWithError("no X server");
         return;
     }
-    pixport p;
+    benchport p;
     std::vector<ctrl *> cs;
     std::vector<rctg> at;
     for (int i = 0; i < 200; i++) {
@@ -75,7 +62,7 @@ void BM_Paint200(benchmark::State &state) {
 }
 BENCHMARK(BM_Paint200)->Unit(benchmark::kMillisecond);
 
-pixport *g_port;
+benchport *g_port;
 rctg g_place[2];
 void painter(ctdrawfn fn, ctrl *c) { doit(fn, &g_port->w, c, g_place); }
 
@@ -85,7 +72,7 @@ void BM_ScrollDrag100(benchmark::State &state) {
         state.SkipWithError("no X server");
         return;
     }
-    pixport p;
+    benchport p;
     g_port = &p;
     g_place[0] = rctg{10, 10, 610, 26};
     g_place[1] = rctg{0, 0, 799, 999};

@@ -96,7 +96,7 @@ void CTFixUp(ctrl *c, rctg *outer) {
         }
     }
     c->inner = r;
-    if (c->ctkind == CT_BUTTON) c->k.button.face = r;
+    if (c->ctkind == CT_BUTTON) ctfixbutton(c);
 }
 
 void draw_title(ctrl *c, rctg *r) {
@@ -225,34 +225,22 @@ void triangle(ctrl *c, pt t, pt b1, pt b2, const bool lit[3], u16 pressed) {
     edge(b1, b2, lerp(b1, b1i, kb), lerp(b2, b2i, kb), lit[2]);
 }
 
-void MOTIFLeftArrow(ctrl *c, coor tl, coor br, u16 pressed) {
+// An arrow pointing to side 0 left, 1 right, 2 up, 3 down of its
+// rectangle: the tip at that side's middle, the base on the far side.
+// Edges facing up or left are lit.
+void arrow(ctrl *c, coor tl, coor br, u16 pressed, int side) {
     rctg r = ctrect(tl, br);
-    double m = (r.top + r.bottom) / 2.0;
-    static const bool lit[3] = {true, false, false};
-    triangle(c, pt{double(r.left), m}, pt{double(r.right), double(r.top)}, pt{double(r.right), double(r.bottom)},
-             lit, pressed);
+    double t = r.top, l = r.left, b = r.bottom, rt = r.right, mv = (t + b) / 2, mh = (l + rt) / 2;
+    static const bool lit[4][3] = {{true, false, false}, {true, false, true}, {true, false, false}, {true, false, true}};
+    const pt tips[4] = {{l, mv}, {rt, mv}, {mh, t}, {mh, b}};
+    const pt b1[4] = {{rt, t}, {l, t}, {l, b}, {l, t}};
+    const pt b2[4] = {{rt, b}, {l, b}, {rt, b}, {rt, t}};
+    triangle(c, tips[side], b1[side], b2[side], lit[side], pressed);
 }
-void MOTIFRightArrow(ctrl *c, coor tl, coor br, u16 pressed) {
-    rctg r = ctrect(tl, br);
-    double m = (r.top + r.bottom) / 2.0;
-    static const bool lit[3] = {true, false, true};
-    triangle(c, pt{double(r.right), m}, pt{double(r.left), double(r.top)}, pt{double(r.left), double(r.bottom)},
-             lit, pressed);
-}
-void MOTIFUpArrow(ctrl *c, coor tl, coor br, u16 pressed) {
-    rctg r = ctrect(tl, br);
-    double m = (r.left + r.right) / 2.0;
-    static const bool lit[3] = {true, false, false};
-    triangle(c, pt{m, double(r.top)}, pt{double(r.left), double(r.bottom)}, pt{double(r.right), double(r.bottom)},
-             lit, pressed);
-}
-void MOTIFDownArrow(ctrl *c, coor tl, coor br, u16 pressed) {
-    rctg r = ctrect(tl, br);
-    double m = (r.left + r.right) / 2.0;
-    static const bool lit[3] = {true, false, true};
-    triangle(c, pt{m, double(r.bottom)}, pt{double(r.left), double(r.top)}, pt{double(r.right), double(r.top)},
-             lit, pressed);
-}
+void MOTIFLeftArrow(ctrl *c, coor tl, coor br, u16 pressed) { arrow(c, tl, br, pressed, 0); }
+void MOTIFRightArrow(ctrl *c, coor tl, coor br, u16 pressed) { arrow(c, tl, br, pressed, 1); }
+void MOTIFUpArrow(ctrl *c, coor tl, coor br, u16 pressed) { arrow(c, tl, br, pressed, 2); }
+void MOTIFDownArrow(ctrl *c, coor tl, coor br, u16 pressed) { arrow(c, tl, br, pressed, 3); }
 }  // namespace
 
 void DrawLeftArrow(ctrl *c, coor tl, coor br, u16 pressed) { MOTIFLeftArrow(c, tl, br, pressed); }
