@@ -396,10 +396,6 @@ ctrl *CTAddTextButton(clstr text);
 ctrl *CTAddPatternPicker();
 ctrl *CTAddLinePicker();
 ctrl *CTAddSymbolPicker();
-ctrl *CTAddPopDown();
-// Selects (1), deselects (0) or makes the sole selection and scrolls to (2)
-// list item `item`.
-void listboxselect(ctrl *c, s16 item, ctpainter painter, s16 mode);
 // A zero-filled record of the whole size with the kind set and the header
 // filled (kinds whose creators come later); null out of memory.
 ctrl *ctnewrecord(u8 kind, clstr label);

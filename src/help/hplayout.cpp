@@ -193,9 +193,10 @@ const hpfont &openfont(const filler &fl) {
     return l.segs.empty() ? L->cur : l.segs.back().f;
 }
 
-// At the last space of a run of spaces at p: fits the word [wstart, p) on
-// the line or breaks before it. `next` gives the line the word moves to.
-template <class Next> bool word(filler &fl, s32 p, Next next) {
+// At the last space of a run of spaces at p (or at the NUL, TAB or end
+// that ends the text, space false): fits the word [wstart, p) on the line
+// or breaks before it. `next` gives the line the word moves to.
+template <class Next> bool word(filler &fl, s32 p, Next next, bool space = true) {
     fl.wordw += width(fl.mpos, p, openfont(fl));
     fl.mpos = p;
     bool alone = skipspaces(fl.linestart, p) >= fl.wstart;
@@ -212,7 +213,7 @@ template <class Next> bool word(filler &fl, s32 p, Next next) {
     } else {
         fl.linew += fl.wordw;
     }
-    fl.linew += width(p, p + 1, openfont(fl));
+    if (space) fl.linew += width(p, p + 1, openfont(fl));
     fl.mpos = p + 1;
     fl.wstart = p + 1;
     fl.wordw = 0;
@@ -285,11 +286,13 @@ s32 col_format(s32 p, s16 k, const columns &c, s32 first, s32 *last) {
         if (nextrun(p)) fontchange(fl, p);
         uchar ch = L->text[p];
         if (ch == C_TAB || ch == C_NUL) {
+            if (fl.wstart < p) word(fl, p, next, false);
             closeseg(L->lines[fl.line], p);
             return p;
         }
         if (ch == C_SPACE && (p == L->len || L->text[p + 1] != C_SPACE)) word(fl, p, next);
     }
+    if (fl.wstart < p) word(fl, p, next, false);
     closeseg(L->lines[fl.line], p);
     L->ended = true;
     return p;
@@ -372,8 +375,10 @@ void hplayout_text(u32 section, hlprun *runs, u16 nruns, const uchar *text, s32 
         openseg(curline(), at, x, 0);
     };
     restart(1, 0);
+    // A break starts a line at the paragraph's indent.
     auto next = [&]() -> s32 {
         newline(1);
+        fl.x = indent;
         return s32(L->lines.size()) - 1;
     };
     s32 p = 1;
@@ -382,22 +387,19 @@ void hplayout_text(u32 section, hlprun *runs, u16 nruns, const uchar *text, s32 
         uchar ch = text[p];
         if (ch == C_SPACE) {
             if (p == len || text[p + 1] != C_SPACE) {
-                word(fl, p, [&]() -> s32 {
-                    s32 to = next();
-                    fl.x = indent;
-                    return to;
-                });
+                word(fl, p, next);
             }
             ++p;
             continue;
         }
         if (ch == C_NUL) {
-            indent = 0;
             bool spaces = p > 1 && text[p - 1] == C_SPACE && skipspaces(fl.linestart, p - 1) > p - 1;
             if (spaces && p < len && text[p + 1] == C_DEL) {
                 L->ended = true;
                 break;
             }
+            if (fl.wstart < p) word(fl, p, next, false);
+            indent = 0;
             closeseg(L->lines[fl.line], p);
             newline(1);
             restart(p + 1, 0);
@@ -453,6 +455,7 @@ void hplayout_text(u32 section, hlprun *runs, u16 nruns, const uchar *text, s32 
         }
         ++p;
     }
+    if (!L->ended && fl.wstart < p && p > len) word(fl, len + 1, next, false);
     if (!L->lines.empty()) closeseg(L->lines[fl.line], std::min(p, len + 1));
     // Anything left open elsewhere (a table cut short) ends at the text's end.
     for (tline &tl : L->lines)

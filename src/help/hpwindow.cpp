@@ -346,9 +346,34 @@ void hpfreehelp(hlprec *h) {
     vxfree(h);
 }
 
+namespace {
+// While a bar control handles an event of this window, closing waits for
+// the control to finish: its record must live until then.
+hlprec *busy = nullptr;
+bool doomed = false;
+
+// Answers true when the window closed meanwhile.
+template <class F> bool guarded(hlprec *h, F f) {
+    hlprec *outer = busy;
+    bool outerdoomed = doomed;
+    busy = h;
+    doomed = false;
+    f();
+    bool close = doomed;
+    busy = outer;
+    doomed = outerdoomed;
+    if (close) hpclosewindow(&h->win);
+    return close;
+}
+}  // namespace
+
 void hpclosewindow(wind *w) {
     if (!w) return;
     hlprec *h = reinterpret_cast<hlprec *>(w);
+    if (busy == h) {
+        doomed = true;
+        return;
+    }
     WNCloseWindow(w);
     hpfreehelp(h);
 }
@@ -526,7 +551,7 @@ void hpmousemove(wind *w, coor p, u16 mods) {
         for (hpbar *b = h->bar; b; b = b->next)
             if (b->control == h->ctx.tracked) {
                 rctg pl[2] = {b->r, b->r};
-                CTMMove(&h->ctx, pl, p, mods);
+                guarded(h, [&] { CTMMove(&h->ctx, pl, p, mods); });
                 return;
             }
         return;
@@ -547,7 +572,8 @@ void hpmousedown(wind *w, coor p, u16 mods) {
     for (hpbar *b = h->bar; b; b = b->next) {
         if (!b->control || !inside(b->r, p)) continue;
         rctg pl[2] = {b->r, b->r};
-        if (CTMDown(&h->ctx, b->control, pl, p, mods)) return;
+        u16 took = 0;
+        if (guarded(h, [&] { took = CTMDown(&h->ctx, b->control, pl, p, mods); }) || took) return;
     }
 }
 
@@ -558,7 +584,7 @@ void hpmouseup(wind *w, coor p, u16 mods) {
         if (b->control == h->ctx.tracked) {
             rctg pl[2] = {b->r, b->r};
             SSetPort(w);
-            CTMUp(&h->ctx, pl, p, mods);
+            guarded(h, [&] { CTMUp(&h->ctx, pl, p, mods); });
             return;
         }
 }

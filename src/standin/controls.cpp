@@ -122,12 +122,6 @@ s32 edcalcline(ctrl *, edline *, edscrline *, u16) { NOTE(edcalcline); return 0;
 void edgetset(ctrl *, fontrec **, u16 **) { NOTE(edgetset); }
 u16 edlockfield(ctrl *) { NOTE(edlockfield); return 1; }
 u16 edcalcfield(ctrl *) { NOTE(edcalcfield); return 1; }
-// Pop-downs and list selection come with the list controls.
-__attribute__((weak)) ctrl *CTAddPopDown() {
-    NOTE(CTAddPopDown);
-    return ctnewrecord(CT_POPDOWN, nullptr);
-}
-__attribute__((weak)) void listboxselect(ctrl *, s16, ctpainter, s16) { NOTE(listboxselect); }
 
 // ---- Stored controls and scripted answers --------------------------------
 namespace {
