@@ -18,6 +18,8 @@
 #include "engine/eval.h"
 #include "engine/valstack.h"
 #include "script/command.h"
+#include "engine/parser.h"
+#include "script/compline.h"
 #include "shell/paint.h"
 #include "shell/winmove.h"
 
@@ -113,6 +115,26 @@ std::string words(int n, const std::string &w = "word") {
     std::string s;
     for (int i = 0; i < n; ++i) s += (i ? " " : "") + w + std::to_string(i);
     return s;
+}
+
+// The texts that build and run the Topics and Index dialogs compile, line
+// by line, as the command entry runs them.
+TEST_F(HelpTest, TheDialogTextsCompile) {
+    for (u16 n : {303, 304, 312}) {
+        std::string t = cgetmess(s16(n));
+        ASSERT_FALSE(t.empty()) << n;
+        ASSERT_EQ(t[0], '@') << n;  // not learned
+        t = t.substr(1);
+        size_t at = 0;
+        while (at <= t.size()) {
+            size_t e = t.find('\r', at);
+            if (e == std::string::npos) e = t.size();
+            std::string line = t.substr(at, e - at);
+            p_err = 0;
+            EXPECT_NE(compcmdline(line.c_str()), 0) << n << ": " << line << " (error " << p_err << ")";
+            at = e + 1;
+        }
+    }
 }
 
 // ---- Layout ------------------------------------------------------------------------
