@@ -118,33 +118,12 @@ protected:
         lastPage = 1;
         PSPrint(&pw, scene, 0, &page, 1);
         lastPage = 32767;
-        char dir[] = "/tmp/vxchpsXXXXXX";
-        EXPECT_TRUE(mkdtemp(dir));
-        std::string d(dir);
-        std::ofstream(d + "/p.ps") << printed;
-        pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g" + std::to_string(w) + "x" + std::to_string(h) +
-                 " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
-        std::ifstream in(d + "/p.ppm", std::ios::binary);
-        std::vector<std::string> words;
-        while (words.size() < 4 && in) {
-            std::string t;
-            in >> t;
-            if (!t.empty() && t[0] == '#') {
-                std::getline(in, t);
-                continue;
-            }
-            words.push_back(t);
-        }
-        in.get();
+        std::string err;
         image im;
         im.w = w;
         im.h = h;
-        for (int i = 0; i < w * h && in; i++) {
-            unsigned char c[3];
-            in.read(reinterpret_cast<char *>(c), 3);
-            im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
-        }
-        pst::run("rm -rf " + d);
+        im.px = pst::render_ppm(printed, w, h, &err);
+        EXPECT_EQ(err, "");
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
     }
