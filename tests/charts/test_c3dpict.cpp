@@ -3,9 +3,7 @@
 // land in the same places in both.
 #include "graphics/xport.h"
 
-#include <array>
 #include <fstream>
-#include <functional>
 
 #include "charts/c3d.h"
 #include "charts/scale.h"
@@ -31,23 +29,7 @@ s32 keep_file(char *const argv[]) {
     return 0;
 }
 
-struct image {
-    int w = 0, h = 0;
-    std::vector<long> px;
-    long at(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFF : px[size_t(y * w + x)]; }
-    std::array<int, 4> box(const std::function<bool(long)> &ink) const {
-        std::array<int, 4> b{-1, -1, -1, -1};
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                if (ink(at(x, y))) {
-                    if (b[0] < 0 || x < b[0]) b[0] = x;
-                    if (b[1] < 0 || y < b[1]) b[1] = y;
-                    b[2] = std::max(b[2], x);
-                    b[3] = std::max(b[3], y);
-                }
-        return b;
-    }
-};
+using pst::image;
 int ch(long c, int i) { return int(c >> (16 - 8 * i) & 255); }
 bool red(long c) { return ch(c, 0) > ch(c, 1) + 80 && ch(c, 0) > ch(c, 2) + 80; }
 bool green(long c) { return ch(c, 1) > ch(c, 0) + 80 && ch(c, 1) > ch(c, 2) + 80; }
@@ -151,34 +133,8 @@ protected:
         printed.clear();
         PSPrint(&pw, scene, 0, &page, 1);
         lastPage = 32767;
-        char dir[] = "/tmp/vxc3dXXXXXX";
-        EXPECT_TRUE(mkdtemp(dir));
-        std::string d(dir);
-        std::ofstream(d + "/p.ps") << printed;
         if (const char *dump = getenv("VX_C3D_DUMP")) std::ofstream(std::string(dump) + "/last.ps") << printed;
-        pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g" + std::to_string(w) + "x" + std::to_string(h) +
-                 " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
-        std::ifstream in(d + "/p.ppm", std::ios::binary);
-        std::vector<std::string> words;
-        while (words.size() < 4 && in) {
-            std::string t;
-            in >> t;
-            if (!t.empty() && t[0] == '#') {
-                std::getline(in, t);
-                continue;
-            }
-            words.push_back(t);
-        }
-        in.get();
-        image im;
-        im.w = words.size() == 4 ? std::stoi(words[1]) : 0;
-        im.h = words.size() == 4 ? std::stoi(words[2]) : 0;
-        for (int i = 0; i < im.w * im.h && in; i++) {
-            unsigned char c[3];
-            in.read(reinterpret_cast<char *>(c), 3);
-            im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
-        }
-        pst::run("rm -rf " + d);
+        image im = pst::render(printed, 100, w, h);
         return im;
     }
     image screen(int w, int h) {
@@ -186,12 +142,7 @@ protected:
         u32 n = 1;
         scene(&p.w, &n);
         XSync(display, False);
-        image im;
-        im.w = w, im.h = h;
-        XImage *x = XGetImage(display, p.pm, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-        for (int y = 0; y < h; y++)
-            for (int i = 0; i < w; i++) im.px.push_back(long(XGetPixel(x, i, y) & 0xFFFFFF));
-        XDestroyImage(x);
+        image im = gx::grab(p);
         return im;
     }
 };
