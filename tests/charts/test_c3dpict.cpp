@@ -20,14 +20,8 @@
 #include "graphics/xport.cpp"
 
 namespace {
-std::string printed;
+std::string &printed = pst::printed();
 s32 (*const default_run)(char *const argv[]) = ps_run_command;
-s32 keep_file(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    printed = pst::slurp(argv[n - 1]);
-    return 0;
-}
 
 using pst::image;
 int ch(long c, int i) { return int(c >> (16 - 8 * i) & 255); }
@@ -76,7 +70,7 @@ protected:
         printer_table = &printer;
         tot_printers = 1;
         printer_ind = 0;
-        ps_run_command = keep_file;
+        ps_run_command = pst::keep_print;
         ws = sheet();
         clippictws = ws;
         for (s16 r = 0; r < 3; r++)

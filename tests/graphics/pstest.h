@@ -1,6 +1,7 @@
 // Helpers of the PostScript driver tests: files and commands as text.
 #pragma once
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -28,6 +29,20 @@ inline std::string run(const std::string &cmd) {
         pclose(p);
     }
     return out;
+}
+
+// The last print file, as the fake print command below saw it.
+inline std::string &printed() {
+    static std::string s;
+    return s;
+}
+// A print command for the driver's run hook: keeps the file (its last
+// argument) in printed().
+inline int32_t keep_print(char *const argv[]) {
+    int n = 0;
+    while (argv[n]) n++;
+    printed() = slurp(argv[n - 1]);
+    return 0;
 }
 
 // Pixels as 0xRRGGBB, rows top down; white outside.

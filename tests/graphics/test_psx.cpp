@@ -25,15 +25,9 @@ namespace {
 uchar helv[] = "\x09helvetica";
 uchar helvps[] = "\x09Helvetica";
 const char *fonts[] = {"Helvetica", "Helvetica-Bold", "Symbol", nullptr};
-std::string printed;  // the last print file, as the fake command saw it
+std::string &printed = pst::printed();  // the last print file, as the fake command saw it
 s32 (*const default_run)(char *const argv[]) = ps_run_command;
 
-s32 keep_file(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    printed = pst::slurp(argv[n - 1]);
-    return 0;
-}
 using pst::run;
 
 
@@ -72,7 +66,7 @@ protected:
         printer_table = &printer;
         tot_printers = 1;
         printer_ind = 0;
-        ps_run_command = keep_file;
+        ps_run_command = pst::keep_print;
         printed.clear();
     }
     void TearDown() override {
