@@ -307,6 +307,11 @@ u16 addlineitem(ctrl *c, s16 twips) {
     return 1;
 }
 
+void ctlinelabel(u16 twips, uchar *out) {
+    int n = snprintf(reinterpret_cast<char *>(out + 1), LSTR_BUF - 1, "%.2f ", twips / 20.0);
+    out[0] = u8(n < 0 ? 0 : n);
+}
+
 // The lines' area.
 static rctg linearea(ctrl *c) {
     rctg a = c->inner;
@@ -339,10 +344,7 @@ void PaintLinePicker(ctrl *c) {
     LineFixUp(c);
     rctg a = linearea(c);
     DSetFont(&c->font);
-    auto label = [&](u16 i, uchar *out) {
-        int n = snprintf(reinterpret_cast<char *>(out + 1), LSTR_BUF - 1, "%.2f ", k.lines[i].twips / 20.0);
-        out[0] = u8(n);
-    };
+    auto label = [&](u16 i, uchar *out) { ctlinelabel(k.lines[i].twips, out); };
     s16 widest = 0;
     for (u16 i = 0; i < k.count; i++) {
         uchar t[LSTR_BUF];
