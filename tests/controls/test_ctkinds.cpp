@@ -4,6 +4,7 @@
 #include "graphics/xport.h"
 
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine/tables.h"
 #include "engine/valstack.h"
 #include "lib/cmdfile.h"
+#include "lib/custfmt.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "script/script.h"
@@ -749,6 +751,17 @@ TEST_F(WinKinds, ListBoxSubCommands) {
         std::sort(n.begin(), n.end());
         EXPECT_EQ(n, (std::vector<std::string>{"Alpha", "Total"}));
     }
+    // The worksheet's custom formats, as their pattern texts.
+    uchar code[LSTR_BUF];
+    memcpy(code, L("0.00"), 5);
+    ASSERT_EQ(custom_parse(code), -1);
+    uchar text[LSTR_BUF];
+    custom_unparse(code, text);
+    ASSERT_TRUE(lbrealloc(&www->custfmts, 0, sizeof(lstr)));
+    www->custfmts[0] = stralloc(code);
+    www->ncustfmts = 1;
+    ASSERT_EQ(lbcmd(c, {72}, &paint), 1);
+    EXPECT_EQ(labels(), std::vector<std::string>{S(text)});
     // A label no item has records 527.
     std::vector<u8> nope = {73, 0x00, 4, 'n', 'o', 'p', 'e'};
     EXPECT_EQ(lbcmd(c, nope, &paint), 1);
