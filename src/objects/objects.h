@@ -100,3 +100,10 @@ void grknobs(s16 show, s16 forget);
 void grlinkmkblks();
 void invalcharts(s16 whole);
 void ssgrlayout(wsrec *ws);
+// Lays out the objects of curw per pane.
+void grlayout();
+// Paints curw's laid-out objects over its painted area (or the one given),
+// then the selection knobs.
+void grpaint(chart *only);
+// Draws tool icon tool inside the rectangle.
+void chbutton(s16 tool, coor topleft, coor bottomright);

@@ -52,3 +52,6 @@ void grknobs(s16 show, s16 forget) { NOTEA(grknobs, n(show) + "," + n(forget)); 
 void grlinkmkblks() { NOTE(grlinkmkblks); }
 void invalcharts(s16 whole) { NOTEA(invalcharts, n(whole)); }
 void ssgrlayout(wsrec *) { NOTE(ssgrlayout); }
+void grlayout() { NOTE(grlayout); }
+void grpaint(chart *) { NOTE(grpaint); }
+void chbutton(s16 tool, coor, coor) { NOTEA(chbutton, n(tool)); }

@@ -8,7 +8,7 @@
 #include "engine/region.h"
 #include "engine/tables.h"
 #include "engine/undo.h"
-#include "engine/window_util.h"
+#include "support/window_util.h"
 #include "objects/objects.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
@@ -50,9 +50,8 @@ protected:
     void TearDown() override {
         menu_reset();
         for (sswin *w : wins) {
-            free_mkblks(&w->sel);
             if_free(&w->w.title);
-            vxfree(w);
+            ssfree_window(w);
         }
         wins.clear();
         pwin = nullptr;
