@@ -154,7 +154,7 @@ void settext(lstr out, const uchar *chars, size_t n) {
 
 // The repeated pattern of a text that begins with a backslash.
 void repeat_text(lstr text, s32 avail) {
-    uchar pat[LSTR_BUF];
+    uchar pat[LSTR_BUF + 2];
     settext(pat, text + 2, text[0] > 1 ? size_t(text[0] - 1) : 0);
     text[0] = 0;
     text[1] = 0;
@@ -173,7 +173,7 @@ void repeat_text(lstr text, s32 avail) {
 s32 paint_text(std::vector<colrec> &cols, s32 j, u16 titles) {
     colrec &k = cols[size_t(j)];
     const cellrec *c = k.cell;
-    uchar text[LSTR_BUF];
+    uchar text[LSTR_BUF + 2];
     s16 fres = 0;
     if (fmt_kind(c->fmt) == FK_CUSTOM) {
         fres = format_item(ps.ws, u16(ps.w->view[VIEW_FLAGS]), text, ps.rr, k.col, 10);

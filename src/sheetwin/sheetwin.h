@@ -283,6 +283,9 @@ void ssunselect(sswin *w);
 void sseditblk(u16 showframe, u16 endpointing);
 void sseditchar(sswin *w, u16 ch, u16 mods, u16 move);
 void sslearnselection();
+// The display text of a cell into out (LSTR_BUF + 1 bytes: at most 255
+// characters and a NUL); the formatter's result bits (1 number, 2 negative,
+// 4 fill characters, 8 general).
 s16 format_item(wsrec *ws, u16 viewflags, lstr out, s16 row, s16 col, u16 general);
 
 // ---- Commands and handlers ------------------------------------------------------------
