@@ -213,7 +213,7 @@ s32 paint_text(std::vector<colrec> &cols, s32 j, u16 titles) {
         // A segment joining two columns covers the grid line between them.
         ps.r = seg;
         ps.bg = bg;
-        ps.force = true;
+        ps.force = e > s;  // over the lines between the columns
         ssfillrect();
         for (s32 i = s; i <= e; i++) cols[size_t(i)].filled = true;
         setfont(c, hl ? selfg : own);

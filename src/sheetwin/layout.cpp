@@ -224,7 +224,7 @@ void get_layout(sswin *w, axisrec *axis, s16 first, s16 last, axisent *buf, ssiz
         const s32 s = size(w, s16(i));
         bool end_pass = false;
         if (s > 0) {
-            if (axis->count >= u16(std::max<s16>(axis->capacity, 0)) && axis->ents != buf) {
+            if (axis->ents != buf && (!axis->ents || axis->count >= u16(std::max<s16>(axis->capacity, 0)))) {
                 if (!buf) break;
                 if (axis->count && axis->ents) memcpy(buf, axis->ents, axis->count * sizeof(axisent));
                 vxfree(axis->ents);

@@ -54,3 +54,5 @@ s16 paintfillchar(lstr text, u16 result, u16 pad, s16 cellwidth);
 inline s32 half_floor(s32 a) { return a >= 0 ? a / 2 : -((-a + 1) / 2); }
 // The brush of a style (the default style's when it has no pattern).
 brush stylebrush(wsrec *ws, s16 style);
+// The navigator's drawing square inside its rectangle.
+rctg navsquare(const rctg &nav);
