@@ -135,29 +135,27 @@ void outputit(clstr text, s16 left, s16 baseline, s16 height) {
 
 // ---- Lines -----------------------------------------------------------------------------------
 
-void paint_horz_lines(s32 first, s16 pen) {
-    const s32 g = ps.w->rows.gridwidth;
+namespace {
+// The lines after the entries from first to the last in range, across the
+// work rectangle; the cell grid's lines take the break pen after a break.
+void paint_lines(s32 first, s16 pen, bool vertical) {
+    const axisrec &ax = vertical ? ps.w->cols : ps.w->rows;
+    const s32 g = ax.gridwidth, last = vertical ? ps.lc : ps.lr;
+    const s32 bound = vertical ? ps.bounds.right : ps.bounds.bottom;
     if (g <= 0) return;
-    for (s32 i = first; i <= ps.lr; i++) {
-        const axisent &e = rowent(i);
-        const s32 y = s32(e.last) - g + 1;
-        if (i == ps.lr && y > ps.bounds.bottom) break;
+    for (s32 i = first; i <= last; i++) {
+        const axisent &e = ax.ents[i];
+        const s16 at = clamp16s(s32(e.last) - g + 1);
+        if (i == last && at > bound) break;
         setgridbrush(pen == 2 && e.brk ? 3 : pen);
-        SFillLine(mkcoor(ps.r.left, clamp16s(y)), mkcoor(ps.r.right, clamp16s(y)), 0);
+        if (vertical) SFillLine(mkcoor(at, ps.r.top), mkcoor(at, ps.r.bottom), 1);
+        else SFillLine(mkcoor(ps.r.left, at), mkcoor(ps.r.right, at), 0);
     }
 }
+}  // namespace
 
-void paint_vert_lines(s32 first, s16 pen) {
-    const s32 g = ps.w->cols.gridwidth;
-    if (g <= 0) return;
-    for (s32 i = first; i <= ps.lc; i++) {
-        const axisent &e = colent(i);
-        const s32 x = s32(e.last) - g + 1;
-        if (i == ps.lc && x > ps.bounds.right) break;
-        setgridbrush(pen == 2 && e.brk ? 3 : pen);
-        SFillLine(mkcoor(clamp16s(x), ps.r.top), mkcoor(clamp16s(x), ps.r.bottom), 1);
-    }
-}
+void paint_horz_lines(s32 first, s16 pen) { paint_lines(first, pen, false); }
+void paint_vert_lines(s32 first, s16 pen) { paint_lines(first, pen, true); }
 
 // One line along an entry's grid line, over the given extent.
 namespace {
