@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <Xm/CutPaste.h>
 #include <Xm/Xm.h>
+#include <sys/select.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -28,6 +29,7 @@
 
 u32 copy_timestamp = 0, clipboard_timestamp = 0, clipboard_get_time = 0;
 u16 callback_requested = 0, callback_complete = 0, cbcount = 0;
+u32 cbrequests = 0;
 wind *maccclipwind = nullptr;
 
 namespace {
@@ -68,8 +70,10 @@ u16 put_item(const char *label, const char *format, XtPointer data, unsigned lon
     XmClipboardUnlock(d, w, True);
     XmStringFree(xl);
     if (!ok) return 0;
-    copy_timestamp = u32(t);
     XSync(d, False);
+    // A time older than the clipboard's last change leaves it to its owner.
+    if (XGetSelectionOwner(d, Atom(XA_CLIPBOARD)) != w) return 0;
+    copy_timestamp = u32(t);
     return 1;
 }
 
@@ -129,7 +133,100 @@ u16 put_picture(const picture *p) {
     return 1;
 }
 
+// ---- Another client's clipboard, asked through the selection -------------------------
+
+struct answer {
+    Atom type;
+    unsigned char *value;  // Xlib's, freed with XFree
+    unsigned long length;  // items
+    int format;
+};
+answer owner_answer;
+
+// Another client owns the clipboard.
+bool foreign_owner() {
+    Window o = XGetSelectionOwner(display, Atom(XA_CLIPBOARD));
+    return o != None && o != clipwindow();
+}
+
+// Asks the owner to convert the clipboard to target on our window and
+// waits for the answer, at most 5 s. True with owner_answer holding the
+// value (an incremental transfer is refused).
+bool ask_owner(const char *target) {
+    owner_answer = answer{};
+    Window w = clipwindow();
+    if (!w) return false;
+    Atom prop = XInternAtom(display, "VORLEX_SELECTION", False);
+    XDeleteProperty(display, w, prop);
+    XConvertSelection(display, Atom(XA_CLIPBOARD), XInternAtom(display, target, False), prop, w,
+                      Time(last_event_time));
+    XFlush(display);
+    XEvent e;
+    bool got = false;
+    for (int waited = 0; !got && waited < 5000; waited += 10) {
+        if (XCheckTypedWindowEvent(display, w, SelectionNotify, &e)) {
+            got = true;
+            break;
+        }
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(ConnectionNumber(display), &set);
+        timeval tv{0, 10000};
+        select(ConnectionNumber(display) + 1, &set, nullptr, nullptr, &tv);
+    }
+    if (!got || e.xselection.property == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, w, prop, 0, 0x1000000, True, AnyPropertyType, &type, &format, &n, &after,
+                           &data) != Success)
+        return false;
+    if (!data || type == None || type == XInternAtom(display, "INCR", False) || after) {
+        if (data) XFree(data);
+        return false;
+    }
+    owner_answer = answer{type, data, n, format};
+    return true;
+}
+
+u16 foreign_kind() {
+    if (!ask_owner("TARGETS")) return CB_NONE;
+    u16 kind = CB_NONE;
+    if (owner_answer.format == 32) {
+        const unsigned long *atoms = reinterpret_cast<const unsigned long *>(owner_answer.value);
+        Atom str = XA_STRING, pix = XA_PIXMAP;
+        for (unsigned long i = 0; i < owner_answer.length && !kind; i++) {
+            if (atoms[i] == str) kind = CB_TEXT;
+            else if (atoms[i] == pix) kind = CB_PICTURE;
+        }
+    }
+    XFree(owner_answer.value);
+    return kind;
+}
+
+// The got bytes (n of them, one more allocated) become the counted text.
+u16 finish_text(uchar *b, u32 n, ctext *out) {
+    b[n] = 0;
+    n = u32(strlen(reinterpret_cast<char *>(b)));  // cut at a NUL inside
+    s32 m = strfixeol(b, n);
+    if (m < 0) m = 0;
+    ec2wc(b, u32(m));
+    out->len = u32(m);
+    out->text = b;
+    clipboard_get_time = last_event_time;
+    return 1;
+}
+
 u16 get_text(ctext *out) {
+    if (foreign_owner()) {
+        if (!ask_owner(STRING_FMT)) return 0;
+        unsigned long len = owner_answer.format == 8 ? owner_answer.length : 0;
+        uchar *b = len <= 0x7FFFFFF0 ? static_cast<uchar *>(erralloc(u32(len) + 1)) : nullptr;
+        if (b && len) memcpy(b, owner_answer.value, len);
+        XFree(owner_answer.value);
+        return b ? finish_text(b, u32(len), out) : 0;
+    }
     unsigned long len = 0;
     Window w = clipwindow();
     if (!w || XmClipboardInquireLength(display, w, const_cast<char *>(STRING_FMT), &len) != ClipboardSuccess)
@@ -142,16 +239,7 @@ u16 get_text(ctext *out) {
         vxfree(b);
         return 0;
     }
-    u32 n = u32(got);
-    b[n] = 0;
-    n = u32(strlen(reinterpret_cast<char *>(b)));  // cut at a NUL inside
-    s32 m = strfixeol(b, n);
-    if (m < 0) m = 0;
-    ec2wc(b, u32(m));
-    out->len = u32(m);
-    out->text = b;
-    clipboard_get_time = last_event_time;
-    return 1;
+    return finish_text(b, u32(got), out);
 }
 
 // Shifts of a visual mask: the component as 8 bits.
@@ -226,14 +314,26 @@ u16 CBPictureColors(pictdata *d, XImage *im) {
     return 1;
 }
 
-u16 get_picture(picture *out, u16 *size) {
+// The pixmap id of the clipboard's item: exactly one, or 0.
+long pixmap_id() {
+    long id = 0;
+    if (foreign_owner()) {
+        if (!ask_owner(PIXMAP_FMT)) return 0;
+        if (owner_answer.format == 32 && owner_answer.length == 1) id = *reinterpret_cast<long *>(owner_answer.value);
+        XFree(owner_answer.value);
+        return id;
+    }
     unsigned long len = 0;
     Window w = clipwindow();
     if (!w || XmClipboardInquireLength(display, w, const_cast<char *>(PIXMAP_FMT), &len) != ClipboardSuccess)
         return 0;
     if (len != sizeof(long)) return 0;  // one pixmap id, nothing else
-    long id = 0;
     if (get_item(PIXMAP_FMT, &id, sizeof id) != long(sizeof id)) return 0;
+    return id;
+}
+
+u16 get_picture(picture *out, u16 *size) {
+    long id = pixmap_id();
     Window root;
     int x, y;
     unsigned int pw, ph, border, depth;
@@ -347,6 +447,7 @@ u16 CBPutClipboard(const void *source, u16 kind) {
 u16 CBQryClipboard() {
     Window w = clipwindow();
     if (!w || XGetSelectionOwner(display, Atom(XA_CLIPBOARD)) == None) return 0;
+    if (foreign_owner()) return foreign_kind();
     int count = 0;
     unsigned long maxlen = 0;
     if (XmClipboardInquireCount(display, w, &count, &maxlen) != ClipboardSuccess) return 0;
@@ -377,13 +478,24 @@ void CBUpdateClipboard(s16 force) {
         callback_complete = 0;
         if (display && top_level && clipwindow()) {
             callback_requested = 1;
-            XtGetSelectionValue(top_level, Atom(XA_CLIPBOARD), Atom(XA_TIMESTAMP), TmStampCallback, nullptr,
-                                Time(last_event_time));
+            cbrequests++;
+            Window owner = XGetSelectionOwner(display, Atom(XA_CLIPBOARD));
+            if (owner == None || owner == clipwindow()) {
+                // No one to ask, or we own it: its time is that of our last put.
+                if (owner != None) clipboard_timestamp = copy_timestamp;
+                callback_complete = 1;
+            } else {
+                XtGetSelectionValue(top_level, Atom(XA_CLIPBOARD), Atom(XA_TIMESTAMP), TmStampCallback, nullptr,
+                                    Time(last_event_time));
+            }
         }
     } else {
         cbcount++;
     }
     if (callback_complete) callback_requested = callback_complete = 0;
+    // An owner that never answers (it may have ended) does not stop the
+    // watching: the request is given up after a thousand passes.
+    if (callback_requested && cbcount > 1000) callback_requested = 0;
     if (force || copy_timestamp < clipboard_timestamp) apcvtclipboard();
     if (maccclipwind && (force || clipboard_get_time < clipboard_timestamp) && maccclipwind->funcs.update)
         maccclipwind->funcs.update(maccclipwind, mkcoor(maccclipwind->port.portrect.left, maccclipwind->port.portrect.top),
@@ -421,6 +533,7 @@ void xclip_reset() {
     oldpictcnt = 0;
     copy_timestamp = clipboard_timestamp = clipboard_get_time = 0;
     callback_requested = callback_complete = cbcount = 0;
+    cbrequests = 0;
 }
 
 u16 xclip_held_pixmaps(unsigned long *out) {

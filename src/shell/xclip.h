@@ -41,6 +41,7 @@ u16 CBGetClipboard(void *dest, u16 kind, u16 *size);
 // and of the last get; the time-stamp request; calls since the last one.
 extern u32 copy_timestamp, clipboard_timestamp, clipboard_get_time;
 extern u16 callback_requested, callback_complete, cbcount;
+extern u32 cbrequests;  // time-stamp requests made (tests)
 extern wind *maccclipwind;
 // Frees the held pixmaps and clears the state (tests).
 void xclip_reset();

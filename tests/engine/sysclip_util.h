@@ -6,6 +6,7 @@
 // after gtest
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
+#include <X11/StringDefs.h>
 #include <X11/Xlib.h>
 #include <Xm/CutPaste.h>
 #include <Xm/Xm.h>
