@@ -409,10 +409,14 @@ void xfcnexec(valrec *args, u16 n, valrec *result, clstr module, clstr name) {
     }
     xfcnmsg m;
     xfcndecode(msgbuf, &m);
-    switch (m.count & 0xFFFF) {
+    xfcnresult(&m, result);
+}
+
+void xfcnresult(const xfcnmsg *m, valrec *result) {
+    switch (m->count & 0xFFFF) {
     case XF_NUMBER: {
         u64 bits = 0;
-        for (int k = 0; k < 8; k++) bits |= u64(m.payload[k]) << (8 * k);
+        for (int k = 0; k < 8; k++) bits |= u64(m->payload[k]) << (8 * k);
         double v;
         memcpy(&v, &bits, 8);
         pushdouble(result, v);
@@ -420,12 +424,12 @@ void xfcnexec(valrec *args, u16 n, valrec *result, clstr module, clstr name) {
     }
     case XF_TEXT: {
         uchar t[LSTR_BUF];
-        ecstr2wcstr(m.payload, t);
+        ecstr2wcstr(m->payload, t);
         pushstr(result, t);
         if (result->type == VT_STRING) strlevel = result->v.str;  // the caller copies it at once
         break;
     }
-    case XF_ERROR: set_perr(result, u16(m.payload[0] | (m.payload[1] << 8))); break;
+    case XF_ERROR: set_perr(result, u16(m->payload[0] | (m->payload[1] << 8))); break;
     default: set_perr(result, EV_CALL); break;
     }
 }

@@ -22,6 +22,11 @@ struct xfcnmsg {
 void xfcnencode(const xfcnmsg *m, u8 out[XF_MSGSIZE]);
 void xfcndecode(const u8 in[XF_MSGSIZE], xfcnmsg *m);
 
+// The value an answer carries, into *result: a number, a text (pushed into
+// the string pool, whose level is set back at once), an error; error 61 for
+// an unknown kind.
+void xfcnresult(const xfcnmsg *m, valrec *result);
+
 // The 20 characters every provider file holds once, followed by a NUL.
 void xfcnmarker(char out[21]);
 
