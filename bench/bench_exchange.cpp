@@ -118,14 +118,14 @@ bool clip_open() {
     return true;
 }
 
-void BM_ClipboardText1MB(benchmark::State &state) {
+void BM_ClipboardText(benchmark::State &state) {
     if (!clip_open()) {
         state.SkipWithError("no X server in DISPLAY");
         return;
     }
     std::string text;
-    while (text.size() < 1000000) text += "a line of text\tand a field\r";
-    text.resize(1 << 20);
+    while (text.size() < size_t(state.range(0))) text += "a line of text\tand a field\r";
+    text.resize(size_t(state.range(0)));
     for (auto _ : state) {
         ctext t{u32(text.size()), reinterpret_cast<uchar *>(text.data())};
         if (CBPutClipboard(&t, CB_TEXT) != 1) state.SkipWithError("put failed");
@@ -135,7 +135,7 @@ void BM_ClipboardText1MB(benchmark::State &state) {
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()) * 2);
 }
-BENCHMARK(BM_ClipboardText1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClipboardText)->Unit(benchmark::kMillisecond)->Arg(1 << 16)->Arg(1 << 18)->Arg(1 << 20);
 
 }  // namespace
 
