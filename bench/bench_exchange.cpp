@@ -23,6 +23,7 @@
 #include "shell/startup.h"
 #include "shell/xclip.h"
 #include "shell/xfcn.h"
+#include "../tests/support/xshell.h"
 
 namespace {
 
@@ -94,25 +95,7 @@ bool clip_open() {
     static int ok = -1;
     if (ok >= 0) return ok == 1;
     ok = 0;
-    XtToolkitInitialize();
-    XtAppContext app = XtCreateApplicationContext();
-    int argc = 0;
-    Display *dp = XtOpenDisplay(app, nullptr, "bench", "Vorlex", nullptr, 0, &argc, nullptr);
-    if (!dp) return false;
-    display = dp;
-    ap_context = app;
-    scr = DefaultScreen(dp);
-    rootwin = RootWindow(dp, scr);
-    colormap = DefaultColormap(dp, scr);
-    XA_CLIPBOARD = XInternAtom(dp, "CLIPBOARD", False);
-    XA_TIMESTAMP = XInternAtom(dp, "TIMESTAMP", False);
-    Arg a[2];
-    XtSetArg(a[0], XtNwidth, 10);
-    XtSetArg(a[1], XtNheight, 10);
-    top_level = XtAppCreateShell("bench", "Vorlex", applicationShellWidgetClass, dp, a, 2);
-    XtSetMappedWhenManaged(top_level, False);
-    XtRealizeWidget(top_level);
-    top_level_window = XtWindow(top_level);
+    if (!vxt::open_clip_shell(nullptr)) return false;
     if (!inittransbuf()) return false;
     ok = 1;
     return true;

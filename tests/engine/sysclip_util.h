@@ -19,6 +19,7 @@
 #include "shell/startup.h"
 #include "shell/xclip.h"
 #include "support/xharness.h"
+#include "support/xshell.h"
 
 namespace sysclip {
 
@@ -29,27 +30,7 @@ inline bool open() {
     state = 2;
     std::string d = vxt::fixture_display();
     if (d.empty()) return false;
-    XtToolkitInitialize();
-    XtAppContext app = XtCreateApplicationContext();
-    int argc = 0;
-    Display *dp = XtOpenDisplay(app, d.c_str(), "engine", "Vorlex", nullptr, 0, &argc, nullptr);
-    if (!dp) return false;
-    display = dp;
-    ap_context = app;
-    scr = DefaultScreen(dp);
-    rootwin = RootWindow(dp, scr);
-    colormap = DefaultColormap(dp, scr);
-    displayplane = u16(DefaultDepth(dp, scr));
-    total_colors = u32(DefaultVisual(dp, scr)->map_entries);
-    XA_CLIPBOARD = XInternAtom(dp, "CLIPBOARD", False);
-    XA_TIMESTAMP = XInternAtom(dp, "TIMESTAMP", False);
-    Arg a[2];
-    XtSetArg(a[0], XtNwidth, 10);
-    XtSetArg(a[1], XtNheight, 10);
-    top_level = XtAppCreateShell("engine", "Vorlex", applicationShellWidgetClass, dp, a, 2);
-    XtSetMappedWhenManaged(top_level, False);
-    XtRealizeWidget(top_level);
-    top_level_window = XtWindow(top_level);
+    if (!vxt::open_clip_shell(d.c_str())) return false;
     state = 1;
     return true;
 }

@@ -29,6 +29,7 @@
 #include "shell/window.h"
 #include "shell/xclip.h"
 #include "support/xharness.h"
+#include "support/xshell.h"
 #include "toolkit_util.h"
 
 extern char **environ;
@@ -333,29 +334,10 @@ std::string exchange(const std::string &disp) {
     if (a == 0) {
         close(fds[0]);
         auto connect = [&](bool first) -> bool {
-            XtAppContext app = XtCreateApplicationContext();
-            int argc = 0;
-            Display *dp = XtOpenDisplay(app, disp.c_str(), "clip", "Vorlex", nullptr, 0, &argc, nullptr);
-            if (!dp) return false;
-            display = dp;
-            ap_context = app;
-            scr = DefaultScreen(dp);
-            rootwin = RootWindow(dp, scr);
-            colormap = DefaultColormap(dp, scr);
-            displayplane = u16(DefaultDepth(dp, scr));
-            total_colors = u32(DefaultVisual(dp, scr)->map_entries);
-            XA_CLIPBOARD = XInternAtom(dp, "CLIPBOARD", False);
-            XA_TIMESTAMP = XInternAtom(dp, "TIMESTAMP", False);
+            if (!vxt::open_clip_shell(disp.c_str())) return false;
             colorCache = nullptr;  // the other server's colours are not ours
             used_colors = 0;
             zerowind.port.dpix = 0;
-            Arg args[2];
-            XtSetArg(args[0], XtNwidth, 10);
-            XtSetArg(args[1], XtNheight, 10);
-            top_level = XtAppCreateShell("clip", "Vorlex", applicationShellWidgetClass, dp, args, 2);
-            XtSetMappedWhenManaged(top_level, False);
-            XtRealizeWidget(top_level);
-            top_level_window = XtWindow(top_level);
             if (first) xclip_reset();  // a second process leaves the first one's pixmaps alone
             return true;
         };
