@@ -571,6 +571,8 @@ void DownMoveSymbolPicker(ctrl *c, coor p, u16 mods, ctpainter painter);
 // Appends a line width (twips) to a line picker; 0 out of memory.
 u16 addlineitem(ctrl *c, s16 twips);
 void LineFixUp(ctrl *c);
+// A line's label: its width in points with two decimals and a blank.
+void ctlinelabel(u16 twips, uchar *out);
 void PaintLinePicker(ctrl *c);
 void drawlinebox(ctrl *c);
 void DownMoveLinePicker(ctrl *c, coor p, u16 mods, ctpainter painter);
@@ -578,6 +580,8 @@ void DownMoveLinePicker(ctrl *c, coor p, u16 mods, ctpainter painter);
 // ---- Slide bar ------------------------------------------------------------------
 
 void SlideFixUp(ctrl *c);
+// The label of major tick i (from the left, or from the top when vertical).
+void slidelabel(ctrl *c, s16 i, uchar *out);
 void PaintSlideBar(ctrl *c);
 void slidethumb(ctrl *c);
 void drawslidebar(ctrl *c);

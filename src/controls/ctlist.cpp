@@ -392,7 +392,7 @@ u16 listboxcmd(u8 *cmd, ctrl *c, u16 *paint, ctpainter painter) {
     }
     case 79: {
         u8 mode;
-        if (!clipbyte(&cur, &mode)) return 0;
+        if (!clipraw(&cur, &mode)) return 0;
         switch (mode) {
         case 1: l.flags |= 0x20; *paint = 0; return 1;
         case 0:

@@ -180,6 +180,58 @@ void ctpntsample(s16 red, s16 green, s16 blue) {
 
 void ctpntbars() {}
 
+// ---- Pattern and symbol pickers: grids of cells -------------------------------------
+
+namespace {
+// A grid picker's shape and its routines.
+struct gridkind {
+    s16 rows, cols;
+    void (*fix)(ctrl *);
+    void (*box)(ctrl *, s16, u16);
+    s16 *index;  // the cell under the pointer
+};
+const gridkind &gridof(const ctrl *c) {
+    static const gridkind patt{3, 13, pattfixup, pattregbox, &patt_index};
+    static const gridkind sym{2, 8, symfixup, symregbox, &sym_index};
+    return c->ctkind == CT_PATTERNPICKER ? patt : sym;
+}
+coor gridsize(const ctrl *c) { return c->ctkind == CT_PATTERNPICKER ? c->k.pattpick.cell : c->k.sympick.cell; }
+u16 &gridsel(ctrl *c) { return c->ctkind == CT_PATTERNPICKER ? c->k.pattpick.w : c->k.sympick.w; }
+
+void gridhilite(ctrl *c, s16 cell) {
+    const gridkind &g = gridof(c);
+    if (cell < 0 || cell >= g.rows * g.cols) return;
+    rctg r = gridcell(c, g.rows, g.cols, gridsize(c), cell);
+    drawpickhilite(c, cttl(r), ctbr(r));
+}
+
+void paintgrid(ctrl *c) {
+    const gridkind &g = gridof(c);
+    g.fix(c);
+    for (s16 i = 0; i < g.rows * g.cols; i++) g.box(c, i, 1);
+    gridhilite(c, s16(gridsel(c)));
+}
+
+// The old cell without its highlight, the new one highlighted.
+void drawgridbox(ctrl *c) {
+    const gridkind &g = gridof(c);
+    g.fix(c);
+    g.box(c, s16(gridsel(c)), 0);
+    gridhilite(c, *g.index);
+}
+
+void pressgrid(ctrl *c, coor p, u16 mods, ctpainter painter) {
+    if (mods & 0x20) return;
+    const gridkind &g = gridof(c);
+    g.fix(c);
+    u16 &sel = gridsel(c);
+    *g.index = getpickpos(p, g.rows, g.cols, cttl(c->inner), ctbr(c->inner), gridsize(c), s16(sel));
+    if (*g.index == s16(sel)) return;
+    paint(drawgridbox, c, painter);
+    sel = u16(*g.index);
+}
+}  // namespace
+
 // ---- Pattern picker -----------------------------------------------------------------
 
 void pattfixup(ctrl *c) {
@@ -208,33 +260,9 @@ void pattregbox(ctrl *c, s16 cell, u16 paint) {
     DSetOrigin(mkcoor(s16(-r.left), s16(-r.top)));
 }
 
-static void patthilite(ctrl *c, s16 cell) {
-    if (cell < 0 || cell > 38) return;
-    rctg r = gridcell(c, 3, 13, c->k.pattpick.cell, cell);
-    drawpickhilite(c, cttl(r), ctbr(r));
-}
+void PaintPatternPicker(ctrl *c) { paintgrid(c); }
 
-void PaintPatternPicker(ctrl *c) {
-    pattfixup(c);
-    for (s16 i = 0; i < 39; i++) pattregbox(c, i, 1);
-    patthilite(c, s16(c->k.pattpick.w));
-}
-
-static void drawpattbox(ctrl *c) {
-    pattfixup(c);
-    pattregbox(c, s16(c->k.pattpick.w), 0);
-    patthilite(c, patt_index);
-}
-
-void DownMovePatternPicker(ctrl *c, coor p, u16 mods, ctpainter painter) {
-    if (mods & 0x20) return;
-    pattfixup(c);
-    auto &k = c->k.pattpick;
-    patt_index = getpickpos(p, 3, 13, cttl(c->inner), ctbr(c->inner), k.cell, s16(k.w));
-    if (patt_index == s16(k.w)) return;
-    paint(drawpattbox, c, painter);
-    k.w = u16(patt_index);
-}
+void DownMovePatternPicker(ctrl *c, coor p, u16 mods, ctpainter painter) { pressgrid(c, p, mods, painter); }
 
 // ---- Symbol picker ------------------------------------------------------------------
 
@@ -267,33 +295,9 @@ void symregbox(ctrl *c, s16 cell, u16 paint) {
     symbol(&m, centre(r));
 }
 
-static void symhilite(ctrl *c, s16 cell) {
-    if (cell < 0 || cell > 15) return;
-    rctg r = gridcell(c, 2, 8, c->k.sympick.cell, cell);
-    drawpickhilite(c, cttl(r), ctbr(r));
-}
+void PaintSymbolPicker(ctrl *c) { paintgrid(c); }
 
-void PaintSymbolPicker(ctrl *c) {
-    symfixup(c);
-    for (s16 i = 0; i < 16; i++) symregbox(c, i, 1);
-    symhilite(c, s16(c->k.sympick.w));
-}
-
-static void drawsymbox(ctrl *c) {
-    symfixup(c);
-    symregbox(c, s16(c->k.sympick.w), 0);
-    symhilite(c, sym_index);
-}
-
-void DownMoveSymbolPicker(ctrl *c, coor p, u16 mods, ctpainter painter) {
-    if (mods & 0x20) return;
-    symfixup(c);
-    auto &k = c->k.sympick;
-    sym_index = getpickpos(p, 2, 8, cttl(c->inner), ctbr(c->inner), k.cell, s16(k.w));
-    if (sym_index == s16(k.w)) return;
-    paint(drawsymbox, c, painter);
-    k.w = u16(sym_index);
-}
+void DownMoveSymbolPicker(ctrl *c, coor p, u16 mods, ctpainter painter) { pressgrid(c, p, mods, painter); }
 
 // ---- Line picker --------------------------------------------------------------------
 
@@ -305,6 +309,11 @@ u16 addlineitem(ctrl *c, s16 twips) {
     k.lines[n].pixels = t2s(twips, scrdpix());
     k.count = u16(n + 1);
     return 1;
+}
+
+void ctlinelabel(u16 twips, uchar *out) {
+    int n = snprintf(reinterpret_cast<char *>(out + 1), LSTR_BUF - 1, "%.2f ", twips / 20.0);
+    out[0] = u8(n < 0 ? 0 : n);
 }
 
 // The lines' area.
@@ -339,10 +348,7 @@ void PaintLinePicker(ctrl *c) {
     LineFixUp(c);
     rctg a = linearea(c);
     DSetFont(&c->font);
-    auto label = [&](u16 i, uchar *out) {
-        int n = snprintf(reinterpret_cast<char *>(out + 1), LSTR_BUF - 1, "%.2f ", k.lines[i].twips / 20.0);
-        out[0] = u8(n);
-    };
+    auto label = [&](u16 i, uchar *out) { ctlinelabel(k.lines[i].twips, out); };
     s16 widest = 0;
     for (u16 i = 0; i < k.count; i++) {
         uchar t[LSTR_BUF];

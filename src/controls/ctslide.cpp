@@ -23,6 +23,7 @@ void number(ctrl *c, double v, uchar *out) {
     out[0] = 0;
     nformat(&v, out, u16(sl(c).w[2] | 0x10), nullptr);
 }
+bool vertshape(ctrl *c) { return c->inner.bottom - c->inner.top >= c->inner.right - c->inner.left; }
 // The thumb at offset d from the track start, held inside the track.
 rctg thumbrect(ctrl *c, s16 d) {
     s16 start = s16(tstart(c) + (d > 0 ? d : 0));
@@ -58,7 +59,7 @@ void SlideFixUp(ctrl *c) {
         lh = s16(DQryHeight() + 1);
     }
     double span = s.v[4];
-    if (r.bottom - r.top < r.right - r.left) {
+    if (!vertshape(c)) {
         s.flags &= u8(~0x01);
         s16 left = std::max<s16>(s16(r.left + s2), s16(r.left + w1 / 2 + 1));
         s16 right = std::min<s16>(s16(r.right - s2), s16(r.right - (w2 / 2 + 1)));
@@ -99,6 +100,12 @@ void slidethumb(ctrl *c) {
     }
 }
 
+void slidelabel(ctrl *c, s16 i, uchar *out) {
+    auto &s = sl(c);
+    s16 N = s16(s.w[0] ? s.w[0] : 1);
+    number(c, vertshape(c) ? s.v[2] - i * s.v[4] / N : s.v[1] + i * s.v[4] / N, out);
+}
+
 static void paintscale(ctrl *c) {
     auto &s = sl(c);
     s16 N = s16(s.w[0]), M = s16(s.w[1]);
@@ -111,13 +118,12 @@ static void paintscale(ctrl *c) {
     for (s16 i = 0; i <= N; i++) {
         s16 at = s16(lo + std::trunc(double(i) * len / N + 0.5));
         uchar t[LSTR_BUF];
+        slidelabel(c, i, t);
         if (vert(c)) {
             DDrawLine(mkcoor(s16(sc.right - major), at), mkcoor(sc.right, at));
-            number(c, s.v[2] - i * s.v[4] / N, t);
             SJustifyText(mkcoor(s16(sc.right - major), at), t, 6);
         } else {
             DDrawLine(mkcoor(at, sc.top), mkcoor(at, s16(sc.top + major)));
-            number(c, s.v[1] + i * s.v[4] / N, t);
             SJustifyText(mkcoor(at, s16(sc.top + major)), t, 9);
         }
         for (s16 j = 0; i > 0 && M > 0 && j <= M; j++) {

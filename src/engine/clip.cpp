@@ -39,11 +39,11 @@ namespace {
 const uchar emptyname[1] = {0};
 
 // Copies n runs into a new table; 0 when memory ran out.
-u16 copyruns(szrun **to, const szrun *from, s16 n) {
+u16 copyruns(sizerun **to, const sizerun *from, s16 n) {
     if (!from || n <= 0) return 1;
-    *to = static_cast<szrun *>(erralloc(u32(n) * sizeof(szrun)));
+    *to = static_cast<sizerun *>(erralloc(u32(n) * sizeof(sizerun)));
     if (!*to) return 0;
-    memcpy(*to, from, size_t(n) * sizeof(szrun));
+    memcpy(*to, from, size_t(n) * sizeof(sizerun));
     return 1;
 }
 
@@ -377,16 +377,13 @@ u16 syspaste(sswin *w, u16 type) {
         chart src{};
         src.chkind = CHK_PICTURE;
         // The object takes the picture's body over.
-        src.k.pict.size = got.size;
-        src.k.pict.kind = got.kind;
-        src.k.pict.body = static_cast<u8 *>(got.data);
-        src.k.pict.bodylen = got.size;
+        src.k.pict = got;
         got.data = nullptr;
         wsrec *keepws = www;
         www = ws;
         u16 ok = chcreate(&a, fr, CHK_PICTURE, &src, 0);
         www = keepws;
-        if_free(&src.k.pict.body);  // not taken over
+        WNFreePicture(&src.k.pict);  // not taken over
         return ok;
     }
     default: return 0;

@@ -5,11 +5,11 @@
 #include "graphics/graphics.h"
 #include "lib/geom.h"
 #include "lib/vxtypes.h"
+#include "shell/page.h"
 
 struct ctrl;
 struct graf;
 struct wsrec;
-struct picture;
 struct mkblk;
 
 // Object kinds (chkind); the lazy clear sets bit 15.
@@ -20,16 +20,6 @@ enum {
 };
 enum { CHF_LOCKED = 0x8000 };
 
-// A picture as objects keep it: byte size, kind and the stored body
-// (kind 9: u16 colour count N, u16 width, u16 height, N colours, pixels;
-// other kinds: size bytes).
-struct chpicture {
-    u32 size;
-    u16 kind;
-    u8 *body;      // owned
-    u32 bodylen;
-};
-enum { PICT_PIXMAP = 9 };
 
 // A graphic object; the part after the header depends on chkind.
 struct chart {
@@ -73,7 +63,7 @@ struct chart {
             s16 npoints;
             coor *points;
         } chpoly;               // kind 9
-        chpicture pict;         // kind 10
+        picture pict;           // kind 10: the window layer's picture
         chart *members;         // kind 11
     } k;
 };
@@ -96,7 +86,20 @@ u16 chcopy(u16 srow, u16 scol, wsrec *src, mkblk *srcsel, u16 drow, u16 dcol, ws
 void chlistfree(chart *obj);
 void chfree(wsrec *ws);
 void *chgetgrafelt(s16 part);  // 0 graf, 4 seri, 6 axis
+// Finds the label blocks of a chart record from its source block (the
+// chart layout's label detection without laying out).
+void chgrlabels(graf *g);
 void grknobs(s16 show, s16 forget);
 void grlinkmkblks();
 void invalcharts(s16 whole);
 void ssgrlayout(wsrec *ws);
+// Hit test of a polygon of n device points: near a segment, or, filled
+// and closed, inside it.
+u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 fill, u16 closed, coor pt);
+// Lays out the objects of curw per pane.
+void grlayout();
+// Paints curw's laid-out objects over its painted area (or the one given),
+// then the selection knobs.
+void grpaint(chart *only);
+// Draws tool icon tool inside the rectangle.
+void chbutton(s16 tool, coor topleft, coor bottomright);

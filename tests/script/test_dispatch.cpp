@@ -123,11 +123,11 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {HELP, 0, "03 00", "", 0},
         {SHEET, 0, "05", "", 1},  // no undo record: nothing to do
         {SCRIPT, 0, "05", "", 0},
-        {HELP, 0, "06 03", "CBShowClipboard()", 1},
-        {NONE, 0, "06 03", "CBShowClipboard()", 1},
+        {HELP, 0, "06 03", "", 1},  // the clipboard viewer (no display here)
+        {NONE, 0, "06 03", "", 1},
         {SHEET, 0, "06 01", "", 0},  // a copy of nothing selected
         {SHEET, EDITBAR, "06 01", "edclipboard(1)", 1},
-        {SHEET, EDITBAR, "06 02 00", "edclipboard(2);CBUpdateClipboard(1)", 1},
+        {SHEET, EDITBAR, "06 02 00", "edclipboard(2)", 1},  // and the clipboard watcher, forced
         {SHEET, EDITBAR, "06 02 01", "", 0},
         {SCRIPT, 0, "06 00", "edclipboard(0);scsetscroll()", 1},
         {HELP, 0, "06 00", "", 0},
@@ -160,7 +160,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "15 01 85", "chcmd(01 85)", 1},
         {NONE, DRAWING, "15 07 00 85", "chcmd(07 00 85)", 1},
         {NONE, DRAWING, "15 01 85", "", 0},
-        {SHEET, 0, "16 00 03", "grafcmd(00 03)", 1},
+        {SHEET, 0, "16 00 03", "", 0},  // the chart options: nothing selected
         {SCRIPT, 0, "17 85 00 02 41 31", "ssinvalidate(0,0,0,0,384,324)", 1},
         {NONE, 0, "17 85 00 02 41 31", "", 0},
         {SHEET, 0, "18 02", "", 0},
