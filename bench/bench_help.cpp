@@ -46,6 +46,7 @@ struct helpport {
     helpport() : pm(XCreatePixmap(display, rootwin, 1000, 800, unsigned(displayplane))) {
         h.win.port.drawable = pm;
         h.win.winkind = WKIND_HELP;
+        h.win.funcs = hpfuncs;
         DInitPort(&h.win);
         h.curtopic = -1;
         h.target = -1;

@@ -100,9 +100,8 @@ u16 hpdocommand(clstr command) {
 }
 
 u16 hpwin_scroll_view(wind *w, sbhelp *s) {
-    if (!w || w->winkind != WKIND_HELP) return 0;
-    hlprec *h = reinterpret_cast<hlprec *>(w);
-    if (h->nlines <= 0) return 0;
+    hlprec *h = hpashelp(w);
+    if (!h || h->nlines <= 0) return 0;
     s->lastheight = h->lines[h->nlines - 1].height;
     s->count = h->nlines;
     s->top = h->win.port.portrect.top;

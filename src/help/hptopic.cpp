@@ -128,11 +128,11 @@ void hpfreetpcinfo(hlprec *h) {
 }
 
 u16 hpdotopic(s16 topic, s16 anchor, wind *w) {
-    if (!w || w->winkind != WKIND_HELP) {
+    hlprec *h = hpashelp(w);
+    if (!h) {
         error(ERR_NOTHELP);
         return 0;
     }
-    hlprec *h = reinterpret_cast<hlprec *>(w);
     hpfreetpcinfo(h);
     if (topic < 0 || topic >= s32(h->ntopics) || !h->filename) {
         error(ERR_HLPBAD);

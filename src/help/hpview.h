@@ -51,6 +51,8 @@ void hpemptyrelated(hlprec *h);
 void hpdim(hlprec *h, u16 item, u16 dim);
 u8 hpflags(hlprec *h, u16 item);
 hpbar *hpitem(hlprec *h, u16 item);
+// The window as a help window of this viewer, or null.
+hlprec *hpashelp(wind *w);
 // The front window as a help window, or null.
 hlprec *hpfront();
 

@@ -136,9 +136,13 @@ void hpdim(hlprec *h, u16 item, u16 dim) {
         b->control->flags &= u8(~CTF_DIMMED);
 }
 
-hlprec *hpfront() {
-    return pwin && pwin->winkind == WKIND_HELP ? reinterpret_cast<hlprec *>(pwin) : nullptr;
+hlprec *hpashelp(wind *w) {
+    // A help window of this viewer: kind 4 with the viewer's handlers.
+    return w && w->winkind == WKIND_HELP && w->funcs.update == hppaintwindow ? reinterpret_cast<hlprec *>(w)
+                                                                            : nullptr;
 }
+
+hlprec *hpfront() { return hpashelp(pwin); }
 
 void hpcteveryinstance(ctdrawfn fn, ctrl *c) {
     hlprec *h = hpfront();

@@ -575,7 +575,7 @@ TEST_F(WinHelp, AFileGoneSinceOpeningClosesTheWindowAfterTheClick) {
     hpmousedown(&h->win, p, 0);
     ASSERT_EQ(hpfront(), h);
     hpmouseup(&h->win, p, 0);
-    EXPECT_EQ(cerror, 300);
+    EXPECT_EQ(lerror, 300);
     EXPECT_EQ(hpfront(), nullptr);
     maccdone = 0;
     reset_event_state();
