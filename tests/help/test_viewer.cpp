@@ -111,6 +111,33 @@ class WinHelp : public HelpTest {
 };
 u16 (*WinHelp::real_run)(const char *) = hprun;
 
+// The Topics and Index dialogs as the dialog commands would leave them: a
+// selected dialog whose first control is a list; running it answers
+// `answer`.
+double answer = 0;
+struct listdialog {
+    ctrl list{};
+    dlgrec dlg{};
+    dlgitem item{};
+    dlgsel sel{};
+    listdialog() {
+        list.ctkind = CT_LISTBOX;
+        item.control = &list;
+        dlg.items = &item;
+        sel.dlg = &dlg;
+        SelectDialogs = &sel;
+        hprun = [](const char *) -> u16 {
+            popval = valrec{};
+            popval.v.num = answer;
+            return 1;
+        };
+    }
+    ~listdialog() {
+        SelectDialogs = nullptr;
+        remctrlitems(&list);
+    }
+};
+
 std::string words(int n, const std::string &w = "word") {
     std::string s;
     for (int i = 0; i < n; ++i) s += (i ? " " : "") + w + std::to_string(i);
@@ -487,22 +514,10 @@ TEST_F(WinHelp, NextAndPreviousWalkTheContentsAndTheIndex) {
     }
     // The index entry "Many" has three references: the list dialog's choice
     // is given by a scripted run.
-    hprun = [](const char *) -> u16 {
-        popval = valrec{};
-        popval.v.num = 1;
-        return 1;
-    };
-    static ctrl list{};
-    list = ctrl{};
-    list.ctkind = CT_LISTBOX;
-    dlgrec dlg{};
-    dlgitem item{};
-    item.control = &list;
-    dlg.items = &item;
-    dlgsel sel{&dlg, nullptr};
-    SelectDialogs = &sel;
+    listdialog d;
+    answer = 1;
     choose(h, HPBAR_INDEX);
-    SelectDialogs = nullptr;
+    ctrl &list = d.list;
     EXPECT_EQ(list.k.listbox.count, 1);
     remctrlitems(&list);
     EXPECT_EQ(h->mode, 0);
@@ -523,21 +538,8 @@ TEST_F(WinHelp, TopicsListsEveryTopicIndentedAndCancelChangesNothing) {
     make("= [a] Alpha\nA.\n== [b] Beta\nB.\n=== [c] Gamma\nC.\n");
     hlprec *h = open(1);
     ASSERT_NE(h, nullptr);
-    static double answer;
-    hprun = [](const char *) -> u16 {
-        popval = valrec{};
-        popval.v.num = answer;
-        return 1;
-    };
-    static ctrl list{};
-    list = ctrl{};
-    list.ctkind = CT_LISTBOX;
-    dlgrec dlg{};
-    dlgitem item{};
-    item.control = &list;
-    dlg.items = &item;
-    dlgsel sel{&dlg, nullptr};
-    SelectDialogs = &sel;
+    listdialog d;
+    ctrl &list = d.list;
     answer = 0;  // Cancel
     choose(h, HPBAR_TOPICS);
     EXPECT_EQ(h->curtopic, 0);
@@ -558,8 +560,6 @@ TEST_F(WinHelp, TopicsListsEveryTopicIndentedAndCancelChangesNothing) {
     answer = 9;  // beyond the list: nothing
     choose(h, HPBAR_TOPICS);
     EXPECT_EQ(h->curtopic, 2);
-    SelectDialogs = nullptr;
-    remctrlitems(&list);
 }
 
 // The file removed behind the window: a click on Next reports 300 and 301
