@@ -52,6 +52,9 @@ void bordren3(textblk *t, s16 r[4], s16 dir, s16 up, s16 plane, s16 at);
 // ---- Solids of types 5 to 9 (c3dsolid.cpp) -----------------------------------------
 
 u16 com3layo(graf *g);
+// The dispatch's layout and drawing of types 5 to 9.
+void c3dlayout(graf *g);
+void c3drender(graf *g);
 u16 com3rend(graf *g);
 // The renderers' half divisions, widths and shading for a drawing of g
 // (after axe3init).

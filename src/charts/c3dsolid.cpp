@@ -469,3 +469,6 @@ u16 com3rend(graf *g) {
     DGroupClose();
     return 1;
 }
+
+void c3dlayout(graf *g) { com3layo(g); }
+void c3drender(graf *g) { com3rend(g); }

@@ -7,8 +7,6 @@ STANDIN_LOG(charts)
 
 void standin_charts_reset() { g_calls.clear(); }
 
-u16 grafcmd(u8 *a) { NOTEA(grafcmd, standin_hex(a)); return 1; }
-
 // The two-dimensional axis services the three-dimensional box calls, by
 // their plainest rules: the default label height, ticks evenly spread,
 // labels numbered from 1 (values in the general format), half a label

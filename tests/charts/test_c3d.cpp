@@ -79,6 +79,7 @@ struct C3D : EngineTest {
         standin_sheetwin_format([](short r, short) { return r == 5 ? std::string("Title") : std::string(); });
     }
     static void mapping() {
+        recorder_port.port.portrect = rctg{0, 0, 479, 639};
         DSetViewport(rctg{0, 0, 479, 639});
         DSetWorld(rctg{0, 0, 7200, 9600}, 0);
         SSetWorldOn();
@@ -767,5 +768,24 @@ TEST_F(C3D, ViewsAtTheirLimitsDraw) {
             draw();
             SUCCEED();
         }
+}
+} // namespace
+
+namespace {
+// The chart layout and drawing of the dispatch reach the box and solids.
+TEST_F(C3D, TheDispatchLaysOutAndDrawsTypesFiveToNine) {
+    fill(2, 3, [](s16 r, s16 c) { return 1 + r + c; });
+    for (s16 type = 5; type <= 9; type++) {
+        SCOPED_TRACE(type);
+        make(type, 2, 3);
+        g.two.w[2] = 150;
+        graflayout(&g);
+        ASSERT_EQ(g.error, 0);
+        EXPECT_EQ(g.two.w[2], 100);
+        EXPECT_GT(g.ext3z, 0);
+        recorder_clear();
+        grafrender(&g);
+        EXPECT_GT(recorder_count("SDrawPolygon"), 0);
+    }
 }
 } // namespace

@@ -16,14 +16,18 @@
 #include "shell/page.h"
 #include "shell/startup.h"
 
-// The X side of the driver tests, built into this program too.
-#include "graphics/xport.cpp"
 
 namespace {
-std::string &printed = pst::printed();
+std::string printed;
 s32 (*const default_run)(char *const argv[]) = ps_run_command;
 
-using pst::image;
+s32 keep_file(char *const argv[]) {
+    int n = 0;
+    while (argv[n]) n++;
+    printed = pst::slurp(argv[n - 1]);
+    return 0;
+}
+using image = pst::image;
 int ch(long c, int i) { return int(c >> (16 - 8 * i) & 255); }
 bool red(long c) { return ch(c, 0) > ch(c, 1) + 80 && ch(c, 0) > ch(c, 2) + 80; }
 bool green(long c) { return ch(c, 1) > ch(c, 0) + 80 && ch(c, 1) > ch(c, 2) + 80; }
@@ -70,7 +74,7 @@ protected:
         printer_table = &printer;
         tot_printers = 1;
         printer_ind = 0;
-        ps_run_command = pst::keep_print;
+        ps_run_command = keep_file;
         ws = sheet();
         clippictws = ws;
         for (s16 r = 0; r < 3; r++)
@@ -128,7 +132,10 @@ protected:
         PSPrint(&pw, scene, 0, &page, 1);
         lastPage = 32767;
         if (const char *dump = getenv("VX_C3D_DUMP")) std::ofstream(std::string(dump) + "/last.ps") << printed;
-        image im = pst::render(printed, 100, w, h);
+        std::string said;
+        image im;
+        im.w = w, im.h = h;
+        im.px = pst::render_ppm(printed, w, h, &said);
         return im;
     }
     image screen(int w, int h) {
