@@ -55,6 +55,13 @@ u16 com3layo(graf *g);
 // The dispatch's layout and drawing of types 5 to 9.
 void c3dlayout(graf *g);
 void c3drender(graf *g);
+// The same for wire frames (18), contour charts (19) and surfaces (20).
+void wirelayout(graf *g);
+void wirerender(graf *g);
+void contlayout(graf *g);
+void contrender(graf *g);
+void surflayout(graf *g);
+void surfrender(graf *g);
 u16 com3rend(graf *g);
 // The renderers' half divisions, widths and shading for a drawing of g
 // (after axe3init).

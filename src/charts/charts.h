@@ -292,3 +292,7 @@ void axislabl(graf *g, axis *a, s16 tick, cellstyle *out, lstr text);
 s16 axisloff(axis *a);
 // One selection knob at a point in world (world 1) or device units.
 void slctcoor(coor p, u16 show, u16 world);
+// The two-dimensional axes: layout, drawing, and their lines and frame.
+void axeslayo(graf *g);
+void axesrend(graf *g);
+void axesbord(graf *g);

@@ -12,9 +12,13 @@
 // an empty slot (and any code outside 0-20) draws no plot contents.
 const graftypefn graf_layouts[GT_LAST + 1] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, c3dlayout, c3dlayout, c3dlayout, c3dlayout, c3dlayout,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   nullptr,   nullptr,   wirelayout, contlayout,
+    surflayout,
 };
 const graftypefn graf_renders[GT_LAST + 1] = {
     nullptr, nullptr, nullptr, nullptr, nullptr, c3drender, c3drender, c3drender, c3drender, c3drender,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   nullptr,   nullptr,   wirerender, contrender,
+    surfrender,
 };
 
 namespace {
