@@ -19,15 +19,9 @@
 
 
 namespace {
-std::string printed;
+std::string &printed = pst::printed();
 s32 (*const default_run)(char *const argv[]) = ps_run_command;
 
-s32 keep_file(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    printed = pst::slurp(argv[n - 1]);
-    return 0;
-}
 using image = pst::image;
 int ch(long c, int i) { return int(c >> (16 - 8 * i) & 255); }
 bool red(long c) { return ch(c, 0) > ch(c, 1) + 80 && ch(c, 0) > ch(c, 2) + 80; }
@@ -81,7 +75,7 @@ protected:
         printer_table = &printer;
         tot_printers = 1;
         printer_ind = 0;
-        ps_run_command = keep_file;
+        ps_run_command = pst::keep_print;
         ws = sheet();
         clippictws = ws;
         for (s16 r = 0; r < 3; r++)
@@ -140,10 +134,7 @@ protected:
         PSPrint(&pw, scene, 0, &page, 1);
         lastPage = 32767;
         if (const char *dump = getenv("VX_C3D_DUMP")) std::ofstream(std::string(dump) + "/last.ps") << printed;
-        std::string said;
-        image im;
-        im.w = w, im.h = h;
-        im.px = pst::render_ppm(printed, w, h, &said);
+        image im = pst::render(printed, 100, w, h);
         return im;
     }
     image screen(int w, int h) {
