@@ -16,26 +16,12 @@ u16 contlayo(graf *g) {
         g->error = GE_NODATA;
         return 1;
     }
-    bool first = true;
-    double lo = 0, hi = 0;
-    for (s32 c = d.c1; c <= d.c2; c++) {
-        blk col{d.r1, d.r2, s16(c), s16(c)};
-        for (s32 i = 0; i < rows; i++) {
-            double v;
-            grafvalu(&col, s16(i), &v);
-            if (first)
-                lo = hi = v, first = false;
-            else if (v < lo)
-                lo = v;
-            else if (v > hi)
-                hi = v;
-        }
-    }
+    minmax m = blockrange(d);
     axis *ax = g->axes;
     axis &va = ax[AX_VALUE];
     if (!va.manual || va.majordiv > 100) {
-        va.minimum = lo;
-        va.maximum = hi;
+        va.minimum = m.lo;
+        va.maximum = m.hi;
         va.majordiv = 16;
     }
     ax[AX_CATEGORY].position = 2, ax[AX_CATEGORY].use = 1, ax[AX_CATEGORY].role = 1;
@@ -105,20 +91,7 @@ void map(graf *g) {
     axe3_smod = 0;
     axe3_delx = s16(10000.0 / axe3_clm1);
     axe3_dely = s16(10000.0 / axe3_rwm1);
-    axis &va = g->axes[AX_VALUE];
-    trn t{};
-    t.kind = va.scale;
-    if (va.scale == SCALE_LOG) {
-        t.lnbase = std::log(va.logbase);
-        t.start = std::log(va.minimum) / t.lnbase;
-        t.range = std::log(va.maximum) / t.lnbase - t.start;
-    } else {
-        t.start = va.minimum;
-        t.range = va.maximum - va.minimum;
-    }
-    t.origin = 0;
-    t.length = 10000;
-    graf_trn2 = t;
+    graf_trn2 = valuetrn(g->axes[AX_VALUE], 10000);
     u16 &l = g->three.levelflags;
     if (!(l & (2 | 8))) l |= 2;
     if (!(l & 2) && drpattern(g->databrush.color)) {

@@ -85,10 +85,7 @@ void quadrend(graf *g, s16 *levels, s16 h, u16 lastrow, u16 lastcol) {
                     }
                     DKillPolygon();
                 } else {
-                    P.icnt = 0;
-                    if (!contintp(levels, 0, &t[0], k[0], &t[1], k[1]) ||
-                        !contintp(levels, 0, &t[1], k[1], &t[2], k[2]) ||
-                        !contintp(levels, 0, &t[2], k[2], &t[0], k[0])) {
+                    if (!trioutline(levels, 0, t, k)) {
                         g->error = GE_WORKMEM;
                         return;
                     }
@@ -99,10 +96,7 @@ void quadrend(graf *g, s16 *levels, s16 h, u16 lastrow, u16 lastcol) {
                 coor3d e[3];
                 s16 ke[3];
                 quadsplt(levels, h, half, 1, e, ke);
-                P.icnt = 0;
-                if (!contintp(levels, 1, &e[0], ke[0], &e[1], ke[1]) ||
-                    !contintp(levels, 1, &e[1], ke[1], &e[2], ke[2]) ||
-                    !contintp(levels, 1, &e[2], ke[2], &e[0], ke[0])) {
+                if (!trioutline(levels, 1, e, ke)) {
                     g->error = GE_WORKMEM;
                     return;
                 }
@@ -289,23 +283,9 @@ u16 surflayo(graf *g) {
     }
     axis &va = g->axes[AX_VALUE];
     if (!va.manual) {
-        bool first = true;
-        double lo = 0, hi = 0;
-        for (s32 c = d.c1; c <= d.c2; c++) {
-            blk col{d.r1, d.r2, s16(c), s16(c)};
-            for (s32 i = 0; i <= s32(d.r2) - d.r1; i++) {
-                double v;
-                grafvalu(&col, s16(i), &v);
-                if (first)
-                    lo = hi = v, first = false;
-                else if (v < lo)
-                    lo = v;
-                else if (v > hi)
-                    hi = v;
-            }
-        }
-        va.minimum = lo;
-        va.maximum = hi;
+        minmax m = blockrange(d);
+        va.minimum = m.lo;
+        va.maximum = m.hi;
     }
     if (t.meshpen.width > 0 && drpattern(t.meshpen.color))
         t.surfflags |= 2;

@@ -40,6 +40,9 @@ s16 bandof(const s16 *levels, s16 h, s16 n, s16 z, u16 ext);
 void quadsplt(s16 *levels, s16 h, s16 half, u16 ext, coor3d tri[3], s16 idx[3]);
 u16 contintp(s16 *levels, u16 mode, coor3d *p1, s16 k1, coor3d *p2, s16 k2);
 u16 addpnts();
+// The lists emptied and filled with the triangle's three edges in turn; 0
+// when they failed to grow.
+u16 trioutline(s16 *levels, u16 mode, coor3d t[3], s16 k[3]);
 void contdraw(graf *g, u16 mode, s16 imin, s16 imax);
 
 // ---- Smoothing (surfspln.cpp) -------------------------------------------------

@@ -100,6 +100,12 @@ u16 contintp(s16 *levels, u16 mode, coor3d *p1, s16 k1, coor3d *p2, s16 k2) {
     return 1;
 }
 
+u16 trioutline(s16 *levels, u16 mode, coor3d t[3], s16 k[3]) {
+    spass.icnt = 0;
+    return contintp(levels, mode, &t[0], k[0], &t[1], k[1]) && contintp(levels, mode, &t[1], k[1], &t[2], k[2]) &&
+           contintp(levels, mode, &t[2], k[2], &t[0], k[0]);
+}
+
 void contdraw(graf *g, u16 mode, s16 imin, s16 imax) {
     surfpass &P = spass;
     for (s32 k = imin; k <= imax; k++) {

@@ -392,10 +392,9 @@ struct Levels : Surf {
     void tri(coor3d a, coor3d b, coor3d c, u16 mode) {
         s16 ka = bandof(levels, 10, n, a.z, mode), kb = bandof(levels, 10, n, b.z, mode),
             kc = bandof(levels, 10, n, c.z, mode);
-        spass.icnt = 0;
-        ASSERT_TRUE(contintp(levels, mode, &a, ka, &b, kb));
-        ASSERT_TRUE(contintp(levels, mode, &b, kb, &c, kc));
-        ASSERT_TRUE(contintp(levels, mode, &c, kc, &a, ka));
+        coor3d t[3] = {a, b, c};
+        s16 k[3] = {ka, kb, kc};
+        ASSERT_TRUE(trioutline(levels, mode, t, k));
         s16 imin = std::min({bandof(levels, 10, n, std::clamp<s16>(a.z, 0, L), 0),
                              bandof(levels, 10, n, std::clamp<s16>(b.z, 0, L), 0),
                              bandof(levels, 10, n, std::clamp<s16>(c.z, 0, L), 0)});
@@ -488,10 +487,9 @@ TEST_F(Levels, ThirtyLevelsAllocateNothing) {
         coor3d a{0, 0, 5}, b{0, 100, 305}, c{0, 50, 150};
         s16 ka = bandof(levels, 10, n, a.z, mode), kb = bandof(levels, 10, n, b.z, mode),
             kc = bandof(levels, 10, n, c.z, mode);
-        spass.icnt = 0;
-        ASSERT_TRUE(contintp(levels, mode, &a, ka, &b, kb));
-        ASSERT_TRUE(contintp(levels, mode, &b, kb, &c, kc));
-        ASSERT_TRUE(contintp(levels, mode, &c, kc, &a, ka));
+        coor3d t[3] = {a, b, c};
+        s16 k[3] = {ka, kb, kc};
+        ASSERT_TRUE(trioutline(levels, mode, t, k));
         EXPECT_LE(spass.icnt, 64);
     }
     EXPECT_EQ(spass.growths, 0);
@@ -940,5 +938,20 @@ TEST_F(Surf, TheDispatchLaysOutAndDrawsTypesEighteenToTwenty) {
         EXPECT_GT(recorder_count("SDrawPolygon") + recorder_count("S3DLineTo"), polys + lines);
         EXPECT_EQ(g.graftype, type);
     }
+}
+} // namespace
+
+namespace {
+// A wire frame's box and base requests fold into the flags it keeps.
+TEST_F(Surf, WireFrameRequestsSurviveItsLayout) {
+    fill(2, 2, [](s16 r, s16 c) { return r + c; });
+    make(GT_WIREFRAME, 2, 2);
+    g.three.surfflags = 1;
+    g.three.boxreq = 1;
+    g.three.basereq = 1;
+    layout();
+    EXPECT_EQ(g.three.surfflags, 1 | 4 | 8);
+    EXPECT_EQ(g.three.boxreq, 0);
+    EXPECT_EQ(g.three.basereq, 0);
 }
 } // namespace
