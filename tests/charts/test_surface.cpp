@@ -19,6 +19,7 @@
 #include "lib/ustr.h"
 #include "shell/event.h"
 #include "support/recorder.h"
+#include "chart3_fixture.h"
 
 namespace {
 struct Pt {
@@ -63,58 +64,10 @@ std::vector<std::pair<Pt, Pt>> segments3(const std::vector<std::string> &log) {
     return out;
 }
 
-struct Surf : EngineTest {
-    graf g{};
-    wsrec *ws = nullptr;
-    void SetUp() override {
-        EngineTest::SetUp();
-        charts_reset();
-        recorder_install();
-        fresh();
-        mapping();
-    }
-    void TearDown() override {
-        if_free(&g.series);
-        clippictws = nullptr;
-        vxfailalloc(-1);
-        loop_test_abort_after(-1);
-        charts_reset();
-        graphics_reset();
-        EngineTest::TearDown();
-    }
-    void fresh() {
-        static int n = 0;
-        ws = sheet(("Surf" + std::to_string(++n)).c_str());
-        clippictws = ws;
-    }
-    static void mapping() {
-        DSetViewport(rctg{0, 0, 479, 639});
-        DSetWorld(rctg{0, 0, 7200, 9600}, 0);
-        SSetWorldOn();
-    }
-    template <class F> void fill(s16 rows, s16 cols, F value) {
-        for (s16 r = 0; r < rows; r++)
-            for (s16 c = 0; c < cols; c++) {
-                double v = value(r, c);
-                if (!std::isnan(v)) ASSERT_TRUE(num(ws, r, c, v));
-            }
-    }
+struct Surf : Chart3Test {
     void make(s16 type, s16 rows, s16 cols) {
-        if_free(&g.series);
-        g = graf{};
-        g.graftype = type;
-        blk data{0, s16(rows - 1), 0, s16(cols - 1)};
-        grafcreate(&g, &data);
-        g.seriesmode = 1;
-        g.data = data;
-        g.collabels = g.rowlabels = blk{BLK_NONE, 0, 0, 0};
-        grafpars(&g);
-        g.chartrect = g.plotrect = g.datarect = rctg{0, 0, 7200, 9600};
-        g.plot.fillback = drsetpattern(g.plot.fillback, 0);
-        g.plot.fill = drsetpattern(g.plot.fill, 0);
-        g.labelheight = 200;
+        Chart3Test::make(type, rows, cols, 1);
         g.three.meshpen = pen{mkdrcolor(0, 0, 0, 1), whitergb, 15};
-        for (auto &a : g.axes) a.title.source = blk{BLK_NONE, 0, 0, 0};
     }
     void layout() {
         g.toosmall = 0;
@@ -172,12 +125,7 @@ TEST_F(Surf, TextAndEmptyCellsStandAtZeroAndManualLimitsFlatten) {
     ASSERT_TRUE(text(ws, 2, 2, "x"));
     make(GT_SURFACE, 3, 3);
     plain();
-    axis &va = g.axes[AX_VALUE];
-    va.manual = 1;
-    va.minimum = 2;
-    va.maximum = 10;
-    va.majordiv = 4;
-    va.minordiv = 1;
+    manual(2, 10, 4);
     layout();
     ASSERT_EQ(g.error, 0);
     view3guard keep;
@@ -523,12 +471,7 @@ TEST_F(Surf, AFailedGrowthLeavesTheCellOutAndSetsTheError) {
     make(GT_SURFACE, 2, 3);
     g.three.surfflags = 1;
     g.three.levelflags = 1;
-    axis &va = g.axes[AX_VALUE];
-    va.manual = 1;
-    va.minimum = 0;
-    va.maximum = 200;
-    va.majordiv = 100;
-    va.minordiv = 1;
+    manual(0, 200, 100);
     layout();
     ASSERT_EQ(g.error, 0);
     int before = recorder_count("SDrawPolygon");
@@ -560,12 +503,7 @@ TEST_F(Surf, ContourLinesAgreeWithMarchingTriangles) {
         fill(rows, cols, [&](s16 r, s16 c) { return double(v[r][c]); });
         make(GT_CONTOUR, rows, cols);
         g.three.levelflags = 8;  // lines only
-        axis &va = g.axes[AX_VALUE];
-        va.manual = 1;
-        va.minimum = 0;
-        va.maximum = 100;
-        va.majordiv = 10;
-        va.minordiv = 1;
+        manual(0, 100, 10);
         layout();
         ASSERT_EQ(g.error, 0);
         seriesall(&g, 12);
@@ -635,12 +573,7 @@ TEST_F(Surf, OneStepGivesTheSplineValuesNotTheData) {
     make(GT_SURFACE, 3, 3);
     plain();
     g.three.smoothsteps = 1;
-    axis &va = g.axes[AX_VALUE];
-    va.manual = 1;
-    va.minimum = 0;
-    va.maximum = 60;
-    va.majordiv = 6;
-    va.minordiv = 1;
+    manual(0, 60, 6);
     layout();
     view3guard keep;
     axe3init(&g);
@@ -708,12 +641,7 @@ TEST_F(Surf, SubCellCornersAreTheBicubicSplineAndTheBaseMeetsThem) {
     g.three.surfflags = 1 | 8;
     g.three.levelflags = 0;
     g.three.smoothsteps = 4;
-    axis &va = g.axes[AX_VALUE];
-    va.manual = 1;
-    va.minimum = 0;
-    va.maximum = 100;
-    va.majordiv = 10;
-    va.minordiv = 1;
+    manual(0, 100, 10);
     g.three.view = view3d{30, 30, 50, 50, 1001};
     layout();
     ASSERT_EQ(g.error, 0);
@@ -856,12 +784,7 @@ TEST_F(Surf, ContourOfOneLevelAndOfLinesOnly) {
 TEST_F(Surf, ContourValuesBeyondTheAxisTakeTheOuterBands) {
     fill(2, 2, [](s16 r, s16 c) { return r ? 500.0 : -500.0 + c; });
     make(GT_CONTOUR, 2, 2);
-    axis &va = g.axes[AX_VALUE];
-    va.manual = 1;
-    va.minimum = 0;
-    va.maximum = 10;
-    va.majordiv = 5;
-    va.minordiv = 1;
+    manual(0, 10, 5);
     g.three.levelflags = 2 | 8;
     layout();
     for (s16 k = 0; k < g.seriescap; k++) {
@@ -907,12 +830,7 @@ TEST_F(Surf, OptionsFromFilesDrawWithinTheirTables) {
                 g.three.surfflags = f;
                 g.three.levelflags = u16(f ^ 0x3205);
                 g.three.smoothsteps = f % 200;
-                axis &va = g.axes[AX_VALUE];
-                va.manual = 1;
-                va.minimum = 0;
-                va.maximum = 10;
-                va.majordiv = divs;
-                va.minordiv = 1;
+                manual(0, 10, divs);
                 layout();
                 if (!g.error) draw();
                 SUCCEED();
