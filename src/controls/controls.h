@@ -375,6 +375,15 @@ u16 mouseincontrol(ctrl *c, coor p);
 u16 mousestillincontrol(ctrl *c, coor p);
 // Sets the inner rectangle for a control shown in {0, 0, height, width}.
 void CTFixUp(ctrl *c, rctg *outer);
+// Paints a control; a null placement uses its own inner rectangle.
+void CTPaint(ctrl *c, rctg *placement);
+// Scroll bars: painting, a change of the value, the mouse handlers (list
+// boxes and fields call them for their own bars).
+void PaintScrollBar(ctrl *c);
+void movethumb(ctrl *c, double change, ctpainter painter);
+void DownScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
 double getvalue(ctrl *c, s16 index);
 void getstring(ctrl *c, s16 index, lstr out);
 u16 range_err(ctrl *c, s16 index);

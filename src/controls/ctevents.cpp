@@ -1,6 +1,7 @@
 // Control events: the handler tables, press tracking, responses and the
 // values formulas read.
 #include "controls/controls.h"
+#include "controls/edit.h"
 #include "engine/errval.h"
 #include "engine/sheet.h"
 #include "engine/valstack.h"
@@ -14,13 +15,14 @@
 namespace {
 void fdown(ctrl *c, coor p, u16 m, ctpainter f) { edmousedown(c, p, m, f); }
 void fmove(ctrl *c, coor p, u16 m, ctpainter f) { edmousemove(c, p, m, f); }
+void fup(ctrl *c, coor p, u16 m, ctpainter f) { edmouseup(c, p, m, f); }
 void fkey(ctrl *c, u16 k, u16 m, ctpainter f) { edkey(c, u8(k), m, f); }
 void fmovekey(ctrl *c, u16 k, u16 m, ctpainter f) { edmovekey(c, s16(k), m, f); }
 }  // namespace
 
 // Kinds fill their entries as their handlers land.
 const ctmousefn DownFuncs[15] = {nullptr, fdown};
-const ctmousefn UpFuncs[15] = {};
+const ctmousefn UpFuncs[15] = {nullptr, fup};
 const ctmousefn MoveFuncs[15] = {nullptr, fmove};
 const ctkeyfn KeyFuncs[15] = {nullptr, fkey};
 const ctkeyfn MoveKeyFuncs[15] = {nullptr, fmovekey};

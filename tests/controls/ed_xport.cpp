@@ -1,0 +1,2 @@
+// The driver tests' off-screen ports, shared with the field tests.
+#include "graphics/xport.cpp"
