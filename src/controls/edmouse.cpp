@@ -114,8 +114,9 @@ s32 edgetpoint(ctrl *c, coor p) {
         i++;
     }
     if (off >= e->length) return e->length;
-    if (i >= l->nsegs) {
-        s16 j = s16(l->nsegs - 1);
+    if (i >= l->nsegs || (i == l->nsegs - 1 && l->segs[i].kind <= 32)) {
+        // Right of the last word: before the line's trailing blanks and CR.
+        s16 j = s16(i >= l->nsegs ? l->nsegs - 1 : i - 1);
         while (j >= 0 && l->segs[j].kind <= 32) {
             off -= l->segs[j].count;
             j--;
@@ -123,7 +124,6 @@ s32 edgetpoint(ctrl *c, coor p) {
         return off;
     }
     const edseg &g = l->segs[i];
-    if (i == l->nsegs - 1 && g.kind <= 32) return off;
     if (g.kind > 32) {
         edsetfontof(c, g.font);
         // Count the bytes whose middle lies left of x.
