@@ -87,7 +87,8 @@ u16 edreplace(ctrl *c, s32 from, s32 to, const u8 *bytes, s32 n, ctpainter paint
     if (to > e->length) to = e->length;
     if (from > to) from = to;
     if (!bytes || n < 0) n = 0;
-    std::vector<u8> nb(bytes ? bytes : reinterpret_cast<const u8 *>(""), bytes ? bytes + n : nullptr);
+    std::vector<u8> nb;
+    if (n) nb.assign(bytes, bytes + n);
     nb.push_back(0);
     if (n == 1) {
         if (nb[0] == 10) nb[0] = 13;
