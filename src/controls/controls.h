@@ -171,8 +171,11 @@ struct ctrl {
             u8 flags;
         } slidebar;      // kind 5
         struct {
-            double v[4];
+            double v[4];   // value, minimum, maximum, step
             u16 numfmt;
+            u16 downpressed, uppressed, tracking;  // run-time from here on
+            ctrl *field;
+            rctg down, up;
         } numwheel;      // kind 6
         struct {
             u16 count;
@@ -384,6 +387,9 @@ void movethumb(ctrl *c, double change, ctpainter painter);
 void DownScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
 void MoveScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
 void UpScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+// The arrows of a number wheel, drawn pressed or not in r.
+void DrawUpArrow(rctg r, u16 pressed);
+void DrawDownArrow(rctg r, u16 pressed);
 double getvalue(ctrl *c, s16 index);
 void getstring(ctrl *c, s16 index, lstr out);
 u16 range_err(ctrl *c, s16 index);

@@ -21,15 +21,15 @@ void fmovekey(ctrl *c, u16 k, u16 m, ctpainter f) { edmovekey(c, s16(k), m, f); 
 }  // namespace
 
 // Kinds fill their entries as their handlers land.
-const ctmousefn DownFuncs[15] = {nullptr, fdown};
-const ctmousefn UpFuncs[15] = {nullptr, fup};
-const ctmousefn MoveFuncs[15] = {nullptr, fmove};
-const ctkeyfn KeyFuncs[15] = {nullptr, fkey};
-const ctkeyfn MoveKeyFuncs[15] = {nullptr, fmovekey};
-const ctonefn RemoveFuncs[15] = {nullptr, eddispose, remctrlitems, remctrlitems, nullptr, nullptr, nullptr,
+const ctmousefn DownFuncs[15] = {nullptr, fdown, nullptr, nullptr, nullptr, nullptr, DownNumberWheel};
+const ctmousefn UpFuncs[15] = {nullptr, fup, nullptr, nullptr, nullptr, nullptr, UpNumberWheel};
+const ctmousefn MoveFuncs[15] = {nullptr, fmove, nullptr, nullptr, nullptr, nullptr, MoveNumberWheel};
+const ctkeyfn KeyFuncs[15] = {nullptr, fkey, nullptr, nullptr, nullptr, nullptr, KeyNumberWheel};
+const ctkeyfn MoveKeyFuncs[15] = {nullptr, fmovekey, nullptr, nullptr, nullptr, nullptr, MoveKeyNumberWheel};
+const ctonefn RemoveFuncs[15] = {nullptr, eddispose, remctrlitems, remctrlitems, nullptr, nullptr, RemoveNumberWheel,
                                   RemoveListBox, nullptr, remctrlitems, nullptr, RemoveTextButton, nullptr,
                                   RemoveLinePicker, nullptr};
-const ctonefn PaintFuncs[15] = {nullptr, edpaint};
+const ctonefn PaintFuncs[15] = {nullptr, edpaint, nullptr, nullptr, nullptr, nullptr, PaintNumberWheel};
 
 static bool disabled(const ctrl *c) { return !c || (c->flags & (CTF_HIDDEN | CTF_INACTIVE | CTF_DIMMED)); }
 
@@ -80,6 +80,7 @@ u16 ctactivate(ctctx *ctx, ctrl *c, s16 on) {
         ctx->active = ctx->activefield = nullptr;
     }
     if (c->ctkind == CT_FIELD) edactivate(c, on, ctx->painter);
+    else numwhlactivate(c, on, ctx->painter);
     return 1;
 }
 

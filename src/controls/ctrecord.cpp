@@ -334,6 +334,10 @@ ctrl *ctcopy(ctrl *c) {
             ok = (d->k.listbox.scrollbar = ctcopy(c->k.listbox.scrollbar)) != nullptr;
         break;
     }
+    case CT_NUMBERWHEEL:
+        d->k.numwheel.field = nullptr;
+        if (c->k.numwheel.field) ok = (d->k.numwheel.field = edduplicate(c->k.numwheel.field)) != nullptr;
+        break;
     case CT_TEXTBUTTON:
         d->k.textbutton.text = nullptr;
         if (c->k.textbutton.text) ok = (d->k.textbutton.text = stralloc(c->k.textbutton.text)) != nullptr;
@@ -458,6 +462,16 @@ ctrl *CTRead() {
         // a refused field owns nothing any more.
         ok = edfixread(c);
         break;
+    case CT_NUMBERWHEEL: {
+        // The field is made again and shows the stored value.
+        auto &w = c->k.numwheel;
+        w.field = nullptr;
+        w.downpressed = w.uppressed = w.tracking = 0;
+        if ((w.numfmt & 0x7FF0) || (w.numfmt & 0x000F) > 15) w.numfmt &= 0x800F;
+        ok = numwhlfield(c);
+        if (ok) loadnumwhl(c, nullptr);
+        break;
+    }
     default: break;
     }
     if (!ok) {

@@ -27,10 +27,8 @@ struct edscrline {
     s16 nsegs;
 };
 
-enum {
-    EDF_MASKED = 0x0200, EDF_SBDIRTY = 0x0400, EDF_KEEP = 0x0800, EDF_SBSHOWN = 0x2000,
-    EDF_LINEWISE = 0x4000, EDF_CARETIN = 0x8000,
-};
+constexpr u16 EDF_MASKED = 0x0200, EDF_SBDIRTY = 0x0400, EDF_KEEP = 0x0800, EDF_SBSHOWN = 0x2000,
+              EDF_LINEWISE = 0x4000, EDF_CARETIN = 0x8000;
 // Special lines of edsetline.
 enum { ED_PAGEUP = -32765, ED_CURLINE = -32766 };
 // Empty area marker.
@@ -101,6 +99,36 @@ u16 edaddscrollbar(ctrl *c);
 
 // ---- Editing ---------------------------------------------------------------------------
 void edadjustoffsets(ctrl *c, s32 at, s32 delta);
+u16 edinsert(ctrl *c, const u8 *bytes, s32 n, u16 replace, ctpainter painter);
+
+// ---- Commands, find and replace, formulas --------------------------------------------------
+// Sub-commands 20-29 of the control command; command starts at the
+// sub-command byte. 1 done, 0 when an argument cannot be read.
+u16 edcmd(ctrl *c, u8 *command);
+s32 edfindreplace(ctrl *c, const u8 *find, const u8 *repl, s32 count, const u8 *options);
+s16 edcicmp(const u8 *a, const u8 *b, s32 n);
+u16 edunlockfield(ctrl *c);
+
+// ---- Number wheels ---------------------------------------------------------------------------
+extern u16 uparrow;  // direction of the current arrow press: 1 up, 0 down
+ctrl *CTAddNumberWheel();
+void loadnumwhl(ctrl *c, ctpainter painter);
+// Sub-commands 60-63; command starts at the sub-command byte.
+u16 numwhlcmd(u8 *command, ctrl *c, u16 *paintflag, ctpainter painter);
+void stepper(ctrl *c, u16 mods, ctpainter painter);
+void drawarrows(ctrl *c);
+void NumFixUp(ctrl *c);
+void DownNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter);
+void KeyNumberWheel(ctrl *c, u16 key, u16 mods, ctpainter painter);
+void MoveKeyNumberWheel(ctrl *c, u16 code, u16 mods, ctpainter painter);
+void RemoveNumberWheel(ctrl *c);
+void PaintNumberWheel(ctrl *c);
+// Gives or takes the keyboard of the wheel's field.
+void numwhlactivate(ctrl *c, s16 on, ctpainter painter);
+// The wheel's field made from scratch (reads and copies); 1 or 0.
+u16 numwhlfield(ctrl *c);
 // Mask character of a password field (0 unmasks); 0 out of memory.
 u16 edpasschar(ctrl *c, u8 ch);
 

@@ -325,7 +325,7 @@ u16 edfixread(ctrl *c) {
 
 // ---- Activation ---------------------------------------------------------------------
 
-static s16 newwrap(ctrl *c) {
+s16 edwrapfor(ctrl *c) {
     edrec *e = &c->k.field;
     s16 w = (e->flags & EDF_NOWRAP)
                 ? s16(32767)
@@ -340,7 +340,7 @@ static s16 newwrap(ctrl *c) {
 void edactivate(ctrl *c, s16 on, ctpainter painter) {
     edrec *e = &c->k.field;
     if ((e->flags & EDF_ACTIVE) && curwin) WNHideCaret(curwin);
-    s16 w = newwrap(c);
+    s16 w = edwrapfor(c);
     u16 laid = 0;
     if (w != e->wrapwidth || (e->flags & EDF_RELAYOUT)) {
         e->wrapwidth = w;

@@ -25,3 +25,5 @@ u16 edwinactive();
 // Re-measures the visible entry of that line when it is shown.
 void edrelayline(ctrl *c, s16 line);
 
+// The wrap width the field's inner rectangle, margins and scroll bar give.
+s16 edwrapfor(ctrl *c);

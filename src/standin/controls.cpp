@@ -86,7 +86,6 @@ u16 ctcmd(u8 *a) { NOTEA(ctcmd, standin_hex(a)); return 1; }
 u16 dgcmd(u8 *a) { NOTEA(dgcmd, standin_hex(a)); return 1; }
 u16 dgset(u8 *a) { NOTEA(dgset, standin_hex(a)); return 1; }
 u16 drawcmds(u8 *a) { NOTEA(drawcmds, standin_hex(a)); return 1; }
-u16 edset(ctrl *, u8 *a, ctpainter) { NOTEA(edset, standin_hex(a)); return 1; }
 u16 ctscript(u8 *) { NOTE(ctscript); return 1; }
 u16 drawinit(coor a, coor b) {
     NOTEA(drawinit, n(coor_h(a)) + "," + n(coor_v(a)) + "," + n(coor_h(b)) + "," + n(coor_v(b)));
@@ -97,13 +96,6 @@ void drawfini() { NOTE(drawfini); inpaint = 0; }
 u16 drawset(u8 *a) { NOTEA(drawset, standin_hex(a)); return 1; }
 void drawtextlength(clstr text, double *result) { NOTE(drawtextlength); *result = text ? text[0] : 0; }
 void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
-u16 edkey(ctrl *, u8 key, u16, ctpainter) { NOTEA(edkey, n(key)); return 1; }
-void edsetjust(ctrl *, s32 v, ctpainter) { NOTEA(edsetjust, n(v)); }
-u16 edclipboard(ctrl *, s16 op, ctpainter) { NOTEA(edclipboard, n(op)); return 1; }
-u16 eddelete(ctrl *, ctpainter) { NOTE(eddelete); return 1; }
-void edgetset(ctrl *, fontrec **, u16 **) { NOTE(edgetset); }
-u16 edlockfield(ctrl *) { NOTE(edlockfield); return 1; }
-u16 edcalcfield(ctrl *) { NOTE(edcalcfield); return 1; }
 void CTPaint(ctrl *, rctg *) { NOTE(CTPaint); }
 void PaintScrollBar(ctrl *) { NOTE(PaintScrollBar); }
 // The value moves by the change, kept inside the bar's limits.
@@ -115,6 +107,8 @@ void movethumb(ctrl *c, double change, ctpainter) {
 void DownScrollBar(ctrl *, coor, u16, ctpainter) { NOTE(DownScrollBar); }
 void MoveScrollBar(ctrl *, coor, u16, ctpainter) { NOTE(MoveScrollBar); }
 void UpScrollBar(ctrl *, coor, u16, ctpainter) { NOTE(UpScrollBar); }
+void DrawUpArrow(rctg, u16 pressed) { NOTEA(DrawUpArrow, n(pressed)); }
+void DrawDownArrow(rctg, u16 pressed) { NOTEA(DrawDownArrow, n(pressed)); }
 void chcteveryinstance(ctdrawfn, ctrl *) { NOTE(chcteveryinstance); }
 void hpcteveryinstance(ctdrawfn, ctrl *) { NOTE(hpcteveryinstance); }
 

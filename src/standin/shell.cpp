@@ -117,6 +117,8 @@ u16 standin_shell_put_kind() { return g_putkind; }
 const std::string &standin_shell_put_text() { return g_puttext; }
 int standin_shell_puts() { return g_puts; }
 
+void CBClearClipboard() { NOTE(CBClearClipboard); }
+
 u16 CBPutClipboard(const void *source, u16 kind) {
     NOTEA(CBPutClipboard, n(kind));
     g_puts++;
