@@ -24,6 +24,7 @@ s16 edcicmp(const u8 *a, const u8 *b, s32 n) {
 }
 
 void edsetjust(ctrl *c, s32 value, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if (value == 4 || value == 5) {
         if (value == 4) e->flags |= EDF_NOWRAP;
@@ -45,15 +46,16 @@ void edsetjust(ctrl *c, s32 value, ctpainter painter) {
 }
 
 void edgetset(ctrl *c, fontrec **font, u16 **format) {
+    if (!c) return;
     edrec *e = &c->k.field;
-    if (font && !*font) {
+    if (font && !*font && e->fonts && e->runs) {
         s16 r = e->currun >= 0 && e->currun < e->nruns ? e->currun : 0;
         u16 f = e->runs[r].font;
         *font = &e->fonts[f < e->nfonts ? f : 0];
     }
     if (format && !*format) {
         e->fieldword &= u16(~0x3000);
-        switch (e->paras[0].just) {
+        switch (e->paras ? e->paras[0].just : 1) {
         case 0: break;
         case 2: e->fieldword |= 0x2000; break;
         case 3: e->fieldword |= 0x3000; break;
@@ -64,6 +66,7 @@ void edgetset(ctrl *c, fontrec **font, u16 **format) {
 }
 
 u16 edset(ctrl *c, u8 *args, ctpainter painter) {
+    if (!edok(c)) return 0;
     u8 *p = args;
     u8 code = 0, k = 0;
     if (!clipraw(&p, &code)) return 0;
@@ -141,6 +144,7 @@ static void report(u16 number, const char *arg, s32 n) {
 }
 
 s32 edfindreplace(ctrl *c, const u8 *find, const u8 *repl, s32 count, const u8 *options) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     findopts o = readopts(options);
     if (e->flags & EDF_MASKED) {
@@ -278,7 +282,7 @@ static u16 setmargin(ctrl *c, u8 k, s32 v) {
 }
 
 u16 edcmd(ctrl *c, u8 *command) {
-    if (!c || c->ctkind != CT_FIELD || !command) return 0;
+    if (!c || c->ctkind != CT_FIELD || !command || !edok(c)) return 0;
     edrec *e = &c->k.field;
     u8 *p = command + 1;
     u8 k = 0;

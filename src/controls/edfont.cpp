@@ -76,6 +76,7 @@ static u16 newfont(ctrl *c, const fontrec *old, u16 mask, fontrec *out) {
 }
 
 u16 edsetfont(ctrl *c, u16 mask, ctpainter painter) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     s32 s = e->selstart, en = e->selend;
     enum { RANGE, CARET, CARETEND, WHOLE } mode;

@@ -41,6 +41,7 @@ static void replacerange(ctrl *c, s16 i, const u8 *bytes, s32 n) {
 }
 
 u16 edcalcfield(ctrl *c) {
+    if (!edok(c)) return 1;
     edrec *e = &c->k.field;
     if (!(e->flags & EDF_LOCKED) || !www) return 1;
     e->flags &= u16(~EDF_LOCKED);
@@ -80,6 +81,7 @@ u16 edcalcfield(ctrl *c) {
 }
 
 u16 edlockfield(ctrl *c) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     if (!www || (e->flags & EDF_KEEP)) {
         error(ERR_NOLOCK);
@@ -131,6 +133,7 @@ u16 edlockfield(ctrl *c) {
 }
 
 u16 edunlockfield(ctrl *c) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     e->flags &= u16(~EDF_LOCKED);
     if (!www || (e->flags & EDF_KEEP)) return 1;

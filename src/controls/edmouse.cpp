@@ -179,6 +179,7 @@ static s16 goalof(ctrl *c, s32 offset) {
 }
 
 void edmovekey(ctrl *c, s16 code, u16 mods, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     s32 s = e->selstart, en = e->selend, n = 0;
     u16 shift = mods & 2;
@@ -309,6 +310,7 @@ void edmovekey(ctrl *c, s16 code, u16 mods, ctpainter painter) {
 }
 
 void edlineselect(ctrl *c, s32 line, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if (line >= e->nlines) edselect(c, e->length, e->length, painter);
     else if (line >= 0) edselect(c, e->lines[line].start, e->lines[line + 1].start, painter);
@@ -398,6 +400,7 @@ void edsbmove(ctrl *c, coor p, u16 mods, ctpainter painter);
 void edsbup(ctrl *c, coor p, u16 mods, ctpainter painter);
 
 void edmousedown(ctrl *c, coor p, u16 mods, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     e->flags |= EDF_SCROLLPRESS;
     if (insb(c, p)) {
@@ -452,6 +455,7 @@ void edmousedown(ctrl *c, coor p, u16 mods, ctpainter painter) {
 }
 
 void edmousemove(ctrl *c, coor p, u16 mods, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if (e->flags & EDF_SCROLLPRESS) {
         edsbmove(c, p, mods, painter);
@@ -527,6 +531,7 @@ void edmousemove(ctrl *c, coor p, u16 mods, ctpainter painter) {
 }
 
 void edmouseup(ctrl *c, coor p, u16 mods, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if (e->scrollbar && (e->flags & EDF_SBSHOWN)) edfixscroll(c);
     if (e->flags & EDF_SCROLLPRESS) {

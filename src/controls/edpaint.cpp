@@ -19,6 +19,7 @@ void eddraw_paintline(ctrl *c, rctg *, rctg *) { edpaintline(c); }
 void eddraw_invalwin(ctrl *c, rctg *, rctg *) { edinvalwin(c); }
 
 void edpaint(ctrl *c) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     edrects[0] = e->view;
     rctg old = e->view;
@@ -220,6 +221,7 @@ static void drawline(painting &P, s16 k) {
 }
 
 void edpaintline(ctrl *c) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if (!e->visible) return;
     u16 winact = edwinactive();
@@ -338,6 +340,7 @@ static s32 segsupto(const edscrline &l, s32 offset) {
 }
 
 void edupdate(ctrl *c, s32 from, s32 to, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if (!e->visible) return;
     rctg &v = e->view;

@@ -338,6 +338,7 @@ s16 edwrapfor(ctrl *c) {
 }
 
 void edactivate(ctrl *c, s16 on, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if ((e->flags & EDF_ACTIVE) && curwin) WNHideCaret(curwin);
     s16 w = edwrapfor(c);
@@ -373,6 +374,7 @@ void edactivate(ctrl *c, s16 on, ctpainter painter) {
 }
 
 void edwinactivate(ctrl *c, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if (!paintselecton || e->selstart == e->selend) return;
     edcalccurrents(c);
@@ -414,6 +416,7 @@ u16 edpasschar(ctrl *c, u8 ch) {
 // ---- Whole-text load ------------------------------------------------------------------
 
 u16 edloadtext(ctrl *c, const u8 *chars, s32 n, ctpainter painter) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     if (n < 0 || !chars) n = 0;
     if (e->maxlength > 0 && n > e->maxlength) n = e->maxlength;
@@ -510,6 +513,7 @@ u16 edloadtext(ctrl *c, const u8 *chars, s32 n, ctpainter painter) {
 // ---- Selection ---------------------------------------------------------------------------
 
 void edselect(ctrl *c, s32 a, s32 b, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if (a > b) std::swap(a, b);
     if (a > e->length) a = b = e->length;
@@ -560,6 +564,8 @@ void edselect(ctrl *c, s32 a, s32 b, ctpainter painter) {
 // ---- Queries -----------------------------------------------------------------------------
 
 void edgetvartext(ctrl *c, u8 *result, s16 which) {
+    result[0] = 0;
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     result[0] = 0;
     const u8 *src = (e->flags & EDF_MASKED) && e->realtext ? e->realtext : e->text;

@@ -82,6 +82,7 @@ static u16 rebuffer(edrec *e, s32 size, s32 keep) {
 }
 
 u16 edreplace(ctrl *c, s32 from, s32 to, const u8 *bytes, s32 n, ctpainter painter) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     if (from < 0) from = 0;
     if (to > e->length) to = e->length;

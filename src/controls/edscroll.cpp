@@ -26,6 +26,7 @@ static s32 heights(edrec *e, s32 from, s32 to) {
 }
 
 void edsetline(ctrl *c, s32 n, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     if (!e->visible || !e->lines) return;
     rctg v = e->view;
@@ -107,6 +108,7 @@ void edsetline(ctrl *c, s32 n, ctpainter painter) {
 }
 
 void edsethoriz(ctrl *c, s32 off, ctpainter painter) {
+    if (!edok(c)) return;
     edrec *e = &c->k.field;
     rctg v = e->view;
     s32 most = s32(v.left) - v.right + e->wrapwidth;
@@ -133,6 +135,7 @@ void edsethoriz(ctrl *c, s32 off, ctpainter painter) {
 }
 
 u16 edinview(ctrl *c, u16 startedge, ctpainter painter) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     if (!e->visible || !e->lines) return 0;
     s32 off = startedge ? e->selstart : e->selend;

@@ -33,6 +33,7 @@ static void runline(ctrl *c) {
 }
 
 u16 edkey(ctrl *c, u8 key, u16 mods, ctpainter painter) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     edfindflags &= u16(~0xF);
     if (mods & 1) {
@@ -149,6 +150,7 @@ u16 edkey(ctrl *c, u8 key, u16 mods, ctpainter painter) {
 }
 
 u16 edinsert(ctrl *c, const u8 *bytes, s32 n, u16 replace, ctpainter painter) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     s32 s = e->selstart, en = replace ? e->selend : e->selstart;
     if (e->flags & EDF_LOCKED) return refuse();
@@ -159,6 +161,7 @@ u16 edinsert(ctrl *c, const u8 *bytes, s32 n, u16 replace, ctpainter painter) {
 }
 
 u16 eddelete(ctrl *c, ctpainter painter) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     if (e->flags & EDF_LOCKED) return 0;
     if (e->selstart == e->selend) return 1;
@@ -168,6 +171,7 @@ u16 eddelete(ctrl *c, ctpainter painter) {
 }
 
 u16 edclipboard(ctrl *c, s16 op, ctpainter painter) {
+    if (!edok(c)) return 0;
     edrec *e = &c->k.field;
     if ((e->flags & EDF_LOCKED) || op < 0 || op > 2) return 0;
     if (op < 2) {

@@ -27,3 +27,8 @@ void edrelayline(ctrl *c, s16 line);
 
 // The wrap width the field's inner rectangle, margins and scroll bar give.
 s16 edwrapfor(ctrl *c);
+// The record is a made edit record (not a zero-filled one).
+inline bool edok(const ctrl *c) {
+    const edrec *e = c ? &c->k.field : nullptr;
+    return e && e->text && e->runs && e->lines && e->visible && e->fonts && e->paras;
+}
