@@ -62,6 +62,14 @@ ctrl *field(u16 flags, s16 width) {
     return c;
 }
 
+// A 150-pixel field holding text, laid out once (arg: 1 without word wrap).
+ctrl *loaded(const std::string &t, s64 nowrap) {
+    ctrl *c = field(nowrap ? EDF_NOWRAP : 0, 150);
+    edloadtext(c, reinterpret_cast<const u8 *>(t.data()), s32(t.size()), nullptr);
+    edpaint(c);
+    return c;
+}
+
 // arg 0: word wrap on (a 150-pixel field: about three lines a paragraph), 1: off.
 void BM_LoadAndLayout(benchmark::State &state) {
     if (!start()) {
@@ -87,10 +95,7 @@ void BM_PageThrough(benchmark::State &state) {
         return;
     }
     pixport p;
-    const std::string &t = bigtext();
-    ctrl *c = field(state.range(0) ? EDF_NOWRAP : 0, 150);
-    edloadtext(c, reinterpret_cast<const u8 *>(t.data()), s32(t.size()), nullptr);
-    edpaint(c);
+    ctrl *c = loaded(bigtext(), state.range(0));
     s64 pages = 0;
     for (auto _ : state) {
         edselect(c, 0, 0, nullptr);
@@ -111,10 +116,7 @@ void BM_SelectAll(benchmark::State &state) {
         return;
     }
     pixport p;
-    const std::string &t = bigtext();
-    ctrl *c = field(state.range(0) ? EDF_NOWRAP : 0, 150);
-    edloadtext(c, reinterpret_cast<const u8 *>(t.data()), s32(t.size()), nullptr);
-    edpaint(c);
+    ctrl *c = loaded(bigtext(), state.range(0));
     p.w.wflags |= WFLAG_ACTIVE;
     edactivate(c, 1, nullptr);
     for (auto _ : state) {
@@ -124,6 +126,30 @@ void BM_SelectAll(benchmark::State &state) {
     CTRemove(nullptr, c);
 }
 BENCHMARK(BM_SelectAll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+// Time per typed key in the middle line of a text of range(0) lines,
+// range(1) 1 without word wrap; each key is typed and taken back.
+void BM_Typing(benchmark::State &state) {
+    if (!start()) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    pixport p;
+    std::string t;
+    for (int i = 0; i < state.range(0); i++) t += "line " + std::to_string(i) + " of the typing test\r";
+    ctrl *c = loaded(t, state.range(1));
+    p.w.wflags |= WFLAG_ACTIVE;
+    edactivate(c, 1, nullptr);
+    s32 at = c->k.field.lines[c->k.field.nlines / 2].start + 3;
+    edselect(c, at, at, nullptr);
+    edinview(c, 1, painter);
+    for (auto _ : state) {
+        edkey(c, 'x', 0, painter);
+        edkey(c, 8, 0, painter);
+    }
+    state.SetItemsProcessed(state.iterations() * 2);
+    CTRemove(nullptr, c);
+}
+BENCHMARK(BM_Typing)->Args({10, 0})->Args({10, 1})->Args({5000, 0})->Args({5000, 1})->Unit(benchmark::kMicrosecond);
 }  // namespace
 
 BENCHMARK_MAIN();

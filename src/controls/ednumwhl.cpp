@@ -54,6 +54,21 @@ bool inr(const rctg &r, coor p) {
 }
 
 void arrowdraw(ctrl *c, rctg *, rctg *) { drawarrows(c); }
+
+// A point on an arrow presses it and sets the direction; 0 elsewhere.
+u16 pressarrow(ctrl *c, coor p) {
+    auto &w = c->k.numwheel;
+    if (inr(w.up, p)) {
+        w.uppressed = 1;
+        uparrow = 1;
+    } else if (inr(w.down, p)) {
+        w.downpressed = 1;
+        uparrow = 0;
+    } else {
+        return 0;
+    }
+    return 1;
+}
 }  // namespace
 
 u16 numwhlfield(ctrl *c) {
@@ -172,15 +187,7 @@ void DownNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter) {
         edmousedown(w.field, p, mods, g.p);
         return;
     }
-    if (inr(w.up, p)) {
-        w.uppressed = 1;
-        uparrow = 1;
-    } else if (inr(w.down, p)) {
-        w.downpressed = 1;
-        uparrow = 0;
-    } else {
-        return;
-    }
+    if (!pressarrow(c, p)) return;
     stepper(c, 0x20, painter);
     if (painter) painter(arrowdraw, c);
 }
@@ -200,16 +207,7 @@ void MoveNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter) {
         else if (painter) painter(arrowdraw, c);
         return;
     }
-    if (inr(w.up, p)) {
-        w.uppressed = 1;
-        uparrow = 1;
-    } else if (inr(w.down, p)) {
-        w.downpressed = 1;
-        uparrow = 0;
-    } else {
-        return;
-    }
-    if (painter) painter(arrowdraw, c);
+    if (pressarrow(c, p) && painter) painter(arrowdraw, c);
 }
 
 void UpNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter) {

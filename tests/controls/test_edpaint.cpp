@@ -161,16 +161,22 @@ void noting(ctdrawfn fn, ctrl *c) {
     edt::painter(fn, c);
 }
 
-TEST_F(WinEditScroll, PageUpAndSetLine) {
+// 50 lines of exactly 144 twips (10 pixels) in a field of that height.
+ctrl *tenpixel(edt::Field &f, s16 height) {
     std::string t;
-    for (int i = 0; i < 50; i++) t += "line\r";
-    // 144 twips exactly: 10-pixel lines; a view 99 pixels high.
-    ctrl *c = make("", 200, 101);
+    for (int i = 0; i < 50; i++) t += "line " + std::to_string(i) + "\r";
+    ctrl *c = f.make("", 200, height);
+    c->k.field.paras[0].spacingmode = 4;
+    c->k.field.paras[0].spacing = 144;
+    f.load(c, t);
+    f.layout(c);
+    return c;
+}
+
+TEST_F(WinEditScroll, PageUpAndSetLine) {
+    // A view 99 pixels high.
+    ctrl *c = tenpixel(*this, 101);
     edrec &e = c->k.field;
-    e.paras[0].spacingmode = 4;
-    e.paras[0].spacing = 144;
-    load(c, t);
-    layout(c);
     ASSERT_EQ(e.view.bottom - e.view.top + 1, 99);
     ASSERT_EQ(e.lines[0].height, 10);
     edsetline(c, 30, nullptr);
@@ -182,11 +188,7 @@ TEST_F(WinEditScroll, PageUpAndSetLine) {
     edsetline(c, 500, nullptr);
     EXPECT_EQ(e.topline, 49);
     // One visible line: a page is a line.
-    ctrl *d = make("", 200, 12);
-    d->k.field.paras[0].spacingmode = 4;
-    d->k.field.paras[0].spacing = 144;
-    load(d, t);
-    layout(d);
+    ctrl *d = tenpixel(*this, 12);
     edsetline(d, 10, nullptr);
     ASSERT_EQ(d->k.field.nvisible, 1);
     edsetline(d, ED_PAGEUP, nullptr);
@@ -194,14 +196,8 @@ TEST_F(WinEditScroll, PageUpAndSetLine) {
 }
 
 TEST_F(WinEditScroll, ScrollsCopyKeptPixelsAndPaintTheStrips) {
-    std::string t;
-    for (int i = 0; i < 50; i++) t += "line " + std::to_string(i) + "\r";
-    ctrl *c = make("", 200, 101);
+    ctrl *c = tenpixel(*this, 101);
     edrec &e = c->k.field;
-    e.paras[0].spacingmode = 4;
-    e.paras[0].spacing = 144;
-    load(c, t);
-    layout(c);
     calls.clear();
     edsetline(c, 2, noting);
     ASSERT_GE(calls.size(), 2u);

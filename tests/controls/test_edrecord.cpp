@@ -2,6 +2,8 @@
 // copies, stored fields and allocation failures.
 #include "ed_fixture.h"
 
+#include "ct_stored.h"
+
 #include <functional>
 
 #include "engine/sheet.h"
@@ -13,25 +15,9 @@ namespace {
 using edt::text;
 using WinEditRecord = edt::Field;
 
-typedef std::vector<u8> Bytes;
-
-Bytes write(ctrl *c) {
-    Bytes sink;
-    static u8 buf[SAVEBUF_SIZE];
-    files_save_to_memory(&sink, buf, sizeof buf);
-    u16 ok = CTWrite(c);
-    files_save_flush();
-    files_save_to_memory(nullptr, nullptr, SAVEBUF_SLACK);
-    EXPECT_TRUE(ok);
-    return sink;
-}
-
-ctrl *read(const Bytes &b) {
-    files_read_from_memory(b.data(), u32(b.size()));
-    ctrl *c = CTRead();
-    files_read_end();
-    return c;
-}
+using ctstored::Bytes;
+using ctstored::read;
+using ctstored::write;
 
 TEST_F(WinEditRecord, NewFieldDefaults) {
     ctrl *c = make("");
