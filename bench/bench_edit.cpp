@@ -49,8 +49,7 @@ const std::string &bigtext() {
 }
 
 void painter(ctdrawfn fn, ctrl *c) {
-    rctg o{0, 0, c->inner.bottom, c->inner.right};
-    fn(c, &o, &o);
+    fn(c);
 }
 
 ctrl *field(u16 flags, s16 width) {

@@ -199,7 +199,7 @@ u16 edsetfont(ctrl *c, u16 mask, ctpainter painter) {
             if (nb < bottom) {
                 edrects[2] = rctg{s16(e->view.top + nb), e->view.left, s16(e->view.top + bottom), e->view.right};
                 ederaserect = 1;
-                painter(edtransparent(c) ? eddraw_invalwin : eddraw_paintline, c);
+                painter(edtransparent(c) ? edinvalwin : edpaintline, c);
                 ederaserect = 0;
             }
         }

@@ -117,7 +117,6 @@ void loadnumwhl(ctrl *c, ctpainter painter);
 u16 numwhlcmd(u8 *command, ctrl *c, u16 *paintflag, ctpainter painter);
 void stepper(ctrl *c, u16 mods, ctpainter painter);
 void drawarrows(ctrl *c);
-void NumFixUp(ctrl *c);
 void DownNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter);
 void MoveNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter);
 void UpNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter);
@@ -132,8 +131,3 @@ u16 numwhlfield(ctrl *c);
 // Mask character of a password field (0 unmasks); 0 out of memory.
 u16 edpasschar(ctrl *c, u8 ch);
 
-// Draw-function forms of the painters' work (outer and clip unused).
-void eddraw_paint(ctrl *c, rctg *outer, rctg *clip);
-void eddraw_paintline(ctrl *c, rctg *outer, rctg *clip);
-void eddraw_invalwin(ctrl *c, rctg *outer, rctg *clip);
-void eddraw_scroll(ctrl *c, rctg *outer, rctg *clip);

@@ -383,7 +383,7 @@ static u16 insb(ctrl *c, coor p) {
     edrec *e = &c->k.field;
     if (!e->scrollbar || !(e->flags & EDF_SBSHOWN)) return 0;
     edfixscroll(c);
-    rctg r = e->scrollbar->inner;
+    rctg r = edsbrect(c);
     s16 h = coor_h(p), v = coor_v(p);
     return h >= r.left && h <= r.right && v >= r.top && v <= r.bottom;
 }

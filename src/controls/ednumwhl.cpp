@@ -1,6 +1,7 @@
 // The number wheel: a one-line field showing a number with an up and a
 // down arrow that step it between its limits.
 #include "controls/edit.h"
+#include "controls/ctpriv.h"
 #include "controls/edutil.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
@@ -14,38 +15,6 @@
 u16 uparrow = 0;
 
 namespace {
-// The wheel's painter for its field: the owner finds the wheel, and the
-// field's draw function runs inside it.
-ctrl *g_wheel = nullptr;
-ctpainter g_outer = nullptr;
-ctdrawfn g_fn = nullptr;
-
-void throughwheel(ctrl *wheel, rctg *outer, rctg *clip) {
-    NumFixUp(wheel);
-    if (g_fn && wheel->k.numwheel.field) g_fn(wheel->k.numwheel.field, outer, clip);
-}
-void fieldpainter(ctdrawfn fn, ctrl *) {
-    if (!g_outer || !g_wheel) return;
-    ctdrawfn keep = g_fn;
-    g_fn = fn;
-    g_outer(throughwheel, g_wheel);
-    g_fn = keep;
-}
-// Sets the field painter up for one handler call.
-struct wheelpaint {
-    ctrl *kw;
-    ctpainter ko;
-    ctpainter p;
-    wheelpaint(ctrl *c, ctpainter outer) : kw(g_wheel), ko(g_outer), p(outer ? fieldpainter : nullptr) {
-        g_wheel = c;
-        g_outer = outer;
-    }
-    ~wheelpaint() {
-        g_wheel = kw;
-        g_outer = ko;
-    }
-};
-
 void setstyle(ctrl *c, u8 style) { c->frame.fillback = (c->frame.fillback & 0x00FFFFFF) | (u32(style) << 24); }
 
 bool inr(const rctg &r, coor p) {
@@ -53,7 +22,12 @@ bool inr(const rctg &r, coor p) {
     return h >= r.left && h <= r.right && v >= r.top && v <= r.bottom;
 }
 
-void arrowdraw(ctrl *c, rctg *, rctg *) { drawarrows(c); }
+// The layout, with the field's rectangle in the wheel's coordinates for the
+// field's mouse and key handlers.
+void fixup(ctrl *c) {
+    NumFixUp(c);
+    if (c->k.numwheel.field) c->k.numwheel.field->inner = c->k.numwheel.fieldr;
+}
 
 // A point on an arrow presses it and sets the direction; 0 elsewhere.
 u16 pressarrow(ctrl *c, coor p) {
@@ -108,8 +82,7 @@ void loadnumwhl(ctrl *c, ctpainter painter) {
     uchar out[LSTR_BUF];
     double v = c->k.numwheel.v[0];
     nformat(&v, out, u16(c->k.numwheel.numfmt | 0x10), nullptr);
-    wheelpaint w(c, painter);
-    edloadtext(f, out + 1, out[0], w.p);
+    edloadtext(f, out + 1, out[0], painter);
 }
 
 // Keeps the value inside the limits; 1 when it changed.
@@ -121,29 +94,11 @@ static u16 clamp(ctrl *c) {
     return v[0] != old;
 }
 
-void NumFixUp(ctrl *c) {
-    rctg in = c->inner;
-    s16 s = s16((in.bottom - in.top) / 2 - scaleit(7));
-    if (s < 1) s = 1;
-    rctg &up = c->k.numwheel.up, &dn = c->k.numwheel.down;
-    up.left = dn.left = s16(in.right - s - scaleit(2));
-    up.right = dn.right = s16(in.right - scaleit(2));
-    up.top = s16(in.top + scaleit(2));
-    up.bottom = s16(up.top + s);
-    dn.bottom = s16(in.bottom - scaleit(2));
-    dn.top = s16(dn.bottom - s);
-    ctrl *f = c->k.numwheel.field;
-    if (!f) return;
-    SSetFont(&c->font);
-    s16 half = s16(DQryHeight() / 2 + 1);
-    s16 m = s16((dn.bottom + up.top + 1) / 2);
-    f->inner = rctg{s16(m - half - scaleit(2)), s16(in.left + 2), s16(m + half + scaleit(2)), s16(up.left - scaleit(9))};
-}
-
 void drawarrows(ctrl *c) {
     NumFixUp(c);
-    if (uparrow) DrawUpArrow(c->k.numwheel.up, c->k.numwheel.uppressed);
-    else DrawDownArrow(c->k.numwheel.down, c->k.numwheel.downpressed);
+    auto &w = c->k.numwheel;
+    if (uparrow) DrawUpArrow(c, cttl(w.up), ctbr(w.up), w.uppressed);
+    else DrawDownArrow(c, cttl(w.down), ctbr(w.down), w.downpressed);
 }
 
 void PaintNumberWheel(ctrl *c) {
@@ -156,9 +111,13 @@ void PaintNumberWheel(ctrl *c) {
         r = rctg{s16(r.top - g), s16(r.left - g), s16(r.bottom + g), s16(r.right + g)};
         DPaintBorder(&b, r);
     }
-    DrawUpArrow(c->k.numwheel.up, 0);
-    DrawDownArrow(c->k.numwheel.down, 0);
-    if (c->k.numwheel.field) CTPaint(c->k.numwheel.field, &c->k.numwheel.field->inner);
+    auto &w = c->k.numwheel;
+    DrawUpArrow(c, cttl(w.up), ctbr(w.up), 0);
+    DrawDownArrow(c, cttl(w.down), ctbr(w.down), 0);
+    if (w.field) {
+        rctg at[2] = {w.fieldr, w.fieldr};
+        CTPaint(w.field, at);
+    }
 }
 
 void stepper(ctrl *c, u16 mods, ctpainter painter) {
@@ -178,48 +137,45 @@ void stepper(ctrl *c, u16 mods, ctpainter painter) {
 }
 
 void DownNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter) {
-    NumFixUp(c);
+    fixup(c);
     if (clamp(c)) loadnumwhl(c, painter);
     auto &w = c->k.numwheel;
-    if (w.field && inr(w.field->inner, p)) {
+    if (w.field && inr(w.fieldr, p)) {
         w.tracking = 1;
-        wheelpaint g(c, painter);
-        edmousedown(w.field, p, mods, g.p);
+        edmousedown(w.field, p, mods, painter);
         return;
     }
     if (!pressarrow(c, p)) return;
     stepper(c, 0x20, painter);
-    if (painter) painter(arrowdraw, c);
+    if (painter) painter(drawarrows, c);
 }
 
 void MoveNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter) {
-    NumFixUp(c);
+    fixup(c);
     auto &w = c->k.numwheel;
     if (w.tracking) {
-        wheelpaint g(c, painter);
-        if (w.field) edmousemove(w.field, p, mods, g.p);
+        if (w.field) edmousemove(w.field, p, mods, painter);
         return;
     }
     if (w.uppressed || w.downpressed) {
         u16 &flag = w.uppressed ? w.uppressed : w.downpressed;
         flag = inr(w.uppressed ? w.up : w.down, p);
         if (flag) stepper(c, mods, painter);
-        else if (painter) painter(arrowdraw, c);
+        else if (painter) painter(drawarrows, c);
         return;
     }
-    if (pressarrow(c, p) && painter) painter(arrowdraw, c);
+    if (pressarrow(c, p) && painter) painter(drawarrows, c);
 }
 
 void UpNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter) {
-    NumFixUp(c);
+    fixup(c);
     auto &w = c->k.numwheel;
     if (w.tracking) {
         w.tracking = 0;
-        wheelpaint g(c, painter);
-        if (w.field) edmousemove(w.field, p, mods, g.p);
+        if (w.field) edmousemove(w.field, p, mods, painter);
     } else if (w.uppressed || w.downpressed) {
         w.uppressed = w.downpressed = 0;
-        if (painter) painter(arrowdraw, c);
+        if (painter) painter(drawarrows, c);
     }
 }
 
@@ -228,10 +184,8 @@ void KeyNumberWheel(ctrl *c, u16 key, u16 mods, ctpainter painter) {
     if (!f) return;
     bool ok = (key >= '0' && key <= '9') || key == decimal_separator || key == 8 || key == ' ' || key == '-';
     if (!ok) return;
-    {
-        wheelpaint g(c, painter);
-        edkey(f, u8(key), mods, g.p);
-    }
+    fixup(c);
+    edkey(f, u8(key), mods, painter);
     edrec &e = f->k.field;
     const uchar *p = e.text;
     double v = 0;
@@ -241,15 +195,14 @@ void KeyNumberWheel(ctrl *c, u16 key, u16 mods, ctpainter painter) {
 
 void MoveKeyNumberWheel(ctrl *c, u16 code, u16 mods, ctpainter painter) {
     if (!c->k.numwheel.field) return;
-    wheelpaint g(c, painter);
-    edmovekey(c->k.numwheel.field, s16(code), mods, g.p);
+    fixup(c);
+    edmovekey(c->k.numwheel.field, s16(code), mods, painter);
 }
 
 void numwhlactivate(ctrl *c, s16 on, ctpainter painter) {
     if (!c->k.numwheel.field) return;
-    NumFixUp(c);
-    wheelpaint g(c, painter);
-    edactivate(c->k.numwheel.field, on, g.p);
+    fixup(c);
+    edactivate(c->k.numwheel.field, on, painter);
 }
 
 u16 numwhlcmd(u8 *command, ctrl *c, u16 *paintflag, ctpainter painter) {

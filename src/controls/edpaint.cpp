@@ -14,10 +14,6 @@ static const rctg NOAREA{ED_NONE, ED_NONE, ED_NONE, ED_NONE};
 
 static s32 viewheight(const rctg &v) { return s32(v.bottom) - v.top + 1; }
 
-void eddraw_paint(ctrl *c, rctg *, rctg *) { edpaint(c); }
-void eddraw_paintline(ctrl *c, rctg *, rctg *) { edpaintline(c); }
-void eddraw_invalwin(ctrl *c, rctg *, rctg *) { edinvalwin(c); }
-
 void edpaint(ctrl *c) {
     if (!edok(c)) return;
     edrec *e = &c->k.field;
@@ -65,7 +61,8 @@ void edpaint(ctrl *c) {
     } else {
         if ((e->flags & EDF_SBSHOWN) && e->scrollbar) {
             edfixscroll(c);
-            CTPaint(e->scrollbar, nullptr);
+            rctg at[2] = {edsbrect(c), edsbrect(c)};
+            CTPaint(e->scrollbar, at);
         }
         edrects[2] = e->view;
     }
@@ -295,13 +292,13 @@ void edpaintline(ctrl *c) {
 void edupdatecaret(ctrl *c, ctpainter painter) {
     if (!painter) return;
     edfindflags |= 0x800;
-    painter(eddraw_paint, c);
+    painter(edpaint, c);
     edfindflags &= u16(~0x800);
 }
 
 static void paintarea(ctrl *c, ctpainter painter) {
     if (!painter) return;
-    painter(edtransparent(c) ? eddraw_invalwin : eddraw_paintline, c);
+    painter(edtransparent(c) ? edinvalwin : edpaintline, c);
 }
 
 void eddopaint(ctrl *c, ctpainter painter) {

@@ -360,10 +360,10 @@ void edactivate(ctrl *c, s16 on, ctpainter painter) {
     if (painter) {
         if (laid || !paintselecton || (!on && edtransparent(c))) {
             edrects[2] = rctg{ED_NONE, ED_NONE, ED_NONE, ED_NONE};
-            painter(eddraw_invalwin, c);
+            painter(edinvalwin, c);
         } else if (!on && wascaret) {
             edrects[2] = rctg{ED_NONE, ED_NONE, ED_NONE, ED_NONE};
-            painter(eddraw_paintline, c);
+            painter(edpaintline, c);
         } else {
             edpaintselectonly = 1;
             edupdate(c, e->selstart, e->selend, painter);

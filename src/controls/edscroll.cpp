@@ -14,10 +14,6 @@ static u16 meets(const rctg &a, const rctg &b) {
     return a.top <= a.bottom && a.left <= a.right && intrctg(&a, &b, &x);
 }
 
-void eddraw_scroll(ctrl *c, rctg *, rctg *) { edscroll(c); }
-static void eddraw_sb(ctrl *c, rctg *, rctg *) {
-    if (c->k.field.scrollbar) PaintScrollBar(c->k.field.scrollbar);
-}
 
 static s32 heights(edrec *e, s32 from, s32 to) {
     s32 d = 0;
@@ -180,16 +176,16 @@ void edscrfuncs(ctrl *c, ctpainter painter) {
     if (e->nvisible > 1 && !edtransparent(c)) {
         if (meets(edrects[0], e->view) && meets(edrects[1], e->view)) {
             if (edwinactive() && (e->flags & EDF_ACTIVE) && curwin) WNHideCaret(curwin);
-            painter(eddraw_scroll, c);
+            painter(edscroll, c);
         }
-        painter(eddraw_paintline, c);
+        painter(edpaintline, c);
         if (lowerrect.left != ED_NONE && lowerrect.top > edrects[2].bottom) {
             edrects[2] = lowerrect;
-            painter(eddraw_paintline, c);
+            painter(edpaintline, c);
         }
     } else {
         edrects[2] = e->view;
-        painter(edtransparent(c) ? eddraw_invalwin : eddraw_paintline, c);
+        painter(edtransparent(c) ? edinvalwin : edpaintline, c);
     }
     ederaserect--;
 }
@@ -211,11 +207,21 @@ void eddoscroll(ctrl *c, ctpainter painter) {
         e->flags &= u16(~EDF_SBDIRTY);
         if (edtransparent(c)) {
             edrects[2] = NOAREA;
-            painter(eddraw_invalwin, c);
+            painter(edinvalwin, c);
         } else {
-            painter(eddraw_sb, c);
+            painter(PaintScrollBar, e->scrollbar);
         }
     }
+}
+
+rctg edsbrect(ctrl *c) {
+    rctg tot{};
+    DQryBorderTotal(&c->frame, &tot);
+    s16 hr = edhres();
+    s32 top = c->inner.top - tot.top, bottom = c->inner.bottom + tot.bottom, right = c->inner.right + tot.right;
+    s32 ih = s32(c->inner.bottom) - c->inner.top;
+    s32 w = ih < t2d(hr, 680) ? ih / 2 : t2d(hr, 340);
+    return rctg{s16(top), s16(right - w), s16(bottom), s16(right)};
 }
 
 u16 edfixscroll(ctrl *c) {
@@ -236,14 +242,9 @@ u16 edfixscroll(ctrl *c) {
     ctcpyborder(c, sb);
     sb->frame.fillback = (sb->frame.fillback & 0x00FFFFFF) | (c->frame.fillback & 0xFF000000);
     sb->frame.shadowdx = sb->frame.shadowdy = 0;
-    rctg tot{};
-    DQryBorderTotal(&c->frame, &tot);
-    s16 hr = edhres();
-    s32 top = c->inner.top - tot.top, bottom = c->inner.bottom + tot.bottom, right = c->inner.right + tot.right;
-    s32 ih = s32(c->inner.bottom) - c->inner.top;
-    s32 w = ih < t2d(hr, 680) ? ih / 2 : t2d(hr, 340);
-    sb->inner = rctg{s16(top), s16(right - w), s16(bottom), s16(right)};
-    e->sbwidth = s16(scaleit(4) + 1 + w);
+    rctg r = edsbrect(c);
+    sb->inner = r;
+    e->sbwidth = s16(scaleit(4) + 1 + (r.right - r.left));
     return (e->flags & EDF_SBDIRTY) ? 1 : 0;
 }
 
@@ -266,6 +267,13 @@ u16 edaddscrollbar(ctrl *c) {
 
 // ---- Presses on the field's scroll bar ---------------------------------------------
 
+// The point in the bar's own coordinates, its geometry fixed.
+static coor barpoint(ctrl *c, coor p) {
+    rctg outer = edsbrect(c);
+    CTFixUp(c->k.field.scrollbar, &outer);
+    return mkcoor(s16(coor_h(p) - outer.left), s16(coor_v(p) - outer.top));
+}
+
 static void follow(ctrl *c, s32 n, u16 paging, ctpainter painter) {
     edrec *e = &c->k.field;
     ctrl *sb = e->scrollbar;
@@ -282,7 +290,7 @@ static void follow(ctrl *c, s32 n, u16 paging, ctpainter painter) {
 void edsbdown(ctrl *c, coor p, u16 mods, ctpainter painter) {
     ctrl *sb = c->k.field.scrollbar;
     edfixscroll(c);
-    DownScrollBar(sb, p, mods, painter);
+    DownScrollBar(sb, barpoint(c, p), mods, painter);
     u8 fl = sb->k.scrollbar.flags;
     if (!(fl & 0x02)) follow(c, s32(sb->k.scrollbar.v[0]), !(fl & 0x30), painter);
 }
@@ -290,7 +298,7 @@ void edsbdown(ctrl *c, coor p, u16 mods, ctpainter painter) {
 void edsbmove(ctrl *c, coor p, u16 mods, ctpainter painter) {
     ctrl *sb = c->k.field.scrollbar;
     edfixscroll(c);
-    MoveScrollBar(sb, p, mods, painter);
+    MoveScrollBar(sb, barpoint(c, p), mods, painter);
     u8 fl = sb->k.scrollbar.flags;
     follow(c, s32(sb->k.scrollbar.v[0] + 0.5), !(fl & 0x32), painter);
 }
@@ -299,7 +307,7 @@ void edsbup(ctrl *c, coor p, u16 mods, ctpainter painter) {
     edrec *e = &c->k.field;
     ctrl *sb = e->scrollbar;
     edfixscroll(c);
-    UpScrollBar(sb, p, mods, painter);
+    UpScrollBar(sb, barpoint(c, p), mods, painter);
     e->flags &= u16(~EDF_SCROLLPRESS);
     double *v = sb->k.scrollbar.v;
     s32 n = s32(v[0] + 0.5);

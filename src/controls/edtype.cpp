@@ -138,7 +138,7 @@ u16 edkey(ctrl *c, u8 key, u16 mods, ctpainter painter) {
             edrects[2] = rctg{s16(e->view.top + nb), e->view.left,
                               s16(std::min<s32>(e->view.top + bottom, e->view.bottom)), e->view.right};
             ederaserect = 1;
-            painter(edtransparent(c) ? eddraw_invalwin : eddraw_paintline, c);
+            painter(edtransparent(c) ? edinvalwin : edpaintline, c);
             ederaserect = 0;
         }
         edinview(c, 1, painter);

@@ -32,3 +32,5 @@ inline bool edok(const ctrl *c) {
     const edrec *e = c ? &c->k.field : nullptr;
     return e && e->text && e->runs && e->lines && e->visible && e->fonts && e->paras;
 }
+// The field's own scroll bar's rectangle in the field's coordinates.
+rctg edsbrect(ctrl *c);

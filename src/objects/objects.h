@@ -96,6 +96,9 @@ u16 chcopy(u16 srow, u16 scol, wsrec *src, mkblk *srcsel, u16 drow, u16 dcol, ws
 void chlistfree(chart *obj);
 void chfree(wsrec *ws);
 void *chgetgrafelt(s16 part);  // 0 graf, 4 seri, 6 axis
+// Finds the label blocks of a chart record from its source block (the
+// chart layout's label detection without laying out).
+void chgrlabels(graf *g);
 void grknobs(s16 show, s16 forget);
 void grlinkmkblks();
 void invalcharts(s16 whole);

@@ -6,5 +6,3 @@
 STANDIN_LOG(charts)
 
 void standin_charts_reset() { g_calls.clear(); }
-
-u16 grafcmd(u8 *a) { NOTEA(grafcmd, standin_hex(a)); return 1; }

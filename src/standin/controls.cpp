@@ -79,14 +79,12 @@ s16 dlgmessage(clstr text) {
 // ---- Everything else records the call and answers plainly ------------------
 
 u16 inpaint = 0;
-dlgrec *SelectDialogs = nullptr;
 
 u16 UseDialog(dlgrec *) { NOTE(UseDialog); return 1; }
 u16 ctcmd(u8 *a) { NOTEA(ctcmd, standin_hex(a)); return 1; }
 u16 dgcmd(u8 *a) { NOTEA(dgcmd, standin_hex(a)); return 1; }
 u16 dgset(u8 *a) { NOTEA(dgset, standin_hex(a)); return 1; }
 u16 drawcmds(u8 *a) { NOTEA(drawcmds, standin_hex(a)); return 1; }
-u16 ctscript(u8 *) { NOTE(ctscript); return 1; }
 u16 drawinit(coor a, coor b) {
     NOTEA(drawinit, n(coor_h(a)) + "," + n(coor_v(a)) + "," + n(coor_h(b)) + "," + n(coor_v(b)));
     inpaint = 1;
@@ -96,20 +94,6 @@ void drawfini() { NOTE(drawfini); inpaint = 0; }
 u16 drawset(u8 *a) { NOTEA(drawset, standin_hex(a)); return 1; }
 void drawtextlength(clstr text, double *result) { NOTE(drawtextlength); *result = text ? text[0] : 0; }
 void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
-void CTPaint(ctrl *, rctg *) { NOTE(CTPaint); }
-void PaintScrollBar(ctrl *) { NOTE(PaintScrollBar); }
-// The value moves by the change, kept inside the bar's limits.
-void movethumb(ctrl *c, double change, ctpainter) {
-    NOTE(movethumb);
-    double *v = c->k.scrollbar.v;
-    v[0] = std::min(std::max(v[0] + change, v[1]), v[2]);
-}
-void DownScrollBar(ctrl *, coor, u16, ctpainter) { NOTE(DownScrollBar); }
-void MoveScrollBar(ctrl *, coor, u16, ctpainter) { NOTE(MoveScrollBar); }
-void UpScrollBar(ctrl *, coor, u16, ctpainter) { NOTE(UpScrollBar); }
-void DrawUpArrow(rctg, u16 pressed) { NOTEA(DrawUpArrow, n(pressed)); }
-void DrawDownArrow(rctg, u16 pressed) { NOTEA(DrawDownArrow, n(pressed)); }
-void chcteveryinstance(ctdrawfn, ctrl *) { NOTE(chcteveryinstance); }
 void hpcteveryinstance(ctdrawfn, ctrl *) { NOTE(hpcteveryinstance); }
 
 // ---- Stored controls and scripted answers --------------------------------

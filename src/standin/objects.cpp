@@ -8,7 +8,19 @@
 
 STANDIN_LOG(objects)
 
-void standin_objects_reset() { g_calls.clear(); }
+namespace {
+void *g_grafelt[3] = {};
+}
+void standin_objects_grafelt(void *g, void *series, void *axis) {
+    g_grafelt[0] = g;
+    g_grafelt[1] = series;
+    g_grafelt[2] = axis;
+}
+
+void standin_objects_reset() {
+    g_calls.clear();
+    standin_objects_grafelt(nullptr, nullptr, nullptr);
+}
 
 void chinit() { NOTE(chinit); }
 s16 chcmd(u8 *a) { NOTEA(chcmd, standin_hex(a)); return 1; }
@@ -47,7 +59,11 @@ u16 chcopy(u16, u16, wsrec *, mkblk *src, u16, u16, wsrec *, mkblk *dst) {
     }
     return 1;
 }
-void *chgetgrafelt(s16 part) { NOTEA(chgetgrafelt, n(part)); return nullptr; }
+void *chgetgrafelt(s16 part) {
+    NOTEA(chgetgrafelt, n(part));
+    return part == 0 ? g_grafelt[0] : part == 4 ? g_grafelt[1] : part == 6 ? g_grafelt[2] : nullptr;
+}
+void chgrlabels(graf *) { NOTE(chgrlabels); }
 void grknobs(s16 show, s16 forget) { NOTEA(grknobs, n(show) + "," + n(forget)); }
 void grlinkmkblks() { NOTE(grlinkmkblks); }
 void invalcharts(s16 whole) { NOTEA(invalcharts, n(whole)); }

@@ -8,8 +8,7 @@ int painted = 0;
 
 void painter(ctdrawfn fn, ctrl *c) {
     painted++;
-    rctg o{0, 0, c->inner.bottom, c->inner.right};
-    fn(c, &o, &o);
+    fn(c);
 }
 
 void Field::SetUp() {

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include "controls/edutil.h"
 #include "graphics/xdisplay.h"
 
 namespace {
@@ -201,15 +202,15 @@ TEST_F(WinEditScroll, ScrollsCopyKeptPixelsAndPaintTheStrips) {
     calls.clear();
     edsetline(c, 2, noting);
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0].first, eddraw_scroll);
-    EXPECT_EQ(calls[1].first, eddraw_paintline);
+    EXPECT_EQ(calls[0].first, edscroll);
+    EXPECT_EQ(calls[1].first, edpaintline);
     rctg a = calls[1].second;
     EXPECT_LT(a.bottom - a.top + 1, 99);  // only the strip that came into view
     EXPECT_GT(a.top, e.view.top);
     calls.clear();
     edsetline(c, 1, noting);
     ASSERT_GE(calls.size(), 2u);
-    EXPECT_EQ(calls[0].first, eddraw_scroll);
+    EXPECT_EQ(calls[0].first, edscroll);
     EXPECT_EQ(calls[1].second.top, e.view.top);
     EXPECT_EQ(calls[1].second.bottom - calls[1].second.top + 1, 10);
     // Horizontal: a negative offset is 0, a move paints the strip it exposes.
@@ -228,14 +229,14 @@ TEST_F(WinEditScroll, ScrollBarGeometryAndThumb) {
     ctrl *a = make("x", 200, h500);
     ASSERT_EQ(edaddscrollbar(a), 1);
     edfixscroll(a);
-    rctg r = a->k.field.scrollbar->inner;
+    rctg r = edsbrect(a);
     EXPECT_EQ(r.right - r.left, (a->inner.bottom - a->inner.top) / 2);
     EXPECT_NE(a->k.field.flags & EDF_SBSHOWN, 0);
     EXPECT_EQ(a->k.field.sbwidth, scaleit(4) + 1 + (r.right - r.left));
     ctrl *b = make("x", 200, h700);
     edaddscrollbar(b);
     edfixscroll(b);
-    r = b->k.field.scrollbar->inner;
+    r = edsbrect(b);
     EXPECT_EQ(r.right - r.left, t2d(100, 340));
 
     std::string t;
@@ -248,7 +249,7 @@ TEST_F(WinEditScroll, ScrollBarGeometryAndThumb) {
     EXPECT_EQ(v[2], e.nlines - 1);
     EXPECT_EQ(v[4], e.nvisible - 1);
     // A press on the bar belongs to it.
-    rctg sb = e.scrollbar->inner;
+    rctg sb = edsbrect(c);
     coor on = mkcoor(s16(sb.left + 2), s16(sb.top + 20));
     edmousedown(c, on, 0, nullptr);
     EXPECT_NE(e.flags & EDF_SCROLLPRESS, 0);

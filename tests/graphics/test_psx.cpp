@@ -116,35 +116,11 @@ protected:
         lastPage = 32767;
         EXPECT_EQ(cerror, 0) << (scerrstr + 1);
         EXPECT_NE(printed, "");
-        char dir[] = "/tmp/vxpsxXXXXXX";
-        EXPECT_TRUE(mkdtemp(dir));
-        std::string d(dir);
-        std::ofstream(d + "/p.ps") << printed;
-        std::string err = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g" + std::to_string(w) + "x" + std::to_string(h) +
-                             " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
-        EXPECT_EQ(err, "");
-        std::ifstream in(d + "/p.ppm", std::ios::binary);
-        // The header's four words, with the comment lines Ghostscript adds.
-        std::vector<std::string> words;
-        while (words.size() < 4 && in) {
-            std::string t;
-            in >> t;
-            if (!t.empty() && t[0] == '#') {
-                std::getline(in, t);
-                continue;
-            }
-            words.push_back(t);
-        }
-        in.get();
-        int W = words.size() == 4 ? std::stoi(words[1]) : 0, H = words.size() == 4 ? std::stoi(words[2]) : 0;
+        std::string err;
         image im;
-        im.w = W, im.h = H;
-        for (int i = 0; i < W * H && in; i++) {
-            unsigned char c[3];
-            in.read(reinterpret_cast<char *>(c), 3);
-            im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
-        }
-        run("rm -rf " + d);
+        im.px = pst::render_ppm(printed, w, h, &err);
+        EXPECT_EQ(err, "");
+        im.w = w, im.h = h;
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
     }

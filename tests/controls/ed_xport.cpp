@@ -1,2 +1,0 @@
-// The driver tests' off-screen ports, shared with the field tests.
-#include "graphics/xport.cpp"
