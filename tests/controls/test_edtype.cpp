@@ -15,6 +15,8 @@
 #include "engine/sheet.h"
 #include "lib/cmdfile.h"
 #include "script/command.h"
+#include "script/compline.h"
+#include "engine/parser.h"
 #include "script/decode.h"
 #include "shell/event.h"
 #include "standin/shell.h"
@@ -405,6 +407,40 @@ TEST_F(WinEditCommands, SubCommands) {
     EXPECT_EQ(text(c), "one\rt");
     EXPECT_EQ(e.maxlength, 5);
     e.flags &= u16(~EDF_LOCKED);
+    reset_errors();
+}
+
+// Command lines compiled by the command compiler reach the field as the
+// bytes its sub-commands decode.
+TEST_F(WinEditCommands, CompiledCommandLines) {
+    ctrl *c = make("one two three", 300);
+    edrec &e = c->k.field;
+    auto line = [&](const char *text) {
+        p_err = 0;
+        u16 n = compcmdline(text);
+        EXPECT_GT(n, 1) << text << " error " << p_err;
+        if (n < 2) return u16(0);
+        EXPECT_EQ(cmdbuf[0], 0x1E) << text;
+        cmdbound bound(cmdbuf + n);
+        return edcmd(c, cmdbuf + 1);
+    };
+    EXPECT_EQ(line("control maxlength 7"), 1);
+    EXPECT_EQ(e.maxlength, 7);
+    EXPECT_EQ(text(c), "one two");
+    EXPECT_EQ(line("control justify centre"), 1);
+    EXPECT_EQ(e.paras[0].just, 2);
+    EXPECT_EQ(line("control wrap off"), 1);
+    EXPECT_NE(e.flags & EDF_NOWRAP, 0);
+    EXPECT_EQ(line("control mask *"), 1);
+    EXPECT_EQ(text(c), "*******");
+    EXPECT_EQ(line("control mask none"), 1);
+    EXPECT_EQ(text(c), "one two");
+    EXPECT_EQ(line("control tabs spaces"), 1);
+    EXPECT_EQ(e.tabwidth, 0);
+    EXPECT_EQ(line("control tabs 360"), 1);
+    EXPECT_EQ(e.tabwidth, 360);
+    EXPECT_EQ(line("control singlefont on"), 1);
+    EXPECT_NE(e.flags & EDF_SINGLEFONT, 0);
     reset_errors();
 }
 
