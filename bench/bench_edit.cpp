@@ -15,18 +15,9 @@ uchar helv[] = "\x09helvetica";
 
 bool start() { return bench_display("bench_edit", true); }
 
-struct pixport {
-    Pixmap pm;
-    wind w{};
-    pixport() : pm(XCreatePixmap(display, rootwin, 600, 400, unsigned(displayplane))) {
-        w.port.drawable = pm;
-        DInitPort(&w);
-        SSetPort(&w);
-    }
-    ~pixport() {
-        DKillPort(&w);
-        XFreePixmap(display, pm);
-    }
+// The shared benchmark port, made current.
+struct pixport : benchport {
+    pixport() { SSetPort(&w); }
 };
 
 // 5000 paragraphs of 40 bytes: words of 4 to 8 letters.
