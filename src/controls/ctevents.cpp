@@ -21,16 +21,26 @@ void fkey(ctrl *c, u16 k, u16 m, ctpainter f) { edkey(c, u8(k), m, f); }
 void fmovekey(ctrl *c, u16 k, u16 m, ctpainter f) { edmovekey(c, s16(k), m, f); }
 }  // namespace
 
-// Kinds fill their entries as their handlers land.
-const ctmousefn DownFuncs[15] = {nullptr, fdown, nullptr, nullptr, DownScrollBar, nullptr, DownNumberWheel};
-const ctmousefn UpFuncs[15] = {nullptr, fup, nullptr, nullptr, UpScrollBar, nullptr, UpNumberWheel};
-const ctmousefn MoveFuncs[15] = {nullptr, fmove, nullptr, nullptr, MoveScrollBar, nullptr, MoveNumberWheel};
+// The handlers of the kinds, by kind.
+const ctmousefn DownFuncs[15] = {DownButton,    fdown,   DownRadio,           DownCheck, DownScrollBar,
+                                 DownSlideBar,  DownNumberWheel, DownListBox,         DownMoveColorPicker,
+                                 DownPopDown,   nullptr, nullptr,             DownMovePatternPicker,
+                                 DownMoveLinePicker, DownMoveSymbolPicker};
+const ctmousefn UpFuncs[15] = {UpButton, fup, nullptr,       nullptr, UpScrollBar, UpSlideBar, UpNumberWheel,
+                               UpListBox, UpColorPicker, UpPopDown, nullptr, nullptr, nullptr, nullptr, nullptr};
+const ctmousefn MoveFuncs[15] = {MoveButton,    fmove,   MoveRadio,           MoveCheck, MoveScrollBar,
+                                 MoveSlideBar,  MoveNumberWheel, MoveListBox,         DownMoveColorPicker,
+                                 MovePopDown,   nullptr, nullptr,             DownMovePatternPicker,
+                                 DownMoveLinePicker, DownMoveSymbolPicker};
 const ctkeyfn KeyFuncs[15] = {nullptr, fkey, nullptr, nullptr, nullptr, nullptr, KeyNumberWheel};
 const ctkeyfn MoveKeyFuncs[15] = {nullptr, fmovekey, nullptr, nullptr, nullptr, nullptr, MoveKeyNumberWheel};
 const ctonefn RemoveFuncs[15] = {nullptr, eddispose, remctrlitems, remctrlitems, nullptr, nullptr, RemoveNumberWheel,
                                   RemoveListBox, nullptr, remctrlitems, nullptr, RemoveTextButton, nullptr,
                                   RemoveLinePicker, nullptr};
-const ctonefn PaintFuncs[15] = {nullptr, edpaint, nullptr, nullptr, PaintScrollBar, nullptr, PaintNumberWheel};
+const ctonefn PaintFuncs[15] = {PaintButton,      edpaint,          PaintRadio,       PaintCheck,
+                                PaintScrollBar,   PaintSlideBar,    PaintNumberWheel, PaintListBox,
+                                PaintColorPicker, PaintPopDown,     nullptr,          PaintTextButton,
+                                PaintPatternPicker, PaintLinePicker, PaintSymbolPicker};
 
 static bool disabled(const ctrl *c) { return !c || (c->flags & (CTF_HIDDEN | CTF_INACTIVE | CTF_DIMMED)); }
 
@@ -41,10 +51,28 @@ static coor local(rctg *placement, coor p) {
 
 static bool inrect(const rctg &r, coor p) { return ctin(r, p); }
 
+// A pop-down's area from its list area's top-left corner to the corner
+// given, less the frame's bottom and right space.
+static bool inpopdown(ctrl *c, coor p, const rctg &to) {
+    rctg b{};
+    DQryBorderTotal(&c->frame, &b);
+    PopFixUp(c);
+    const rctg &l = c->k.popdown.listarea;
+    return inrect(rctg{l.top, l.left, s16(to.bottom - b.bottom), s16(to.right - b.right)}, p);
+}
+
 u16 mouseincontrol(ctrl *c, coor p) {
     if (disabled(c)) return 0;
-    if (c->ctkind == CT_BUTTON) return inrect(c->k.button.face, p);
-    return inrect(c->inner, p);
+    switch (c->ctkind) {
+    case CT_BUTTON: return inrect(c->k.button.face, p);
+    case CT_COLORPICKER:
+        ColorFixUp(c);
+        return inrect(ctrect(c->k.colorpick.gridtl, c->k.colorpick.gridbr), p);
+    case CT_POPDOWN:
+        PopFixUp(c);
+        return inpopdown(c, p, c->k.popdown.box);
+    default: return inrect(c->inner, p);
+    }
 }
 
 u16 mousestillincontrol(ctrl *c, coor p) {
@@ -57,6 +85,10 @@ u16 mousestillincontrol(ctrl *c, coor p) {
         r.bottom = s16(r.bottom + g);
         r.right = s16(r.right + g);
         return inrect(r, p);
+    }
+    if (c->ctkind == CT_POPDOWN && !disabled(c)) {
+        PopFixUp(c);
+        return inpopdown(c, p, c->k.popdown.open);
     }
     return mouseincontrol(c, p);
 }
