@@ -43,7 +43,6 @@ extern u8 thepair[2];
 extern s32 rangestart, rangeend;
 extern s16 maxlead;
 extern rctg lowerrect;
-extern u16 paintselecton;     // selection highlighting on
 // Lines laid out by edcalcline since the last reset (tests, benchmark).
 extern u32 edlinecount;
 // Back to the start-up state (tests).

@@ -6,6 +6,7 @@
 #include "shell/resources.h"
 #include "shell/window.h"
 #include "shell/wind.h"
+#include "sheetwin/sheetwin.h"
 
 #include <algorithm>
 #include <cstring>

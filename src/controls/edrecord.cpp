@@ -9,6 +9,7 @@
 #include "shell/invert.h"
 #include "shell/resources.h"
 #include "shell/wind.h"
+#include "sheetwin/sheetwin.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,7 +22,6 @@ u8 thepair[2];
 s32 rangestart = 0, rangeend = 0;
 s16 maxlead = 0;
 rctg lowerrect;
-u16 paintselecton = 1;
 u32 edlinecount = 0;
 
 void edit_reset() {
@@ -32,7 +32,6 @@ void edit_reset() {
     rangestart = rangeend = 0;
     maxlead = 0;
     lowerrect = rctg{};
-    paintselecton = 1;
     edlinecount = 0;
 }
 
