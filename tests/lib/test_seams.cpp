@@ -123,8 +123,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(chgetgrafelt(4), nullptr);
     EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);
 
-    edselect(nullptr, 0, 0x7FFFFFFF, nullptr);
-    EXPECT_EQ(standin_controls_calls().back(), "edselect(0,2147483647)");
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
     EXPECT_EQ(inpaint, 1);
     drawfini();

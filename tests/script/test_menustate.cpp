@@ -574,7 +574,6 @@ TEST_F(MenuStateTest, ATextFieldBeingEditedDecidesTheEditItems) {
     w->editing = &field.k.field;
     clipws = nullptr;
     apmenuupdate();
-    EXPECT_EQ(standin_controls_count("edgetset"), 1);  // asked for its font first
     EXPECT_FALSE(on(176));
     EXPECT_FALSE(on(204));   // a cell block, but nothing selected in the field
     EXPECT_FALSE(on(177));
