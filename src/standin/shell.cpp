@@ -1,6 +1,5 @@
 // Stand-in for the parts of the application shell that are not built yet
-// (page records, the menu bar, quick keys, the About box, the
-// clipboard, external functions): records what it is asked and answers
+// (page records, the clipboard, external functions): records what it is asked and answers
 // plainly.
 #include "standin/shell.h"
 
@@ -10,11 +9,8 @@
 
 #include "engine/valstack.h"
 #include "lib/ustr.h"
-#include "shell/about.h"
-#include "shell/menubar.h"
 #include "shell/page.h"
 #include "shell/paint.h"
-#include "shell/quickkeys.h"
 #include "shell/wind.h"
 #include "shell/xclip.h"
 #include "shell/window.h"
@@ -22,8 +18,6 @@
 #include "standin/record.h"
 
 STANDIN_LOG(shell)
-
-mnbar *maccmenubar = nullptr;
 
 namespace {
 std::vector<s32> g_pids;  // the providers' process ids
@@ -71,23 +65,6 @@ u16 xfcnpids(s32 *pids, u16 max) {
         if (n < max) pids[n++] = p;
     return n;
 }
-
-u16 init_strings() {
-    NOTE(init_strings);
-    return 1;
-}
-void AboutBox() { NOTE(AboutBox); }
-
-u16 MNBarChanged(mnbar *) { return 0; }
-u16 MNShowBar(mnbar *) {
-    NOTE(MNShowBar);
-    return 1;
-}
-u16 MNUpdateBar(mnbar *) {
-    NOTE(MNUpdateBar);
-    return 1;
-}
-void MNDestroyDeferred() {}
 
 // The event loop's watch (force 0) on every pass is not noted. Forced, the
 // clipboard sheet is handed over as the X clipboard layer does.
@@ -168,6 +145,3 @@ void WNFreePicture(picture *p) {
     vxfree(p->data);
     p->data = nullptr;
 }
-
-// No quick keys yet: no key is taken.
-u16 isQuickKey(wind *, unsigned long, union _XEvent *) { return 0; }

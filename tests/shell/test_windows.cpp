@@ -32,18 +32,7 @@ using lines = std::vector<std::string>;
 
 namespace {
 
-bool started() {
-    static int state = 0;
-    if (state) return state == 1;
-    state = 2;
-    if (!tk::started()) return false;
-    static char a0[] = "test_shell";
-    static char *argv[] = {a0, nullptr};
-    nostartupsheetflag = 1;
-    if (!wninit(1, argv)) return false;
-    state = 1;
-    return true;
-}
+bool started() { return tk::program_started(); }
 
 // Sets the flag after the time.
 void set_done(XtPointer flag, XtIntervalId *) { *static_cast<u16 *>(flag) = 1; }

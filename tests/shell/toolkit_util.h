@@ -71,6 +71,22 @@ inline bool drawing_ready() {
     return state == 1;
 }
 
+// The toolkit and the program's window-system start-up (wninit: fonts,
+// defaults, the commands file and the start-up scripts with their menu
+// bar), once per process.
+inline bool program_started() {
+    static int state = 0;
+    if (state) return state == 1;
+    state = 2;
+    if (!started()) return false;
+    static char a0[] = "test_shell";
+    static char *argv[] = {a0, nullptr};
+    nostartupsheetflag = 1;
+    if (!wninit(1, argv)) return false;
+    state = 1;
+    return true;
+}
+
 // Runs the event loop as a modal loop for about ms milliseconds.
 inline void run_for(int ms) {
     u16 done = 0;
