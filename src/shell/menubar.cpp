@@ -477,6 +477,66 @@ u32 MNDeferredCount() {
 
 void do_menu_event(mnlist *l, mnitem *it) { call_choice(l, it); }
 
+namespace {
+
+// The top-level window's WM_STATE: 3 iconic.
+long wm_state(Window w) {
+    Atom state = XInternAtom(display, "WM_STATE", False), type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *data = nullptr;
+    long v = -1;
+    if (XGetWindowProperty(display, w, state, 0, 2, False, state, &type, &format, &n, &after, &data) == Success &&
+        data && n >= 1 && format == 32)
+        v = long(reinterpret_cast<unsigned long *>(data)[0]);
+    if (data) XFree(data);
+    return v;
+}
+
+void send_to_bar(XEvent *e) {
+    XEvent ev = *e;
+    ev.xkey.window = XtWindow(menu_bar);
+    ev.xkey.subwindow = None;
+    XSendEvent(display, XtWindow(menu_bar), True, KeyPressMask, &ev);
+}
+
+// The list on the bar whose mnemonic is c (external set); -1 for none.
+s32 mnemonic_list(u8 c) {
+    mnbar *bar = maccmenubar;
+    uchar k = c_upper[ecs2wcs[c]];
+    for (u16 n = 0; bar && n < bar->count; n++) {
+        mnlist *l = &bar->lists[n];
+        if ((l->flags & ML_SUBONLY) || !l->title) continue;
+        uchar out[LSTR_BUF + 1];
+        u8 m = 0;
+        if (parse_menu_label(l->title, out, &m) && c_upper[m] == k) return n;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void MNKeyboardOpen(wind *w, XEvent *e, u16 f10) {
+    if (!display || !menu_bar || !XtWindow(menu_bar) || !maccmenubar) return;
+    Window top = XtWindow(top_level);
+    if (wm_state(top) == IconicState) {
+        XMapWindow(display, top);
+        XSync(display, False);
+    }
+    compose = 1;
+    save_window = w ? w->port.drawable : 0;
+    if (f10) send_to_bar(e);
+    XRaiseWindow(display, top);
+    XSync(display, False);
+    if (!mwm_running)
+        XSetInputFocus(display, XtWindow(menu_bar), RevertToParent, CurrentTime);
+    else
+        XmProcessTraversal(menu_bar, XmTRAVERSE_CURRENT);
+    if (!f10) send_to_bar(e);
+}
+
+u16 verify_mnemonic(u8 c) { return mnemonic_list(c) >= 0 ? 1 : 0; }
+
 void enablemenus() {
     if (menu_bar) XtSetSensitive(menu_bar, True);
 }

@@ -6,6 +6,8 @@ struct mnbar;
 struct mnlist;
 struct mnitem;
 struct _WidgetRec;
+struct wind;
+union _XEvent;
 
 // The menu bar record being shown, null until a script shows one.
 extern mnbar *maccmenubar;
@@ -28,6 +30,14 @@ _WidgetRec *MNListEntry(u16 list);
 _WidgetRec *MNSubPane(u16 list, u16 item);
 // Hands an item chosen by a quick key to the menu-choice path.
 void do_menu_event(mnlist *list, mnitem *item);
+// 1 when the character (external set) is the mnemonic of a list on the
+// shown bar.
+u16 verify_mnemonic(u8 c);
+// Opens the shown bar from a key press in window w: the top-level strip
+// raised (mapped when iconified), the keyboard focus on the bar, the key
+// sent to it (before the focus moves for F10); the focus goes back to w
+// after the choice.
+void MNKeyboardOpen(wind *w, union _XEvent *e, u16 f10);
 // The whole bar sensitive or not (file dialogs turn it off).
 void enablemenus();
 void disablemenus();

@@ -414,4 +414,48 @@ TEST_F(WinMenu, QuickKeysRunOnTheirKeyOnly) {
     EXPECT_TRUE(vxt::testkind_lines(" menuchoice ").empty());
 }
 
+TEST_F(WinMenu, AltWithAMnemonicAndF10MoveTheKeyboardToTheBar) {
+    testbar();
+    testwin *t = doc("Keyboard");
+    Window bar = XtWindow(menu_bar);
+    struct row {
+        const char *key;
+        bool opens;
+        bool ours;  // the window saw the key (F10 is the bar's own accelerator)
+    } rows[] = {{"alt+e", true, true}, {"alt+x", false, true}, {"F10", true, false}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.key);
+        compose = 0;
+        save_window = 0;
+        XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+        vxt::move(d, XtWindow(static_cast<Widget>(t->w.shellw)), 100, 100);
+        tk::run_for(200);
+        vxt::key(d, r.key);
+        tk::run_for(300);
+        Window focus = 0;
+        int revert = 0;
+        XGetInputFocus(display, &focus, &revert);
+        EXPECT_EQ(focus == bar, r.opens);
+        if (!r.ours) {
+            vxt::key(d, "Escape");
+            tk::run_for(200);
+            continue;
+        }
+        EXPECT_EQ(compose, r.opens ? 1 : 0);
+        if (r.opens) EXPECT_EQ(save_window, t->w.port.drawable);
+    }
+    // The choice forgets the keyboard entry.
+    vxt::testkind_clear();
+    click_widget(MNListEntry(1));
+    click_widget(MNItemWidget(1, 0));
+    auto got = vxt::testkind_lines(" menuchoice ");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].find("menuchoice B~eta Second"), std::string::npos) << got[0];
+    EXPECT_EQ(compose, 0);
+    EXPECT_EQ(save_window, 0u);
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+    EXPECT_EQ(verify_mnemonic('A'), 1);
+    EXPECT_EQ(verify_mnemonic('a'), 1);
+    EXPECT_EQ(verify_mnemonic('x'), 0);
+}
 }  // namespace
