@@ -328,6 +328,10 @@ void move_curdir() {
 
 void filedlg_reset_filters() { filters_read = false; }
 u16 filedlg_up() { return dialog_up; }
+void filedlg_cancel() {
+    if (!dialog_up) return;
+    if (Widget d = fromwhich ? opendlg : savedlg) filecancelCB(d, nullptr, nullptr);
+}
 
 const char *GetFilter(u16 kind) {
     if (!filters_read) {

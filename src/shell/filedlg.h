@@ -29,3 +29,5 @@ const char *GetFilter(u16 kind);
 void filedlg_reset_filters();
 // 1 while a file dialog is up (tests).
 u16 filedlg_up();
+// Cancels the dialog that is up, as its Cancel button would (tests).
+void filedlg_cancel();

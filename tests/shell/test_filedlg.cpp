@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "lib/ustr.h"
+#include "lib/xlate.h"
 #include "shell/filedlg.h"
 #include "shell/menubar.h"
 #include "shell/paint.h"
@@ -118,6 +119,7 @@ protected:
     }
     void TearDown() override {
         if (pending) XtRemoveTimeOut(pending);
+        if (watchdog) XtRemoveTimeOut(watchdog);
         std::strcpy(curdir, saved_curdir.c_str());
         fs::remove_all(dir);
         while (pwin) WNCloseWindow(pwin);
@@ -134,9 +136,18 @@ protected:
         t->steps[t->next++]();
         if (t->next < t->steps.size()) t->pending = XtAppAddTimeOut(ap_context, 400, fire, self);
     }
+    XtIntervalId watchdog = 0;
+    // A dialog still up after 30 s is cancelled, so a failed step cannot hang the run.
+    static void bark(XtPointer self, XtIntervalId *) {
+        static_cast<WinFileDialog *>(self)->watchdog = 0;
+        ADD_FAILURE() << "the dialog was still up";
+        filedlg_cancel();
+    }
     void start_steps() {
         next = 0;
         pending = XtAppAddTimeOut(ap_context, 600, fire, this);
+        if (watchdog) XtRemoveTimeOut(watchdog);
+        watchdog = XtAppAddTimeOut(ap_context, 30000, bark, this);
     }
     // Types a name into the selection field of the shown dialog and presses Return.
     void enter(const std::string &text) {
@@ -332,6 +343,25 @@ TEST_F(WinFileDialog, ADocumentWindowRefusesInputWhileADialogIsUp) {
     for (size_t p = 0; (p = tr.find("beep\n", p)) != std::string::npos; p++) beeps++;
     EXPECT_GT(beeps, beeps_before);
     WNCloseWindow(&t.w);
+}
+
+TEST_F(WinFileDialog, NamesWithAnyBytesRoundTrip) {
+    const std::string odd = std::string("caf\xe9 \xff\x80 \"q\".wkv");
+    std::ofstream(dir + "/" + odd) << "x";
+    steps = {[&] {
+        Widget fsb = shown_dialog();
+        ASSERT_NE(fsb, nullptr);
+        Widget t = XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT);
+        XmTextFieldSetString(t, const_cast<char *>((dir + "/" + odd).c_str()));
+        point_at(t);
+        vxt::key(d, "Return");
+    }};
+    start_steps();
+    uchar path[LSTR_BUF];
+    ASSERT_EQ(FLOpenDialog(path, 1, 1060, 1062), 1);
+    uchar back[LSTR_BUF];
+    fnamestr2ecstr(path, back);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(back + 1), back[0]), dir + "/" + odd);
 }
 
 }  // namespace

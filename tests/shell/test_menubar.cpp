@@ -11,6 +11,7 @@
 #include <Xm/ToggleBG.h>
 #include <Xm/Xm.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -458,4 +459,67 @@ TEST_F(WinMenu, AltWithAMnemonicAndF10MoveTheKeyboardToTheBar) {
     EXPECT_EQ(verify_mnemonic('a'), 1);
     EXPECT_EQ(verify_mnemonic('x'), 0);
 }
+TEST_F(WinMenu, TheFirstActivationUpdatesTheMenusOnce) {
+    testbar();
+    first_time_menu = no_more_menu = 0;
+    doc("First");
+    tk::run_for(300);
+    EXPECT_EQ(vxt::testkind_lines(" menuupdate").size(), 1u);
+    vxt::testkind_clear();
+    doc("Second");
+    tk::run_for(300);
+    EXPECT_TRUE(vxt::testkind_lines(" menuupdate").empty());
+}
+
+TEST_F(WinMenu, LongTextsAndCharactersWithoutLatin1FormBuild) {
+    std::string longtitle(255, 'x');
+    run("menu bar \"Long\"");
+    run("menu findbar \"Long\"");
+    run("menu list \"L\"");
+    run("menu item \"I\" number 1 command \"c\"");
+    mnbar *bar = firstbar;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->lists[0].count, 1);
+    uchar t[LSTR_BUF];
+    t[0] = 255;
+    std::memcpy(t + 1, longtitle.data(), 255);
+    ASSERT_TRUE(restralloc(&bar->lists[0].title, t));
+    std::memset(t + 1, 'y', 255);
+    t[254] = '~';
+    t[255] = 'z';
+    for (int i = 1; i <= 20; i++) t[i] = uchar(0x80 + i);  // internal characters only
+    mnitem &odd = bar->lists[0].items[0];
+    ASSERT_TRUE(restralloc(&odd.text, t));
+    ASSERT_EQ(MNShowBar(bar), 1);
+    ASSERT_NE(MNListEntry(0), nullptr);
+    EXPECT_EQ(label_of(MNListEntry(0)), longtitle);
+    ASSERT_NE(MNItemWidget(0, 0), nullptr);
+    EXPECT_EQ(mnemonic_of(MNItemWidget(0, 0)), KeySym('z'));
+}
+
+TEST_F(WinMenu, ReplacedItemsBeyondTheDeferredListAreDestroyedAtOnce) {
+    run("menu bar \"Many\"");
+    run("menu findbar \"Many\"");
+    run("menu list \"Full\" capacity 128");
+    for (int i = 0; i < 128; i++) run("menu item \"i" + std::to_string(i) + "\" number 1 command \"c\"");
+    mnbar *bar = firstbar;
+    ASSERT_EQ(bar->lists[0].count, 128);
+    ASSERT_EQ(MNShowBar(bar), 1);
+    MNDestroyDeferred();
+    MNDestroyDeferred();
+    std::vector<Widget> first;
+    for (int i = 0; i < 128; i++) first.push_back(MNItemWidget(0, u16(i)));
+    for (int k = 0; k < 130; k++) {
+        bar->lists[0].flags |= MN_ITEMS;
+        bar->flags |= MN_ITEMS;
+        MNUpdateBar(bar);
+    }
+    EXPECT_LE(MNDeferredCount(), 16384u);
+    EXPECT_GE(MNDeferredCount(), 16384u - 128);
+    // The first replaced items wait; the last ones did not fit and went at once.
+    EXPECT_FALSE(first[0]->core.being_destroyed);
+    MNDestroyDeferred();
+    EXPECT_EQ(MNDeferredCount(), 0u);
+}
+
 }  // namespace

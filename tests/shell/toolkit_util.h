@@ -3,6 +3,7 @@
 // once per process.
 #pragma once
 #include <X11/Intrinsic.h>
+#include <X11/Shell.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -83,6 +84,9 @@ inline bool program_started() {
     static char *argv[] = {a0, nullptr};
     nostartupsheetflag = 1;
     if (!wninit(1, argv)) return false;
+    // The strip of this process is not the program the window tests start.
+    XtVaSetValues(top_level, XtNtitle, "Shell tests", nullptr);
+    XSync(display, False);
     state = 1;
     return true;
 }
