@@ -613,6 +613,10 @@ TEST_F(WinInput, DeleteIsBackSpaceWithoutABackSpaceKey) {
 }
 
 TEST_F(WinInput, AKeyWhileTheButtonIsHeldBeepsAndIsLost) {
+    // No held-button repeats here (their own test has them): the last move
+    // is the pointer's.
+    u32 freq = idle_freq;
+    idle_freq = 1000;
     ASSERT_TRUE(vxt::press(d, a->w.port.drawable, 50, 50));
     pump(150);
     ASSERT_TRUE(vxt::key(d, "x"));
@@ -629,6 +633,7 @@ TEST_F(WinInput, AKeyWhileTheButtonIsHeldBeepsAndIsLost) {
     lines up = testkind_lines(" mouseup ");
     ASSERT_EQ(up.size(), 1u);
     EXPECT_EQ(up[0], "Keys mouseup 60,55 0");  // 15 pixels away: no click
+    idle_freq = freq;
 }
 
 TEST_F(WinInput, DoubleClicksAndOtherButtons) {
