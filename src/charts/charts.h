@@ -76,6 +76,9 @@ struct legd {
     u16 levelscale;
     u8 keykind;      // 5 and 6: levels
     u8 position;
+    // Not stored: placed by the layout.
+    rctg r;          // the legend rectangle
+    rctg inner;      // inside its frame and padding
 };
 enum { LEGEND_LEVELS1 = 5, LEGEND_LEVELS2 = 6 };
 
@@ -148,6 +151,15 @@ struct graf {
     rctg datarect;   // inside the axes and their labels
     cellstyle labelstyle; // style of the data block's first cell
     s16 labelheight;      // ascent of its font in world units
+    // Not stored: the three-dimensional box of the last layout (world
+    // units; points y, x, z).
+    coor3d box3lo, box3hi; // box and label room
+    s32 scal3;             // text scale the layout settled on
+    s16 ext3y, ext3x, ext3z;
+    s16 base3;             // bottom of the base slab (0 or below)
+    s16 delx3, dely3;      // one division along x and y, at least 1
+    double delz3;          // world units per value unit
+    s16 nx3, ny3;          // divisions along x and y
 };
 
 // Chart types (graftype).
@@ -166,10 +178,19 @@ enum {
 // The most series records a chart holds (the stored form's limit).
 enum { MAXSERIES = 819 };
 
+// Part codes (grafpart).
+enum {
+    GP_FRAME = 0, GP_TITLE = 1, GP_TITLE2 = 2, GP_LEGEND = 3, GP_PLOT = 5, GP_AXISTITLE = 7, GP_VALUELABELS = 8,
+};
+
+// A measured size: height, then width.
+struct gsize {
+    s16 height, width;
+};
+
 // Visitor of grafref: a cell block of the chart; non-zero stops the walk.
 typedef u16 (*grafvisitor)(blk *b);
 
-u16 grafcmd(u8 *args);
 u16 grafref(graf *g, grafvisitor visit);
 
 // ---- Record (record.cpp) ---------------------------------------------------------
@@ -220,3 +241,53 @@ extern blk axe3_data;
 s16 com3data(s16 a, s16 b, s16 *out);
 // The value of cell (a, b) of axe3_data through the transform, unlimited.
 s16 elevdata(s16 a, s16 b);
+
+// ---- Layout and drawing (layout.cpp) ----------------------------------------------
+
+// Lays the chart out in its chart rectangle (world twips, mapping on).
+void graflayout(graf *g);
+// Draws the laid-out chart through the current port.
+void grafrender(graf *g);
+// Draws the chart's error text in a frame.
+void grafmess(graf *g);
+// A type's layout or drawing; the tables are indexed by graftype 0-20.
+typedef void (*graftypefn)(graf *g);
+extern const graftypefn graf_layouts[GT_LAST + 1];
+extern const graftypefn graf_renders[GT_LAST + 1];
+// 1 when the rectangle is narrower or lower than 720 twips.
+u16 grafsmall(const rctg &r);
+
+// ---- Legend (legend.cpp) ---------------------------------------------------------
+
+void legdlayo(graf *g);
+void legdrend(graf *g);
+
+// ---- Text blocks (textblk.cpp) -----------------------------------------------------
+
+// 1 when the border is drawn and counted: a style byte or a fill pattern.
+u16 textframed(const border *b);
+u16 textsize(textblk *b, gsize *out);
+u16 textrend(textblk *b);
+void tblkrend(textblk *b);
+
+// ---- Options (options.cpp) ----------------------------------------------------------
+
+u16 grafcmd(u8 *args);
+u16 grafopts(graf *g, s16 part, s16 index, u8 *args);
+void checkpars(graf *g);
+void grafgetset(graf *g, u16 part, s16 index, pen **p, brush **b, border **bd, fontrec **f, drcolor **c,
+                marker **m, view3d **v);
+// Set by grafopts, taken by grafcmd's selection fix-up.
+extern u16 addseries, delseries;
+// ---- Services of the two-dimensional axes the box uses -------------------------
+
+// The label height of an axis (twips, stored in the axis).
+void axistsiz(graf *g, s16 axis);
+// The value at tick i (from 0 at the minimum).
+double axisposi(axis *a, s16 tick);
+// The label text and style of tick i.
+void axislabl(graf *g, axis *a, s16 tick, cellstyle *out, lstr text);
+// Distance from an axis line to its labels (twips).
+s16 axisloff(axis *a);
+// One selection knob at a point in world (world 1) or device units.
+void slctcoor(coor p, u16 show, u16 world);

@@ -4,6 +4,7 @@
 #include "graphics/graphics.h"
 #include "lib/geom.h"
 #include "lib/vxtypes.h"
+#include "shell/wind.h"
 
 struct scriptrec;
 struct sswin;
@@ -16,9 +17,9 @@ struct run;     // style run
 
 struct ctrl;
 struct ctresp;
-// A partial draw function of a control, run by an owner's painter with
-// the control's outer rectangle and a clip rectangle.
-typedef void (*ctdrawfn)(ctrl *c, rctg *outer, rctg *clip);
+// A partial draw function of a control, run by an owner's painter with the
+// origin at the control's top-left corner and clipped to its inner rectangle.
+typedef void (*ctdrawfn)(ctrl *c);
 // Every-instance painter of a window: runs fn wherever c is visible.
 typedef void (*ctpainter)(ctdrawfn fn, ctrl *c);
 
@@ -162,17 +163,28 @@ struct ctrl {
             ctitem *items;
         } check;         // kind 3
         struct {
-            double v[6];
-            u8 flags;
+            double v[6];     // value, minimum, maximum, line step, page step, span
+            u8 flags;        // SB_...
+            rctg track, thumb, less, more;  // run-time geometry
+            s16 travel;
+            s16 thumblen;
+            s16 dragoff;
         } scrollbar;     // kind 4
         struct {
-            double v[5];
-            u16 w[3];
-            u8 flags;
+            double v[5];     // value, minimum, maximum, step, span
+            u16 w[3];        // major ticks, minor ticks, label format
+            u8 flags;        // 1 vertical, 2 thumb dragged
+            rctg track, thumb, scale;  // run-time geometry
+            s16 travel;
+            s16 dragoff;
         } slidebar;      // kind 5
         struct {
             double v[4];
             u16 numfmt;
+            u16 arrows;      // run-time: pressed state of the arrows
+            rctg up, down;   // run-time arrow rectangles
+            rctg fieldr;     // run-time rectangle of the wheel's field
+            ctrl *field;     // the wheel's own field, or null
         } numwheel;      // kind 6
         struct {
             u16 count;
@@ -180,15 +192,22 @@ struct ctrl {
             u8 flags;
             ctitem *items;
             ctrl *scrollbar;  // run-time: the list's own scroll bar, or null
+            rctg area;        // run-time: the rows
+            rctg sbr;         // run-time: the scroll bar's rectangle
+            s16 rows;         // run-time: visible rows
         } listbox;       // kind 7
         struct {
             u16 index;
             drcolor color;
+            coor gridtl, gridbr;  // run-time grid corners
+            coor cell;            // run-time cell width (h) and height (v)
         } colorpick;     // kind 8
         struct {
             u16 count;
-            u16 w[3];
+            u16 w[3];        // top item, selected item (-1 none), width limit
             ctitem *items;
+            rctg listarea, box, open;  // run-time geometry
+            s16 rows;
         } popdown;       // kind 9
         struct {
             lstr text;
@@ -197,6 +216,7 @@ struct ctrl {
         struct {
             drcolor c[2];
             u16 w;
+            coor cell;       // run-time cell size
         } pattpick;      // kind 12
         struct {
             drcolor c[2];
@@ -207,6 +227,8 @@ struct ctrl {
         struct {
             drcolor color;
             u16 w;
+            coor cell;       // run-time cell size
+            s16 symsize;     // run-time symbol size in twips
         } sympick;       // kind 14
     } k;
 };
@@ -229,10 +251,46 @@ struct ctresp {
     u16 mods;
 };
 
+// ---- Dialog records ---------------------------------------------------------
+
+// One control of a dialog, or an entry of its selected controls: number
+// (1, 2, ... in creation order), rectangle in screen pixels relative to the
+// dialog window, the control (owned by the dialog's control list).
+struct dlgitem {
+    u16 number;
+    rctg r;
+    u16 spare;
+    ctrl *control;
+    dlgitem *next;
+};
+// A dialog: its own window first.
+struct dlgrec {
+    wind w;
+    lstr title;            // or null
+    rctg r;                // position and size in screen pixels
+    ctctx ctx;
+    brush back;
+    u8 flags;              // 1 modal, 2 modeless with a title bar, 4 open
+    u16 done;              // 0 while its modal loop runs
+    ctrl *defctrl;         // Return presses it
+    ctrl *cancelctrl;      // Escape presses it
+    dlgitem *items;        // control list, in creation order
+    dlgitem *selected;     // selected controls, newest first
+    scriptrec *script;
+    void (*callback)(ctresp *);
+    dlgrec *next;
+};
+// A node of the selected dialogs.
+struct dlgsel {
+    dlgrec *dlg;
+    dlgsel *next;
+};
+
 // ---- Shared state -----------------------------------------------------------
 
 extern u16 inpaint;            // a script draws in a paint handler
-extern dlgrec *SelectDialogs;  // dialogs selected for editing, or null
+extern dlgrec *DialogBoxes;    // every dialog, newest first
+extern dlgsel *SelectDialogs;  // dialogs selected for editing, newest first
 
 // ---- Message boxes and dialogs ---------------------------------------------
 
@@ -252,7 +310,9 @@ u16 dgcmd(u8 *args);
 u16 dgset(u8 *args);
 u16 drawcmds(u8 *args);
 u16 edset(ctrl *field, u8 *args, ctpainter painter);
-u16 ctscript(u8 *args);
+// Compiles the script argument into the selected controls of every selected
+// dialog (the dialog itself when none is selected).
+u16 ctscript(u8 **cursor);
 
 // ---- Script drawing ---------------------------------------------------------
 
@@ -389,3 +449,183 @@ u16 getitemindex(u8 **cursor, ctrl *c, ctitem **items, s16 *index);
 s16 getitempos(coor p, s16 first, s16 last, const ctitem *items, s16 def);
 void getpickrctg(s16 rows, s16 cols, coor topleft, coor botright, coor cell, s16 index, rctg *out);
 s16 getpickpos(coor p, s16 rows, s16 cols, coor topleft, coor botright, coor cell, s16 current);
+
+// ---- Painting and geometry ------------------------------------------------------
+
+// Paints a control at its placement (outer rectangle, clip), or with null
+// in its own inner rectangle.
+void CTPaint(ctrl *c, rctg *placement);
+s16 titlesize(ctrl *c);
+void draw_title(ctrl *c, rctg *r);
+void draw_name(ctrl *c, rctg *r);
+s16 getx(s16 vsize);
+void DrawLeftArrow(ctrl *c, coor topleft, coor botright, u16 pressed);
+void DrawRightArrow(ctrl *c, coor topleft, coor botright, u16 pressed);
+void DrawUpArrow(ctrl *c, coor topleft, coor botright, u16 pressed);
+void DrawDownArrow(ctrl *c, coor topleft, coor botright, u16 pressed);
+void MOTIFDrawRadioOff(ctrl *c, coor topleft, coor botright);
+void MOTIFDrawRadioOn(ctrl *c, coor topleft, coor botright);
+void ctpaintradio(ctrl *c, s16 item);
+void ctpaintcheckbox(ctrl *c, s16 item);
+void ctpaintlbitem(ctrl *c, s16 item, coor topleft, coor botright);
+void NumFixUp(ctrl *c);
+void drawpickhilite(ctrl *c, coor topleft, coor botright);
+// The light and dark edge brushes of a control's bevels (colour, back).
+void ctshades(const ctrl *c, brush *light, brush *dark);
+
+// ---- Shared text and layout -----------------------------------------------------
+
+s16 ctqrytextlength(clstr label);
+// Draws text at p (baseline) with the quick key at pos underlined when shown.
+void CTDrawText(coor p, clstr text, u8 pos);
+// Word-wraps text into width: breaks[i] = 1 marks the last position of a line.
+void ctgetlines(clstr text, s16 width, u8 breaks[256]);
+// Size of the lines: h the widest line, v the height.
+void ctsizelines(clstr text, const u8 breaks[256], coor *size);
+void ctdrawlines(clstr text, const u8 breaks[256], coor topleft, coor botright, u16 vertical, u16 just);
+u16 item_cursor(coor p, const ctitem *items, u16 count);
+u16 CTCursor(ctrl *c, coor p, rctg *placement);
+// Lays out the items of a Radio or Check in its inner rectangle.
+void itemfix(ctrl *c);
+
+// ---- Every-instance painting ----------------------------------------------------
+
+// Runs fn on c at its placement in window w, or invalidates the clip
+// rectangle when it already waits to be painted.
+void doit(ctdrawfn fn, wind *w, ctrl *c, rctg *placement);
+// doit when c is target or holds it (a field's or list's scroll bar, a
+// wheel's field); 1 when it painted or invalidated.
+u16 everyctrl(ctdrawfn fn, ctrl *c, ctrl *target, wind *w, rctg *placement);
+
+// ---- Dialog buttons -------------------------------------------------------------
+
+u16 dgaddonectrl(dlgrec *d, coor topleft, coor botright, ctrl *c);
+u16 DGAddButton(clstr label, coor topleft, coor botright);
+u16 dgaddtextbutton(u8 **cursor, clstr text);
+u16 dgaddbuttons(const uchar *const *labels, u16 count, coor topleft, coor botright, u16 flag);
+
+// ---- Scroll bar -----------------------------------------------------------------
+
+enum {
+    SB_VERTICAL = 0x01, SB_DRAG = 0x02, SB_PAGELESS = 0x04, SB_PAGEMORE = 0x08, SB_LESSHELD = 0x10,
+    SB_MOREHELD = 0x20, SB_PROPORTIONAL = 0x40, SB_LIST = 0x80,
+};
+void sbfixup(ctrl *c);
+s16 getthumbsize(ctrl *c);
+s16 getpos(ctrl *c, double value);
+void PaintScrollBar(ctrl *c);
+void ctpaintarrow(ctrl *c, u16 which);
+void ctpaintthumb(ctrl *c);
+void ctpaintgrey(ctrl *c);
+void setthumb(ctrl *c);
+void movethumb(ctrl *c, double change, ctpainter painter);
+void DownScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+
+// ---- Buttons, check boxes and radio groups --------------------------------------
+
+void ctfixbutton(ctrl *c);
+void ctpaintbutton(ctrl *c);
+void PaintButton(ctrl *c);
+void DownButton(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveButton(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpButton(ctrl *c, coor p, u16 mods, ctpainter painter);
+void PaintTextButton(ctrl *c);
+// A check item's state after a click.
+u16 changesel(u16 state);
+void DownCheck(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveCheck(ctrl *c, coor p, u16 mods, ctpainter painter);
+void drawcheck(ctrl *c);
+void PaintCheck(ctrl *c);
+// Mode 1 checks, 2 greys (three-state), 0 unchecks an item.
+void checkselect(ctrl *c, s16 item, ctpainter painter, u16 mode);
+void DownRadio(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveRadio(ctrl *c, coor p, u16 mods, ctpainter painter);
+void drawradio(ctrl *c);
+void PaintRadio(ctrl *c);
+void radioselect(ctrl *c, s16 item, ctpainter painter);
+
+// ---- Pickers --------------------------------------------------------------------
+
+void ColorFixUp(ctrl *c);
+void PaintColorPicker(ctrl *c);
+void drawclrborder(ctrl *c);
+void clrregbox(ctrl *c, s16 cell, u16 paint);
+void clrmiddle(ctrl *c, rctg r, u16 paint);
+void clrhilite(ctrl *c, s16 cell);
+void drawclrbox(ctrl *c);
+void DownMoveColorPicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpColorPicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+// Paints a colour sample in a modal dialog.
+void ctpntsample(s16 red, s16 green, s16 blue);
+void ctpntbars();
+void pattfixup(ctrl *c);
+void pattregbox(ctrl *c, s16 cell, u16 paint);
+void PaintPatternPicker(ctrl *c);
+void DownMovePatternPicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+void symfixup(ctrl *c);
+void symregbox(ctrl *c, s16 cell, u16 paint);
+void PaintSymbolPicker(ctrl *c);
+void DownMoveSymbolPicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+// Appends a line width (twips) to a line picker; 0 out of memory.
+u16 addlineitem(ctrl *c, s16 twips);
+void LineFixUp(ctrl *c);
+// A line's label: its width in points with two decimals and a blank.
+void ctlinelabel(u16 twips, uchar *out);
+void PaintLinePicker(ctrl *c);
+void drawlinebox(ctrl *c);
+void DownMoveLinePicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+
+// ---- Slide bar ------------------------------------------------------------------
+
+void SlideFixUp(ctrl *c);
+// The label of major tick i (from the left, or from the top when vertical).
+void slidelabel(ctrl *c, s16 i, uchar *out);
+void PaintSlideBar(ctrl *c);
+void slidethumb(ctrl *c);
+void drawslidebar(ctrl *c);
+void DownSlideBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveSlideBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpSlideBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+
+// ---- List box -------------------------------------------------------------------
+
+extern u16 list_index;  // the item a list paint function or scroll step takes
+ctrl *CTAddListBox();
+void ListFixUp(ctrl *c);
+void drawitem(ctrl *c);
+void drawitems(ctrl *c);
+void scrolllist(ctrl *c);
+void doscrollbar(ctrl *c, ctpainter painter);
+void dolistbox(ctrl *c, ctpainter painter);
+void PaintListBox(ctrl *c);
+void DownListBox(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveListBox(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpListBox(ctrl *c, coor p, u16 mods, ctpainter painter);
+// Mode 0 deselects, 1 selects, 2 makes the item the sole selection on top.
+void listboxselect(ctrl *c, s16 item, ctpainter painter, s16 mode);
+void lbcmditem(ctrl *c, s16 item, ctpainter painter);
+void putontop(ctrl *c, s16 item, ctpainter painter);
+s16 getlastpos(ctrl *c);
+void gettoppos(ctrl *c, s16 top);
+void listboxturnoff(ctrl *c, ctpainter painter);
+// The list sub-commands 70-79 (first byte the code); 1 done, 0 failed.
+// *paint is cleared when the control needs no repainting afterwards.
+u16 listboxcmd(u8 *cmd, ctrl *c, u16 *paint, ctpainter painter);
+
+// ---- Pop-down list --------------------------------------------------------------
+
+ctrl *CTAddPopDown();
+void PopFixUp(ctrl *c);
+void PaintPopDown(ctrl *c);
+void DrawPopDown(ctrl *c);
+void drawentry(ctrl *c);
+void paintuparrow(ctrl *c);
+void paintdownarrow(ctrl *c);
+s16 whereinlist(coor p, ctrl *c);
+void scrollpop(ctrl *c, u16 down, ctpainter painter);
+void PopInval(ctrl *c);
+void DownPopDown(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MovePopDown(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpPopDown(ctrl *c, coor p, u16 mods, ctpainter painter);

@@ -1,6 +1,7 @@
 // Control events: the handler tables, press tracking, responses and the
 // values formulas read.
 #include "controls/controls.h"
+#include "controls/ctpriv.h"
 #include "engine/errval.h"
 #include "engine/sheet.h"
 #include "engine/valstack.h"
@@ -18,16 +19,26 @@ void fkey(ctrl *c, u16 k, u16 m, ctpainter f) { edkey(c, u8(k), m, f); }
 void fmovekey(ctrl *c, u16 k, u16 m, ctpainter f) { edmovekey(c, s16(k), m, f); }
 }  // namespace
 
-// Kinds fill their entries as their handlers land.
-const ctmousefn DownFuncs[15] = {nullptr, fdown};
-const ctmousefn UpFuncs[15] = {};
-const ctmousefn MoveFuncs[15] = {nullptr, fmove};
+// The handlers of the kinds, by kind.
+const ctmousefn DownFuncs[15] = {DownButton,    fdown,   DownRadio,           DownCheck, DownScrollBar,
+                                 DownSlideBar,  nullptr, DownListBox,         DownMoveColorPicker,
+                                 DownPopDown,   nullptr, nullptr,             DownMovePatternPicker,
+                                 DownMoveLinePicker, DownMoveSymbolPicker};
+const ctmousefn UpFuncs[15] = {UpButton, nullptr, nullptr,       nullptr, UpScrollBar, UpSlideBar, nullptr,
+                               UpListBox, UpColorPicker, UpPopDown, nullptr, nullptr, nullptr, nullptr, nullptr};
+const ctmousefn MoveFuncs[15] = {MoveButton,    fmove,   MoveRadio,           MoveCheck, MoveScrollBar,
+                                 MoveSlideBar,  nullptr, MoveListBox,         DownMoveColorPicker,
+                                 MovePopDown,   nullptr, nullptr,             DownMovePatternPicker,
+                                 DownMoveLinePicker, DownMoveSymbolPicker};
 const ctkeyfn KeyFuncs[15] = {nullptr, fkey};
 const ctkeyfn MoveKeyFuncs[15] = {nullptr, fmovekey};
 const ctonefn RemoveFuncs[15] = {nullptr, eddispose, remctrlitems, remctrlitems, nullptr, nullptr, nullptr,
                                   RemoveListBox, nullptr, remctrlitems, nullptr, RemoveTextButton, nullptr,
                                   RemoveLinePicker, nullptr};
-const ctonefn PaintFuncs[15] = {nullptr, edpaint};
+const ctonefn PaintFuncs[15] = {PaintButton,      edpaint,          PaintRadio,       PaintCheck,
+                                PaintScrollBar,   PaintSlideBar,    nullptr,          PaintListBox,
+                                PaintColorPicker, PaintPopDown,     nullptr,          PaintTextButton,
+                                PaintPatternPicker, PaintLinePicker, PaintSymbolPicker};
 
 static bool disabled(const ctrl *c) { return !c || (c->flags & (CTF_HIDDEN | CTF_INACTIVE | CTF_DIMMED)); }
 
@@ -36,21 +47,30 @@ static coor local(rctg *placement, coor p) {
     return mkcoor(s16(coor_h(p) - placement[0].left), s16(coor_v(p) - placement[0].top));
 }
 
-static bool inrect(const rctg &r, coor p) {
-    s16 h = coor_h(p), v = coor_v(p);
-    return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
-}
+static bool inrect(const rctg &r, coor p) { return ctin(r, p); }
 
-void CTFixUp(ctrl *c, rctg *outer) {
-    rctg r{0, 0, s16(outer->bottom - outer->top), s16(outer->right - outer->left)};
-    c->inner = r;
-    if (c->ctkind == CT_BUTTON) c->k.button.face = r;
+// A pop-down's area from its list area's top-left corner to the corner
+// given, less the frame's bottom and right space.
+static bool inpopdown(ctrl *c, coor p, const rctg &to) {
+    rctg b{};
+    DQryBorderTotal(&c->frame, &b);
+    PopFixUp(c);
+    const rctg &l = c->k.popdown.listarea;
+    return inrect(rctg{l.top, l.left, s16(to.bottom - b.bottom), s16(to.right - b.right)}, p);
 }
 
 u16 mouseincontrol(ctrl *c, coor p) {
     if (disabled(c)) return 0;
-    if (c->ctkind == CT_BUTTON) return inrect(c->k.button.face, p);
-    return inrect(c->inner, p);
+    switch (c->ctkind) {
+    case CT_BUTTON: return inrect(c->k.button.face, p);
+    case CT_COLORPICKER:
+        ColorFixUp(c);
+        return inrect(ctrect(c->k.colorpick.gridtl, c->k.colorpick.gridbr), p);
+    case CT_POPDOWN:
+        PopFixUp(c);
+        return inpopdown(c, p, c->k.popdown.box);
+    default: return inrect(c->inner, p);
+    }
 }
 
 u16 mousestillincontrol(ctrl *c, coor p) {
@@ -63,6 +83,10 @@ u16 mousestillincontrol(ctrl *c, coor p) {
         r.bottom = s16(r.bottom + g);
         r.right = s16(r.right + g);
         return inrect(r, p);
+    }
+    if (c->ctkind == CT_POPDOWN && !disabled(c)) {
+        PopFixUp(c);
+        return inpopdown(c, p, c->k.popdown.open);
     }
     return mouseincontrol(c, p);
 }
@@ -268,11 +292,16 @@ void getstring(ctrl *c, s16 index, lstr out) {
     }
 }
 
-// The control a formula names: the one whose script runs, else a sheet
-// object of the window's worksheet with that id.
+// The control a formula names: the one whose script runs, else the first
+// selected dialog's control with that number, else a sheet object of the
+// window's worksheet with that id.
 static ctrl *findcontrol(u16 id, sswin *w) {
     if (s16(id) <= 0 && msgcontrol) return msgcontrol;
-    if (SelectDialogs) return nullptr;  // dialog lists are searched once dialogs exist
+    if (SelectDialogs) {
+        for (dlgitem *it = SelectDialogs->dlg ? SelectDialogs->dlg->items : nullptr; it; it = it->next)
+            if (it->number == id) return it->control;
+        return nullptr;
+    }
     if (!w || !w->ws) return nullptr;
     for (chart *o = w->ws->objs; o; o = o->next)
         if (o->chkind == CHK_CONTROL && o->k.control && o->id == id) return o->k.control;

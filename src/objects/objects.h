@@ -96,7 +96,20 @@ u16 chcopy(u16 srow, u16 scol, wsrec *src, mkblk *srcsel, u16 drow, u16 dcol, ws
 void chlistfree(chart *obj);
 void chfree(wsrec *ws);
 void *chgetgrafelt(s16 part);  // 0 graf, 4 seri, 6 axis
+// Finds the label blocks of a chart record from its source block (the
+// chart layout's label detection without laying out).
+void chgrlabels(graf *g);
 void grknobs(s16 show, s16 forget);
 void grlinkmkblks();
 void invalcharts(s16 whole);
 void ssgrlayout(wsrec *ws);
+// Hit test of a polygon of n device points: near a segment, or, filled
+// and closed, inside it.
+u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 fill, u16 closed, coor pt);
+// Lays out the objects of curw per pane.
+void grlayout();
+// Paints curw's laid-out objects over its painted area (or the one given),
+// then the selection knobs.
+void grpaint(chart *only);
+// Draws tool icon tool inside the rectangle.
+void chbutton(s16 tool, coor topleft, coor bottomright);

@@ -8,7 +8,19 @@
 
 STANDIN_LOG(objects)
 
-void standin_objects_reset() { g_calls.clear(); }
+namespace {
+void *g_grafelt[3] = {};
+}
+void standin_objects_grafelt(void *g, void *series, void *axis) {
+    g_grafelt[0] = g;
+    g_grafelt[1] = series;
+    g_grafelt[2] = axis;
+}
+
+void standin_objects_reset() {
+    g_calls.clear();
+    standin_objects_grafelt(nullptr, nullptr, nullptr);
+}
 
 void chinit() { NOTE(chinit); }
 s16 chcmd(u8 *a) { NOTEA(chcmd, standin_hex(a)); return 1; }
@@ -47,8 +59,29 @@ u16 chcopy(u16, u16, wsrec *, mkblk *src, u16, u16, wsrec *, mkblk *dst) {
     }
     return 1;
 }
-void *chgetgrafelt(s16 part) { NOTEA(chgetgrafelt, n(part)); return nullptr; }
+void *chgetgrafelt(s16 part) {
+    NOTEA(chgetgrafelt, n(part));
+    return part == 0 ? g_grafelt[0] : part == 4 ? g_grafelt[1] : part == 6 ? g_grafelt[2] : nullptr;
+}
+void chgrlabels(graf *) { NOTE(chgrlabels); }
 void grknobs(s16 show, s16 forget) { NOTEA(grknobs, n(show) + "," + n(forget)); }
 void grlinkmkblks() { NOTE(grlinkmkblks); }
 void invalcharts(s16 whole) { NOTEA(invalcharts, n(whole)); }
 void ssgrlayout(wsrec *) { NOTE(ssgrlayout); }
+// Inside a closed filled polygon by counting crossings of a ray towards
+// increasing x; other kinds never hit.
+u16 onpoly(const coor *pts, s16 cnt, u16 smooth, u16 fill, u16 closed, coor pt) {
+    NOTEA(onpoly, n(cnt));
+    if (!pts || cnt < 3 || !fill || !closed) return 0;
+    s32 x = coor_h(pt), y = coor_v(pt), hits = 0;
+    for (s16 i = 0; i < cnt; i++) {
+        coor a = pts[i == 0 ? cnt - 1 : i - 1], b = pts[i];
+        s32 ax = coor_h(a), ay = coor_v(a), bx = coor_h(b), by = coor_v(b);
+        if (ay == by || (ay > y && by > y) || (ay < y && by < y)) continue;
+        if (ax - ((bx - ax) * (ay - y)) / (by - ay) > x) hits++;
+    }
+    return u16(hits & 1);
+}
+void grlayout() { NOTE(grlayout); }
+void grpaint(chart *) { NOTE(grpaint); }
+void chbutton(s16 tool, coor, coor) { NOTEA(chbutton, n(tool)); }
