@@ -326,6 +326,16 @@ void move_curdir() {
 
 }  // namespace
 
+// The filter field's directory made canonical and listed with the current
+// pattern. Attached to neither dialog.
+void filefilterCB(Widget dlg, XtPointer, XtPointer) {
+    std::string f = child_text(dlg, XmDIALOG_FILTER_TEXT);
+    char d[PATHBUF];
+    if (!put(d, dirpart(f))) return;
+    rmDots(d);
+    DoSearch(dlg, d);
+}
+
 void filedlg_reset_filters() { filters_read = false; }
 u16 filedlg_up() { return dialog_up; }
 void filedlg_cancel() {

@@ -25,6 +25,10 @@ void rmDots(char *path);
 // The current filter of a kind (1 worksheets, else scripts), read from
 // VORLEX_WS_FILTER and VORLEX_SS_FILTER at the first call.
 const char *GetFilter(u16 kind);
+// The filter field's directory made canonical and listed (a callback of
+// the dialogs' filter button that neither dialog attaches).
+struct _WidgetRec;
+void filefilterCB(_WidgetRec *dialog, void *client, void *call);
 // Forgets the filters read (tests).
 void filedlg_reset_filters();
 // 1 while a file dialog is up (tests).

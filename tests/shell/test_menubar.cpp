@@ -522,4 +522,55 @@ TEST_F(WinMenu, ReplacedItemsBeyondTheDeferredListAreDestroyedAtOnce) {
     EXPECT_EQ(MNDeferredCount(), 0u);
 }
 
+TEST_F(WinMenu, SubmenusAtTheSameItemNumberKeepTheirOwnPanes) {
+    run("menu bar \"Subs\"");
+    run("menu findbar \"Subs\"");
+    run("menu list \"One\"");
+    run("menu item \"To A\" number 1 submenu \"A\"");
+    run("menu list \"Two\"");
+    run("menu item \"To B\" number 1 submenu \"B\"");
+    run("menu list \"A\" kind 0");
+    run("menu item \"a1\" number 1 command \"c\"");
+    run("menu list \"B\" kind 0");
+    run("menu item \"b1\" number 1 command \"c\"");
+    run("menu item \"b2\" number 1 command \"c\"");
+    mnbar *bar = firstbar;
+    ASSERT_EQ(MNShowBar(bar), 1);
+    Widget a = MNSubPane(0, 0), b = MNSubPane(1, 0);
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_NE(a, b);
+    EXPECT_EQ(XtParent(MNItemWidget(2, 0)), a);
+    EXPECT_EQ(XtParent(MNItemWidget(3, 1)), b);
+    // Rebuilding the first list leaves the second one's pane alone.
+    bar->lists[0].flags |= MN_ITEMS;
+    bar->flags |= MN_ITEMS;
+    MNUpdateBar(bar);
+    MNDestroyDeferred();
+    EXPECT_EQ(MNSubPane(1, 0), b);
+    EXPECT_FALSE(b->core.being_destroyed);
+}
+
+TEST_F(WinMenu, WithoutBackSpaceABackSpaceKeyIsShownAndBoundAsDelete) {
+    int bs = XKeysymToKeycode(display, XK_BackSpace);
+    ASSERT_GT(bs, 0);
+    std::string k = std::to_string(bs);
+    ASSERT_EQ(vxt::run({"xmodmap", "-e", "keycode " + k + " ="}, {{"DISPLAY", d}}).status, 0);
+    tk::run_for(300);
+    EXPECT_EQ(hasBackSpaceKey, 0);
+    run("menu bar \"BS\"");
+    run("menu findbar \"BS\"");
+    run("menu list \"Keys\"");
+    run("menu item \"Rub\" number 1 key 1032 command \"c\"");  // Control+BackSpace
+    mnbar *bar = firstbar;
+    ASSERT_EQ(MNShowBar(bar), 1);
+    char *acc = nullptr;
+    XtVaGetValues(MNItemWidget(0, 0), XmNaccelerator, &acc, nullptr);
+    EXPECT_STREQ(acc, "Ctrl <Key>Delete:");
+    EXPECT_EQ(bar->lists[0].items[0].qkcode, 0x0400 | 127);
+    ASSERT_EQ(vxt::run({"xmodmap", "-e", "keycode " + k + " = BackSpace"}, {{"DISPLAY", d}}).status, 0);
+    tk::run_for(300);
+    EXPECT_EQ(hasBackSpaceKey, bs);
+}
+
 }  // namespace
