@@ -299,6 +299,30 @@ void setup_dialog(Widget dlg, const char *cancel) {
     XtVaSetValues(XtParent(dlg), XmNdeleteResponse, XmDO_NOTHING, nullptr);
 }
 
+// Makes the dialog the first time (named name, Escape running the cancel
+// action), or gives the kept one the pattern, directory and title; shows it.
+void show_dialog(Widget *slot, const char *name, const char *cancel, const std::string &title,
+                 const std::string &dir) {
+    XmString xt = XmStringCreateLocalized(const_cast<char *>(title.c_str()));
+    XmString xd = XmStringCreateLocalized(const_cast<char *>(dir.c_str()));
+    if (!*slot) {
+        register_actions();
+        Arg a[8];
+        int n = 0;
+        XtSetArg(a[n], XmNpattern, global_pattern); n++;
+        XtSetArg(a[n], XmNdirectory, xd); n++;
+        XtSetArg(a[n], XmNdialogTitle, xt); n++;
+        XtSetArg(a[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
+        *slot = XmCreateFileSelectionDialog(top_level, const_cast<char *>(name), a, Cardinal(n));
+        setup_dialog(*slot, cancel);
+    } else {
+        XtVaSetValues(*slot, XmNpattern, global_pattern, XmNdirectory, xd, XmNdialogTitle, xt, nullptr);
+    }
+    XmStringFree(xt);
+    XmStringFree(xd);
+    XtManageChild(*slot);
+}
+
 // The current directory readable, else the home directory; 0 when neither.
 u16 verifyCurrentDirectory() {
     if (access(".", R_OK | X_OK) == 0) return 1;
@@ -386,25 +410,7 @@ u16 FLOpenDialog(lstr path, u16 filter, u16 suffix, u16 title) {
     t = external(t);
     std::string dir = start_directory();
     GetFilter(filter);
-    XmString xt = XmStringCreateLocalized(const_cast<char *>(t.c_str()));
-    XmString xd = XmStringCreateLocalized(const_cast<char *>(dir.c_str()));
-    if (!opendlg) {
-        register_actions();
-        Arg a[8];
-        int n = 0;
-        XtSetArg(a[n], XmNpattern, global_pattern); n++;
-        XtSetArg(a[n], XmNdirectory, xd); n++;
-        XtSetArg(a[n], XmNdialogTitle, xt); n++;
-        XtSetArg(a[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
-        opendlg = XmCreateFileSelectionDialog(top_level, const_cast<char *>(text_of(getmess(begin)).c_str()), a,
-                                              Cardinal(n));
-        setup_dialog(opendlg, "cancelOpen");
-    } else {
-        XtVaSetValues(opendlg, XmNpattern, global_pattern, XmNdirectory, xd, XmNdialogTitle, xt, nullptr);
-    }
-    XmStringFree(xt);
-    XmStringFree(xd);
-    XtManageChild(opendlg);
+    show_dialog(&opendlg, text_of(getmess(begin)).c_str(), "cancelOpen", t, dir);
     WNSetCursor(old);
     run_loop(false);
     u16 ok = file_selected;
@@ -431,25 +437,7 @@ u16 FLSaveDialog(lstr name, const u16 *formats, u16 *index) {
     std::string t = external(text_of(getmessage(16)) + " " + text_of(getmessage(script ? 15 : 47)));
     std::string dir = start_directory();
     GetFilter(script ? 2 : 1);
-    XmString xt = XmStringCreateLocalized(const_cast<char *>(t.c_str()));
-    XmString xd = XmStringCreateLocalized(const_cast<char *>(dir.c_str()));
-    if (!savedlg) {
-        register_actions();
-        Arg a[8];
-        int n = 0;
-        XtSetArg(a[n], XmNpattern, global_pattern); n++;
-        XtSetArg(a[n], XmNdirectory, xd); n++;
-        XtSetArg(a[n], XmNdialogTitle, xt); n++;
-        XtSetArg(a[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
-        XtSetArg(a[n], XmNnoResize, False); n++;
-        savedlg = XmCreateFileSelectionDialog(top_level, (char *)"save", a, Cardinal(n));
-        setup_dialog(savedlg, "cancelSave");
-    } else {
-        XtVaSetValues(savedlg, XmNpattern, global_pattern, XmNdirectory, xd, XmNdialogTitle, xt, nullptr);
-    }
-    XmStringFree(xt);
-    XmStringFree(xd);
-    XtManageChild(savedlg);
+    show_dialog(&savedlg, "save", "cancelSave", t, dir);
     DoSearch(savedlg, dir.c_str());
 
     // The format buttons.
