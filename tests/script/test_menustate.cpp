@@ -121,7 +121,7 @@ TEST_F(MenuStateTest, WithNoWindowOnlyTheApplicationItemsAreEnabled) {
     EXPECT_TRUE(ticked(2));
     EXPECT_FALSE(on(2));
     EXPECT_TRUE(ticked(3));
-    EXPECT_GE(standin_shell_count("MNUpdateBar"), 1);
+    EXPECT_EQ(showbar->flags & MN_CHANGEMASK, 0);  // the changes went to the bar
 }
 
 TEST_F(MenuStateTest, WhileTheEditBarIsEditedFewItemsCanBeEnabled) {

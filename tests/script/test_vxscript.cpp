@@ -67,7 +67,6 @@ TEST_F(VXScriptTest, BuildsTheStandardBar) {
     ASSERT_EQ(scrun(s), 1) << str(scerrstr);
     ASSERT_NE(showbar, nullptr);
     EXPECT_EQ(str(showbar->name), "Standard");
-    EXPECT_EQ(standin_shell_count("MNShowBar"), 1);
 
     std::set<std::string> subonly, onbar;
     for (u16 i = 0; i < showbar->count; i++) {
