@@ -39,8 +39,11 @@ struct axis {
     u8 role;         // 0 series, 1 category, 2 value
     u8 scale;        // 0 to 2
     u8 manual;
-    u8 display;      // the byte after manual (0 or 1)
+    u8 display;      // 0 hidden, 1 line and title, 2 labels, 3 labels turned
     u8 tickstyle;
+    // Not stored: set by the layout.
+    fontrec labelfont;  // font of value labels (not owned)
+    clstr labelcustom;  // their custom format (not owned)
 };
 
 // A series marker: colour, line width and size.
@@ -270,3 +273,60 @@ void grafgetset(graf *g, u16 part, s16 index, pen **p, brush **b, border **bd, f
                 marker **m, view3d **v);
 // Set by grafopts, taken by grafcmd's selection fix-up.
 extern u16 addseries, delseries;
+
+// ---- Two-dimensional axes and value labels (axes.cpp) ---------------------------------
+
+void axeslayo(graf *g);
+void axesrend(graf *g);
+void axesbord(graf *g);
+s16 axislayo(graf *g, s16 axis);
+void axisrend(graf *g, s16 axis);
+void axistsiz(graf *g, s16 axis);
+void axisfrmt(graf *g, s16 axis);
+double axisposi(axis *a, s16 tick);
+void axislabl(graf *g, axis *a, s16 tick, grstyle *style, lstr out);
+u16 axislsiz(graf *g, axis *a);
+s16 axisloff(axis *a);
+void hashlayo(graf *g, axis *a);
+void hashrend(graf *g, axis *a, s16 tick);
+// The title rectangle of a displayed axis placed as drawn; 0 without text.
+u16 axistitle(graf *g, s16 axis, rctg *out);
+void serilabl(graf *g, s16 series, double *value, double total, lstr out);
+void lablsize(graf *g, gsize *out, clstr text);
+u16 lablrend(graf *g, coor at, u16 flags, clstr text, coor pick, s16 mode, s16 knob);
+
+// ---- Legend entries (legend.cpp) ----------------------------------------------------
+
+u16 seritext(graf *g, legd *l, s16 entry, lstr out, grstyle *style, u16 setfont);
+void contscal(graf *g, axis *a, coor topleft, coor bottomright);
+// For picking: the 1-based series (or level) of the list entry under a
+// world point, 0 for none; the key centre of a listed series' entry.
+s32 legendentry(graf *g, coor p);
+u16 legendkey(graf *g, s16 index, coor *out);
+
+// ---- Picking and knobs (pick.cpp) ----------------------------------------------------
+
+u16 pickgraf(graf *g, coor p, u16 *part, u16 *index);
+u16 picklegd(graf *g, coor p, u16 *part, u16 *index);
+u16 pickplot(graf *g, coor p, u16 *part, u16 *index);
+u16 picksubp(graf *g, coor p, u16 *part, u16 *index);
+u16 pickrctg(coor topleft, coor bottomright, coor p);
+s16 pickvect(coor a, coor b, coor p);
+s16 pickcoor(coor a, coor b);
+void slctgraf(graf *g, s16 part, s16 index, u16 show);
+void slctseri(graf *g, s16 index, u16 show);
+void slctaxis(graf *g, s16 axis, u16 show);
+void slctatit(graf *g, s16 axis, u16 show);
+void slctrctg(coor topleft, coor bottomright, u16 show);
+void slctcoor(coor p, u16 show, u16 world);
+
+// ---- Bar, line, layer, step and combination charts (comb.cpp) -------------------------
+
+void comblayo(graf *g);
+void combrend(graf *g);
+u16 pickslab(graf *g, coor pick, u16 mode, u16 knob);
+
+// ---- XY charts (cart.cpp) -------------------------------------------------------------
+
+void cartlayo(graf *g);
+void cartrend(graf *g);

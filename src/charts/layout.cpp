@@ -7,10 +7,23 @@
 #include "shell/resources.h"
 #include "shell/window.h"
 
-// The types join these tables as their layouts and drawings are built;
-// an empty slot (and any code outside 0-20) draws no plot contents.
-const graftypefn graf_layouts[GT_LAST + 1] = {};
-const graftypefn graf_renders[GT_LAST + 1] = {};
+// Layout and drawing by type; an empty slot (and any code outside 0-20)
+// draws no plot contents. Slots: 0-4 bar family, 5-9 three-dimensional,
+// 10-11 pies, 12-13 high-low, 14 and 16 XY, 17 polar, 18-20 grids.
+const graftypefn graf_layouts[GT_LAST + 1] = {
+    comblayo, comblayo, comblayo, comblayo, comblayo,  // 0-4
+    nullptr,  nullptr,  nullptr,  nullptr,  nullptr,   // 5-9
+    nullptr,  nullptr,  nullptr,  nullptr,             // 10-13
+    cartlayo, nullptr,  cartlayo, nullptr,             // 14-17
+    nullptr,  nullptr,  nullptr,                       // 18-20
+};
+const graftypefn graf_renders[GT_LAST + 1] = {
+    combrend, combrend, combrend, combrend, combrend,  // 0-4
+    nullptr,  nullptr,  nullptr,  nullptr,  nullptr,   // 5-9
+    nullptr,  nullptr,  nullptr,  nullptr,             // 10-13
+    cartrend, nullptr,  cartrend, nullptr,             // 14-17
+    nullptr,  nullptr,  nullptr,                       // 18-20
+};
 
 namespace {
 

@@ -76,6 +76,7 @@ protected:
         // a chart too small for its plot: a blue rectangle framed red
         blk data3{0, 2, 0, 0};
         grafcreate(&small, &data3);
+        small.graftype = 21;  // no plot contents
         small.data = data3;
         small.collabels = small.rowlabels = blk{BLK_NONE, 0, 0, 0};
         small.frame.fill = mkdrcolor(0, 0, 255, 1);
