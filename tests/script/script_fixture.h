@@ -18,7 +18,6 @@
 #include "script/command.h"
 #include "script/compline.h"
 #include "script/decode.h"
-#include "standin/charts.h"
 #include "standin/controls.h"
 #include "standin/engine.h"
 #include "standin/help.h"
@@ -92,7 +91,6 @@ protected:
         compline_reset();
         standin_engine_reset();
         standin_controls_reset();
-        standin_charts_reset();
         standin_help_reset();
         cmdend = nullptr;
         cmddepth = 0;
