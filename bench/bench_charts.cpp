@@ -1,6 +1,6 @@
-// Chart benchmarks: a line chart of 32000 points (straight and smoothed)
-// and bars of 8 series x 4000 categories, laid out, and drawn into a
-// pixmap and into PostScript. Needs an X server in DISPLAY for the pixmap:
+// Chart benchmarks: a line chart of 32000 points (straight and smoothed;
+// its category axis without labels) and bars of 8 series x 4000
+// categories, laid out, and drawn into a pixmap and into PostScript. Needs an X server in DISPLAY for the pixmap:
 //   Xvfb :9 -screen 0 1280x1024x24 -dpi 100 &
 //   DISPLAY=:9 VORLEX=build/release/vorlex build/release/bench_charts
 #include <X11/Xlib.h>
@@ -53,6 +53,9 @@ struct chart {
         g.collabels = g.rowlabels = blk{BLK_NONE, 0, 0, 0};
         g.seriesmode = 3;  // series are columns
         g.chartrect = rctg{0, 0, 8000, 12000};
+        // the category axis of the line without its 32000 labels (turned
+        // labels are drawn one by one); the bars keep theirs
+        if (type == GT_LINE) g.axes[AX_CATEGORY].display = 1;
         graflayout(&g);
         if (smooth)
             for (s32 i = 0; i < g.seriescap; ++i) g.series[i].smoothing = 1;
@@ -78,6 +81,7 @@ void BM_Layout(benchmark::State &state, s16 type, bool bars) {
     chart c(type, bars ? bar_data() : line_data(), false);
     for (auto _ : state) graflayout(&c.g);
     if (c.g.error) state.SkipWithError("the chart is in error");
+    state.counters["points"] = double(c.g.npoints) * c.g.nseries;
 }
 
 void BM_Pixmap(benchmark::State &state, s16 type, bool bars, bool smooth) {
