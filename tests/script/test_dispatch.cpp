@@ -63,7 +63,7 @@ protected:
             helpw.winkind = WKIND_HELP;
             pwin = &helpw;
         }
-        SelectDialogs = (flags & DIALOGS) ? reinterpret_cast<dlgrec *>(&helpw) : nullptr;
+        SelectDialogs = (flags & DIALOGS) ? reinterpret_cast<dlgsel *>(&helpw) : nullptr;
         inpaint = (flags & DRAWING) ? 1 : 0;
         www = ws;
     }
