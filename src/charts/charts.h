@@ -92,6 +92,12 @@ struct pies {
     u16 titles;
     u8 sort;
     u8 weighting;
+    // Not stored: the grid of pies (or high-low sub-plots) of the layout.
+    s16 columns, rows;
+    s16 titleoffset;     // from a pie's centre up to the bottom of its title
+    s16 largestexplode;  // percent, of the shown series
+    s16 titleheight;     // largest ascent of the titles
+    double largestweight;
 };
 
 // The two-dimensional part: seven words.
@@ -330,3 +336,24 @@ u16 pickslab(graf *g, coor pick, u16 mode, u16 knob);
 
 void cartlayo(graf *g);
 void cartrend(graf *g);
+
+// ---- Pie charts (pies.cpp) ---------------------------------------------------------------
+
+// The slice order of the pie being drawn (null after a failed allocation),
+// its oval and a scratch oval (the lower one of a three-dimensional pie).
+extern s16 *pie_indx;
+extern rctg pie_tovl, pie_bovl;
+void pieslayo(graf *g);
+u16 piesrend(graf *g, coor pick, u16 mode, u16 knob);
+// piesrend in drawing mode: the type drawing of types 10 and 11.
+void piesdraw(graf *g);
+u16 pierend(graf *g, coor centre, s16 point, lstr text, coor pick, s16 mode, s16 knob);
+double piesort(graf *g, s16 point, s16 *buffer);
+double piewght(graf *g, s16 point, double total);
+u16 slicvalu(const blk *range, s16 point, double *value);
+void indxfree(graf *g, u16 lists);
+u16 pieoffs(u16 mode, s16 angle, s16 elevation, s16 radius, s16 explode, s16 margin, s16 *dx, s16 *dy);
+// One three-dimensional pie (pie3d.cpp), and the freeing of its piece
+// lists when they were allocated (more than 32 series).
+void pie3_freelists();
+u16 pie3rend(graf *g, coor centre, s16 point, lstr text, coor pick, s16 mode, s16 knob);

@@ -13,14 +13,14 @@
 const graftypefn graf_layouts[GT_LAST + 1] = {
     comblayo, comblayo, comblayo, comblayo, comblayo,  // 0-4
     nullptr,  nullptr,  nullptr,  nullptr,  nullptr,   // 5-9
-    nullptr,  nullptr,  nullptr,  nullptr,             // 10-13
+    pieslayo, pieslayo, nullptr,  nullptr,             // 10-13
     cartlayo, nullptr,  cartlayo, nullptr,             // 14-17
     nullptr,  nullptr,  nullptr,                       // 18-20
 };
 const graftypefn graf_renders[GT_LAST + 1] = {
     combrend, combrend, combrend, combrend, combrend,  // 0-4
     nullptr,  nullptr,  nullptr,  nullptr,  nullptr,   // 5-9
-    nullptr,  nullptr,  nullptr,  nullptr,             // 10-13
+    piesdraw, piesdraw, nullptr,  nullptr,             // 10-13
     cartrend, nullptr,  cartrend, nullptr,             // 14-17
     nullptr,  nullptr,  nullptr,                       // 18-20
 };

@@ -145,7 +145,8 @@ u16 picksubp(graf *g, coor p, u16 *part, u16 *index) {
 
 u16 pickplot(graf *g, coor p, u16 *part, u16 *index) {
     s16 t = g->graftype;
-    if (t >= 0 && t <= 4 && pickslab(g, device(p), 1, 0)) {
+    bool pies = t == GT_PIE || t == GT_PIE3D;
+    if (((t >= 0 && t <= 4 && pickslab(g, device(p), 1, 0)) || (pies && piesrend(g, device(p), 1, 0)))) {
         *part = GP_VALUELABELS;
         *index = 0;
         return 1;
@@ -269,7 +270,9 @@ void slctgraf(graf *g, s16 part, s16 index, u16 show) {
         if (!small) slctatit(g, index, show);
         return;
     default:
-        if (!small && g->graftype >= 0 && g->graftype <= 4) pickslab(g, 0, 2, show);
+        if (small) return;
+        if (g->graftype >= 0 && g->graftype <= 4) pickslab(g, 0, 2, show);
+        if (g->graftype == GT_PIE || g->graftype == GT_PIE3D) piesrend(g, 0, 2, show);
         return;
     }
 }

@@ -4,12 +4,14 @@
 #include "graphics/xport.h"
 
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "charts/charts.h"
+#include "charts/scale.h"
 #include "engine/clip.h"
 #include "engine/engine_fixture.h"
 #include "graphics/ps.h"
@@ -43,6 +45,20 @@ graf *scene_graf[2];
 // Draws the scene's charts in device units.
 u16 scene(wind *, u32 *) {
     for (graf *g : scene_graf) grafrender(g);
+    return 0;
+}
+
+// A bar chart in world twips at 100 dpi.
+graf *bar_graf;
+void barworld() {
+    DSetViewport(rctg{0, 0, 299, 299});
+    DSetWorld(rctg{0, 0, s16(299 * 1440 / 100), s16(299 * 1440 / 100)}, 0);
+    DSetWorldOn();
+}
+u16 barscene(wind *, u32 *) {
+    barworld();
+    grafrender(bar_graf);
+    DSetWorldOff();
     return 0;
 }
 
@@ -111,13 +127,13 @@ protected:
         clippictws = nullptr;
         MainSheetTest::TearDown();
     }
-    image print(int w, int h) {
+    image print(int w, int h, pspagefunc f = scene) {
         data[2] = 1;
         data[4] = 100;
         const s32 info[8] = {0, 0, h - 1, w - 1, 0, 0, h - 1, w - 1};
         memcpy(ps_prinfo, info, sizeof info);
         lastPage = 1;
-        PSPrint(&pw, scene, 0, &page, 1);
+        PSPrint(&pw, f, 0, &page, 1);
         lastPage = 32767;
         std::string err;
         image im;
@@ -128,11 +144,11 @@ protected:
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
     }
-    image screen(int w, int h) {
+    image screen(int w, int h, pspagefunc f = scene) {
         gx::pixport p(w, h);
         p.w.port.portrect = rctg{0, 0, s16(h - 1), s16(w - 1)};
         u32 n = 1;
-        scene(&p.w, &n);
+        f(&p.w, &n);
         XSync(display, False);
         image im;
         im.w = w;
@@ -169,6 +185,53 @@ TEST_F(WinPrint, ScreenAndPrintAgreeAtProbes) {
         EXPECT_GT(ink, 10);
         EXPECT_FALSE(dark(im->at(40, 150)));
     }
+}
+
+TEST_F(WinPrint, BarsAgreeAtTheirCorners) {
+    for (s16 r = 0; r < 2; ++r)
+        for (s16 c = 2; c < 5; ++c) num(ws, r, c, (r + 1) * (c - 1));
+    graf bars{};
+    blk data{0, 1, 2, 4};
+    grafcreate(&bars, &data);
+    bars.data = data;
+    bars.collabels = bars.rowlabels = blk{BLK_NONE, 0, 0, 0};
+    bars.legend.position = TB_HIDDEN;
+    bars.databrush.color = drsetpattern(bars.databrush.color, 0);  // a white data area
+    bars.axes[AX_VALUE].majorpen.color = drsetpattern(bars.axes[AX_VALUE].majorpen.color, 0);  // no blue grid
+    bars.chartrect = rctg{0, 0, 4300, 4300};
+    bar_graf = &bars;
+    barworld();
+    graflayout(&bars);
+    ASSERT_EQ(bars.error, 0);
+    ASSERT_EQ(bars.toosmall, 0);
+    traninit(&bars, 0);
+    s32 boff = tranaxs0(60 * 0.005 / 3) - tranaxs0(0);
+    DSetWorldOff();
+    image a = screen(300, 300, barscene), b = print(300, 300, barscene);
+    // each bar: ink of its series colour inside, near its four corners
+    for (s32 s = 0; s < 2; ++s)
+        for (s32 p = 0; p < 3; ++p) {
+            SCOPED_TRACE(testing::Message() << "series " << s << " point " << p);
+            barworld();
+            s32 c = tranaxs0(p + (s + 1) / 3.0);
+            s16 x0 = w2vx(s16(c - boff)), x1 = w2vx(s16(c + boff));
+            s16 y0 = w2vy(tranaxs1(0)), y1 = w2vy(tranaxs1((s + 1) * (p + 1)));
+            DSetWorldOff();
+            auto ink = s == 0 ? red : blue;
+            for (const image *im : {&a, &b}) {
+                SCOPED_TRACE(im == &a ? "screen" : "print");
+                int xs[2] = {std::min(x0, x1) + 2, std::max(x0, x1) - 2}, ys[2] = {std::min(y0, y1) + 2, std::max(y0, y1) - 2};
+                for (int x : xs)
+                    for (int y : ys) EXPECT_TRUE(ink(im->at(x, y))) << x << "," << y;
+                EXPECT_FALSE(ink(im->at(std::max(x0, x1) + 3, (y0 + y1) / 2))) << [&] {
+                    std::string row;
+                    for (int x = std::min(x0, x1) - 5; x < std::max(x0, x1) + 8; ++x)
+                        row += red(im->at(x, (y0 + y1) / 2)) ? 'r' : blue(im->at(x, (y0 + y1) / 2)) ? 'b' : '.';
+                    return row + " x0 " + std::to_string(x0) + " x1 " + std::to_string(x1);
+                }();
+            }
+        }
+    if_free(&bars.series);
 }
 
 }  // namespace
