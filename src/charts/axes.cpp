@@ -258,7 +258,8 @@ u16 axistitle(graf *g, s16 i, rctg *out) {
     axis &a = g->axes[i];
     gsize sz{};
     if (!a.use || !a.display || !textsize(&a.title, &sz)) return 0;
-    const rctg &d = g->datarect, &in = g->innerplot;
+    // high-low titles go along the sub-plot's cell
+    const rctg &d = g->datarect, &in = g->graftype == GT_HIGHLOW ? subp_pwnd : g->innerplot;
     rctg r{};
     if (horizontal(a)) {
         r.left = s16((s32(d.left) + d.right - sz.width) / 2);

@@ -160,6 +160,11 @@ struct graf {
     rctg datarect;   // inside the axes and their labels
     cellstyle labelstyle; // style of the data block's first cell
     s16 labelheight;      // ascent of its font in world units
+    // High-low sub-plots: the largest distances between a cell's edges and
+    // its data rectangle's (lower, left, upper, right), and whether any
+    // sub-plot turned its category labels.
+    s16 hlmargin[4];
+    u16 hlturned;
 };
 
 // Chart types (graftype).
@@ -357,3 +362,25 @@ u16 pieoffs(u16 mode, s16 angle, s16 elevation, s16 radius, s16 explode, s16 mar
 // lists when they were allocated (more than 32 series).
 void pie3_freelists();
 u16 pie3rend(graf *g, coor centre, s16 point, lstr text, coor pick, s16 mode, s16 knob);
+
+// ---- High-low charts (hilo.cpp) -------------------------------------------------------------
+
+// The current sub-plot cell.
+extern rctg subp_pwnd;
+void hilolayo(graf *g);
+void hilorend(graf *g);
+void subppwnd(graf *g, s16 series);
+void hilorang(seri *s, s16 points, double *max, double *min);
+
+// ---- Polar charts (polar.cpp) ----------------------------------------------------------------
+
+void polelayo(graf *g);
+void polerend(graf *g);
+u16 polelabl(graf *g, coor pick, u16 mode, u16 knob);
+void loadpole(graf *g);
+void tranpole(double *r, s16 degrees, coor *out);
+void splinepole(double *r, double *theta, s16 steps);
+void poleaxes(graf *g);
+void polecirc(s16 radius);
+// Whole degrees 0-359 of an angle in radians, halves away from zero.
+s16 poledegrees(double theta);

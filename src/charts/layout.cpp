@@ -13,15 +13,15 @@
 const graftypefn graf_layouts[GT_LAST + 1] = {
     comblayo, comblayo, comblayo, comblayo, comblayo,  // 0-4
     nullptr,  nullptr,  nullptr,  nullptr,  nullptr,   // 5-9
-    pieslayo, pieslayo, nullptr,  nullptr,             // 10-13
-    cartlayo, nullptr,  cartlayo, nullptr,             // 14-17
+    pieslayo, pieslayo, hilolayo, nullptr,             // 10-13
+    cartlayo, nullptr,  cartlayo, polelayo,            // 14-17
     nullptr,  nullptr,  nullptr,                       // 18-20
 };
 const graftypefn graf_renders[GT_LAST + 1] = {
     combrend, combrend, combrend, combrend, combrend,  // 0-4
     nullptr,  nullptr,  nullptr,  nullptr,  nullptr,   // 5-9
-    piesdraw, piesdraw, nullptr,  nullptr,             // 10-13
-    cartrend, nullptr,  cartrend, nullptr,             // 14-17
+    piesdraw, piesdraw, hilorend, hilorend,            // 10-13
+    cartrend, nullptr,  cartrend, polerend,            // 14-17
     nullptr,  nullptr,  nullptr,                       // 18-20
 };
 

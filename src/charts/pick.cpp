@@ -145,8 +145,19 @@ u16 picksubp(graf *g, coor p, u16 *part, u16 *index) {
 
 u16 pickplot(graf *g, coor p, u16 *part, u16 *index) {
     s16 t = g->graftype;
+    if (t == GT_HIGHLOW) {
+        s32 n = g->series ? std::min<s32>(g->nseries, g->seriescap) : 0;
+        for (s32 s = 0; s < n; ++s) {
+            subppwnd(g, s16(s));
+            if (picksubp(g, p, part, index) && *part != GP_PLOT) return 1;
+        }
+        *index = 0;
+        *part = !g->toosmall && inrect(g->plotrect, p) ? GP_PLOT : 0;
+        return *part ? 1 : 0;
+    }
     bool pies = t == GT_PIE || t == GT_PIE3D;
-    if (((t >= 0 && t <= 4 && pickslab(g, device(p), 1, 0)) || (pies && piesrend(g, device(p), 1, 0)))) {
+    if ((t >= 0 && t <= 4 && pickslab(g, device(p), 1, 0)) || (pies && piesrend(g, device(p), 1, 0)) ||
+        (t == GT_POLAR && !g->toosmall && (loadpole(g), polelabl(g, device(p), 1, 0)))) {
         *part = GP_VALUELABELS;
         *index = 0;
         return 1;
@@ -264,15 +275,25 @@ void slctgraf(graf *g, s16 part, s16 index, u16 show) {
         if (automatic && !small) corners(g->plotrect, show);
         return;
     case GP_AXIS:
-        if (!small) slctaxis(g, index, show);
+    case GP_AXISTITLE: {
+        if (small) return;
+        auto one = [&]() { part == GP_AXIS ? slctaxis(g, index, show) : slctatit(g, index, show); };
+        if (g->graftype != GT_HIGHLOW) return one();
+        s32 n = g->series ? std::min<s32>(g->nseries, g->seriescap) : 0;
+        for (s32 s = 0; s < n; ++s) {
+            subppwnd(g, s16(s));
+            one();
+        }
         return;
-    case GP_AXISTITLE:
-        if (!small) slctatit(g, index, show);
-        return;
+    }
     default:
         if (small) return;
         if (g->graftype >= 0 && g->graftype <= 4) pickslab(g, 0, 2, show);
         if (g->graftype == GT_PIE || g->graftype == GT_PIE3D) piesrend(g, 0, 2, show);
+        if (g->graftype == GT_POLAR) {
+            loadpole(g);
+            polelabl(g, 0, 2, show);
+        }
         return;
     }
 }

@@ -235,14 +235,14 @@ TEST_F(Charts2D, LayersStepsAndCombinationKinds) {
     cells({{1, NA, 5, NA, 2, 3, NA, 7}});
     make(GT_LAYER, blk{0, 0, 0, 7});
     draw();
-    EXPECT_EQ(recorder_count("SDrawPolygon"), 3);  // 1, the lone 5 and the run 2, 3; not the 7 at the end
+    EXPECT_EQ(int(calls("SDrawPolygon").size()), 3);  // 1, the lone 5 and the run 2, 3; not the 7 at the end
     // steps: overlapping neighbours share the outer parts of their edge
     cells({{2, 6, 4}}, 2);
     make(GT_STEP, blk{2, 2, 0, 2});
     graflayout(&g);
     g.series[0].fill.color = drsetpattern(g.series[0].fill.color, 0);
     draw();
-    EXPECT_GE(recorder_count("SLineTo"), 10);
+    EXPECT_GE(int(calls("SLineTo").size()), 10);
     // combination: kinds 0-3 draw, other kinds nothing
     cells({{1, 2}, {2, 3}, {3, 4}, {4, 5}, {5, 6}}, 3);
     make(GT_COMBINATION, blk{3, 7, 0, 1});
@@ -250,8 +250,8 @@ TEST_F(Charts2D, LayersStepsAndCombinationKinds) {
     ASSERT_GE(g.seriescap, 5);
     for (s16 i = 0; i < 5; ++i) g.series[i].kind = i == 4 ? 9 : i;
     draw();
-    EXPECT_GT(recorder_count("SDrawRect"), 0);
-    EXPECT_GT(recorder_count("SDrawPolygon"), 0);
+    EXPECT_GT(int(calls("SDrawRect").size()), 0);
+    EXPECT_GT(int(calls("SDrawPolygon").size()), 0);
 }
 
 TEST_F(Charts2D, WorkBuffersAllocateOnlyPastTheirFixedSize) {
@@ -282,7 +282,7 @@ TEST_F(Charts2D, AnAbortStillDrawsTheDataEdges) {
     grafrender(&g);
     loop_test_abort_after(-1);
     for (const auto &r : calls("SDrawRect")) EXPECT_EQ(r.find(",3,3"), std::string::npos) << r;  // no bars
-    EXPECT_GT(recorder_count("SLineTo"), 0);  // axis lines
+    EXPECT_GT(int(calls("SLineTo").size()), 0);  // axis lines
 }
 
 TEST_F(Charts2D, XYSeriesSkipTextAndScaleOnTheirAxis) {
@@ -299,7 +299,7 @@ TEST_F(Charts2D, XYSeriesSkipTextAndScaleOnTheirAxis) {
     auto lines = calls("SLineTo");
     EXPECT_NE(std::find(lines.begin(), lines.end(), p(1, 10)), lines.end());
     EXPECT_NE(std::find(lines.begin(), lines.end(), p(2, 30)), lines.end());
-    EXPECT_EQ(recorder_count("SDrawOval"), 0);  // shape 0: no markers
+    EXPECT_EQ(int(calls("SDrawOval").size()), 0);  // shape 0: no markers
     // value axis 2 of a series scales on the right
     g.series[0].valueaxis = 2;
     graflayout(&g);
