@@ -165,6 +165,15 @@ struct graf {
     // sub-plot turned its category labels.
     s16 hlmargin[4];
     u16 hlturned;
+    // Not stored: the three-dimensional box of the last layout (world
+    // units; points y, x, z).
+    coor3d box3lo, box3hi; // box and label room
+    s32 scal3;             // text scale the layout settled on
+    s16 ext3y, ext3x, ext3z;
+    s16 base3;             // bottom of the base slab (0 or below)
+    s16 delx3, dely3;      // one division along x and y, at least 1
+    double delz3;          // world units per value unit
+    s16 nx3, ny3;          // divisions along x and y
 };
 
 // Chart types (graftype).
