@@ -291,13 +291,8 @@ void axeslayo(graf *g) {
     if (type != GT_HIGHLOW) {
         g->innerplot = g->plotrect;
         if (!g->toosmall && textframed(&g->plot)) {
-            rctg t{};
-            DQryBorderTotal(&g->plot, &t);
-            s32 m = g->margin;
-            rctg &in = g->innerplot;
-            in = rctg{sat(in.top + t.top + m), sat(in.left + t.left + m), sat(in.bottom - t.bottom - m),
-                      sat(in.right - t.right - m)};
-            g->toosmall = grafsmall(in);
+            g->innerplot = plotinset(g);
+            g->toosmall = grafsmall(g->innerplot);
         }
     }
     if (!g->toosmall) {

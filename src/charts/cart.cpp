@@ -72,29 +72,11 @@ void cartrend(graf *g) {
             SSetPen(sr.line.color, sr.line.back, sr.line.width);
             s16 steps = sr.smoothing ? 10 : 1;
             DGroupOpen();
-            bool run = false;
-            coor last = 0;
+            linerun run{steps};
             for (s32 p = 0; p < np; ++p) {
                 double x, y;
                 bool has = pointof(g, s, p, &x, &y);
-                coor c = has ? where(x, y) : 0;
-                if (has && p != np - 1) {
-                    if (!run) {
-                        splineload(c), splineload(c), splineload(c);
-                        run = true;
-                    } else {
-                        splinedraw(steps, c);
-                    }
-                    last = c;
-                } else if (run) {
-                    if (has) splinedraw(steps, c), last = c;
-                    splinedraw(steps, last);
-                    splinedraw(steps, last);
-                    run = false;
-                } else if (has) {
-                    SMoveTo(c);
-                    SLineTo(c);
-                }
+                run.point(has, p == np - 1, has ? where(x, y) : 0);
             }
             DGroupClose();
         }

@@ -342,6 +342,18 @@ void slctcoor(coor p, u16 show, u16 world);
 
 // ---- Bar, line, layer, step and combination charts (comb.cpp) -------------------------
 
+// A line through points in order: runs of points with values drawn as
+// polylines (1 step) or splines with tripled ends, a lone point as a dot.
+struct linerun {
+    s16 steps;
+    bool open = false;
+    coor last = 0;
+    void point(bool has, bool lastpoint, coor c);
+};
+// The inner plot rectangle: the plot inset by its border and the margin
+// when the border has a frame or a fill.
+rctg plotinset(graf *g);
+
 void comblayo(graf *g);
 void combrend(graf *g);
 u16 pickslab(graf *g, coor pick, u16 mode, u16 knob);

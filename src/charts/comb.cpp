@@ -187,6 +187,30 @@ u16 combbar(graf *g, s16 s, u16 draw, coor pick, s16 mode, s16 knob) {
     return 0;
 }
 
+} // namespace
+
+void linerun::point(bool has, bool lastpoint, coor c) {
+    if (has && !lastpoint) {
+        if (!open) {
+            splineload(c), splineload(c), splineload(c);
+            open = true;
+        } else {
+            splinedraw(steps, c);
+        }
+        last = c;
+    } else if (open) {
+        if (has) splinedraw(steps, c), last = c;
+        splinedraw(steps, last);
+        splinedraw(steps, last);
+        open = false;
+    } else if (has) {
+        SMoveTo(c);
+        SLineTo(c);
+    }
+}
+
+namespace {
+
 u16 combline(graf *g, s16 s, u16 draw, coor pick, s16 mode, s16 knob) {
     const seri &sr = g->series[s];
     s16 steps = sr.smoothing ? 10 : 1;
@@ -195,29 +219,8 @@ u16 combline(graf *g, s16 s, u16 draw, coor pick, s16 mode, s16 knob) {
     auto point = [&](s32 p) { return mkcoor(tranaxs0(p + d), at(g, s, p).end); };
     if (draw) {
         usepen(sr.line);
-        bool run = false;
-        coor last = 0;
-        for (s32 p = 0; p < np; ++p) {
-            bool has = at(g, s, p).base != NOVALUE;
-            coor c = point(p);
-            if (has && p != np - 1) {
-                if (!run) {
-                    splineload(c), splineload(c), splineload(c);
-                    run = true;
-                } else {
-                    splinedraw(steps, c);
-                }
-                last = c;
-            } else if (run) {
-                if (has) splinedraw(steps, c), last = c;
-                splinedraw(steps, last);
-                splinedraw(steps, last);
-                run = false;
-            } else if (has) {
-                SMoveTo(c);
-                SLineTo(c);
-            }
-        }
+        linerun run{steps};
+        for (s32 p = 0; p < np; ++p) run.point(at(g, s, p).base != NOVALUE, p == np - 1, point(p));
         symbrec m{sr.mark.color, s16(sr.mark.width), s16(sr.mark.size)};
         if (symbshape(&m))
             for (s32 p = 0; p < np; ++p)

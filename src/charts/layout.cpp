@@ -75,6 +75,16 @@ bool hasroom(const textblk &t) { return t.r.right > t.r.left; }
 
 } // namespace
 
+rctg plotinset(graf *g) {
+    rctg in = g->plotrect;
+    if (!textframed(&g->plot)) return in;
+    rctg t{};
+    DQryBorderTotal(&g->plot, &t);
+    s32 m = g->margin;
+    return rctg{sat(in.top + t.top + m), sat(in.left + t.left + m), sat(in.bottom - t.bottom - m),
+                sat(in.right - t.right - m)};
+}
+
 u16 grafsmall(const rctg &r) { return s32(r.right) - r.left < 720 || s32(r.bottom) - r.top < 720 ? 1 : 0; }
 
 void graflayout(graf *g) {

@@ -73,6 +73,16 @@ marker markerof(const seri &s, s32 index, bool automatic) {
     return m;
 }
 
+// A key or level swatch: the series' fill, framed by its outline pen.
+void swatch(const seri &s, const rctg &r) {
+    SSetBrush(s.fill.color, s.fill.back);
+    DFillRectangle(r);
+    if (drpattern(s.outline.color)) {
+        SSetPen(s.outline.color, s.outline.back, s.outline.width);
+        DFrameRectangle(r);
+    }
+}
+
 void drawmarker(const marker &m, coor at) {
     symbrec r{m.color, s16(m.width), s16(m.size)};
     symbol(&r, at);
@@ -284,14 +294,7 @@ void legdrend(graf *g) {
                 SJustifyText(mkcoor(sat(in.left + kw + 10 * fs), sat(y)), t, 4);
                 if (last) break;
                 s32 y2 = in.top + (j + 1) * (s32(in.bottom) - in.top) / major;
-                rctg sw{sat(y), in.left, sat(y2), sat(in.left + kw)};
-                const seri &s = g->series[j];
-                SSetBrush(s.fill.color, s.fill.back);
-                DFillRectangle(sw);
-                if (drpattern(s.outline.color)) {
-                    SSetPen(s.outline.color, s.outline.back, s.outline.width);
-                    DFrameRectangle(sw);
-                }
+                swatch(g->series[j], rctg{sat(y), in.left, sat(y2), sat(in.left + kw)});
             } else {
                 s32 x = in.left + j * (s32(in.right) - in.left) / major;
                 coor at = mkcoor(sat(x), sat(in.bottom - kw - 10 * fs));
@@ -301,14 +304,7 @@ void legdrend(graf *g) {
                     SJustifyText(at, t, 9);
                 if (last) break;
                 s32 x2 = in.left + (j + 1) * (s32(in.right) - in.left) / major;
-                rctg sw{sat(in.bottom - kw), sat(x), in.bottom, sat(x2)};
-                const seri &s = g->series[j];
-                SSetBrush(s.fill.color, s.fill.back);
-                DFillRectangle(sw);
-                if (drpattern(s.outline.color)) {
-                    SSetPen(s.outline.color, s.outline.back, s.outline.width);
-                    DFrameRectangle(sw);
-                }
+                swatch(g->series[j], rctg{sat(in.bottom - kw), sat(x), in.bottom, sat(x2)});
             }
         }
         DGroupClose();
@@ -338,13 +334,7 @@ void legdrend(graf *g) {
         } else if (l.keykind == 4) {
             drawmarker(markerof(s, i, true), centre);
         } else {
-            rctg box{sat(y - k / 2), sat(x), sat(y - k / 2 + k), sat(x + k)};
-            SSetBrush(s.fill.color, s.fill.back);
-            DFillRectangle(box);
-            if (drpattern(s.outline.color)) {
-                SSetPen(s.outline.color, s.outline.back, s.outline.width);
-                DFrameRectangle(box);
-            }
+            swatch(s, rctg{sat(y - k / 2), sat(x), sat(y - k / 2 + k), sat(x + k)});
         }
         SSetFont(&st.font);
         SJustifyText(mkcoor(sat(x + kw + k / 2), sat(y)), t, 4);

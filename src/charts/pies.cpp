@@ -232,13 +232,7 @@ void pieslayo(graf *g) {
     g->pie.titleoffset = 0;
     if (!g->toosmall) {
         rctg &in = g->innerplot;
-        in = g->plotrect;
-        if (textframed(&g->plot)) {
-            rctg t{};
-            DQryBorderTotal(&g->plot, &t);
-            in = rctg{sat(in.top + t.top + m), sat(in.left + t.left + m), sat(in.bottom - t.bottom - m),
-                      sat(in.right - t.right - m)};
-        }
+        in = plotinset(g);
         s32 w = s32(in.right) - in.left, h = s32(in.bottom) - in.top;
         s32 t = titled(g) ? m + g->pie.titleheight : 0;
         s16 cols = 1, rows = 1;

@@ -117,12 +117,8 @@ void polecirc(s16 r) { ring(r); }
 void polelayo(graf *g) {
     rctg &in = g->innerplot;
     in = g->plotrect;
-    s32 m = g->margin;
     if (!g->toosmall && textframed(&g->plot)) {
-        rctg t{};
-        DQryBorderTotal(&g->plot, &t);
-        in = rctg{sat(in.top + t.top + m), sat(in.left + t.left + m), sat(in.bottom - t.bottom - m),
-                  sat(in.right - t.right - m)};
+        in = plotinset(g);
         if (grafsmall(in)) {
             g->toosmall = 1;
             if (!g->manual) g->plotrect = in = g->chartrect;

@@ -14,6 +14,7 @@
 #include "lib/ustr.h"
 #include "shell/event.h"
 #include "shell/window.h"
+#include "chart_fixture.h"
 #include "support/recorder.h"
 
 #include <X11/Xlib.h>
@@ -35,49 +36,11 @@ std::string rect(s32 t, s32 l, s32 b, s32 r, int f, int g) {
     return s;
 }
 
-class Charts2D : public MainSheetTest {
+class Charts2D : public ChartTest {
 protected:
-    graf g{};
-    void SetUp() override {
-        MainSheetTest::SetUp();
-        charts_reset();
-        recorder_install();
-        recorder_port.port.portrect = rctg{0, 0, 30000, 30000};
-        // world twips onto the port at its resolution
-        DSetViewport(rctg{0, 0, 2000, 2000});
-        DSetWorld(rctg{0, 0, 30000, 30000}, 0);
-        DSetWorldOn();
-        clippictws = ws;
-    }
-    void TearDown() override {
-        vxfailalloc(-1);
-        if_free(&g.series);
-        charts_reset();
-        graphics_reset();
-        clippictws = nullptr;
-        MainSheetTest::TearDown();
-    }
-    // Rows of numbers from (0, 0); nan leaves the cell empty.
-    void cells(const std::vector<std::vector<double>> &rows, s16 r0 = 0) {
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c)
-                if (rows[r][c] == rows[r][c]) num(ws, s16(r0 + r), s16(c), rows[r][c]);
-    }
-    void make(s16 type, blk data, rctg where = rctg{0, 0, 6000, 9000}) {
-        if_free(&g.series);
-        g = graf{};
-        g.graftype = type;
-        grafcreate(&g, &data);
-        g.data = data;
-        g.collabels = g.rowlabels = none;
-        g.chartrect = where;
-        g.legend.position = TB_HIDDEN;
-    }
+    void make(s16 type, blk data, rctg where = rctg{0, 0, 6000, 9000}) { ChartTest::make(type, data, 1, where); }
     void draw() {
-        graflayout(&g);
-        ASSERT_EQ(g.error, 0);
-        recorder_clear();
-        grafrender(&g);
+        ChartTest::draw();
         traninit(&g, 0);
     }
 };
@@ -342,7 +305,9 @@ TEST_F(Charts2D, LegendListsAndWraps) {
     EXPECT_GT(g.legend.columns, 1);
     s32 rowsn = g.legend.rows;
     s32 H = s32(g.legend.inner.bottom) - g.legend.inner.top;
-    if (rowsn > 1) EXPECT_GE((H - k * rowsn) / (rowsn - 1), k / 2);
+    if (rowsn > 1) {
+        EXPECT_GE((H - k * rowsn) / (rowsn - 1), k / 2);
+    }
     // 3 entries in a tall chart: one key apart, centred
     make(GT_BAR, blk{0, 2, 0, 2}, rctg{0, 0, 20000, 9000});
     g.legend.position = 1;

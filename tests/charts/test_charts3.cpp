@@ -13,6 +13,7 @@
 #include "lib/marker.h"
 #include "lib/ustr.h"
 #include "lib/zmath.h"
+#include "chart_fixture.h"
 #include "support/recorder.h"
 
 namespace {
@@ -38,48 +39,10 @@ std::vector<std::vector<int>> parsed(const std::string &slot) {
     return v;
 }
 
-class Charts3 : public MainSheetTest {
+class Charts3 : public ChartTest {
 protected:
-    graf g{};
-    void SetUp() override {
-        MainSheetTest::SetUp();
-        charts_reset();
-        recorder_install();
-        recorder_port.port.portrect = rctg{0, 0, 30000, 30000};
-        DSetViewport(rctg{0, 0, 2000, 2000});
-        DSetWorld(rctg{0, 0, 30000, 30000}, 0);
-        DSetWorldOn();
-        clippictws = ws;
-    }
-    void TearDown() override {
-        vxfailalloc(-1);
-        if_free(&g.series);
-        charts_reset();
-        graphics_reset();
-        clippictws = nullptr;
-        MainSheetTest::TearDown();
-    }
-    void cells(const std::vector<std::vector<double>> &rows, s16 r0 = 0) {
-        for (size_t r = 0; r < rows.size(); ++r)
-            for (size_t c = 0; c < rows[r].size(); ++c)
-                if (rows[r][c] == rows[r][c]) num(ws, s16(r0 + r), s16(c), rows[r][c]);
-    }
     void make(s16 type, blk data, u8 mode = 1, rctg where = rctg{0, 0, 9000, 9000}) {
-        if_free(&g.series);
-        g = graf{};
-        g.graftype = type;
-        grafcreate(&g, &data);
-        g.data = data;
-        g.seriesmode = mode;
-        g.collabels = g.rowlabels = none;
-        g.chartrect = where;
-        g.legend.position = TB_HIDDEN;
-    }
-    void draw() {
-        graflayout(&g);
-        ASSERT_EQ(g.error, 0);
-        recorder_clear();
-        grafrender(&g);
+        ChartTest::make(type, data, mode, where);
     }
 };
 
@@ -231,8 +194,12 @@ TEST_F(Charts3, ThreeDimensionalPies) {
         s32 t = s32((s64(icos(elev)) * (r / 10)) >> 14), ry = s32((s64(isin(elev)) * r) >> 14);
         EXPECT_EQ(pie_tovl.bottom - pie_tovl.top, 2 * ry);
         EXPECT_EQ(pie_tovl.top - pie_bovl.top, 2 * t);
-        if (elev == 90) EXPECT_EQ(t, 0);
-        if (elev == 0) EXPECT_EQ(2 * t, 2 * (r / 10));
+        if (elev == 90) {
+            EXPECT_EQ(t, 0);
+        }
+        if (elev == 0) {
+            EXPECT_EQ(2 * t, 2 * (r / 10));
+        }
         // slices 0-200 and 200-360: two polygons of top faces (arcs) then faces
         EXPECT_GT(int(parsed("SDrawPolygon").size()), 2);
     }
