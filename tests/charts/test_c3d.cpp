@@ -1,7 +1,8 @@
 // Three-dimensional charts: the box layout and view, the solids of types
 // 5 to 9, walls, axes, titles and picking, through the recording driver.
-#include <algorithm>
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <cmath>
 #include <cstdio>
@@ -73,9 +74,6 @@ struct C3D : EngineTest {
         ws = sheet(("Case" + std::to_string(++n)).c_str());
         clippictws = ws;
     }
-    // Cell texts are shown as the sheet window formats them (the title
-    // cells hold their own texts).
-    static void titles() {}
     static void mapping() {
         DSetViewport(rctg{0, 0, 479, 639});
         DSetWorld(rctg{0, 0, 7200, 9600}, 0);
@@ -240,7 +238,6 @@ TEST_F(C3D, ZeroLabelHeightAndScaleCountAsOne) {
 TEST_F(C3D, LongValueTitleGrowsTheBoxBelowAndAbove) {
     fill(2, 2, [](s16 r, s16 c) { return r + c + 1; });
     ASSERT_TRUE(text(ws, 5, 0, "Value"));
-    titles();
     ws->styles[0].points = 100;  // a padding longer than the axis
     make(5, 2, 2);
     axis &va = g.axes[AX_VALUE];
@@ -712,7 +709,6 @@ TEST_F(C3D, SurfaceWithoutBoxFlagHasNoLabelPassesAndGridsAtTheSlab) {
 TEST_F(C3D, AxisPointsAndTitlesPick) {
     fill(2, 3, [](s16 r, s16 c) { return r + c + 1; });
     ASSERT_TRUE(text(ws, 5, 0, "Categories"));
-    titles();
     make(5, 2, 3);
     axis &ca = g.axes[AX_CATEGORY];
     ca.title.source = blk{5, 5, 0, 0};
