@@ -316,4 +316,31 @@ TEST_F(Charts3, PolarSpokesAndMarkers) {
     EXPECT_GE(parsed("SDrawOval").size() + parsed("SDrawRect").size() + parsed("SDrawPolygon").size(), ovals);
 }
 
+TEST_F(Charts3, RingLabelsOnTheDiagonal) {
+    cells({{1, 0}, {2, 1}, {3, 2}});
+    make(GT_POLAR, blk{0, 2, 0, 1}, 3);
+    axis &a = g.axes[AX_VALUE];
+    a.manual = 1, a.minimum = 0, a.maximum = 3, a.majordiv = 3, a.minordiv = 1;
+    g.valuelabel.fill = drsetpattern(g.valuelabel.fill, 0);  // unframed labels: the text at the point
+    g.valuelabel.fillback &= 0x00FFFFFF;
+    draw();
+    loadpole(&g);
+    s32 R = graf_trn0.length, w = g.axes[AX_CATEGORY].axispen.width;
+    s32 cx = (s32(g.innerplot.left) + g.innerplot.right) >> 1, cy = (s32(g.innerplot.top) + g.innerplot.bottom) >> 1;
+    auto texts = parsed("SJustifyText");
+    ASSERT_GE(texts.size(), 4u);  // rings 0-3, drawn last
+    texts.erase(texts.begin(), texts.end() - 4);
+    for (s32 i = 0; i <= 3; ++i) {
+        s32 ri = s32(std::trunc(double(i) * R / 3 + 0.5)), d = s32(ri * 0.707 + 0.5);
+        EXPECT_EQ(texts[size_t(i)][0], cx + d + w) << i;
+        EXPECT_EQ(texts[size_t(i)][1], cy + d + w) << i;
+    }
+    // the lines are clipped to the inner plot, the rings are not
+    const auto &log = recorder_log();
+    auto clip = std::find_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("SIntClipRect(", 0) == 0; });
+    ASSERT_NE(clip, log.end());
+    auto firstoval = std::find_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("SDrawOval(", 0) == 0; });
+    EXPECT_LT(firstoval - log.begin(), clip - log.begin());
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 // points within a pixel.
 #include "graphics/xport.h"
 
+#include <cmath>
 #include <cstdlib>
 #include <algorithm>
 #include <cstring>
@@ -232,6 +233,54 @@ TEST_F(WinPrint, BarsAgreeAtTheirCorners) {
             }
         }
     if_free(&bars.series);
+}
+
+TEST_F(WinPrint, PieSlicesAgreeAtTheirAngles) {
+    // one pie: a red quarter from 0 to 90 degrees, the rest blue
+    num(ws, 10, 0, 1);
+    num(ws, 10, 1, 3);
+    graf pie{};
+    blk data{10, 10, 0, 1};
+    grafcreate(&pie, &data);
+    pie.graftype = GT_PIE;
+    pie.data = data;
+    pie.collabels = pie.rowlabels = blk{BLK_NONE, 0, 0, 0};
+    pie.legend.position = TB_HIDDEN;
+    pie.chartrect = rctg{0, 0, 4300, 4300};
+    bar_graf = &pie;
+    barworld();
+    graflayout(&pie);
+    ASSERT_EQ(pie.error, 0);
+    ASSERT_EQ(pie.series[0].fill.color & 0xFFFFFF, redrgb & 0xFFFFFF);
+    const rctg &in = pie.innerplot;
+    s32 cx = (s32(in.left) + in.right) / 2, cy = (s32(in.top) + in.bottom) / 2, r = pie.pie.radius;
+    ASSERT_GT(r, 400);
+    auto at = [&](double deg, double frac, s16 *x, s16 *y) {
+        barworld();
+        *x = w2vx(s16(cx + std::cos(deg * M_PI / 180) * r * frac));
+        *y = w2vy(s16(cy + std::sin(deg * M_PI / 180) * r * frac));
+        DSetWorldOff();
+    };
+    DSetWorldOff();
+    image a = screen(300, 300, barscene), b = print(300, 300, barscene);
+    for (const image *im : {&a, &b}) {
+        SCOPED_TRACE(im == &a ? "screen" : "print");
+        const struct {
+            double deg;
+            bool isred;
+        } probes[] = {{45, true}, {5, true}, {85, true}, {95, false}, {200, false}, {355, false}};
+        for (const auto &p : probes) {
+            s16 x, y;
+            at(p.deg, 0.6, &x, &y);
+            EXPECT_EQ(red(im->at(x, y)), p.isred) << p.deg;
+            EXPECT_EQ(blue(im->at(x, y)), !p.isred) << p.deg;
+        }
+        // nothing outside the rim
+        s16 x, y;
+        at(45, 1.2, &x, &y);
+        EXPECT_FALSE(red(im->at(x, y)) || blue(im->at(x, y)));
+    }
+    if_free(&pie.series);
 }
 
 }  // namespace
