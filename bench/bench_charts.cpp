@@ -114,38 +114,50 @@ u16 page(wind *, u32 *) {
 }
 s32 drop(char *const[]) { return 0; }
 
+// A print job whose pages draw one chart, into a dropped print file.
+struct printjob {
+    std::vector<char> buf = std::vector<char>(PS_BUFSIZE);
+    prtinfo printer{};
+    u8 data[1034] = {};
+    prpage pg{{0, 0, 0, 0}, 0, 0, 1034, 8, 0, data};
+    printjob() {
+        printer.name = const_cast<char *>("lp");
+        printer.flags = PRT_COLOUR;
+        printer.fonts = const_cast<char **>(fonts);
+        printer_table = &printer;
+        tot_printers = 1;
+        printer_ind = 0;
+        ps_run_command = drop;
+        drvr_prbuf = buf.data();
+        data[2] = 1;
+        data[4] = 100;
+        const s32 info[8] = {0, 0, 1099, 849, 0, 0, 1099, 849};
+        memcpy(ps_prinfo, info, sizeof info);
+        zerowind.port.portrect = rctg{0, 0, 799, 1199};
+        curwin = &zerowind;
+        world();
+    }
+    void run(benchmark::State &state, graf *g) {
+        printing = g;
+        wind pw{};
+        for (auto _ : state) {
+            lastPage = 1;
+            PSPrint(&pw, page, 0, &pg, 1);
+        }
+        lastPage = 32767;
+    }
+    ~printjob() {
+        drvr_prbuf = nullptr;
+        printer_table = nullptr;
+        tot_printers = 0;
+    }
+};
+
 void BM_PostScript(benchmark::State &state, s16 type, bool bars, bool smooth) {
     if (!sheet()) return state.SkipWithError("no commands file");
-    std::vector<char> buf(PS_BUFSIZE);
-    prtinfo printer{};
-    printer.name = const_cast<char *>("lp");
-    printer.flags = PRT_COLOUR;
-    printer.fonts = const_cast<char **>(fonts);
-    printer_table = &printer;
-    tot_printers = 1;
-    printer_ind = 0;
-    ps_run_command = drop;
-    drvr_prbuf = buf.data();
-    u8 data[1034] = {};
-    data[2] = 1;
-    data[4] = 100;
-    prpage pg{{0, 0, 0, 0}, 0, 0, 1034, 8, 0, data};
-    const s32 info[8] = {0, 0, 1099, 849, 0, 0, 1099, 849};
-    memcpy(ps_prinfo, info, sizeof info);
-    zerowind.port.portrect = rctg{0, 0, 799, 1199};
-    curwin = &zerowind;
-    world();
+    printjob job;
     chart c(type, bars ? bar_data() : line_data(), smooth);
-    printing = &c.g;
-    wind pw{};
-    for (auto _ : state) {
-        lastPage = 1;
-        PSPrint(&pw, page, 0, &pg, 1);
-    }
-    lastPage = 32767;
-    drvr_prbuf = nullptr;
-    printer_table = nullptr;
-    tot_printers = 0;
+    job.run(state, &c.g);
 }
 
 BENCHMARK_CAPTURE(BM_Layout, line32000, s16(GT_LINE), false)->Unit(benchmark::kMillisecond);
@@ -241,35 +253,8 @@ void BM_Pixmap3(benchmark::State &state, bool pie) {
 
 void BM_PostScript3(benchmark::State &state, bool pie) {
     if (!sheet3()) return state.SkipWithError("no commands file");
-    std::vector<char> buf(PS_BUFSIZE);
-    prtinfo printer{};
-    printer.name = const_cast<char *>("lp");
-    printer.flags = PRT_COLOUR;
-    printer.fonts = const_cast<char **>(fonts);
-    printer_table = &printer;
-    tot_printers = 1;
-    printer_ind = 0;
-    ps_run_command = drop;
-    drvr_prbuf = buf.data();
-    u8 data[1034] = {};
-    data[2] = 1;
-    data[4] = 100;
-    prpage pg{{0, 0, 0, 0}, 0, 0, 1034, 8, 0, data};
-    const s32 info[8] = {0, 0, 1099, 849, 0, 0, 1099, 849};
-    memcpy(ps_prinfo, info, sizeof info);
-    zerowind.port.portrect = rctg{0, 0, 799, 1199};
-    curwin = &zerowind;
-    world();
-    printing = &(pie ? pies3d() : polar())->g;
-    wind pw{};
-    for (auto _ : state) {
-        lastPage = 1;
-        PSPrint(&pw, page, 0, &pg, 1);
-    }
-    lastPage = 32767;
-    drvr_prbuf = nullptr;
-    printer_table = nullptr;
-    tot_printers = 0;
+    printjob job;
+    job.run(state, &(pie ? pies3d() : polar())->g);
 }
 
 BENCHMARK_CAPTURE(BM_Pixmap3, pies3d_36x40, true)->Unit(benchmark::kMillisecond);
