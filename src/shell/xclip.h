@@ -3,8 +3,13 @@
 #pragma once
 #include "lib/vxtypes.h"
 
-// Shows the clipboard viewer window.
-void CBShowClipboard();
+struct wind;
+
+// Shows the clipboard viewer window (raises it when open). 1, or 0 when it
+// cannot be made.
+u16 CBShowClipboard();
+// Leaves the clipboard to its owner.
+void CBClearClipboard();
 // The watcher of the event loop: hands the clipboard sheet over when
 // another client's contents are older than ours, or at once when forced
 // (cut, copy and the editor's paste force it).
@@ -24,8 +29,6 @@ enum { CB_NONE = 0, CB_TEXT = 1, CB_PICTURE = 2 };
 // Puts a counted text (kind 1, internal character set) or a picture
 // (kind 2) on the system clipboard. 1, or 0.
 u16 CBPutClipboard(const void *source, u16 kind);
-// Empties the system clipboard before a new put.
-void CBClearClipboard();
 // What the system clipboard holds: 1 text, 2 a picture, 0 nothing usable.
 u16 CBQryClipboard();
 // Gets the contents when they are of the kind asked for: kind 1 into a
@@ -33,3 +36,14 @@ u16 CBQryClipboard();
 // ends), kind 2 into a picture handle and, when size is given, its
 // height and width in pixels. 1, or 0.
 u16 CBGetClipboard(void *dest, u16 kind, u16 *size);
+
+// The watcher's state: times of the last put, of the owner's time stamp
+// and of the last get; the time-stamp request; calls since the last one.
+extern u32 copy_timestamp, clipboard_timestamp, clipboard_get_time;
+extern u16 callback_requested, callback_complete, cbcount;
+extern u32 cbrequests;  // time-stamp requests made (tests)
+extern wind *maccclipwind;
+// Frees the held pixmaps and clears the state (tests).
+void xclip_reset();
+// The pixmaps held for put pictures, oldest first, into out (4); their number.
+u16 xclip_held_pixmaps(unsigned long *out);
