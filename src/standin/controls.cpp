@@ -94,7 +94,6 @@ void drawfini() { NOTE(drawfini); inpaint = 0; }
 u16 drawset(u8 *a) { NOTEA(drawset, standin_hex(a)); return 1; }
 void drawtextlength(clstr text, double *result) { NOTE(drawtextlength); *result = text ? text[0] : 0; }
 void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
-void hpcteveryinstance(ctdrawfn, ctrl *) { NOTE(hpcteveryinstance); }
 
 // ---- Stored controls and scripted answers --------------------------------
 namespace {

@@ -15,7 +15,6 @@
 #include "standin/controls.h"
 #include "standin/files.h"
 #include "standin/graphics.h"
-#include "standin/help.h"
 #include "standin/objects.h"
 #include "standin/sheetwin.h"
 
@@ -112,7 +111,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_files_reset();
     standin_objects_reset();
     standin_charts_reset();
-    standin_help_reset();
     standin_graphics_reset();
 
     ssinvalidate(nullptr, 1, 2, 3, 32767, 384, 276);
@@ -130,9 +128,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     drawfini();
     EXPECT_EQ(inpaint, 0);
 
-    uchar cmd[] = "\x04Open";
-    hpdocommand(cmd);
-    EXPECT_EQ(standin_help_calls().back(), "hpdocommand(Open)");
 
     // the chart stand-in visits its blocks and stops when told
     graf g{};

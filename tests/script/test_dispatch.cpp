@@ -81,7 +81,6 @@ protected:
         add(standin_files_calls());
         add(standin_objects_calls());
         add(standin_charts_calls());
-        add(standin_help_calls());
         add(standin_controls_calls());
         add(standin_script_calls());
         add(standin_shell_calls());
@@ -93,7 +92,6 @@ protected:
         standin_files_reset();
         standin_objects_reset();
         standin_charts_reset();
-        standin_help_reset();
         standin_controls_reset();
         standin_shell_reset();
     }
@@ -181,7 +179,6 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SCRIPT, 0, "1E 68", "ctcmd(68);scsetscroll()", 1},
         {HELP, 0, "1E 68", "", 0},
         {NONE, 0, "1F 00", "sstimer(00)", 1},
-        {NONE, 0, "20 02 00", "helpcmd(02 00)", 1},
         {SHEET, 0, "21 05", "sssccmd(0,05)", 1},
         {NONE, 0, "22 00 00", "", 0},  // no front script
         // The line is recorded, then fails to compile.

@@ -594,7 +594,7 @@ TEST_F(WinInput, FunctionKeysAndCommands) {
     ASSERT_TRUE(vxt::key(d, "F1"));
     ASSERT_TRUE(vxt::key(d, "ctrl+End"));
     pump(300);
-    EXPECT_EQ(trace(), (lines{"command\thelp", "command\tselect last cell"}));
+    EXPECT_EQ(trace(), (lines{"command\thelp file \"VrlxHelp\"", "command\tselect last cell"}));
     // With a modal dialog counted, F1 does nothing (the key is the dialog's).
     trace_mark = tk::trace_text().size();
     dialog_win = 1;
