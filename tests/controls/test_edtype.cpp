@@ -20,8 +20,6 @@
 #include "engine/parser.h"
 #include "script/decode.h"
 #include "shell/event.h"
-#include "engine/sysclip_util.h"
-#include "standin/shell.h"
 
 namespace {
 using edt::text;
@@ -67,7 +65,6 @@ struct WinEditTyping : edt::Field {
             loaded = loadcmds(name) != 0;
         }
         ASSERT_TRUE(loaded);
-        standin_shell_reset();
     }
     u16 key(ctrl *c, u8 k, u16 mods = 0) { return edkey(c, k, mods, edt::painter); }
     void type(ctrl *c, const std::string &s) {
@@ -142,29 +139,21 @@ TEST_F(WinEditTyping, LockedFieldsRefuseEveryEdit) {
     EXPECT_EQ(edclipboard(c, -1, nullptr), 0);
 }
 
-TEST_F(WinEditTyping, Clipboard) {
-    ASSERT_TRUE(sysclip::open());
+// The clipboard itself is the shell's (tested there with xclip); here the
+// field's side: what is refused, and that nothing changes without one.
+TEST_F(WinEditTyping, ClipboardRefusals) {
     ctrl *c = make("hello world", 300);
-    edselect(c, 0, 5, nullptr);
-    EXPECT_EQ(edclipboard(c, 1, edt::painter), 1);
-    EXPECT_EQ(sysclip::text(), "hello");
-    EXPECT_EQ(edclipboard(c, 0, edt::painter), 1);
-    EXPECT_EQ(text(c), " world");
     edselect(c, 2, 2, nullptr);
     EXPECT_EQ(edclipboard(c, 1, nullptr), 0);  // nothing selected
-    sysclip::put("x\r\ny");
-    edselect(c, 0, 1, nullptr);
-    EXPECT_EQ(edclipboard(c, 2, edt::painter), 1);
-    EXPECT_EQ(text(c), "x\ryworld");
-    EXPECT_EQ(sel(c), S(3, 3));
-    // A masked field puts its mask characters.
-    edpasschar(c, '*');
-    edselect(c, 0, 3, nullptr);
-    EXPECT_EQ(edclipboard(c, 1, nullptr), 1);
-    EXPECT_EQ(sysclip::text(), "***");
-    uchar r[256];
-    edgetvartext(c, r, 0);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(r + 1), r[0]), "x\ryworld");
+    EXPECT_EQ(edclipboard(c, 0, nullptr), 0);
+    EXPECT_EQ(edclipboard(c, 3, nullptr), 0);
+    EXPECT_EQ(edclipboard(c, -1, nullptr), 0);
+    // No toolkit here, so no clipboard to paste from: nothing changes.
+    edselect(c, 0, 5, nullptr);
+    EXPECT_EQ(edclipboard(c, 2, nullptr), 0);
+    EXPECT_EQ(text(c), "hello world");
+    EXPECT_EQ(sel(c), S(0, 5));
+    reset_errors();
 }
 
 TEST_F(WinEditTyping, TypingKeepsStyles) {
