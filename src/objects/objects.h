@@ -103,3 +103,6 @@ void grknobs(s16 show, s16 forget);
 void grlinkmkblks();
 void invalcharts(s16 whole);
 void ssgrlayout(wsrec *ws);
+// Hit test of a polygon of n device points: near a segment, or, filled
+// and closed, inside it.
+u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 fill, u16 closed, coor pt);
