@@ -78,8 +78,7 @@ void ev_messdlg(ctresp *r) {
     RemoveDialog(pdg);
 }
 
-// Builds the box's dialog and shows it.
-static void showbox(clstr const *labels, u16 n, clstr text, clstr deflabel, clstr cancellabel, clstr title) {
+void dgmessagesize(clstr text, u16 n, s16 *W, s16 *T, s16 *B) {
     s16 dx = scrdpix(), dy = sdpiy();
     wind *keep = curwin;
     SSetPort(&zerowind);
@@ -94,8 +93,15 @@ static void showbox(clstr const *labels, u16 n, clstr text, clstr deflabel, clst
     SSetPort(keep);
     s32 wpx = std::max<s32>(2 * t2s(1440, dx) + t2s(200, dx), coor_h(size));
     if (n) wpx = std::max<s32>(wpx, n * t2s(1440, dx) + (n - 1) * t2s(200, dx));
-    s16 W = s2t(s16(wpx), dx), T = s2t(coor_v(size), dy);
-    s16 B = s2t(s16(t2s(200, dy) + lh + 2 * t2s(120, dy)), dy);
+    *W = s2t(s16(wpx), dx);
+    *T = s2t(coor_v(size), dy);
+    *B = s2t(s16(t2s(200, dy) + lh + 2 * t2s(120, dy)), dy);
+}
+
+// Builds the box's dialog and shows it.
+static void showbox(clstr const *labels, u16 n, clstr text, clstr deflabel, clstr cancellabel, clstr title) {
+    s16 W, T, B;
+    dgmessagesize(text, n, &W, &T, &B);
     if (!MakeDialog(title, mkcoor(-1, -1), mkcoor(s16(W + 400), s16(T + B + 300)), 1)) return;
     pdg = DialogBoxes;
     pdg->callback = ev_messdlg;

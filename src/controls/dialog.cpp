@@ -301,6 +301,7 @@ void RemoveDialog(dlgrec *d) {
             break;
         }
     u8 was = d->flags;
+    bool inloop = d->done == 0;  // its UseDialog frees it when the loop ends
     d->flags &= u8(~0x04);
     d->ctx.painter = nullptr;
     d->done = 1;
@@ -316,8 +317,8 @@ void RemoveDialog(dlgrec *d) {
     d->defctrl = d->cancelctrl = nullptr;
     if (d->script) scfree(&d->script);
     if (was & 0x04) WNCloseWindow(&d->w);
-    bool loop = (was & 0x04) && (was & 0x01);
-    if (!loop) vxfree(d);
+    if (curwin == &d->w) SSetPort(&zerowind);
+    if (!inloop) vxfree(d);
     if (curwin && (curwin->winclass == WCLASS_MODAL || curwin->winclass == WCLASS_MODELESS)) {
         for (dlgrec *x = DialogBoxes; x; x = x->next)
             if (&x->w == curwin) DGAddSel(x);
@@ -357,7 +358,10 @@ u16 UseDialog(dlgrec *d) {
     modalloop(&d->w, &d->done, 0);
     nrdlgs--;
     // The removal freed everything else.
-    if (!validdlg(d)) vxfree(d);
+    if (!validdlg(d)) {
+        if (curwin == &d->w) SSetPort(&zerowind);
+        vxfree(d);
+    }
     return 1;
 }
 

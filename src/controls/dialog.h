@@ -57,6 +57,12 @@ void DialogMoveKey(wind *w, s16 code, u16 mods);
 void DialogIdle(wind *w);
 void DialogPaint(wind *w, coor topleft, coor botright);
 
+// ---- Message boxes ------------------------------------------------------------
+
+// The box's size in twips: width W, text height T, button band B.
+void dgmessagesize(clstr text, u16 nbuttons, s16 *W, s16 *T, s16 *B);
+void ev_messdlg(ctresp *r);
+
 // ---- Answers without a display ------------------------------------------------
 // Headless runs (and tests) answer message boxes from a queue: each box
 // takes the next answer; with none queued a box answers its default
