@@ -57,6 +57,12 @@ void DialogMoveKey(wind *w, s16 code, u16 mods);
 void DialogIdle(wind *w);
 void DialogPaint(wind *w, coor topleft, coor botright);
 
+// ---- Control command --------------------------------------------------------
+
+extern dlgrec *pdialog;  // the dialog whose controls are being changed
+// One change of the control command on one control.
+u16 do_cmd(u8 *bytes, ctrl *c, u16 *paint, ctpainter painter);
+
 // ---- Message boxes ------------------------------------------------------------
 
 // The box's size in twips: width W, text height T, button band B.

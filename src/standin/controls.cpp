@@ -70,7 +70,7 @@ void standin_controls_reset() {
 
 u16 inpaint = 0;
 
-u16 ctcmd(u8 *a) { NOTEA(ctcmd, standin_hex(a)); return 1; }
+
 u16 drawcmds(u8 *a) { NOTEA(drawcmds, standin_hex(a)); return 1; }
 u16 edset(ctrl *, u8 *a, ctpainter) { NOTEA(edset, standin_hex(a)); return 1; }
 u16 drawinit(coor a, coor b) {

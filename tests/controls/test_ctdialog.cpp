@@ -56,9 +56,12 @@ protected:
         return dgcmd(bytes.data());
     }
     static std::vector<u8> rect(int l, int t, int r, int b) {
-        // A rectangle argument: two points of two short numbers.
+        // A rectangle argument: two points, each a flag byte (0 absolute)
+        // and two short numbers.
         std::vector<u8> v;
+        int k = 0;
         for (int n : {l, t, r, b}) {
+            if (k++ % 2 == 0) v.push_back(0);
             v.push_back(0x02);
             v.push_back(u8(n));
             v.push_back(u8(n >> 8));
@@ -300,6 +303,119 @@ TEST_F(DialogTest, MessageBoxes) {
     ASSERT_TRUE(SelectDialogs);
     EXPECT_EQ(SelectDialogs->dlg, d);
     EXPECT_TRUE(standin_dgmessage_log().back().notice);
+}
+
+// A list of labels: each preceded by 1, ended by 0.
+std::vector<u8> list(std::vector<std::string> v) {
+    std::vector<u8> b;
+    for (auto &s : v) {
+        b.push_back(1);
+        b.push_back(0x00);
+        b.push_back(u8(s.size()));
+        b.insert(b.end(), s.begin(), s.end());
+    }
+    b.push_back(0);
+    return b;
+}
+u16 control(std::vector<u8> bytes) {
+    cmdbound bound(bytes.data() + bytes.size());
+    return ctcmd(bytes.data());
+}
+std::vector<u8> operator+(std::vector<u8> a, const std::vector<u8> &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+std::vector<u8> arg(int n) { return {0x02, u8(n), u8(n >> 8)}; }
+std::vector<u8> dbl(double x) {
+    std::vector<u8> b = {0x03};
+    u8 raw[8];
+    memcpy(raw, &x, 8);
+    b.insert(b.end(), raw, raw + 8);
+    return b;
+}
+
+TEST_F(DialogTest, ControlCommandCreates) {
+    dlgrec *d = make();
+    std::vector<u8> place = std::vector<u8>{0} + rect(100, 100, 4000, 600);
+    // Three labels: three buttons, each taking Return.
+    ASSERT_EQ(control(std::vector<u8>{0} + list({"Yes", "No", "Maybe"}) + place), 1);
+    int n = 0;
+    for (dlgitem *i = d->items; i; i = i->next, n++) {
+        EXPECT_EQ(i->control->ctkind, CT_BUTTON);
+        EXPECT_TRUE(i->control->flags & CTF_RETURN);
+    }
+    EXPECT_EQ(n, 3);
+    // A list box drops an empty first label; a radio group keeps it.
+    ASSERT_EQ(control(std::vector<u8>{7} + list({"", "a", "b"}) + place), 1);
+    ctrl *lb = d->selected->control;
+    EXPECT_EQ(lb->k.listbox.count, 2);
+    ASSERT_EQ(control(std::vector<u8>{2} + list({"", "a", "b"}) + place), 1);
+    EXPECT_EQ(d->selected->control->k.radio.count, 3);
+    // Line widths, a text button.
+    std::vector<u8> widths = {13, 1};
+    widths = widths + arg(5) + std::vector<u8>{1} + arg(20) + std::vector<u8>{0};
+    ASSERT_EQ(control(widths + place), 1);
+    EXPECT_EQ(d->selected->control->k.linepick.count, 2);
+    ASSERT_EQ(control(std::vector<u8>{11, 0x00, 2, 'H', 'i'} + place), 1);
+    EXPECT_EQ(S(d->selected->control->k.textbutton.text), "Hi");
+    // No selected dialog: nothing made, success.
+    DGRemAllSels();
+    EXPECT_EQ(control(std::vector<u8>{4} + place), 1);
+    // 44 and 45 set ctrelsize with nothing selected.
+    EXPECT_EQ(control({44}), 1);
+    EXPECT_EQ(ctrelsize, 0);
+    EXPECT_EQ(control({45}), 1);
+    EXPECT_EQ(ctrelsize, 1);
+}
+
+TEST_F(DialogTest, ControlCommandChanges) {
+    dlgrec *d = make();
+    std::vector<u8> place = std::vector<u8>{0} + rect(100, 100, 4000, 600);
+    ASSERT_EQ(control(std::vector<u8>{4} + place), 1);
+    ctrl *sb = d->selected->control;
+    sb->k.scrollbar.v[0] = 5;
+    // 40 with equal limits: 517 and no change; a range clamps the value.
+    reset_errors();
+    EXPECT_EQ(control(std::vector<u8>{40} + dbl(10) + dbl(10)), 1);
+    EXPECT_EQ(lerror, 517);
+    EXPECT_EQ(sb->k.scrollbar.v[2], 0);
+    reset_errors();
+    EXPECT_EQ(control(std::vector<u8>{40} + dbl(10) + dbl(20)), 1);
+    EXPECT_EQ(sb->k.scrollbar.v[0], 10);
+    EXPECT_EQ(sb->k.scrollbar.v[5], 10);
+    // 52 on a slide bar: 1000 and -1 give 500; 999 and 0 pass.
+    ASSERT_EQ(control(std::vector<u8>{5} + place), 1);
+    ctrl *sl = d->selected->control;
+    for (int v : {1000, -1, 999, 0}) {
+        reset_errors();
+        EXPECT_EQ(control(std::vector<u8>{52} + arg(v)), 1);
+        EXPECT_EQ(lerror, (v == 1000 || v == -1) ? 500 : 0) << v;
+    }
+    EXPECT_EQ(sl->k.slidebar.w[0], 0);
+    // 35 on a list box: the item becomes the only selected one.
+    ASSERT_EQ(control(std::vector<u8>{7} + list({"a", "b", "c"}) + place), 1);
+    ctrl *lb = d->selected->control;
+    EXPECT_EQ(control({35, 0x82}), 1);
+    EXPECT_EQ(lb->k.listbox.items[0].state + lb->k.listbox.items[1].state * 2 + lb->k.listbox.items[2].state * 4, 2);
+    // 17 on a check box fails without a message.
+    ASSERT_EQ(control(std::vector<u8>{3} + list({"x"}) + place), 1);
+    reset_errors();
+    EXPECT_EQ(control({17, 1}), 0);
+    EXPECT_EQ(lerror, 0);
+    // 103 renames.
+    EXPECT_EQ(control({103, 0x00, 5, '@', 'S', 'i', 'z', 'e'}), 1);
+    EXPECT_EQ(S(d->selected->control->name), "Size");
+    EXPECT_EQ(d->selected->control->nameqk, 'S');
+    // A change that fails on one control still changes the others, and
+    // the command answers 0.
+    DGSelAllCtrls(d);
+    EXPECT_EQ(control({43, 0x03, 0, 0, 0, 0, 0, 0, 0x2E, 0x40}), 0);  // 15.0 on a scroll bar only
+    EXPECT_EQ(sb->k.scrollbar.v[0], 15);
+    // Item commands: add, sort.
+    EXPECT_EQ(control({122}), 1);
+    EXPECT_TRUE(sb->flags & CTF_DIMMED);
+    EXPECT_EQ(control({123}), 1);
+    EXPECT_FALSE(sb->flags & CTF_DIMMED);
 }
 
 }  // namespace
