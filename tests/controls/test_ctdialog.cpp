@@ -334,6 +334,27 @@ std::vector<u8> dbl(double x) {
     return b;
 }
 
+// A dialog removed inside a control's callback or its own is never
+// touched again (ASan would see it).
+TEST_F(DialogTest, RemovedInsideItsCallbacks) {
+    static dlgrec *victim;
+    for (int who : {0, 1}) {
+        dlgrec *d = make();
+        victim = d;
+        ctrl *b = add(d, CTAddButton(L("Go")), 100, 100, 1500, 500);
+        if (who == 0) b->callback = [](ctresp *) { RemoveDialog(victim); };
+        else d->callback = [](ctresp *) { RemoveDialog(victim); };
+        dginit(d);
+        d->flags &= u8(~0x04);  // no window to close
+        coor p = mkcoor(s16((d->items->r.left + d->items->r.right) / 2), s16((d->items->r.top + d->items->r.bottom) / 2));
+        wind *w = &d->w;
+        DialogMDown(w, p, 0);
+        EXPECT_FALSE(validdlg(d));
+        DialogMUp(w, p, 0);  // the window is no dialog any more: nothing happens
+        DialogCharKey(w, 13, 0);
+    }
+}
+
 TEST_F(DialogTest, ControlCommandCreates) {
     dlgrec *d = make();
     std::vector<u8> place = std::vector<u8>{0} + rect(100, 100, 4000, 600);
