@@ -65,7 +65,8 @@ void dgclearlog() {
 }
 u16 dglogcount() { return u16(std::min<size_t>(boxes.size(), 65535)); }
 const dganswerlog *dglogentry(u16 i) { return i < boxes.size() ? &boxes[i] : nullptr; }
-u16 dgscripted() { return !display || !top_level || !answers.empty(); }
+u16 dgshowboxes = 0;
+u16 dgscripted() { return !dgshowboxes || !display || !top_level || !answers.empty(); }
 
 // The box's callback: a chosen button answers its position and ends it.
 void ev_messdlg(ctresp *r) {
@@ -140,24 +141,26 @@ static void showbox(clstr const *labels, u16 n, clstr text, clstr deflabel, clst
 
 s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr title) {
     if (indgmessage) return 0;
+    // Each box answers on its own: unchosen, refused or not shown is 0.
+    retval = 0;
+    if (!inpaint && dgscripted()) {
+        indgmessage++;
+        retval = scripted(strings, count, def, cancel, title);
+        indgmessage--;
+        return retval;
+    }
     clstr *labels = static_cast<clstr *>(erralloc(u32(count ? count : 1) * sizeof(clstr)));
     if (!labels) return 0;
     OSEmergency(1);
     indgmessage++;
     dlgrec *before = SelectDialogs ? SelectDialogs->dlg : nullptr;
-    // Each box answers on its own: unchosen, refused or not shown is 0.
-    retval = 0;
     if (!inpaint) {
-        if (dgscripted()) {
-            retval = scripted(strings, count, def, cancel, title);
-        } else {
-            u16 n = 0;
-            for (u16 i = 1; i < count; i++)
-                if (strings[i]) labels[n++] = strings[i];
-            clstr deflabel = def > 0 && def < s16(count) ? strings[def] : nullptr;
-            clstr cancellabel = cancel > 0 && cancel < s16(count) ? strings[cancel] : nullptr;
-            showbox(labels, n, count ? strings[0] : nullptr, deflabel, cancellabel, title);
-        }
+        u16 n = 0;
+        for (u16 i = 1; i < count; i++)
+            if (strings[i]) labels[n++] = strings[i];
+        clstr deflabel = def > 0 && def < s16(count) ? strings[def] : nullptr;
+        clstr cancellabel = cancel > 0 && cancel < s16(count) ? strings[cancel] : nullptr;
+        showbox(labels, n, count ? strings[0] : nullptr, deflabel, cancellabel, title);
     }
     pdg = nullptr;
     vxfree(labels);
@@ -168,10 +171,16 @@ s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr
 }
 
 s16 dlgmessage(clstr text) {
-    static const uchar empty[1] = {0};
-    const uchar *strings[2] = {text ? text : empty, okstring ? okstring : reinterpret_cast<const uchar *>("\x02OK")};
+    // The text may be the message file's shared buffer, which the title's
+    // look-up reuses: both are copied first.
+    uchar t[LSTR_BUF], title[LSTR_BUF];
+    t[0] = 0;
+    if (text) memcpy(t, text, text[0] + 1u);
+    clstr m = getmessage(101);
+    memcpy(title, m, m[0] + 1u);
+    const uchar *strings[2] = {t, okstring ? okstring : reinterpret_cast<const uchar *>("\x02OK")};
     notice = 1;
-    s16 r = dgmessage(strings, 2, 1, 1, getmessage(101));
+    s16 r = dgmessage(strings, 2, 1, 1, title);
     notice = 0;
     return r;
 }

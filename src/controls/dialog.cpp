@@ -20,12 +20,6 @@ u16 indgmessage = 0;
 
 namespace {
 s16 sdpiy() { return zerowind.port.dpiy > 0 ? zerowind.port.dpiy : 96; }
-bool usable(const ctrl *c) { return c && !(c->flags & (CTF_HIDDEN | CTF_INACTIVE | CTF_DIMMED)); }
-dlgitem *itemof(dlgrec *d, const ctrl *c) {
-    for (dlgitem *i = d ? d->items : nullptr; i; i = i->next)
-        if (i->control == c) return i;
-    return nullptr;
-}
 void freelist(dlgitem **l) {
     while (*l) {
         dlgitem *n = (*l)->next;
@@ -39,6 +33,20 @@ u16 count(const dlgrec *d) {
     return n;
 }
 }  // namespace
+
+bool dgusable(const ctrl *c) { return c && !(c->flags & (CTF_HIDDEN | CTF_INACTIVE | CTF_DIMMED)); }
+
+dlgitem *dgitemof(dlgrec *d, const ctrl *c) {
+    for (dlgitem *i = d ? d->items : nullptr; i; i = i->next)
+        if (i->control == c) return i;
+    return nullptr;
+}
+
+void dgsetkeytarget(dlgrec *d, ctrl *c) {
+    if (d->ctx.keytarget) d->ctx.keytarget->keymark = 0;
+    d->ctx.keytarget = c;
+    if (c) c->keymark = 1;
+}
 
 u16 validdlg(const dlgrec *d) {
     for (dlgrec *x = DialogBoxes; x; x = x->next)
@@ -187,7 +195,7 @@ void SetControlEvents(dlgrec *d, u16 number, void (*callback)(ctresp *)) {
 
 u16 findrect(dlgrec *d, ctrl *c, rctg *out) {
     if (!d || !d->ctx.painter) return 0;
-    dlgitem *i = itemof(d, c);
+    dlgitem *i = dgitemof(d, c);
     if (!i) return 0;
     *out = i->r;
     return 1;
@@ -218,7 +226,7 @@ void dginit(dlgrec *d) {
     if (!target) {
         s32 best = INT_MAX;
         for (dlgitem *i = d->items; i; i = i->next) {
-            if (!usable(i->control)) continue;
+            if (!dgusable(i->control)) continue;
             s32 x = s2t(i->r.left, scrdpix()), y = s2t(i->r.top, sdpiy());
             s32 sq = x * x + y * y;
             if (sq < best) {
@@ -236,14 +244,8 @@ void dginit(dlgrec *d) {
 
 // The next control after c, wrapping round the list.
 static dlgitem *after(dlgrec *d, const ctrl *c) {
-    dlgitem *i = itemof(d, c);
+    dlgitem *i = dgitemof(d, c);
     return i && i->next ? i->next : d->items;
-}
-
-static void setkeytarget(dlgrec *d, ctrl *c) {
-    if (d->ctx.keytarget) d->ctx.keytarget->keymark = 0;
-    d->ctx.keytarget = c;
-    if (c) c->keymark = 1;
 }
 
 void dgdeactivate(dlgrec *d, ctrl *cur, ctrl *next) {
@@ -273,20 +275,20 @@ void dgdeactivate(dlgrec *d, ctrl *cur, ctrl *next) {
         }
     } else if (!cur && next) {
         ctactivate(&x, next, 1);
-        if (!x.keytarget) setkeytarget(d, next);
+        if (!x.keytarget) dgsetkeytarget(d, next);
         return;
     }
     if (cur && cur == x.keytarget) {
         if (next && next != cur) {
-            setkeytarget(d, next);
+            dgsetkeytarget(d, next);
         } else if (!x.active) {
             ctrl *t = nullptr;
             for (dlgitem *i = after(d, cur); i && i->control != cur; i = after(d, i->control))
-                if (usable(i->control)) {
+                if (dgusable(i->control)) {
                     t = i->control;
                     break;
                 }
-            setkeytarget(d, t);
+            dgsetkeytarget(d, t);
         }
     }
 }
@@ -414,7 +416,7 @@ void dgsetdefault(dlgrec *d) {
         DQryBorderTotal(&c->frame, &a);
         c->frame = defaultbuttonborder;
         DQryBorderTotal(&c->frame, &b);
-        dlgitem *it = itemof(d, c);
+        dlgitem *it = dgitemof(d, c);
         if (it) {
             it->r.top = s16(it->r.top - (b.top - a.top));
             it->r.left = s16(it->r.left - (b.left - a.left));

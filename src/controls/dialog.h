@@ -23,6 +23,12 @@ void dgdeactivate(dlgrec *d, ctrl *current, ctrl *next);
 // The every-instance painter of dialogs.
 void dgcteveryinstance(ctdrawfn fn, ctrl *c);
 void SetControlEvents(dlgrec *d, u16 number, void (*callback)(ctresp *));
+// The dialog's entry of a control, or null.
+dlgitem *dgitemof(dlgrec *d, const ctrl *c);
+// Neither hidden, inactive nor dimmed.
+bool dgusable(const ctrl *c);
+// The key target (and its keyboard mark) becomes c.
+void dgsetkeytarget(dlgrec *d, ctrl *c);
 // 1 while the dialog is in DialogBoxes.
 u16 validdlg(const dlgrec *d);
 // The dialog response: its script, then its callback.

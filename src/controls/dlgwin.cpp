@@ -19,12 +19,6 @@ dlgrec *dlgof(wind *w) {
         if (&d->w == w) return d;
     return nullptr;
 }
-bool usable(const ctrl *c) { return c && !(c->flags & (CTF_HIDDEN | CTF_INACTIVE | CTF_DIMMED)); }
-dlgitem *itemof(dlgrec *d, const ctrl *c) {
-    for (dlgitem *i = d ? d->items : nullptr; i; i = i->next)
-        if (i->control == c) return i;
-    return nullptr;
-}
 coor centre(const rctg &r) { return mkcoor(s16((r.left + r.right) / 2), s16((r.top + r.bottom) / 2)); }
 // A point of the control's own coordinates in the dialog window.
 coor inwindow(const dlgitem *i, coor p) {
@@ -43,16 +37,10 @@ void click(dlgrec *d, coor p) {
 void drag(dlgrec *d, coor from, coor to) {
     DialogMDown(&d->w, from, 0);
     if (!validdlg(d) || !d->ctx.tracked) return;
-    rctg r = itemof(d, d->ctx.tracked) ? itemof(d, d->ctx.tracked)->r : rctg{};
+    rctg r = dgitemof(d, d->ctx.tracked) ? dgitemof(d, d->ctx.tracked)->r : rctg{};
     rctg p[2] = {r, r};
     CTMMove(&d->ctx, p, to, 0x40);
     if (validdlg(d)) DialogMUp(&d->w, to, 0);
-}
-
-void setkeytarget(dlgrec *d, ctrl *c) {
-    if (d->ctx.keytarget) d->ctx.keytarget->keymark = 0;
-    d->ctx.keytarget = c;
-    if (c) c->keymark = 1;
 }
 }  // namespace
 
@@ -78,11 +66,11 @@ void do_response(u16 event, dlgrec *d, ctrl *c, const coor *p, u16 mods) {
 
 static void dghilite(dlgrec *d, ctrl *c) {
     if (c != d->ctx.active) dgdeactivate(d, d->ctx.active, c);
-    setkeytarget(d, c);
+    dgsetkeytarget(d, c);
 }
 
 static void do_down_ctrl(dlgrec *d, ctrl *c) {
-    dlgitem *i = itemof(d, c);
+    dlgitem *i = dgitemof(d, c);
     if (!i) return;
     coor p = centre(i->r);
     if (c->ctkind == CT_CHECK && c->keymark && c->keymark <= c->k.check.count) {
@@ -94,7 +82,7 @@ static void do_down_ctrl(dlgrec *d, ctrl *c) {
 }
 
 static void do_key(dlgrec *d, u16 key, u16 mods) {
-    dlgitem *i = itemof(d, d->ctx.active);
+    dlgitem *i = dgitemof(d, d->ctx.active);
     if (!i) return;
     rctg p[2] = {i->r, i->r};
     CTKeys(&d->ctx, p, key, mods);
@@ -110,14 +98,14 @@ static void do_tab(dlgrec *d) {
         if (validdlg(d) && d->script) scmessage(d->script, 4, nullptr);
     }
     if (!validdlg(d)) return;
-    setkeytarget(d, d->ctx.active);
+    dgsetkeytarget(d, d->ctx.active);
     if (now && now->ctkind == CT_FIELD) edselect(now, 0, now->k.field.length, painton ? d->ctx.painter : nullptr);
 }
 
 // The item of a list box chosen from the keyboard: scrolled into view and
 // clicked.
 static void downuplistbox(dlgrec *d, ctrl *c, s16 index) {
-    dlgitem *i = itemof(d, c);
+    dlgitem *i = dgitemof(d, c);
     if (!i || index < 0 || index >= s16(c->k.listbox.count) || c->k.listbox.items[index].state) return;
     layout(i);
     ListFixUp(c);
@@ -131,7 +119,7 @@ static void downuplistbox(dlgrec *d, ctrl *c, s16 index) {
 
 static bool QKnames(dlgrec *d, ctrl *c, u8 ch) {
     if (!useqk) return false;
-    dlgitem *i = itemof(d, c);
+    dlgitem *i = dgitemof(d, c);
     if (!i) return false;
     ctitem *items;
     u16 n;
@@ -170,7 +158,7 @@ static bool QKnames(dlgrec *d, ctrl *c, u8 ch) {
 }
 
 static bool doquick(dlgrec *d, ctrl *c, u8 ch, bool items) {
-    if (!usable(c)) return false;
+    if (!dgusable(c)) return false;
     if (c->name && c->nameqk == ch) {
         dghilite(d, c);
         if (c->ctkind == CT_BUTTON) do_down_ctrl(d, c);
@@ -411,7 +399,7 @@ void DialogMDown(wind *w, coor p, u16 mods) {
     d->ctx.tracked = nullptr;
     for (dlgitem *i = d->items; i; i = i->next) {
         ctrl *c = i->control;
-        if (!usable(c) || !ptinrctg(p, &i->r)) continue;
+        if (!dgusable(c) || !ptinrctg(p, &i->r)) continue;
         rctg pl[2] = {i->r, i->r};
         if (CTMDown(&d->ctx, c, pl, p, mods)) {
             if (!validdlg(d)) return;
@@ -429,7 +417,7 @@ static void DialogMMove(wind *w, coor p, u16 mods) {
     if (!d) return;
     if (ctrl *c = d->ctx.tracked) {
         SSetPort(w);
-        dlgitem *i = itemof(d, c);
+        dlgitem *i = dgitemof(d, c);
         if (i) {
             rctg pl[2] = {i->r, i->r};
             CTMMove(&d->ctx, pl, p, mods);
@@ -456,7 +444,7 @@ void DialogMUp(wind *w, coor p, u16 mods) {
     ctrl *c = d->ctx.tracked;
     if (c) {
         SSetPort(w);
-        dlgitem *i = itemof(d, c);
+        dlgitem *i = dgitemof(d, c);
         rctg pl[2] = {i ? i->r : rctg{}, i ? i->r : rctg{}};
         if (!CTMUp(&d->ctx, pl, p, mods)) c = nullptr;
         if (!validdlg(d)) return;
@@ -506,7 +494,7 @@ void DialogMoveKey(wind *w, s16 code, u16 mods) {
     dlgrec *d = dlgof(w);
     if (!d || !d->ctx.keytarget) return;
     SSetPort(w);
-    dlgitem *i = itemof(d, d->ctx.keytarget);
+    dlgitem *i = dgitemof(d, d->ctx.keytarget);
     if (!i) return;
     switch (i->control->ctkind) {
     case CT_FIELD:

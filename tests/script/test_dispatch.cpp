@@ -177,9 +177,9 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {HELP, 0, "1B 01", "ssrepaint(4,01)", 1},
         {NONE, 0, "1C 02 00 00", "", 1},  // the menu command: find bar
         {NONE, 0, "1D 03", "", 1},  // the dialog command (real)
-        {HELP, DIALOGS, "1E 68", "ctcmd(68)", 1},
-        {SHEET, 0, "1E 68", "ctcmd(68)", 1},
-        {SCRIPT, 0, "1E 68", "ctcmd(68);scsetscroll()", 1},
+        {HELP, DIALOGS, "1E 68", "", 1},  // the control command is real: no stand-in log
+        {SHEET, 0, "1E 68", "", 1},
+        {SCRIPT, 0, "1E 68", "scsetscroll()", 1},
         {HELP, 0, "1E 68", "", 0},
         {NONE, 0, "1F 00", "sstimer(00)", 1},
         {NONE, 0, "20 02 00", "helpcmd(02 00)", 1},
