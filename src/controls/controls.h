@@ -336,6 +336,10 @@ u16 CTWrite(ctrl *c);
 // control, or null.
 ctrl *CTRead();
 
+// Message boxes show on the screen (the program sets it at start); else,
+// as in tests and headless runs, they answer from the queue of answers.
+extern u16 dgshowboxes;
+
 // Scripted answers of text questions (drivers and tests): each question
 // takes the next answer; with none left it is refused. Answers are wiped
 // from memory once taken or cleared.

@@ -1,6 +1,7 @@
 // The program: the start-up steps, the event loop, the normal end.
 #include <cstdlib>
 
+#include "controls/controls.h"
 #include "shell/event.h"
 #include "shell/startup.h"
 
@@ -11,6 +12,9 @@ int main(int argc, char **argv) {
         shutdown_program();
         return 1;
     }
+    // Message boxes show from here on; the start-up's fatal errors go to
+    // standard error and end the program without waiting.
+    dgshowboxes = 1;
     modalloop(nullptr, &maccdone, 0);
     return shutdown_program();
 }

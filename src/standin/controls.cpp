@@ -2,17 +2,32 @@
 // plainly. Message boxes answer from a script that tests queue.
 #include "standin/controls.h"
 #include "controls/controls.h"
+#include "controls/dialog.h"
 #include "standin/record.h"
 
 #include <algorithm>
 #include <cstring>
 
-#include <deque>
-
-STANDIN_LOG(controls)
 
 namespace {
-std::deque<int> g_answers;
+standin_log g_calls;
+[[maybe_unused]] std::string n(long v) { return std::to_string(v); }
+}  // namespace
+const std::vector<std::string> &standin_controls_calls() { return g_calls.calls; }
+// Message boxes are real: their calls are counted from the box log.
+int standin_controls_count(const std::string &name) {
+    if (name == "dgmessage" || name == "dlgmessage") {
+        int boxes = 0, notices = 0;
+        for (u16 i = 0; i < dglogcount(); i++) {
+            boxes++;
+            notices += dglogentry(i)->notice;
+        }
+        return name == "dgmessage" ? boxes : notices;
+    }
+    return g_calls.count(name);
+}
+
+namespace {
 std::vector<standin_msgbox> g_boxes;
 
 std::string bytes_of(clstr s) {
@@ -21,69 +36,41 @@ std::string bytes_of(clstr s) {
 }
 }  // namespace
 
+// The message boxes are real; these hooks reach their headless answers.
 void standin_dgmessage_script(std::initializer_list<int> answers) {
-    for (int a : answers) g_answers.push_back(a);
+    for (int a : answers) dgqueueanswer(s16(a));
 }
 
-const std::vector<standin_msgbox> &standin_dgmessage_log() { return g_boxes; }
+const std::vector<standin_msgbox> &standin_dgmessage_log() {
+    g_boxes.clear();
+    for (u16 i = 0; i < dglogcount(); i++) {
+        const dganswerlog *e = dglogentry(i);
+        standin_msgbox b;
+        b.text = bytes_of(e->text);
+        b.title = bytes_of(e->title);
+        for (u16 k = 0; k < e->nbuttons && k < 8; k++) b.buttons.push_back(bytes_of(e->buttons[k]));
+        b.def = e->def;
+        b.cancel = e->cancel;
+        b.answer = e->answer;
+        b.notice = e->notice;
+        g_boxes.push_back(b);
+    }
+    return g_boxes;
+}
 
 void standin_controls_reset() {
-    g_answers.clear();
+    dgclearlog();
     g_boxes.clear();
     g_calls.clear();
     inpaint = 0;
-    SelectDialogs = nullptr;
-}
-
-
-s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr title) {
-    NOTE(dgmessage);
-    standin_msgbox box;
-    box.def = def;
-    box.cancel = cancel;
-    box.title = bytes_of(title);
-    s16 defpos = 0;
-    if (strings && count > 0) {
-        box.text = bytes_of(strings[0]);
-        for (u16 i = 1; i < count; i++) {
-            if (!strings[i]) continue;
-            box.buttons.push_back(bytes_of(strings[i]));
-            if (i == def) defpos = static_cast<s16>(box.buttons.size());
-        }
-    }
-    if (defpos == 0 && !box.buttons.empty()) defpos = 1;
-    if (!g_answers.empty()) {
-        box.answer = static_cast<s16>(g_answers.front());
-        g_answers.pop_front();
-    } else {
-        box.answer = defpos;
-    }
-    standin_bound(g_boxes);
-    g_boxes.push_back(box);
-    return box.answer;
-}
-
-s16 dlgmessage(clstr text) {
-    NOTE(dlgmessage);
-    standin_msgbox box;
-    box.text = bytes_of(text);
-    box.buttons.push_back("OK");
-    box.def = box.cancel = 1;
-    box.answer = 1;
-    box.notice = true;
-    standin_bound(g_boxes);
-    g_boxes.push_back(box);
-    return 1;
+    SelectDialogs = nullptr;  // tests may have set a marker there
 }
 
 // ---- Everything else records the call and answers plainly ------------------
 
 u16 inpaint = 0;
 
-u16 UseDialog(dlgrec *) { NOTE(UseDialog); return 1; }
-u16 ctcmd(u8 *a) { NOTEA(ctcmd, standin_hex(a)); return 1; }
-u16 dgcmd(u8 *a) { NOTEA(dgcmd, standin_hex(a)); return 1; }
-u16 dgset(u8 *a) { NOTEA(dgset, standin_hex(a)); return 1; }
+
 u16 drawcmds(u8 *a) { NOTEA(drawcmds, standin_hex(a)); return 1; }
 u16 drawinit(coor a, coor b) {
     NOTEA(drawinit, n(coor_h(a)) + "," + n(coor_v(a)) + "," + n(coor_h(b)) + "," + n(coor_v(b)));

@@ -100,7 +100,8 @@ TEST(Seams, MessageBoxIsScripted) {
     EXPECT_TRUE(standin_dgmessage_log().back().notice);
     EXPECT_EQ(dlgmessage(nullptr), 1);
     EXPECT_EQ(standin_dgmessage_log().back().text, "");
-    EXPECT_EQ(standin_controls_count("dgmessage"), 6);
+    // Every box is counted, the notices (dlgmessage's) among them.
+    EXPECT_EQ(standin_controls_count("dgmessage"), 8);
     EXPECT_EQ(standin_controls_count("dlgmessage"), 2);
 }
 

@@ -63,7 +63,9 @@ protected:
             helpw.winkind = WKIND_HELP;
             pwin = &helpw;
         }
-        SelectDialogs = (flags & DIALOGS) ? reinterpret_cast<dlgsel *>(&helpw) : nullptr;
+        static dlgrec nodialog{};  // selected but in no dialog list: changes nothing
+        static dlgsel selected{&nodialog, nullptr};
+        SelectDialogs = (flags & DIALOGS) ? &selected : nullptr;
         inpaint = (flags & DRAWING) ? 1 : 0;
         www = ws;
     }
@@ -145,7 +147,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {HELP, 0, "0E 00 00 04 24 41 24 31 00 01 61", "", 0},
         {SHEET, 0, "0F 00 00 85", "chset(00 00 85)", 1},
         {SHEET, EDITBAR, "0F 00 00 85", "chset(00 00 85)", 1},
-        {SHEET, DIALOGS, "0F 00 00 85", "dgset(00 00 85)", 1},
+        {SHEET, DIALOGS, "0F 00 00 85", "", 1},  // the dialogs' set (real: no stand-in log)
         {SHEET, DRAWING, "0F 00 00 85", "drawset(00 00 85)", 1},
         {SCRIPT, 0, "0F 03 02 8C", "scsetscroll()", 0},
         {NONE, 0, "0F 08", "", 1},  // the application defaults: sub-code 8 changes nothing
@@ -171,17 +173,17 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {HELP, 0, "1A 09 03", "", 1},
         {HELP, 0, "1B 01", "ssrepaint(4,01)", 1},
         {NONE, 0, "1C 02 00 00", "", 1},  // the menu command: find bar
-        {NONE, 0, "1D 03", "dgcmd(03)", 1},
-        {HELP, DIALOGS, "1E 68", "ctcmd(68)", 1},
-        {SHEET, 0, "1E 68", "ctcmd(68)", 1},
-        {SCRIPT, 0, "1E 68", "ctcmd(68);scsetscroll()", 1},
+        {NONE, 0, "1D 03", "", 1},  // the dialog command (real)
+        {HELP, DIALOGS, "1E 68", "", 1},  // the control command is real: no stand-in log
+        {SHEET, 0, "1E 68", "", 1},
+        {SCRIPT, 0, "1E 68", "scsetscroll()", 1},
         {HELP, 0, "1E 68", "", 0},
         {NONE, 0, "1F 00", "sstimer(00)", 1},
         {SHEET, 0, "21 05", "sssccmd(0,05)", 1},
         {NONE, 0, "22 00 00", "", 0},  // no front script
         // The line is recorded, then fails to compile.
         {NONE, 0, "22 00 01 61", "sclearntext(a)", 0},
-        {NONE, 0, "23 00 01 61", "dlgmessage()", 1},
+        {NONE, 0, "23 00 01 61", "", 1},  // a notice (real; answered headless)
         {NONE, 0, "24 0F", "drawcmds(0F)", 1},
         {NONE, 0, "26 07 00 01 2C", "", 1},
         {NONE, 0, "27 00 00 01 61", "sssound(00 00 01 61)", 1},
