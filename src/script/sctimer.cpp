@@ -16,7 +16,8 @@ s32 timerhundredths(double t) {
 
 u16 sstimer(u8 *args) {
     u8 *cur = args;
-    u8 sub = *cur++;
+    u8 sub = 0;
+    if (!clipraw(&cur, &sub)) return 0;
     if (sub == 0) {
         OSTimerStart();
         return 1;
@@ -42,8 +43,9 @@ u16 sstimer(u8 *args) {
 // duration goes with it, the tune text has nowhere to go.
 u16 sssound(u8 *args) {
     u8 *cur = args;
-    u8 sub = *cur++;
+    u8 sub = 0;
     uchar name[LSTR_BUF], text[LSTR_BUF];
+    if (!clipraw(&cur, &sub)) return 0;
     if (sub == 0) {
         if (!clipper(&cur, name)) return 0;
         return OSNamedSound(name, 120);
