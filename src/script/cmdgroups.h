@@ -13,6 +13,9 @@ u16 scsetone(u8 *args, fontrec *font, border *frame, brush *back, pen *line, u16
              view3d *view);
 u16 ssmenu(u8 *args);   // group 28
 u16 sstimer(u8 *args);  // group 31
+// The hundredths of a second a wait of t seconds asks for: t x 100 + 0.5
+// truncated, 0 for no number or a negative one, at most 2^31 - 1.
+s32 timerhundredths(double t);
 // Script commands (group 33); a script it starts stores its code position
 // in *codepos.
 u16 sssccmd(u8 *args, s16 winkind, u8 **codepos);

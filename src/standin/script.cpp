@@ -1,5 +1,5 @@
 // Stand-in for the script layer's later services (script windows, learn
-// mode, printing, menus, timers, script commands, sound): records what it
+// mode, printing, script commands): records what it
 // is asked and answers plainly.
 #include "standin/script.h"
 
@@ -70,7 +70,6 @@ void scclose(wind *w) {
 }
 
 u16 scprint(u8 *args) { NOTEA(scprint, standin_hex(args)); return 1; }
-u16 sstimer(u8 *args) { NOTEA(sstimer, standin_hex(args)); return 1; }
 namespace {
 u8 *g_codepos = nullptr;
 }
@@ -80,7 +79,6 @@ u16 sssccmd(u8 *args, s16 kind, u8 **codepos) {
     if (g_codepos && codepos) *codepos = g_codepos;
     return 1;
 }
-u16 sssound(u8 *args) { NOTEA(sssound, standin_hex(args)); return 1; }
 
 // No script editor yet: its bars have nothing to scale.
 u16 scwin_scroll_view(wind *, sbedit *) { return 0; }

@@ -12,6 +12,8 @@
 #include "fake_script.h"
 #include "lib/cmdfile.h"
 
+extern time_t ostimerstart;
+
 namespace {
 
 class EvaluatorTest : public EvalSheetTest {
@@ -162,16 +164,17 @@ TEST_F(EvaluatorTest, ConditionalRunsOnlyTheTakenBranch) {
         c.num(cond);
         u32 j1 = c.jump(TK_JUMPFALSE);
         c.num(10);
-        if (cond == 0) c.op(TK_S_CMD).byte(3).byte(31).byte(0x85);  // must not run
+        ostimerstart = 0;
+        if (cond == 0) c.op(TK_S_CMD).byte(3).byte(31).byte(0x00);  // the stopwatch: must not run
         u32 j2 = c.jump(TK_JUMP);
         c.land(j1);
         c.num(20);
-        if (cond != 0) c.op(TK_S_CMD).byte(3).byte(31).byte(0x85);  // must not run
+        if (cond != 0) c.op(TK_S_CMD).byte(3).byte(31).byte(0x00);  // must not run
         c.op(TK_IF);
         c.land(j2);
         valrec r = run(c);
         EXPECT_TRUE(isnum(r, cond ? 10 : 20));
-        EXPECT_EQ(standin_script_count("sstimer"), 0);
+        EXPECT_EQ(ostimerstart, 0);
     }
     // A text or an error as the condition counts as false.
     code c;
@@ -421,13 +424,14 @@ TEST_F(ScriptOpTest, AbortEndsTheRun) {
 TEST_F(ScriptOpTest, CommandsRunAndShowTheirErrors) {
     code c;
     // Each length counts its own field: the timer command (group 31, one
-    // argument), then the quit command (group 4) in the long form.
-    c.op(TK_S_CMD).byte(3).byte(31).byte(0x85);
+    // argument: start the stopwatch), then the quit command (group 4) in the
+    // long form.
+    ostimerstart = 0;
+    c.op(TK_S_CMD).byte(3).byte(31).byte(0x00);
     c.op(TK_S_LONGCMD).w16(4).byte(4).byte(1);
     c.op(TK_S_END);
     runscript(c, {}, 0);
-    auto &calls = standin_script_calls();
-    EXPECT_EQ(std::count(calls.begin(), calls.end(), "sstimer(85)"), 1);
+    EXPECT_NE(ostimerstart, 0);
     EXPECT_EQ(maccdone, 1) << "the quit asks the main loop to end";
     maccdone = 0;
     EXPECT_EQ(standin_sheetwin_count("ssupdatews"), 1);  // group 4 is below 28

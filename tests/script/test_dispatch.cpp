@@ -178,7 +178,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "1E 68", "", 1},
         {SCRIPT, 0, "1E 68", "scsetscroll()", 1},
         {HELP, 0, "1E 68", "", 0},
-        {NONE, 0, "1F 00", "sstimer(00)", 1},
+        {NONE, 0, "1F 00", "", 1},  // the stopwatch starts
         {SHEET, 0, "21 05", "sssccmd(0,05)", 1},
         {NONE, 0, "22 00 00", "", 0},  // no front script
         // The line is recorded, then fails to compile.
@@ -186,7 +186,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {NONE, 0, "23 00 01 61", "", 1},  // a notice (real; answered headless)
         {NONE, 0, "24 0F", "drawcmds(0F)", 1},
         {NONE, 0, "26 07 00 01 2C", "", 1},
-        {NONE, 0, "27 00 00 01 61", "sssound(00 00 01 61)", 1},
+        {NONE, 0, "27 00 00 01 61", "", 1},  // the bell
         {SHEET, 0, "28", "", 0},
         {SHEET, 0, "FF 01", "", 0},
     };
