@@ -96,3 +96,10 @@ void ssgrlayout(wsrec *ws);
 // Hit test of a polygon of n device points: near a segment, or, filled
 // and closed, inside it.
 u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 fill, u16 closed, coor pt);
+// Lays out the objects of curw per pane.
+void grlayout();
+// Paints curw's laid-out objects over its painted area (or the one given),
+// then the selection knobs.
+void grpaint(chart *only);
+// Draws tool icon tool inside the rectangle.
+void chbutton(s16 tool, coor topleft, coor bottomright);

@@ -82,3 +82,6 @@ u16 onpoly(const coor *pts, s16 cnt, u16 smooth, u16 fill, u16 closed, coor pt) 
     }
     return u16(hits & 1);
 }
+void grlayout() { NOTE(grlayout); }
+void grpaint(chart *) { NOTE(grpaint); }
+void chbutton(s16 tool, coor, coor) { NOTEA(chbutton, n(tool)); }

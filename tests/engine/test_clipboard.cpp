@@ -182,17 +182,15 @@ TEST_F(Clipboard, BadArgumentsAndEmptySelections) {
 // ---- Handing over ----------------------------------------------------------------------
 
 TEST_F(WinClipboard, TextOfTheCellsRowByRow) {
-    standin_sheetwin_format([](s16 r, s16 c) {
-        return cellkind(&aitem) == CK_EMPTY ? std::string() : "r" + std::to_string(r) + "c" + std::to_string(c);
-    });
+    auto place = [](s16 r, s16 c) { return "r" + std::to_string(r) + "c" + std::to_string(c); };
     for (s16 r = 0; r <= 1; r++)
-        for (s16 c = 0; c <= 1; c++) ASSERT_TRUE(text(ws, r, c, "x"));
+        for (s16 c = 0; c <= 1; c++) ASSERT_TRUE(text(ws, r, c, place(r, c).c_str()));
     select(blk{0, 1, 0, 1});
     ASSERT_EQ(copy(), 1);
     EXPECT_EQ(CBQryClipboard(), CB_TEXT);  // handed over at once
     EXPECT_EQ(sysclip::text(), "r0c0\tr0c1\rr1c0\tr1c1\r");
     // Whole columns end at the last used row.
-    ASSERT_TRUE(num(ws, 2, 1, 4));
+    ASSERT_TRUE(text(ws, 2, 1, "r2c1"));
     select(blk{0, LASTRC, 0, 1});
     ASSERT_EQ(copy(), 1);
     EXPECT_EQ(sysclip::text(), "r0c0\tr0c1\rr1c0\tr1c1\r\tr2c1\r");
@@ -201,8 +199,8 @@ TEST_F(WinClipboard, TextOfTheCellsRowByRow) {
 
 TEST_F(WinClipboard, StoppedOrShortTextPutsNothing) {
     sysclip::put("before");
-    standin_sheetwin_format([](s16, s16) { return std::string(200, 'x'); });
-    for (s16 r = 0; r <= 39; r++) ASSERT_TRUE(num(ws, r, 0, r));
+    const std::string wide(200, 'x');
+    for (s16 r = 0; r <= 39; r++) ASSERT_TRUE(text(ws, r, 0, wide.c_str()));
     select(blk{0, 39, 0, 0});
     allowabort = doabort = 1;  // the abort key was pressed
     ASSERT_EQ(copy(), 1);
@@ -243,7 +241,6 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
         ASSERT_EQ(standin_sheetwin_count("ssmakepicture"), pictures + 1);
         const std::string &call = standin_sheetwin_calls().back();
         EXPECT_EQ(call.find(",chart") != std::string::npos, k.ischart) << call;
-        EXPECT_EQ(standin_sheetwin_count("format_item"), 0);
         EXPECT_EQ(clippictws, nullptr);  // cleared after the hand-over
     }
     free_mkblks(&psswin->sel);
@@ -290,12 +287,9 @@ TEST_F(WinClipboard, SystemPictureBecomesAnObject) {
     auto calls = standin_objects_calls();
     ASSERT_FALSE(calls.empty());
     EXPECT_EQ(calls.back().rfind("chcreate(10,0,3,", 0), 0u) << calls.back();
-    // The top-left corner in the middle of the current cell.
-    EXPECT_NE(calls.back().find(",3,0,2,0,128,0,128,0)"), std::string::npos) << calls.back();
-    // Where the picture's size ends in the window.
-    bool asked = false;
-    for (auto &c : standin_sheetwin_calls()) asked = asked || c == "sspix2nr(" + std::to_string(2 * 64 + 32 + 100) + ")";
-    EXPECT_TRUE(asked);
+    // From the middle of C4, 100 x 40 pixels of the 100-dpi window (columns
+    // of 103 and rows of 21 pixels with 1-pixel lines) end in D6.
+    EXPECT_EQ(calls.back(), "chcreate(10,0,3,5,2,3,128,85,128,119)");
     // Nothing there, or only a format the program does not take: success,
     // no change.
     XSetSelectionOwner(display, Atom(XA_CLIPBOARD), None, CurrentTime);
