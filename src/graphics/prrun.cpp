@@ -80,7 +80,7 @@ void setup_dialog_ok(ctresp *r) {
     u8 *b = currentpage.pgdata;
     s16 res = trunc16(control_number(15, 0));
     put16(b + PAGE_DPI, u16(res));
-    currentpage.header = currentpage.footer = res;
+    currentpage.vres = currentpage.hres = res;
     u16 units = u16(trunc16(control_number(4, 0)));
     put16(b + PAGE_UNITS, units);
     double u = unit_points(units);

@@ -46,8 +46,8 @@ TEST_F(PrintRun, AnUnsetRecordGetsTheDefaults) {
     EXPECT_EQ(p.margins[1], 54);
     EXPECT_EQ(p.margins[2], 72);
     EXPECT_EQ(p.margins[3], 54);
-    EXPECT_EQ(p.header, 72);
-    EXPECT_EQ(p.footer, 72);
+    EXPECT_EQ(p.vres, 72);
+    EXPECT_EQ(p.hres, 72);
     EXPECT_EQ(p.pgopts, 5);
     EXPECT_EQ(p.pgkind, PAGE_KIND);
     EXPECT_EQ(p.pgsize, PAGE_BLOCK);
