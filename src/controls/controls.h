@@ -302,6 +302,9 @@ extern dlgsel *SelectDialogs;  // dialogs selected for editing, newest first
 s16 dgmessage(const uchar *const *strings, u16 count, s16 def, s16 cancel, clstr title);
 // One-button notice (the OK word) under the standard title; returns 1.
 s16 dlgmessage(clstr text);
+// Gives control number of the dialog the response callback (nothing when
+// there is no such control).
+void SetControlEvents(dlgrec *dlg, u16 number, void (*callback)(ctresp *));
 u16 UseDialog(dlgrec *d);
 
 // ---- Command groups (argument bytes in, 1 done or 0) -----------------------

@@ -99,7 +99,7 @@ static const fixfield t_oldpage[] = {{0, 1, 31}};
 const frmt f_oldpage = {"f_oldpage", p_oldpage, t_oldpage, 1, u32(sizeof(prpage))};
 
 static const u8 p_subpage[] = {1, 13, 1, 12, 3, 3, 0};
-static const fixfield t_subpage[] = {{AT(prpage, margins), 1, 13}, {AT(prpage, header), 1, 12}, {AT(prpage, pgsize), 3, 3}};
+static const fixfield t_subpage[] = {{AT(prpage, margins), 1, 13}, {AT(prpage, vres), 1, 12}, {AT(prpage, pgsize), 3, 3}};
 const frmt f_subpage = {"f_subpage", p_subpage, t_subpage, 3, u32(sizeof(prpage))};
 
 static const u8 p_sspage[] = {2, 12, 0};

@@ -613,8 +613,8 @@ u16 in_item(u8 code, u8 *p, const frmt **next) {
         if (kind == 4) {
             size = s16(size - 6);
             if (size < 0 || !need(6)) return 0;
-            pg->footer = s16(get16());
-            pg->header = s16(get16());
+            pg->hres = s16(get16());
+            pg->vres = s16(get16());
             pg->pgopts = u16(get16() | 4);
             WNFreePage(pg);
             pg->pgsize = size;

@@ -458,6 +458,22 @@ u16 PRPrinterSetup();
 // kind 0 asks the user, otherwise prints without dialogs; pageno 0 all.
 u16 PRPrint(wind *port, prpagefunc func, s16 kind, prpage *page, u16 pageno);
 u16 PRPrintPreview(wind *port, prpagefunc func, prpage *page);
+// The paper rectangle and the printable one (top, left, bottom, right in
+// dots) into out; sets the port's flags and resolutions. 1 when the
+// printable rectangle is not empty.
+u16 PRQryPrinter(wind *port, s32 out[8], prpage *page, s16 kind);
+// kind 0 asks in the print dialog; otherwise the page range and the words
+// of the print command come from pageno (0 all) and the current printer.
+u16 create_print_dialog(prpage *page, s16 kind, u16 pageno);
+struct ctresp;
+void setup_dialog_ok(ctresp *r);
+void print_dialog_ok(ctresp *r);
+// The command lines of the two dialogs (tests): the set-up line into out;
+// the print line and, with more than one printer, the printer-list line
+// (both allocated, the caller frees them).
+size_t pr_setup_command(const prpage *p, char *out, size_t cap);
+u16 pr_print_commands(u16 pageno, char **first, char **items);
+void prrun_reset();
 
 // ---- Text drawing -------------------------------------------------------------------------
 

@@ -8,8 +8,8 @@ struct _XImage;
 // The page set-up record of a worksheet.
 struct prpage {
     s16 margins[4];  // top, left, bottom, right in points
-    s16 header;      // distance of the page header from the paper's edge
-    s16 footer;
+    s16 vres;        // the page's vertical and horizontal resolution
+    s16 hres;
     s16 pgsize;      // bytes of the printer data block
     s16 pgkind;      // 8: this platform's block; others held as opaque bytes
     u16 pgopts;      // 1 colour, 2 and 4 further printing options

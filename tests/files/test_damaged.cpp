@@ -50,8 +50,8 @@ TEST_F(OldFileTest, FirstVersionFileReadsAsTheCurrentForm) {
     EXPECT_EQ(ws->objs->flags, 0);
     EXPECT_EQ(ws->objs->k.chline.line.width, 10);
     // The kind-4 page: distances, options with 4, the data less 6 bytes.
-    EXPECT_EQ(ws->page.footer, 30);
-    EXPECT_EQ(ws->page.header, 40);
+    EXPECT_EQ(ws->page.hres, 30);
+    EXPECT_EQ(ws->page.vres, 40);
     EXPECT_EQ(ws->page.pgopts, 5);
     ASSERT_EQ(ws->page.pgsize, 4);
     EXPECT_EQ(memcmp(ws->page.pgdata, "data", 4), 0);
