@@ -103,11 +103,3 @@ u16 dgpopanswer(lstr out) {
     return 1;
 }
 
-// Until the dialog layer has it: the callback goes to the numbered item's
-// control when the dialog holds one.
-void SetControlEvents(dlgrec *dlg, u16 number, void (*callback)(ctresp *)) {
-    NOTEA(SetControlEvents, n(number));
-    if (!dlg) return;
-    for (dlgitem *i = dlg->items; i; i = i->next)
-        if (i->number == number && i->control) return;
-}
