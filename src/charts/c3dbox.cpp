@@ -270,7 +270,10 @@ u16 axe3layo(graf *g) {
     g->scal3 = scal12;
     // 13.-15. Labels and the value axis's scale.
     for (s16 k = 0; k < 3; k++) axistsiz(g, k);
-    if (!va.manual && (g->graftype != GT_SURFACE || va.display >= 2 || g->legend.position == 5))
+    // Without a label height (no text to measure) the divisions stay as
+    // they are rather than one per twip.
+    if (!va.manual && va.labelheight > 0 &&
+        (g->graftype != GT_SURFACE || va.display >= 2 || g->legend.position == 5))
         va.majordiv = sat16(s64(g->ext3z) * 720 / atleast1(s64(va.labelheight) * dr3d_scal));
     autoscal(g, &va);
     if (g->error || g->toosmall) return 1;

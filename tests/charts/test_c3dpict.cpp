@@ -227,6 +227,8 @@ TEST_F(WinC3D, SurfacesAndContoursOnScreenAndPaperAgree) {
         g.three.surfflags = c.flags;
         g.three.levelflags = c.levels;
         g.three.smoothsteps = c.steps;
+        // No legend: its level texts are laid out by each device's fonts.
+        g.legend.position = 4;
         g.three.floor = brush{mkdrcolor(0, 200, 0, 1), whitergb};
         g.three.meshpen = pen{mkdrcolor(0, 0, 0, 1), whitergb, 15};
         g.datarect = rctg{400, 400, 4000, 5400};
