@@ -110,3 +110,6 @@ void grlayout();
 void grpaint(chart *only);
 // Draws tool icon tool inside the rectangle.
 void chbutton(s16 tool, coor topleft, coor bottomright);
+// Hit test of a polygon of n device points: near a segment, or, filled
+// and closed, inside it.
+u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 fill, u16 closed, coor pt);

@@ -71,3 +71,17 @@ void ssgrlayout(wsrec *) { NOTE(ssgrlayout); }
 void grlayout() { NOTE(grlayout); }
 void grpaint(chart *) { NOTE(grpaint); }
 void chbutton(s16 tool, coor, coor) { NOTEA(chbutton, n(tool)); }
+// Inside a closed filled polygon by counting crossings of a ray towards
+// increasing x; other kinds never hit.
+u16 onpoly(const coor *pts, s16 cnt, u16 smooth, u16 fill, u16 closed, coor pt) {
+    NOTEA(onpoly, n(cnt));
+    if (!pts || cnt < 3 || !fill || !closed) return 0;
+    s32 x = coor_h(pt), y = coor_v(pt), hits = 0;
+    for (s16 i = 0; i < cnt; i++) {
+        coor a = pts[i == 0 ? cnt - 1 : i - 1], b = pts[i];
+        s32 ax = coor_h(a), ay = coor_v(a), bx = coor_h(b), by = coor_v(b);
+        if (ay == by || (ay > y && by > y) || (ay < y && by < y)) continue;
+        if (ax - ((bx - ax) * (ay - y)) / (by - ay) > x) hits++;
+    }
+    return u16(hits & 1);
+}

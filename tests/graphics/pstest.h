@@ -1,7 +1,10 @@
 // Helpers of the PostScript driver tests: files and commands as text.
 #pragma once
+#include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -28,16 +31,52 @@ inline std::string run(const std::string &cmd) {
     return out;
 }
 
-// Renders PostScript text with Ghostscript at 100 dpi on a w x h page:
-// the pixels as 0xRRGGBB, rows top down, and Ghostscript's messages.
-inline std::vector<long> render_ppm(const std::string &ps, int w, int h, std::string *messages) {
+// The last print file, as the fake print command below saw it.
+inline std::string &printed() {
+    static std::string s;
+    return s;
+}
+// A print command for the driver's run hook: keeps the file (its last
+// argument) in printed().
+inline int32_t keep_print(char *const argv[]) {
+    int n = 0;
+    while (argv[n]) n++;
+    printed() = slurp(argv[n - 1]);
+    return 0;
+}
+
+// Pixels as 0xRRGGBB, rows top down; white outside.
+struct image {
+    int w = 0, h = 0;
     std::vector<long> px;
-    char dir[] = "/tmp/vxpsXXXXXX";
-    if (!mkdtemp(dir)) return px;
+    long at(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFF : px[size_t(y * w + x)]; }
+    // Ink box {left, top, right, bottom} of the pixels that pass; all -1 when none.
+    std::array<int, 4> box(const std::function<bool(long)> &ink) const {
+        std::array<int, 4> b{-1, -1, -1, -1};
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (ink(at(x, y))) {
+                    if (b[0] < 0 || x < b[0]) b[0] = x;
+                    if (b[1] < 0 || y < b[1]) b[1] = y;
+                    b[2] = std::max(b[2], x);
+                    b[3] = std::max(b[3], y);
+                }
+        return b;
+    }
+};
+
+// A print file rendered by Ghostscript at dpi into w x h pixels; err gets
+// what Ghostscript said.
+inline image render(const std::string &ps, int dpi, int w, int h, std::string *err = nullptr) {
+    image im;
+    char dir[] = "/tmp/vxpsrXXXXXX";
+    if (!mkdtemp(dir)) return im;
     std::string d(dir);
     std::ofstream(d + "/p.ps") << ps;
-    *messages = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g" + std::to_string(w) + "x" + std::to_string(h) +
-                    " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
+    std::string said = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r" + std::to_string(dpi) + " -g" + std::to_string(w) +
+                           "x" + std::to_string(h) + " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d +
+                           "/p.ps 2>&1");
+    if (err) *err = said;
     std::ifstream in(d + "/p.ppm", std::ios::binary);
     // The header's four words, with the comment lines Ghostscript adds.
     std::vector<std::string> words;
@@ -51,14 +90,20 @@ inline std::vector<long> render_ppm(const std::string &ps, int w, int h, std::st
         words.push_back(t);
     }
     in.get();
-    int W = words.size() == 4 ? std::stoi(words[1]) : 0, H = words.size() == 4 ? std::stoi(words[2]) : 0;
-    for (int i = 0; i < W * H && in; i++) {
+    im.w = words.size() == 4 ? std::stoi(words[1]) : 0;
+    im.h = words.size() == 4 ? std::stoi(words[2]) : 0;
+    for (int i = 0; i < im.w * im.h && in; i++) {
         unsigned char c[3];
         in.read(reinterpret_cast<char *>(c), 3);
-        px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
+        im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
     }
     run("rm -rf " + d);
-    return px;
+    return im;
+}
+
+// The pixels alone, rendered at 100 dpi.
+inline std::vector<long> render_ppm(const std::string &ps, int w, int h, std::string *messages) {
+    return render(ps, 100, w, h, messages).px;
 }
 
 }  // namespace pst

@@ -25,35 +25,13 @@ namespace {
 uchar helv[] = "\x09helvetica";
 uchar helvps[] = "\x09Helvetica";
 const char *fonts[] = {"Helvetica", "Helvetica-Bold", "Symbol", nullptr};
-std::string printed;  // the last print file, as the fake command saw it
+std::string &printed = pst::printed();  // the last print file, as the fake command saw it
 s32 (*const default_run)(char *const argv[]) = ps_run_command;
 
-s32 keep_file(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    printed = pst::slurp(argv[n - 1]);
-    return 0;
-}
 using pst::run;
 
 
-struct image {
-    int w = 0, h = 0;
-    std::vector<long> px;
-    long at(int x, int y) const { return px[size_t(y * w + x)]; }
-    std::array<int, 4> box(const std::function<bool(long)> &ink) const {
-        std::array<int, 4> b{-1, -1, -1, -1};
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                if (ink(at(x, y))) {
-                    if (b[0] < 0 || x < b[0]) b[0] = x;
-                    if (b[1] < 0 || y < b[1]) b[1] = y;
-                    b[2] = std::max(b[2], x);
-                    b[3] = std::max(b[3], y);
-                }
-        return b;
-    }
-};
+using pst::image;
 
 bool red(long c) { return (c >> 16 & 255) > 160 && (c >> 8 & 255) < 96 && (c & 255) < 96; }
 bool blue(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) < 96 && (c & 255) > 160; }
@@ -88,7 +66,7 @@ protected:
         printer_table = &printer;
         tot_printers = 1;
         printer_ind = 0;
-        ps_run_command = keep_file;
+        ps_run_command = pst::keep_print;
         printed.clear();
     }
     void TearDown() override {
@@ -117,10 +95,8 @@ protected:
         EXPECT_EQ(cerror, 0) << (scerrstr + 1);
         EXPECT_NE(printed, "");
         std::string err;
-        image im;
-        im.px = pst::render_ppm(printed, w, h, &err);
+        image im = pst::render(printed, 100, w, h, &err);
         EXPECT_EQ(err, "");
-        im.w = w, im.h = h;
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
     }
@@ -129,12 +105,7 @@ protected:
         u32 n = 1;
         f(&p.w, &n);
         XSync(display, False);
-        image im;
-        im.w = w, im.h = h;
-        XImage *x = XGetImage(display, p.pm, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-        for (int y = 0; y < h; y++)
-            for (int i = 0; i < w; i++) im.px.push_back(long(XGetPixel(x, i, y) & 0xFFFFFF));
-        XDestroyImage(x);
+        image im = gx::grab(p);
         return im;
     }
 };
