@@ -68,9 +68,6 @@ void grknobs(s16 show, s16 forget) { NOTEA(grknobs, n(show) + "," + n(forget)); 
 void grlinkmkblks() { NOTE(grlinkmkblks); }
 void invalcharts(s16 whole) { NOTEA(invalcharts, n(whole)); }
 void ssgrlayout(wsrec *) { NOTE(ssgrlayout); }
-void grlayout() { NOTE(grlayout); }
-void grpaint(chart *) { NOTE(grpaint); }
-void chbutton(s16 tool, coor, coor) { NOTEA(chbutton, n(tool)); }
 // Inside a closed filled polygon by counting crossings of a ray towards
 // increasing x; other kinds never hit.
 u16 onpoly(const coor *pts, s16 cnt, u16 smooth, u16 fill, u16 closed, coor pt) {
@@ -85,3 +82,6 @@ u16 onpoly(const coor *pts, s16 cnt, u16 smooth, u16 fill, u16 closed, coor pt) 
     }
     return u16(hits & 1);
 }
+void grlayout() { NOTE(grlayout); }
+void grpaint(chart *) { NOTE(grpaint); }
+void chbutton(s16 tool, coor, coor) { NOTEA(chbutton, n(tool)); }

@@ -16,8 +16,6 @@
 #include "shell/page.h"
 #include "shell/startup.h"
 
-// The X side of the driver tests, built into this program too.
-#include "graphics/xport.cpp"
 
 namespace {
 std::string &printed = pst::printed();
