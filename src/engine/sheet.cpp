@@ -305,6 +305,7 @@ u16 ssfree_window(sswin *w) {
     if (psswin == w) psswin = nullptr;
     if (curw == w) curw = nullptr;
     if (curwin == &w->w) SSetPort(nullptr);
+    ssunlinkwindow(w);
     vxfree(w);
     return 1;
 }

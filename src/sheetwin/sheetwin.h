@@ -168,6 +168,9 @@ struct sswin {
 // ---- Shared state -----------------------------------------------------------------
 
 extern sswin *psswin;       // the current sheet window
+extern sswin *firstss;      // every sheet window, linked by nextss
+void sslinkwindow(sswin *w);
+void ssunlinkwindow(sswin *w);
 extern u16 painton;         // sheet painting on
 extern u16 sspntflags;
 extern u16 automove;        // edit bar's cursor move after an entry
@@ -176,10 +179,24 @@ extern u16 paintselecton;   // selection highlighting on
 
 // ---- Repainting and layout --------------------------------------------------------
 
+// Queues a block (sheet-level layout flags, then block paint flags) in the
+// sheet's repaint queue; ssupdatews paints every queue into its windows and
+// empties them all.
 void ssinvalidate(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2, u16 sheetflags, u16 blockflags);
+void ssinvalheading(wsrec *ws);
+// Merges queued block b into a; 1 when merged (b's flags 0 when absorbed,
+// c a third band when its flags are not 0).
+u16 coallesce(pntblk *a, pntblk *b, pntblk *c);
+// Inserts a node in order; a failed allocation widens a node instead.
+void addpntblk(wsrec *ws, const blk &b, u16 flags);
 void free_pntflags(wsrec *ws);
 void ssupdatews(u16 recalc);
+void ssupdatewindow(sswin *w);
+void paint_pntflags(sswin *w);
+// Parts: 1 whole window, 2 edit field, 4 tool strip, 8 cell area,
+// 16 scrolling pane, 32 title panes.
 void wsinvalidate(wsrec *ws, u16 parts);
+void wn_total(sswin *w);
 void sscheckgrafref(chart *list, blk *changed, blk *anchor, wsrec *ws);
 void set_mkblks(blk *b);
 void sslayout(sswin *w, u16 flags);
