@@ -207,6 +207,10 @@ void ssinvalidate(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2, u16 sheetflags, u16
     for (pntblk *x = &ws->pnthead; x; x = x->next) {
         if (empty(*x) || s32(x->b.r2) + 1 < nb.b.r1) continue;
         if (nb.b.r2 < x->b.r1) break;
+        // Already queued with these flags: nothing changes.
+        if (x->b.r1 <= b.r1 && x->b.r2 >= b.r2 && x->b.c1 <= b.c1 && x->b.c2 >= b.c2 &&
+            (x->flags | blockflags) == x->flags)
+            return;
         if (coallesce(x, &nb, &third)) {
             merged = true;
             break;
