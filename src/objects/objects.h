@@ -5,11 +5,11 @@
 #include "graphics/graphics.h"
 #include "lib/geom.h"
 #include "lib/vxtypes.h"
+#include "shell/page.h"
 
 struct ctrl;
 struct graf;
 struct wsrec;
-struct picture;
 struct mkblk;
 
 // Object kinds (chkind); the lazy clear sets bit 15.
@@ -20,16 +20,6 @@ enum {
 };
 enum { CHF_LOCKED = 0x8000 };
 
-// A picture as objects keep it: byte size, kind and the stored body
-// (kind 9: u16 colour count N, u16 width, u16 height, N colours, pixels;
-// other kinds: size bytes).
-struct chpicture {
-    u32 size;
-    u16 kind;
-    u8 *body;      // owned
-    u32 bodylen;
-};
-enum { PICT_PIXMAP = 9 };
 
 // A graphic object; the part after the header depends on chkind.
 struct chart {
@@ -73,7 +63,7 @@ struct chart {
             s16 npoints;
             coor *points;
         } chpoly;               // kind 9
-        chpicture pict;         // kind 10
+        picture pict;           // kind 10: the window layer's picture
         chart *members;         // kind 11
     } k;
 };

@@ -33,8 +33,8 @@ u16 chcreate(blk *a, u8 *fr, s16 kind, chart *source, s16 quiet) {
     if (a) args += "," + n(a->r1) + "," + n(a->r2) + "," + n(a->c1) + "," + n(a->c2);
     if (fr) args += "," + n(fr[0]) + "," + n(fr[1]) + "," + n(fr[2]) + "," + n(fr[3]);
     NOTEA(chcreate, args);
-    if (kind != CHK_PICTURE || !source || !source->k.pict.body) return 0;
-    if_free(&source->k.pict.body);
+    if (kind != CHK_PICTURE || !source || !source->k.pict.data) return 0;
+    WNFreePicture(&source->k.pict);
     return 1;
 }
 // No object is copied: the destination list is given the source's object
