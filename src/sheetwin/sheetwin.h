@@ -202,7 +202,15 @@ void set_mkblks(blk *b);
 void sslayout(sswin *w, u16 flags);
 void ws_total(wsrec *ws);
 void sssetscrollbar(sswin *w);
+// The window's title: the sheet's name, then ':' and the number when not 0.
+void sswinnrtoname(sswin *w, lstr out);
+// Sets the window's number and retitles it.
 void sschangewinnr(sswin *w, u16 number);
+// The number a new window of the sheet takes; an only window numbered 0
+// becomes 1 (or is handed back in renumber, for the caller to renumber).
+u16 sswinnewnr(wsrec *ws, sswin *self, sswin **renumber = nullptr);
+// The screen rectangle of a new window: the stored view words (top, left,
+// height, width in twips), or null to cascade on the desk.
 void winpos(const rctg *stored, rctg *out);
 void cpysswin();
 
@@ -321,6 +329,12 @@ void sssetsaveevery(wsrec *ws);
 // column breaks of the sheet.
 void sssetrcbrks(wsrec *ws);
 extern docfuncs ssdocfuncs;
+// Makes a window on the sheet (stored: the view words top, left, height,
+// width in twips, or null to cascade); null when any part cannot be made.
+sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags);
+void apactivatewindow(wind *w, s16 active, s16 full);
+void apupdatewindow(wind *w, coor topleft, coor bottomright);
+void apclosewindow(wind *w);
 
 // The numbers a worksheet window's bar is scaled by (the window layer's
 // scroll bars); 0 when there is nothing to scale.

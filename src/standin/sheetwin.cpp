@@ -20,7 +20,6 @@ u16 painton = 1;
 u16 sspntflags = 0;
 u16 automove = 0;
 mkblk mkblk_work = {};
-docfuncs ssdocfuncs = {};
 u16 time_to_save = 0;
 
 namespace {
@@ -57,14 +56,6 @@ void set_mkblks(blk *b) {
     NOTEA(set_mkblks, cells);
 }
 void sssetscrollbar(sswin *) { NOTE(sssetscrollbar); }
-void sschangewinnr(sswin *w, u16 number) {
-    NOTEA(sschangewinnr, n(number));
-    if (w) w->winnr = number;
-}
-void winpos(const rctg *, rctg *out) {
-    NOTE(winpos);
-    if (out) *out = rctg{40, 40, 440, 640};
-}
 void cpysswin() { NOTE(cpysswin); }
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
     NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
