@@ -14,7 +14,7 @@
 
 namespace {
 
-class WinPlace : public FormulaTest {
+class Placement : public FormulaTest {
 protected:
     std::vector<sswin *> made;
     void TearDown() override {
@@ -42,7 +42,7 @@ protected:
     }
 };
 
-TEST_F(WinPlace, NumbersAndTitles) {
+TEST_F(Placement, NumbersAndTitles) {
     std::string name(reinterpret_cast<char *>(ws->file.basename + 1), ws->file.basename[0]);
     // The first window of a sheet is number 0 with the plain name.
     EXPECT_EQ(sswinnewnr(ws, nullptr), 0);
@@ -64,7 +64,7 @@ TEST_F(WinPlace, NumbersAndTitles) {
     EXPECT_EQ(wtitle(a), name);
 }
 
-TEST_F(WinPlace, StoredRectangleAndCascade) {
+TEST_F(Placement, StoredRectangleAndCascade) {
     rctg keepdesk = deskrctg;
     s32 kx = screen_dpix, ky = screen_dpiy;
     u16 kmwm = mwm_running, krat = rational_window_size;
@@ -82,7 +82,7 @@ TEST_F(WinPlace, StoredRectangleAndCascade) {
     // Without: the desk, cascaded by dpi/9 and dpi/4 past each window at
     // the candidate's corner, until the corner reaches the desk's centre.
     std::vector<rctg> got;
-    for (int i = 0; i < 12; i++) {
+    for (int i = 0; i < 18; i++) {
         winpos(nullptr, &r);
         got.push_back(r);
         sswin *w = front(ws, 0);
@@ -97,10 +97,12 @@ TEST_F(WinPlace, StoredRectangleAndCascade) {
     EXPECT_EQ(got[1].top, 42);
     EXPECT_EQ(got[2].top, 64);
     EXPECT_EQ(got[1].right - got[1].left, got[0].right - got[0].left);
-    // The centre is at y 319: the corner stops at the first step past it.
+    // The centre is at y 319: the corner stops at the first step past it
+    // (20 + 14 * 22 = 328) and stays there.
     EXPECT_EQ(got.back().top, got[got.size() - 2].top);
-    EXPECT_GE(got.back().top, 319);
-    EXPECT_LT(got.back().top, 319 + 22);
+    EXPECT_EQ(got.back().top, 328);
+    EXPECT_EQ(got[14].top, 328);
+    EXPECT_EQ(got[13].top, 306);
     // Zero borders under the window manager still move a pixel each way.
     mwm_running = 1;
     s32 kf = Frame_Border, kt = Title_Frame_Border;
@@ -120,7 +122,7 @@ TEST_F(WinPlace, StoredRectangleAndCascade) {
     rational_window_size = krat;
 }
 
-TEST_F(WinPlace, FailedCreationGivesNoneAndLeaksNothing) {
+TEST_F(Placement, FailedCreationGivesNoneAndLeaksNothing) {
     // Every allocation failing in turn, and no window layer to show it:
     // none, nothing linked, the sheet's other windows unchanged.
     sswin *a = front(ws, 0);
