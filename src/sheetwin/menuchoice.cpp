@@ -97,13 +97,15 @@ void apmenuchoice(wind *, mnlist *l, mnitem *i) {
         }
     }
     if (i->number == MN_WINITEM) {
-        // Bring the named window to the front: the name is one quoted argument.
-        char fmt[LSTR_BUF], q[LINE_MAX + 1], out[2 * LSTR_BUF];
+        // Bring the named window to the front; the text's argument is quoted,
+        // so the name goes in with its quotes doubled.
+        char fmt[LSTR_BUF], out[2 * LSTR_BUF];
+        linebuf name;
+        putitem(name, std::string(line.s, line.n), true);
         cbufmess(1050, fmt);
-        cmdquote(q, sizeof q - 16, reinterpret_cast<const uchar *>(line.s), line.n);
         std::string cmd(fmt);
         size_t at = cmd.find("%s");
-        if (at != std::string::npos) cmd.replace(at, 2, q);
+        if (at != std::string::npos) cmd.replace(at, 2, std::string(name.s, name.n));
         snprintf(out, LINE_MAX + 1, "%s", cmd.c_str());
         sscommand(out);
     } else if (help && line.s[0] != '+') {

@@ -319,7 +319,12 @@ u16 ssslct(u8 *args, s16 winkind);
 u16 ssprint(u8 *args);
 u16 ssrcsize(u8 *args);
 u16 ssrepaint(u8 *args, s16 winkind);
+// The window command (sub-command byte first); 1 done, 0 unreadable.
 u16 sswininfo(u8 *args);
+// Resizes the window (pixels) and lays it out again.
+void sssizewindow(sswin *w, coor size);
+// Tiles every window but the dialogs over the desk.
+u16 ssarrangewindows();
 void apmenuchoice(wind *w, mnlist *l, mnitem *i);
 void checksave();
 // Set by checksave when it postponed a due save for a pending undo record.

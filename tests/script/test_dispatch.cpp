@@ -168,9 +168,9 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "18 02", "", 0},
         {SHEET, SELECTION, "18 00", "", 1},
         {SHEET, 0, "19 00 01 85", "ssrcsize(00 01 85)", 1},
-        {SHEET, 0, "1A 00 82", "sswininfo(00 82)", 1},
+        {SHEET, 0, "1A 00 82", "cpysswin();ssprintwindow(999)", 1},  // zoom: view saved, breaks measured
         {HELP, 0, "1A 00 82", "", 0},
-        {HELP, 0, "1A 07", "sswininfo(07)", 1},
+        {HELP, 0, "1A 07", "", 1},  // arranging runs outside sheet windows
         {HELP, 0, "1A 09 03", "", 1},
         {HELP, 0, "1B 01", "", 1},  // the repaint command: every window invalidated
         {NONE, 0, "1C 02 00 00", "", 1},  // the menu command: find bar
