@@ -1,5 +1,8 @@
 // Three-dimensional chart benchmark: a bar chart of 20 series x 200
-// categories and a smoothed line chart of 10 series x 2000 points, laid out
+// categories, a smoothed line chart of 10 series x 2000 points, surfaces of
+// a 100 x 100 block (bands, mesh and floor lines; unsmoothed and with 3 and
+// 10 smoothing steps) and contour maps of 100 x 100 (16 and 100 levels,
+// smoothed with 5 steps), laid out
 // and drawn into a pixmap (needs an X server in DISPLAY, e.g.
 //   Xvfb :9 -screen 0 1280x1024x24 -dpi 100 & DISPLAY=:9 build/x/bench_charts3d)
 // and printed into a PostScript file (the print command only notes its size).
@@ -13,6 +16,7 @@
 
 #include "bench_engine.h"
 #include "charts/c3d.h"
+#include "charts/surface.h"
 #include "engine/cells.h"
 #include "engine/clip.h"
 #include "graphics/ps.h"
@@ -23,6 +27,10 @@
 namespace {
 graf chart{};
 double bytes = 0;
+
+// Surface and contour options of the next chart: smoothing steps and the
+// number of levels (0: the layout's).
+u16 surf_steps = 0, surf_levels = 0;
 
 // The chart of type over a rows x cols block of numbers.
 bool make(s16 type, s16 rows, s16 cols, u16 smooth) {
@@ -49,7 +57,22 @@ bool make(s16 type, s16 rows, s16 cols, u16 smooth) {
     chart.data = b;
     chart.collabels = chart.rowlabels = blk{BLK_NONE, 0, 0, 0};
     if (!grafpars(&chart)) return false;
-    for (s16 i = 0; i < chart.nseries; i++) chart.series[i].smoothing = smooth;
+    for (s16 i = 0; i < chart.nseries && i < chart.seriescap; i++) chart.series[i].smoothing = smooth;
+    chart.three.smoothsteps = surf_steps;
+    if (type == GT_SURFACE) {
+        chart.three.surfflags = 1 | 2 | 4;  // fill, mesh, box: the floor is drawn
+        chart.three.levelflags = 1 | 8;     // bands, floor lines
+    }
+    if (type == GT_CONTOUR) chart.three.levelflags = 2 | 8;
+    if (surf_levels) {
+        axis &va = chart.axes[AX_VALUE];
+        va.manual = 1;
+        va.minimum = 10;
+        va.maximum = 90;
+        va.majordiv = s16(surf_levels);
+        va.minordiv = 1;
+    }
+    chart.datarect = chart.plotrect;
     chart.chartrect = chart.plotrect = rctg{0, 0, 10800, 14400};
     chart.labelheight = 200;
     return true;
@@ -60,8 +83,12 @@ u16 draw(wind *, u32 *) {
     DSetWorld(rctg{0, 0, 10800, 14400}, 0);
     SSetWorldOn();
     chart.toosmall = 0;
-    com3layo(&chart);
-    com3rend(&chart);
+    chart.error = 0;
+    switch (chart.graftype) {
+    case GT_SURFACE: surflayo(&chart), surfrend(&chart); break;
+    case GT_CONTOUR: contlayo(&chart), contrend(&chart); break;
+    default: com3layo(&chart), com3rend(&chart);
+    }
     SSetWorldOff();
     return 0;
 }
@@ -134,6 +161,32 @@ void BM_Bars3DScreen(benchmark::State &s) { screen(s, 5, 20, 200, 0); }
 void BM_Bars3DPaper(benchmark::State &s) { paper(s, 5, 20, 200, 0); }
 void BM_SmoothLines3DScreen(benchmark::State &s) { screen(s, 6, 10, 2000, 1); }
 void BM_SmoothLines3DPaper(benchmark::State &s) { paper(s, 6, 10, 2000, 1); }
+void surface(benchmark::State &s, bool onpaper) {
+    surf_steps = u16(s.range(0));
+    surf_levels = 0;
+    if (onpaper)
+        paper(s, GT_SURFACE, 100, 100, 0);
+    else
+        screen(s, GT_SURFACE, 100, 100, 0);
+    surf_steps = 0;
+}
+void contour(benchmark::State &s, bool onpaper) {
+    surf_steps = 5;
+    surf_levels = u16(s.range(0));
+    if (onpaper)
+        paper(s, GT_CONTOUR, 100, 100, 0);
+    else
+        screen(s, GT_CONTOUR, 100, 100, 0);
+    surf_steps = surf_levels = 0;
+}
+void BM_SurfaceScreen(benchmark::State &s) { surface(s, false); }
+void BM_SurfacePaper(benchmark::State &s) { surface(s, true); }
+void BM_ContourScreen(benchmark::State &s) { contour(s, false); }
+void BM_ContourPaper(benchmark::State &s) { contour(s, true); }
+BENCHMARK(BM_SurfaceScreen)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SurfacePaper)->Arg(0)->Arg(3)->Arg(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContourScreen)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ContourPaper)->Arg(16)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bars3DScreen)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Bars3DPaper)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SmoothLines3DScreen)->Unit(benchmark::kMillisecond);

@@ -1,11 +1,14 @@
-// Fuzz target: three-dimensional charts with random fields (types 5-9, 18
-// and 20, views, axes, series kinds and flags) laid out, drawn through the
-// recording driver and picked; viewport and world come back each time.
+// Fuzz target: three-dimensional, surface and contour charts with random
+// fields (types 5-9 and 18-20, views, axes, series kinds, surface and level
+// flags, smoothing) laid out, drawn through the recording driver and
+// picked; viewport and world come back each time, and the contour chart's
+// three-dimensional part with them.
 #include <cstdlib>
 #include <cstring>
 
 #include "charts/c3d.h"
 #include "charts/scale.h"
+#include "charts/surface.h"
 #include "engine/cells.h"
 #include "engine/clip.h"
 #include "fuzz_engine.h"
@@ -54,9 +57,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     DSetViewport(rctg{0, 0, 479, 639});
     DSetWorld(rctg{0, 0, 7200, 9600}, 0);
     SSetWorldOn();
-    static const s16 types[] = {5, 6, 7, 8, 9, 18, 20};
+    static const s16 types[] = {5, 6, 7, 8, 9, 18, 19, 20};
     graf g{};
-    g.graftype = types[in.get<u8>() % 7];
+    g.graftype = types[in.get<u8>() % 8];
     blk b{s16(in.get<u8>() % 12), 0, s16(in.get<u8>() % 12), 0};
     b.r2 = s16(b.r1 + in.get<u8>() % (12 - b.r1));
     b.c2 = s16(b.c1 + in.get<u8>() % (12 - b.c1));
@@ -72,13 +75,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     rctg pr = in.get<rctg>();
     if (in.get<u8>() & 1) g.plotrect = pr;
     g.manual = in.get<u8>() & 1;
-    g.labelheight = in.get<s16>();
+    // Label heights come from fonts: 2 to 50 points. (Far smaller ones make
+    // tens of thousands of value divisions, each drawn and logged.)
+    g.labelheight = s16(40 + in.get<u16>() % 960);
     g.three.view = in.get<view3d>();
     g.three.surfflags = in.get<u16>();
     g.three.levelflags = in.get<u16>();
     g.three.catprop = in.get<u16>();
     g.three.serprop = in.get<u16>();
     g.two.w[2] = in.get<u16>();
+    // Smoothing: mostly a few steps; steps above 50 (counted as 50) only on
+    // a small block, so that an input stays quick.
+    u8 steps = in.get<u8>();
+    g.three.smoothsteps = (s32(b.r2) - b.r1) * (s32(b.c2) - b.c1) <= 2 ? steps : steps % 6;
+    g.three.boxreq = in.get<u8>() & 1;
+    g.three.basereq = in.get<u8>() & 1;
+    g.three.meshpen.width = s16(in.get<u8>() % 3 * 10);
+    g.datarect = g.plotrect;
     for (s16 i = 0; i < g.nseries && i < g.seriescap; i++) {
         g.series[i].kind = s16(in.get<u8>() % 9);
         g.series[i].smoothing = in.get<u8>() & 1;
@@ -91,11 +104,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         a.manual = (f >> 5) & 1;
         a.scale = (f >> 6) % 3;
         a.ticklength = in.get<u16>();
-        a.minordiv = s16(in.get<u8>());
+        a.minordiv = s16(in.get<u8>() % 12);
         if (a.manual) {
             a.minimum = in.get<double>();
             a.maximum = in.get<double>();
-            a.majordiv = s16(in.get<u8>());
+            a.majordiv = s16(in.get<u8>() % 120);
         }
         a.logbase = (f & 0x80) ? 10 : 2;
     }
@@ -105,15 +118,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     if (g.graftype <= 9) {
         com3layo(&g);
         if (!g.error) com3rend(&g);
+    } else if (g.graftype == GT_CONTOUR) {
+        contlayo(&g);
+        com3 before = g.three;
+        if (!g.error) contrend(&g);
+        if (std::memcmp(&before, &g.three, sizeof before) != 0 || g.graftype != GT_CONTOUR) abort();
     } else {
-        axis &va = g.axes[AX_VALUE];
-        if (!va.manual) va.minimum = 0, va.maximum = 10;
-        g.axes[AX_CATEGORY].use = g.axes[AX_SERIES].use = 1;
-        axe3layo(&g);
-        if (!g.error) {
-            view3guard keep;
-            axe3init(&g);
-            axe3rend(&g);
+        if (g.graftype == GT_WIREFRAME) {
+            wirelayo(&g);
+            u16 flags = g.three.surfflags;
+            if (!g.error) wirerend(&g);
+            // A wire frame's flags word survives its drawing.
+            if (g.graftype != GT_WIREFRAME || g.three.surfflags != flags) abort();
+        } else {
+            surflayo(&g);
+            if (!g.error) surfrend(&g);
         }
     }
     DQryViewport(&vp);

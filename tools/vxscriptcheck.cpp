@@ -66,6 +66,12 @@ int main(int argc, char **argv) {
                 for (clstr line : {clstr(it.command), clstr(it.tcommand)}) {
                     if (!line) continue;
                     std::string c = str(line);
+                    // As the command entry runs it: without "+" (runs from a
+                    // help window too) and "@" (not learned).
+                    size_t skip = 0;
+                    if (skip < c.size() && c[skip] == '+') skip++;
+                    if (skip < c.size() && c[skip] == '@') skip++;
+                    c = c.substr(skip);
                     p_err = 0;
                     lines++;
                     if (compcmdline(c.c_str())) continue;

@@ -2,6 +2,7 @@
 // and the solids of types 5 to 9.
 #pragma once
 #include "charts/charts.h"
+#include "charts/scale.h"
 
 // ---- The box (c3dbox.cpp) ---------------------------------------------------------
 
@@ -34,6 +35,24 @@ inline coor3d pt3(s32 y, s32 x, s32 z) {
     auto c = [](s32 v) { return s16(v < -32768 ? -32768 : v > 32767 ? 32767 : v); };
     return coor3d{c(y), c(x), c(z)};
 }
+// The value axis's transform to a height of length units (origin 0).
+trn valuetrn(const axis &a, s32 length);
+// The least and greatest of the values added; both 0 without any.
+struct minmax {
+    bool any = false;
+    double lo = 0, hi = 0;
+    void add(double v) {
+        if (!any)
+            lo = hi = v, any = true;
+        else if (v < lo)
+            lo = v;
+        else if (v > hi)
+            hi = v;
+    }
+};
+// Every cell of a block, column by column, each from its first row down
+// (a cell without a number counts as 0).
+minmax blockrange(const blk &d);
 void move3(coor3d p);
 void line3(coor3d p);
 // The cross product of (b - a) and (c - a) after projecting the three: 1
@@ -52,6 +71,16 @@ void bordren3(textblk *t, s16 r[4], s16 dir, s16 up, s16 plane, s16 at);
 // ---- Solids of types 5 to 9 (c3dsolid.cpp) -----------------------------------------
 
 u16 com3layo(graf *g);
+// The dispatch's layout and drawing of types 5 to 9.
+void c3dlayout(graf *g);
+void c3drender(graf *g);
+// The same for wire frames (18), contour charts (19) and surfaces (20).
+void wirelayout(graf *g);
+void wirerender(graf *g);
+void contlayout(graf *g);
+void contrender(graf *g);
+void surflayout(graf *g);
+void surfrender(graf *g);
 u16 com3rend(graf *g);
 // The renderers' half divisions, widths and shading for a drawing of g
 // (after axe3init).

@@ -308,8 +308,7 @@ u16 axe3layo(graf *g) {
     return 1;
 }
 
-void axe3init(graf *g) {
-    axis &va = g->axes[AX_VALUE];
+trn valuetrn(const axis &va, s32 length) {
     trn t{};
     t.kind = va.scale;
     if (va.scale == SCALE_LOG) {
@@ -321,8 +320,25 @@ void axe3init(graf *g) {
         t.range = va.maximum - va.minimum;
     }
     t.origin = 0;
-    t.length = g->ext3z;
-    graf_trn2 = t;
+    t.length = length;
+    return t;
+}
+
+minmax blockrange(const blk &d) {
+    minmax m;
+    for (s32 c = d.c1; c <= d.c2; c++) {
+        blk col{d.r1, d.r2, s16(c), s16(c)};
+        for (s32 i = 0; i <= s32(d.r2) - d.r1; i++) {
+            double v;
+            grafvalu(&col, s16(i), &v);
+            m.add(v);
+        }
+    }
+    return m;
+}
+
+void axe3init(graf *g) {
+    graf_trn2 = valuetrn(g->axes[AX_VALUE], g->ext3z);
     axe3_delx = g->delx3;
     axe3_dely = g->dely3;
     axe3_delz = g->delz3;

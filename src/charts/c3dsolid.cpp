@@ -410,22 +410,15 @@ void com3pars(graf *g, seri *s, s16 orient, s16 index, s16 pos) {
 u16 com3layo(graf *g) {
     axis &va = g->axes[AX_VALUE];
     if (!va.manual) {
-        bool any = false;
-        double lo = 0, hi = 0;
+        minmax m;
         s32 ns = g->series ? std::min(g->nseries, g->seriescap) : 0;
         for (s32 i = 0; i < ns; i++)
             for (s32 j = 0; j < g->npoints; j++) {
                 double v;
-                if (!grafvalu(&g->series[i].range1, s16(j), &v)) continue;
-                if (!any)
-                    lo = hi = v, any = true;
-                else if (v < lo)
-                    lo = v;
-                else if (v > hi)
-                    hi = v;
+                if (grafvalu(&g->series[i].range1, s16(j), &v)) m.add(v);
             }
-        va.minimum = lo;
-        va.maximum = hi;
+        va.minimum = m.lo;
+        va.maximum = m.hi;
     }
     g->axes[AX_CATEGORY].use = g->graftype == 6 || g->graftype == 7 ? 1 : 2;
     g->axes[AX_SERIES].use = 2;
@@ -469,3 +462,6 @@ u16 com3rend(graf *g) {
     DGroupClose();
     return 1;
 }
+
+void c3dlayout(graf *g) { com3layo(g); }
+void c3drender(graf *g) { com3rend(g); }

@@ -279,6 +279,7 @@ void grafgetset(graf *g, u16 part, s16 index, pen **p, brush **b, border **bd, f
                 marker **m, view3d **v);
 // Set by grafopts, taken by grafcmd's selection fix-up.
 extern u16 addseries, delseries;
+
 // ---- Services of the two-dimensional axes the box uses -------------------------
 
 // The label height of an axis (twips, stored in the axis).
@@ -291,3 +292,7 @@ void axislabl(graf *g, axis *a, s16 tick, cellstyle *out, lstr text);
 s16 axisloff(axis *a);
 // One selection knob at a point in world (world 1) or device units.
 void slctcoor(coor p, u16 show, u16 world);
+// The two-dimensional axes: layout, drawing, and their lines and frame.
+void axeslayo(graf *g);
+void axesrend(graf *g);
+void axesbord(graf *g);

@@ -2,6 +2,7 @@
 // the type dispatch, and the error text.
 #include <algorithm>
 
+#include "charts/c3d.h"
 #include "charts/charts.h"
 #include "lib/cmdfile.h"
 #include "shell/resources.h"
@@ -9,8 +10,16 @@
 
 // The types join these tables as their layouts and drawings are built;
 // an empty slot (and any code outside 0-20) draws no plot contents.
-const graftypefn graf_layouts[GT_LAST + 1] = {};
-const graftypefn graf_renders[GT_LAST + 1] = {};
+const graftypefn graf_layouts[GT_LAST + 1] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, c3dlayout, c3dlayout, c3dlayout, c3dlayout, c3dlayout,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   nullptr,   nullptr,   wirelayout, contlayout,
+    surflayout,
+};
+const graftypefn graf_renders[GT_LAST + 1] = {
+    nullptr, nullptr, nullptr, nullptr, nullptr, c3drender, c3drender, c3drender, c3drender, c3drender,
+    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   nullptr,   nullptr,   wirerender, contrender,
+    surfrender,
+};
 
 namespace {
 

@@ -185,6 +185,7 @@ struct ctrl {
             rctg up, down;   // run-time arrow rectangles
             rctg fieldr;     // run-time rectangle of the wheel's field
             ctrl *field;     // the wheel's own field, or null
+            u16 downpressed, uppressed, tracking;  // run-time: the current press
         } numwheel;      // kind 6
         struct {
             u16 count;

@@ -2,6 +2,7 @@
 // values formulas read.
 #include "controls/controls.h"
 #include "controls/ctpriv.h"
+#include "controls/edit.h"
 #include "engine/errval.h"
 #include "engine/sheet.h"
 #include "engine/valstack.h"
@@ -15,28 +16,29 @@
 namespace {
 void fdown(ctrl *c, coor p, u16 m, ctpainter f) { edmousedown(c, p, m, f); }
 void fmove(ctrl *c, coor p, u16 m, ctpainter f) { edmousemove(c, p, m, f); }
+void fup(ctrl *c, coor p, u16 m, ctpainter f) { edmouseup(c, p, m, f); }
 void fkey(ctrl *c, u16 k, u16 m, ctpainter f) { edkey(c, u8(k), m, f); }
 void fmovekey(ctrl *c, u16 k, u16 m, ctpainter f) { edmovekey(c, s16(k), m, f); }
 }  // namespace
 
 // The handlers of the kinds, by kind.
 const ctmousefn DownFuncs[15] = {DownButton,    fdown,   DownRadio,           DownCheck, DownScrollBar,
-                                 DownSlideBar,  nullptr, DownListBox,         DownMoveColorPicker,
+                                 DownSlideBar,  DownNumberWheel, DownListBox,         DownMoveColorPicker,
                                  DownPopDown,   nullptr, nullptr,             DownMovePatternPicker,
                                  DownMoveLinePicker, DownMoveSymbolPicker};
-const ctmousefn UpFuncs[15] = {UpButton, nullptr, nullptr,       nullptr, UpScrollBar, UpSlideBar, nullptr,
+const ctmousefn UpFuncs[15] = {UpButton, fup, nullptr,       nullptr, UpScrollBar, UpSlideBar, UpNumberWheel,
                                UpListBox, UpColorPicker, UpPopDown, nullptr, nullptr, nullptr, nullptr, nullptr};
 const ctmousefn MoveFuncs[15] = {MoveButton,    fmove,   MoveRadio,           MoveCheck, MoveScrollBar,
-                                 MoveSlideBar,  nullptr, MoveListBox,         DownMoveColorPicker,
+                                 MoveSlideBar,  MoveNumberWheel, MoveListBox,         DownMoveColorPicker,
                                  MovePopDown,   nullptr, nullptr,             DownMovePatternPicker,
                                  DownMoveLinePicker, DownMoveSymbolPicker};
-const ctkeyfn KeyFuncs[15] = {nullptr, fkey};
-const ctkeyfn MoveKeyFuncs[15] = {nullptr, fmovekey};
-const ctonefn RemoveFuncs[15] = {nullptr, eddispose, remctrlitems, remctrlitems, nullptr, nullptr, nullptr,
+const ctkeyfn KeyFuncs[15] = {nullptr, fkey, nullptr, nullptr, nullptr, nullptr, KeyNumberWheel};
+const ctkeyfn MoveKeyFuncs[15] = {nullptr, fmovekey, nullptr, nullptr, nullptr, nullptr, MoveKeyNumberWheel};
+const ctonefn RemoveFuncs[15] = {nullptr, eddispose, remctrlitems, remctrlitems, nullptr, nullptr, RemoveNumberWheel,
                                   RemoveListBox, nullptr, remctrlitems, nullptr, RemoveTextButton, nullptr,
                                   RemoveLinePicker, nullptr};
 const ctonefn PaintFuncs[15] = {PaintButton,      edpaint,          PaintRadio,       PaintCheck,
-                                PaintScrollBar,   PaintSlideBar,    nullptr,          PaintListBox,
+                                PaintScrollBar,   PaintSlideBar,    PaintNumberWheel, PaintListBox,
                                 PaintColorPicker, PaintPopDown,     nullptr,          PaintTextButton,
                                 PaintPatternPicker, PaintLinePicker, PaintSymbolPicker};
 
@@ -102,6 +104,7 @@ u16 ctactivate(ctctx *ctx, ctrl *c, s16 on) {
         ctx->active = ctx->activefield = nullptr;
     }
     if (c->ctkind == CT_FIELD) edactivate(c, on, ctx->painter);
+    else numwhlactivate(c, on, ctx->painter);
     return 1;
 }
 

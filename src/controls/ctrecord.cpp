@@ -1,6 +1,7 @@
 // Control records: creation, items and quick keys, copying, removal and
 // the stored form.
 #include "controls/controls.h"
+#include "controls/edit.h"
 #include "files/serial.h"
 #include "lib/chars.h"
 #include "lib/ustr.h"
@@ -297,10 +298,9 @@ ctrl *ctcopy(ctrl *c) {
     u16 ok = 1;
     switch (c->ctkind) {
     case CT_FIELD:
-        // The edit record's copy comes with the field editor.
-        memset(&d->k.field, 0, sizeof d->k.field);
-        ok = 0;
-        break;
+        // The edit layer copies the whole record.
+        vxfree(d);
+        return edduplicate(c);
     case CT_RADIO: case CT_CHECK: case CT_LISTBOX: case CT_POPDOWN: {
         ctitem *items;
         u16 n;
@@ -322,6 +322,10 @@ ctrl *ctcopy(ctrl *c) {
             ok = (d->k.listbox.scrollbar = ctcopy(c->k.listbox.scrollbar)) != nullptr;
         break;
     }
+    case CT_NUMBERWHEEL:
+        d->k.numwheel.field = nullptr;
+        if (c->k.numwheel.field) ok = (d->k.numwheel.field = edduplicate(c->k.numwheel.field)) != nullptr;
+        break;
     case CT_TEXTBUTTON:
         d->k.textbutton.text = nullptr;
         if (c->k.textbutton.text) ok = (d->k.textbutton.text = stralloc(c->k.textbutton.text)) != nullptr;
@@ -391,8 +395,12 @@ ctrl *CTRead() {
     u16 ok = fixin(c, &f_button, 1);
     if (ok && c->ctkind > 14) ok = 0;
     if (!ok && c->ctkind == CT_FIELD) {
-        // Free the edit parts below, then refuse.
-        c->keymark = 0;
+        // What the read made of the edit record is freed; its formulas
+        // were never counted as the field's.
+        c->k.field.nformulas = 0;
+        c->k.field.scrollbar = nullptr;
+        CTRemove(nullptr, c);
+        return nullptr;
     } else if (!ok) {
         // Only what the read made is owned; a bad kind owns no kind part.
         if (c->ctkind > 14) c->ctkind = CT_ICONBUTTON;
@@ -437,21 +445,19 @@ ctrl *CTRead() {
         for (u16 i = 0; i < c->k.linepick.count; i++)
             c->k.linepick.lines[i].pixels = t2s(s16(c->k.linepick.lines[i].twips), scrdpix());
         break;
-    case CT_FIELD: {
-        // Text fields are taken once the field editor exists; until then
-        // what the read made of the edit record is freed and the read fails.
-        edrec *e = &c->k.field;
-        for (s16 i = 0; e->paras && i < e->nparas; i++) if_free(&e->paras[i].tabs);
-        for (s16 i = 0; e->fonts && i < e->nfonts; i++) if_free(&e->fonts[i].name);
-        if_free(&e->paras);
-        if_free(&e->fonts);
-        if_free(&e->text);
-        if_free(&e->realtext);
-        if_free(&e->runs);
-        if_free(&e->formulas);
-        if_free(&e->lines);
-        if_free(&e->visible);
-        ok = 0;
+    case CT_FIELD:
+        // The edit layer checks the stored record and rebuilds its tables;
+        // a refused field owns nothing any more.
+        ok = edfixread(c);
+        break;
+    case CT_NUMBERWHEEL: {
+        // The field is made again and shows the stored value.
+        auto &w = c->k.numwheel;
+        w.field = nullptr;
+        w.downpressed = w.uppressed = w.tracking = 0;
+        if ((w.numfmt & 0x7FF0) || (w.numfmt & 0x000F) > 15) w.numfmt &= 0x800F;
+        ok = numwhlfield(c);
+        if (ok) loadnumwhl(c, nullptr);
         break;
     }
     default: break;

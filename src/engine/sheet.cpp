@@ -298,7 +298,13 @@ void ssclose(sswin *w) {
 
 u16 ssfree_window(sswin *w) {
     if (!w) return 0;
+    // The edit bar's field lives inside the window: its edit record and
+    // the header's names are freed here.
     eddispose(&w->editfield);
+    if_free(&w->editfield.name);
+    if_free(&w->editfield.title);
+    if_free(&w->editfield.labelfont.name);
+    if_free(&w->editfield.font.name);
     free_mkblks(&w->sel);
     if_free(&w->cols.ents);
     if_free(&w->rows.ents);

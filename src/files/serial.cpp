@@ -406,7 +406,8 @@ u16 in_edtext(ctrl *c) {
     // Counts and lengths come from the file: each must fit what it names.
     if (e->length < 0 || e->bufsize <= e->length || e->nfonts < 0 || e->nparas < 0 || e->nruns < 0 || e->nformulas < 0)
         return 0;
-    if (s64(e->bufsize) > readfilelen + 1) return 0;
+    // The buffer keeps at most a few hundred spare bytes beyond the text.
+    if (s64(e->length) > readfilelen || s64(e->bufsize) > s64(e->length) + 1024) return 0;
     e->visible = nullptr;
     e->lines = nullptr;
     e->fonts = nullptr;

@@ -5,15 +5,30 @@
 #include "lib/files.h"
 #include "lib/vxtypes.h"
 #include "shell/wind.h"
+#include "controls/controls.h"
 
 struct docfuncs;
 
-// A laid-out line of a help topic (16 bytes).
-struct hlpline {
-    u8 data[14];
-    s16 height;
+// A laid-out piece of one line: characters in one font.
+struct hlpseg {
+    const uchar *text;    // into the title or the text buffer
+    u8 len;
+    s16 x;                // 0: from the text area's left edge; else its own x
+    s16 right;            // right edge of its table column
+    drcolor color;
+    u8 font;              // index into the file's font table
+    u8 size;              // points
+    u8 style;
 };
 
+// A laid-out line.
+struct hlpline {
+    u8 nsegs;
+    u8 kind;              // 1 ordinary; 2, 3, 4 a table line of that many columns
+    s16 height, ascent;   // of the largest font on the line
+    u32 section;          // 0 the title, 1 the body
+    hlpseg *segs;
+};
 // The tables of a help file, decoded field by field (see help/hlpfile.h for
 // the stored forms).
 struct hlptoc {        // contents entry
@@ -61,12 +76,52 @@ struct hlprel {        // related topic, read with the topic
     u32 topic;
 };
 
+// One item of the button bar: 0 the related-topics pop-down, 1 Next,
+// 2 Previous, 3 Topics, 4 Index.
+struct ctrl;
+struct hpbar {
+    ctrl *control;
+    rctg r;               // pixels
+    hpbar *next;
+};
+enum { HPBAR_RELATED = 0, HPBAR_NEXT = 1, HPBAR_PREV = 2, HPBAR_TOPICS = 3, HPBAR_INDEX = 4, HPBAR_N = 5 };
+
 // Help window record: a help window is a window of kind 4.
 struct hlprec {
     wind win;
+    hpbar *bar;           // the five bar items, in order
+    ctctx ctx;            // event context of the bar's controls
     fcb hfcb;             // bound only while the file is read
+    s32 top, lastvis, target;  // top line, last visible line, anchor line
     hlpline *lines;
-    s16 nlines;
+    s32 nlines;
+    s32 linecap;          // lines allocated
+    s32 curtopic;         // contents index shown, -1 none
+
+    // The current topic as loaded: title, heading runs, text, body runs,
+    // related list.
+    uchar *title;         // bytes 1..titlelen
+    s32 titlelen;
+    hlprun *tpcheadruns;
+    u16 ntpcheadruns;
+    uchar *text;          // bytes 1..textlen
+    s32 textlen;
+    hlprun *tpcbodyruns;
+    u16 ntpcbodyruns;
+    hlprel *related;
+    lstr *relnames;       // the related topics' names
+    u8 nrelated;
+
+    s16 barwidth;         // the text area starts 10 pixels right of it
+    s16 textwidth;
+    u16 mode;             // 1 contents, 0 index
+    s16 relwidth;         // widest related title
+    s16 thumb;            // scroll-thumb position while dragged
+
+    u16 nidxitems;        // first-level + second-level entries
+    hlpidx **idxitems;    // one per Index list item, in list order
+    s32 idxitem;          // the chosen Index item
+    hlpref *curref;       // the current index reference, null in contents mode
 
     // The help file's tables, read by hpreadtables, freed by hpfreetbls.
     lstr *fonts;          // allocated length-prefixed family names
@@ -92,6 +147,9 @@ struct hlprec {
     u32 cmdstrsize;
     lstr filename;        // allocated
     u32 filesize;         // the file's length when the tables were read
+
+    s32 lasttopic;        // last chosen in the Topics list
+    s32 lastidx;          // last chosen in the Index list
 };
 
 // ---- Reader -----------------------------------------------------------------

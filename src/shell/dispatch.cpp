@@ -75,7 +75,12 @@ void process_key(wind *w, XEvent *e) {
     last_event_time = e->xkey.time;
     char text[11];
     KeySym ks = NoSymbol;
-    XLookupString(&e->xkey, text, 10, &ks, nullptr);
+    int nchars = XLookupString(&e->xkey, text, 10, &ks, nullptr);
+    // Alt with a list's mnemonic opens the shown bar from the keyboard.
+    if (!misdown && (e->xkey.state & Mod1Mask) && nchars == 1 && maccmenubar && verify_mnemonic(u8(text[0]))) {
+        MNKeyboardOpen(w, e, 0);
+        return;
+    }
     keystate st{key_state(e->xkey.state), misdown, u16(dialog_win ? 1 : 0), u16(hasBackSpaceKey ? 1 : 0)};
     u16 quick = key_offered(ks, st) ? isQuickKey(w, ks, e) : 0;
     keyaction a = keymap(ks, st, quick);
@@ -96,6 +101,8 @@ void process_key(wind *w, XEvent *e) {
             if (allowabort == 1) doabort = 1;
             break;
         case KR_MENU:    // the keyboard's way into the shown menu bar
+            if (maccmenubar) MNKeyboardOpen(w, e, 1);
+            break;
         case KR_QUICK:
         case KR_NONE: break;
     }

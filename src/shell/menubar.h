@@ -3,9 +3,16 @@
 #include "lib/vxtypes.h"
 
 struct mnbar;
+struct mnlist;
+struct mnitem;
+struct _WidgetRec;
+struct wind;
+union _XEvent;
 
 // The menu bar record being shown, null until a script shows one.
 extern mnbar *maccmenubar;
+// Set when a menu cascades; the next choice consumes it.
+extern u16 menu_ready_willing_able;
 // 1 when the shown bar has change bits that its widgets must follow.
 u16 MNBarChanged(mnbar *bar);
 // Makes the bar the displayed one; 0 when building a list failed.
@@ -14,3 +21,27 @@ u16 MNShowBar(mnbar *bar);
 u16 MNUpdateBar(mnbar *bar);
 // Destroys the menu widgets whose destruction was deferred to idle time.
 void MNDestroyDeferred();
+// Widgets waiting in the deferred lists (tests).
+u32 MNDeferredCount();
+// The widgets of the shown bar (tests): item i of list l, list l's
+// cascade on the bar, the submenu pane of item i of list l.
+_WidgetRec *MNItemWidget(u16 list, u16 item);
+_WidgetRec *MNListEntry(u16 list);
+_WidgetRec *MNSubPane(u16 list, u16 item);
+// Hands an item chosen by a quick key to the menu-choice path.
+void do_menu_event(mnlist *list, mnitem *item);
+// 1 when the character (external set) is the mnemonic of a list on the
+// shown bar.
+u16 verify_mnemonic(u8 c);
+// Opens the shown bar from a key press in window w: the top-level strip
+// raised (mapped when iconified), the keyboard focus on the bar, the key
+// sent to it (before the focus moves for F10); the focus goes back to w
+// after the choice.
+void MNKeyboardOpen(wind *w, union _XEvent *e, u16 f10);
+// The whole bar sensitive or not (file dialogs turn it off).
+void enablemenus();
+void disablemenus();
+// Copies text to out (256 bytes, length-prefixed) without the "~"
+// markers; the character after the last "~" is the mnemonic; 1 when there
+// was one. A "~" at the end ends the copy.
+u8 parse_menu_label(clstr text, lstr out, u8 *mnemonic);

@@ -275,7 +275,7 @@ const servrow servers[] = {
     {0, 0, nullptr},
 };
 
-void about_callback(Widget, XtPointer, XtPointer) { AboutBox(); }
+void about_callback(Widget, XtPointer, XtPointer) { AboutVorlex(); }
 
 // The self-pipe as a toolkit input: loops of the toolkit's own (menus,
 // drags) see the signals too.

@@ -32,3 +32,6 @@ s16 axisloff(axis *a) { return s16(a->labelheight / 2); }
 void slctcoor(coor p, u16 show, u16 world) {
     NOTEA(slctcoor, n(coor_h(p)) + "," + n(coor_v(p)) + "," + n(show) + "," + n(world));
 }
+void axeslayo(graf *) { NOTE(axeslayo); }
+void axesrend(graf *) { NOTE(axesrend); }
+void axesbord(graf *) { NOTE(axesbord); }

@@ -85,7 +85,6 @@ u16 ctcmd(u8 *a) { NOTEA(ctcmd, standin_hex(a)); return 1; }
 u16 dgcmd(u8 *a) { NOTEA(dgcmd, standin_hex(a)); return 1; }
 u16 dgset(u8 *a) { NOTEA(dgset, standin_hex(a)); return 1; }
 u16 drawcmds(u8 *a) { NOTEA(drawcmds, standin_hex(a)); return 1; }
-u16 edset(ctrl *, u8 *a, ctpainter) { NOTEA(edset, standin_hex(a)); return 1; }
 u16 drawinit(coor a, coor b) {
     NOTEA(drawinit, n(coor_h(a)) + "," + n(coor_v(a)) + "," + n(coor_h(b)) + "," + n(coor_v(b)));
     inpaint = 1;
@@ -95,34 +94,6 @@ void drawfini() { NOTE(drawfini); inpaint = 0; }
 u16 drawset(u8 *a) { NOTEA(drawset, standin_hex(a)); return 1; }
 void drawtextlength(clstr text, double *result) { NOTE(drawtextlength); *result = text ? text[0] : 0; }
 void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
-// No control exists in the stand-in: the record is not made.
-ctrl *ctaddfield(ctrl *, fontrec *) { NOTE(ctaddfield); return nullptr; }
-void edactivate(ctrl *, s16, ctpainter) { NOTE(edactivate); }
-void edwinactivate(ctrl *, ctpainter) { NOTE(edwinactivate); }
-u16 edloadtext(ctrl *, const u8 *, s32 count, ctpainter) { NOTEA(edloadtext, n(count)); return 1; }
-void eddispose(ctrl *) { NOTE(eddispose); }
-void edpaint(ctrl *) { NOTE(edpaint); }
-u16 edkey(ctrl *, u8 key, u16, ctpainter) { NOTEA(edkey, n(key)); return 1; }
-void edmovekey(ctrl *, s16 code, u16, ctpainter) { NOTEA(edmovekey, n(code)); }
-void edmousedown(ctrl *, coor, u16, ctpainter) { NOTE(edmousedown); }
-void edmousemove(ctrl *, coor, u16, ctpainter) { NOTE(edmousemove); }
-void edselect(ctrl *, s32 a, s32 b, ctpainter) { NOTEA(edselect, n(a) + "," + n(b)); }
-void edlineselect(ctrl *, s32 line, ctpainter) { NOTEA(edlineselect, n(line)); }
-u16 edinview(ctrl *, u16 edge, ctpainter) { NOTEA(edinview, n(edge)); return 0; }
-void edsetline(ctrl *, s32 line, ctpainter) { NOTEA(edsetline, n(line)); }
-void edsethoriz(ctrl *, s32 off, ctpainter) { NOTEA(edsethoriz, n(off)); }
-void edsetjust(ctrl *, s32 v, ctpainter) { NOTEA(edsetjust, n(v)); }
-u16 edreplace(ctrl *, s32 from, s32 to, const u8 *, s32 count, ctpainter) {
-    NOTEA(edreplace, n(from) + "," + n(to) + "," + n(count));
-    return 1;
-}
-u16 edclipboard(ctrl *, s16 op, ctpainter) { NOTEA(edclipboard, n(op)); return 1; }
-u16 eddelete(ctrl *, ctpainter) { NOTE(eddelete); return 1; }
-s32 edcalcline(ctrl *, edline *, edscrline *, u16) { NOTE(edcalcline); return 0; }
-void edgetset(ctrl *, fontrec **, u16 **) { NOTE(edgetset); }
-u16 edlockfield(ctrl *) { NOTE(edlockfield); return 1; }
-u16 edcalcfield(ctrl *) { NOTE(edcalcfield); return 1; }
-void hpcteveryinstance(ctdrawfn, ctrl *) { NOTE(hpcteveryinstance); }
 
 // ---- Stored controls and scripted answers --------------------------------
 namespace {

@@ -49,6 +49,7 @@ void standin_script_reset() {
                 break;
             }
         }
+        if (curwin == &s->w) SSetPort(nullptr);  // no drawing into a freed window
         delete s;
     }
     g_wins.clear();

@@ -14,8 +14,8 @@
 #include "engine/tables.h"
 #include "shell/event.h"
 #include "standin/charts.h"
-#include "standin/sheetwin.h"
 #include "support/recorder.h"
+#include "chart3_fixture.h"
 
 namespace {
 // A drawn polygon: its world points and the driver's fill/frame calls.
@@ -48,59 +48,10 @@ std::vector<Poly> polygons(const std::vector<std::string> &log) {
     return out;
 }
 
-struct C3D : EngineTest {
-    graf g{};
-    wsrec *ws = nullptr;
-    void SetUp() override {
-        EngineTest::SetUp();
-        charts_reset();
-        recorder_install();
-        ws = sheet();
-        clippictws = ws;
-        mapping();
-    }
-    void TearDown() override {
-        if_free(&g.series);
-        clippictws = nullptr;
-        loop_test_abort_after(-1);
-        charts_reset();
-        graphics_reset();
-        EngineTest::TearDown();
-    }
-    // A new empty sheet for the next case.
-    void fresh() {
-        static int n = 0;
-        ws = sheet(("Case" + std::to_string(++n)).c_str());
-        clippictws = ws;
-    }
-    static void mapping() {
-        DSetViewport(rctg{0, 0, 479, 639});
-        DSetWorld(rctg{0, 0, 7200, 9600}, 0);
-        SSetWorldOn();
-    }
-    // A block at (0, 0) of rows x cols; value(r, c) or NAN for an empty cell.
-    template <class F> void fill(s16 rows, s16 cols, F value) {
-        for (s16 r = 0; r < rows; r++)
-            for (s16 c = 0; c < cols; c++) {
-                double v = value(r, c);
-                if (!std::isnan(v)) ASSERT_TRUE(num(ws, r, c, v));
-            }
-    }
+struct C3D : Chart3Test {
     void make(s16 type, s16 rows, s16 cols) {
-        if_free(&g.series);
-        g = graf{};
-        g.graftype = type;
-        blk data{0, s16(rows - 1), 0, s16(cols - 1)};
-        grafcreate(&g, &data);
-        g.seriesmode = 2;
-        g.data = data;
-        g.collabels = g.rowlabels = blk{BLK_NONE, 0, 0, 0};
-        ASSERT_EQ(grafpars(&g), 1);
-        g.chartrect = g.plotrect = rctg{0, 0, 7200, 9600};
-        g.plot.fillback = drsetpattern(g.plot.fillback, 0);
-        g.plot.fill = drsetpattern(g.plot.fill, 0);
-        g.labelheight = 200;
-        for (auto &a : g.axes) a.title.source = blk{BLK_NONE, 0, 0, 0};
+        Chart3Test::make(type, rows, cols, 2);
+        if (type < GT_WIREFRAME) ASSERT_GT(g.nseries, 0);
     }
     void layout() {
         g.toosmall = 0;
@@ -760,5 +711,24 @@ TEST_F(C3D, ViewsAtTheirLimitsDraw) {
             draw();
             SUCCEED();
         }
+}
+} // namespace
+
+namespace {
+// The chart layout and drawing of the dispatch reach the box and solids.
+TEST_F(C3D, TheDispatchLaysOutAndDrawsTypesFiveToNine) {
+    fill(2, 3, [](s16 r, s16 c) { return 1 + r + c; });
+    for (s16 type = 5; type <= 9; type++) {
+        SCOPED_TRACE(type);
+        make(type, 2, 3);
+        g.two.w[2] = 150;
+        graflayout(&g);
+        ASSERT_EQ(g.error, 0);
+        EXPECT_EQ(g.two.w[2], 100);
+        EXPECT_GT(g.ext3z, 0);
+        recorder_clear();
+        grafrender(&g);
+        EXPECT_GT(recorder_count("SDrawPolygon"), 0);
+    }
 }
 } // namespace

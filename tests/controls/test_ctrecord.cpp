@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "ct_stored.h"
 #include "ct_text.h"
 #include "files/native.h"
 #include "files/serial.h"
@@ -18,25 +19,9 @@ namespace {
 
 
 
-typedef std::vector<u8> Bytes;
-
-Bytes write(ctrl *c) {
-    Bytes sink;
-    static u8 buf[SAVEBUF_SIZE];
-    files_save_to_memory(&sink, buf, sizeof buf);
-    u16 ok = CTWrite(c);
-    files_save_flush();
-    files_save_to_memory(nullptr, nullptr, SAVEBUF_SLACK);
-    EXPECT_TRUE(ok);
-    return sink;
-}
-
-ctrl *read(const Bytes &b) {
-    files_read_from_memory(b.data(), u32(b.size()));
-    ctrl *c = CTRead();
-    files_read_end();
-    return c;
-}
+using ctstored::Bytes;
+using ctstored::read;
+using ctstored::write;
 
 class ControlTest : public ::testing::Test {
 protected:

@@ -163,7 +163,6 @@ protected:
 
 TEST_F(EdcalcTest, LockedFieldsAreRecomputedAndRepainted) {
     edcalc(objs, nullptr);
-    EXPECT_EQ(standin_controls_count("edcalcfield"), 2);
     // The field's anchor; in a group the group's anchor.
     EXPECT_EQ(queued(), (std::vector<std::string>{"1,2,3,4,263", "10,12,0,1,263"}));
 }
@@ -172,7 +171,6 @@ TEST_F(EdcalcTest, AGivenBlockAndClearedObjects) {
     blk b{7, 8, 9, 9};
     objs[2].chkind |= CHK_CLEARED;  // the group is gone
     edcalc(objs, &b);
-    EXPECT_EQ(standin_controls_count("edcalcfield"), 1);
     EXPECT_EQ(queued(), (std::vector<std::string>{"7,8,9,9,263"}));
     free_pntflags(ws);
     edcalc(nullptr, nullptr);

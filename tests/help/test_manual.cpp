@@ -189,6 +189,26 @@ TEST_F(Manual, EveryCommandFormHasItsTopic) {
   }
 }
 
+// The Help menu's chapter items show the topics their labels name.
+TEST_F(Manual, HelpMenuItemsNameTheirTopics) {
+  std::istringstream lines(slurp(env("VORLEX") + "/VXScript"));
+  std::string line;
+  int items = 0;
+  while (std::getline(lines, line)) {
+    size_t at = line.find("\"+help topic ");
+    if (line.rfind("menu item \"", 0) != 0 || at == std::string::npos) continue;
+    std::string label = line.substr(11, line.find('"', 11) - 11);
+    label.erase(std::remove(label.begin(), label.end(), '~'), label.end());
+    u32 topic = u32(std::stoul(line.substr(at + 13)));
+    ASSERT_GE(topic, 1u) << line;
+    ASSERT_LE(topic, hp.h.ntopics) << line;
+    std::string title(reinterpret_cast<const char *>(hp.h.tocstrs + hp.h.toc[topic - 1].title));
+    EXPECT_EQ(cistrcmp(L(title), L(label)), 0) << "menu item \"" << label << "\" shows \"" << title << "\"";
+    ++items;
+  }
+  EXPECT_GT(items, 3);
+}
+
 TEST_F(Manual, EveryFunctionHasAnIndexEntry) {
   auto m = entries();
   int n = 0;
@@ -294,7 +314,7 @@ TEST_F(Manual, TextGoesToMacRomanAndBackUnchanged) {
   std::string sources;
   for (const std::string &f : files) {
     int rc;
-    std::string back = run("iconv -f UTF-8 -t MACINTOSH '" + f + "' | iconv -f MACINTOSH -t UTF-8", &rc);
+    std::string back = help_test::run("iconv -f UTF-8 -t MACINTOSH '" + f + "' | iconv -f MACINTOSH -t UTF-8", &rc);
     EXPECT_EQ(rc, 0) << f;
     std::string orig = slurp(f);
     EXPECT_EQ(back, orig) << f << " does not survive Mac Roman";
@@ -306,13 +326,13 @@ TEST_F(Manual, TextGoesToMacRomanAndBackUnchanged) {
   std::string bodies = slurp(installed());
   spit(tmp.path("mac"), mac + bodies.substr(HLP_HEADER));
   int rc;
-  std::string round = run("iconv -f MACINTOSH -t UTF-8 '" + tmp.path("mac") + "' | iconv -f UTF-8 -t MACINTOSH", &rc);
+  std::string round = help_test::run("iconv -f MACINTOSH -t UTF-8 '" + tmp.path("mac") + "' | iconv -f UTF-8 -t MACINTOSH", &rc);
   EXPECT_EQ(rc, 0);
   EXPECT_TRUE(round == mac + bodies.substr(HLP_HEADER)) << "the compiled text does not survive Mac Roman";
   // Each title, read back as UTF-8, is the title its source gives.
   for (u16 t = 0; t < h.ntopics; ++t) {
     spit(tmp.path("title"), reinterpret_cast<const char *>(h.tocstrs + h.toc[t].title));
-    std::string utf = run("iconv -f MACINTOSH -t UTF-8 '" + tmp.path("title") + "'", &rc);
+    std::string utf = help_test::run("iconv -f MACINTOSH -t UTF-8 '" + tmp.path("title") + "'", &rc);
     EXPECT_NE(sources.find("] " + utf + "\n"), std::string::npos) << utf;
   }
 }

@@ -15,7 +15,6 @@
 #include "standin/controls.h"
 #include "standin/files.h"
 #include "standin/graphics.h"
-#include "standin/help.h"
 #include "standin/objects.h"
 #include "standin/sheetwin.h"
 
@@ -112,7 +111,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_files_reset();
     standin_objects_reset();
     standin_charts_reset();
-    standin_help_reset();
     standin_graphics_reset();
 
     sssetscrollbar(nullptr);
@@ -125,16 +123,11 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(chgetgrafelt(4), nullptr);
     EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);
 
-    edselect(nullptr, 0, 0x7FFFFFFF, nullptr);
-    EXPECT_EQ(standin_controls_calls().back(), "edselect(0,2147483647)");
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
     EXPECT_EQ(inpaint, 1);
     drawfini();
     EXPECT_EQ(inpaint, 0);
 
-    uchar cmd[] = "\x04Open";
-    hpdocommand(cmd);
-    EXPECT_EQ(standin_help_calls().back(), "hpdocommand(Open)");
 
     // the chart stand-in visits its blocks and stops when told
     graf g{};

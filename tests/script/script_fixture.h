@@ -21,7 +21,6 @@
 #include "standin/charts.h"
 #include "standin/controls.h"
 #include "standin/engine.h"
-#include "standin/help.h"
 #include "standin/objects.h"
 #include "standin/shell.h"
 
@@ -93,7 +92,6 @@ protected:
         standin_engine_reset();
         standin_controls_reset();
         standin_charts_reset();
-        standin_help_reset();
         cmdend = nullptr;
         cmddepth = 0;
         p_err = 0;

@@ -274,14 +274,13 @@ TEST_F(MenuTest, ShowAndDeleteBars) {
     ASSERT_EQ(run({"menu bar \"one\"", "menu bar \"two\"", "menu bar \"three\"", "menu showbar \"TWO\""}), 0);
     EXPECT_EQ(str(showbar->name), "two");
     EXPECT_EQ(maccmenubar, showbar);
-    EXPECT_EQ(standin_shell_count("MNShowBar"), 1);
     // Deleting another bar leaves the shown one.
     ASSERT_EQ(run({"menu findbar \"one\"", "menu dropbar"}), 0);
     EXPECT_EQ(str(showbar->name), "two");
     // With no bar found, the shown bar is deleted; the newest is shown.
     ASSERT_EQ(run({"menu dropbar"}), 0);
     EXPECT_EQ(str(showbar->name), "three");
-    EXPECT_EQ(standin_shell_count("MNShowBar"), 2);
+    EXPECT_EQ(maccmenubar, showbar);
     EXPECT_EQ(curbar, nullptr);
     EXPECT_EQ(run({"menu dropbar"}), ERR_LASTBAR);
     EXPECT_EQ(dump(firstbar), "three[1000]");

@@ -121,7 +121,7 @@ TEST_F(MenuStateTest, WithNoWindowOnlyTheApplicationItemsAreEnabled) {
     EXPECT_TRUE(ticked(2));
     EXPECT_FALSE(on(2));
     EXPECT_TRUE(ticked(3));
-    EXPECT_GE(standin_shell_count("MNUpdateBar"), 1);
+    EXPECT_EQ(showbar->flags & MN_CHANGEMASK, 0);  // the changes went to the bar
 }
 
 TEST_F(MenuStateTest, WhileTheEditBarIsEditedFewItemsCanBeEnabled) {
@@ -574,7 +574,6 @@ TEST_F(MenuStateTest, ATextFieldBeingEditedDecidesTheEditItems) {
     w->editing = &field.k.field;
     clipws = nullptr;
     apmenuupdate();
-    EXPECT_EQ(standin_controls_count("edgetset"), 1);  // asked for its font first
     EXPECT_FALSE(on(176));
     EXPECT_FALSE(on(204));   // a cell block, but nothing selected in the field
     EXPECT_FALSE(on(177));

@@ -67,7 +67,6 @@ TEST_F(VXScriptTest, BuildsTheStandardBar) {
     ASSERT_EQ(scrun(s), 1) << str(scerrstr);
     ASSERT_NE(showbar, nullptr);
     EXPECT_EQ(str(showbar->name), "Standard");
-    EXPECT_EQ(standin_shell_count("MNShowBar"), 1);
 
     std::set<std::string> subonly, onbar;
     for (u16 i = 0; i < showbar->count; i++) {
@@ -91,6 +90,10 @@ TEST_F(VXScriptTest, BuildsTheStandardBar) {
             for (clstr line : {clstr(it.command), clstr(it.tcommand)}) {
                 if (!line) continue;
                 std::string c = str(line);
+                // As the command entry runs it: "+" (runs from a help
+                // window too) and "@" (not learned) are not compiled.
+                if (!c.empty() && c[0] == '+') c.erase(0, 1);
+                if (!c.empty() && c[0] == '@') c.erase(0, 1);
                 p_err = 0;
                 u16 n = compcmdline(c.c_str());
                 ASSERT_NE(n, 0) << c << ": error " << p_err;

@@ -78,8 +78,9 @@ protected:
         w->w.port.drawable = pm;
         w->w.port.dpix = w->w.port.dpiy = 0;
         DInitPort(&w->w);
+        if_free(&w->editfield.font.name);
         w->editfield.font = defappfont;
-        w->editfield.font.name = defappfont.name;  // borrowed: the stand-in field owns nothing
+        w->editfield.font.name = defappfont.name;  // borrowed, given back before the window is freed
         clear();
         relayout();
     }

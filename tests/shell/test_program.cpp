@@ -270,8 +270,12 @@ TEST(MwmProgram, ProtocolsWindowMenuAndClose) {
     EXPECT_NE(property(w, "WM_PROTOCOLS").find("WM_DELETE_WINDOW"), std::string::npos);
     EXPECT_NE(property(w, "WM_PROTOCOLS").find("_MOTIF_WM_MESSAGES"), std::string::npos);
     EXPECT_NE(property(w, "_MOTIF_WM_MENU").find("About_Vorlex f.send_msg 1"), std::string::npos);
-    // The About message reaches the program, which goes on running.
+    // The About message opens the box; a click closes it and the program goes on.
     ASSERT_TRUE(vxt::send_motif_message(vxt::fixture_display(), w, 1));
+    unsigned long box = vxt::wait_window(vxt::fixture_display(), "About Vorlex", 20);
+    ASSERT_NE(box, 0u) << p.stderr_text();
+    vxt::pause_ms(300);
+    ASSERT_TRUE(vxt::click(vxt::fixture_display(), box, 250, 120));
     vxt::pause_ms(300);
     ASSERT_NE(vxt::wait_window(vxt::fixture_display(), "Vorlex", 2), 0u);
     ASSERT_TRUE(vxt::send_delete(vxt::fixture_display(), w));

@@ -32,18 +32,7 @@ using lines = std::vector<std::string>;
 
 namespace {
 
-bool started() {
-    static int state = 0;
-    if (state) return state == 1;
-    state = 2;
-    if (!tk::started()) return false;
-    static char a0[] = "test_shell";
-    static char *argv[] = {a0, nullptr};
-    nostartupsheetflag = 1;
-    if (!wninit(1, argv)) return false;
-    state = 1;
-    return true;
-}
+bool started() { return tk::program_started(); }
 
 // Sets the flag after the time.
 void set_done(XtPointer flag, XtIntervalId *) { *static_cast<u16 *>(flag) = 1; }
@@ -594,7 +583,7 @@ TEST_F(WinInput, FunctionKeysAndCommands) {
     ASSERT_TRUE(vxt::key(d, "F1"));
     ASSERT_TRUE(vxt::key(d, "ctrl+End"));
     pump(300);
-    EXPECT_EQ(trace(), (lines{"command\thelp", "command\tselect last cell"}));
+    EXPECT_EQ(trace(), (lines{"command\thelp file \"VrlxHelp\"", "command\tselect last cell"}));
     // With a modal dialog counted, F1 does nothing (the key is the dialog's).
     trace_mark = tk::trace_text().size();
     dialog_win = 1;
@@ -624,6 +613,10 @@ TEST_F(WinInput, DeleteIsBackSpaceWithoutABackSpaceKey) {
 }
 
 TEST_F(WinInput, AKeyWhileTheButtonIsHeldBeepsAndIsLost) {
+    // No held-button repeats here (their own test has them): the last move
+    // is the pointer's.
+    u32 freq = idle_freq;
+    idle_freq = 1000;
     ASSERT_TRUE(vxt::press(d, a->w.port.drawable, 50, 50));
     pump(150);
     ASSERT_TRUE(vxt::key(d, "x"));
@@ -640,6 +633,7 @@ TEST_F(WinInput, AKeyWhileTheButtonIsHeldBeepsAndIsLost) {
     lines up = testkind_lines(" mouseup ");
     ASSERT_EQ(up.size(), 1u);
     EXPECT_EQ(up[0], "Keys mouseup 60,55 0");  // 15 pixels away: no click
+    idle_freq = freq;
 }
 
 TEST_F(WinInput, DoubleClicksAndOtherButtons) {

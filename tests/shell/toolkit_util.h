@@ -3,6 +3,7 @@
 // once per process.
 #pragma once
 #include <X11/Intrinsic.h>
+#include <X11/Shell.h>
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -69,6 +70,25 @@ inline bool drawing_ready() {
         state = 1;
     }
     return state == 1;
+}
+
+// The toolkit and the program's window-system start-up (wninit: fonts,
+// defaults, the commands file and the start-up scripts with their menu
+// bar), once per process.
+inline bool program_started() {
+    static int state = 0;
+    if (state) return state == 1;
+    state = 2;
+    if (!started()) return false;
+    static char a0[] = "test_shell";
+    static char *argv[] = {a0, nullptr};
+    nostartupsheetflag = 1;
+    if (!wninit(1, argv)) return false;
+    // The strip of this process is not the program the window tests start.
+    XtVaSetValues(top_level, XtNtitle, "Shell tests", nullptr);
+    XSync(display, False);
+    state = 1;
+    return true;
 }
 
 // Runs the event loop as a modal loop for about ms milliseconds.

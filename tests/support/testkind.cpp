@@ -1,6 +1,8 @@
 // The recording window kind of the window tests.
 #include "support/testkind.h"
 
+#include "script/menu.h"
+
 #include <cstdio>
 
 #include "shell/window.h"
@@ -41,7 +43,10 @@ void mousedown(wind *w, coor p, u16 mods) { note(w, "mousedown " + pt(p) + " " +
 void mouseup(wind *w, coor p, u16 mods) { note(w, "mouseup " + pt(p) + " " + std::to_string(mods)); }
 void charkey(wind *w, u8 c, u16 mods) { note(w, "charkey " + std::to_string(c) + " " + std::to_string(mods)); }
 void movekey(wind *w, s16 code, u16 mods) { note(w, "movekey " + std::to_string(code) + " " + std::to_string(mods)); }
-void menuchoice(wind *w, mnlist *, mnitem *) { note(w, "menuchoice"); }
+void menuchoice(wind *w, mnlist *l, mnitem *i) {
+    auto text = [](clstr t) { return t ? std::string(reinterpret_cast<const char *>(t + 1), t[0]) : std::string(); };
+    note(w, "menuchoice " + text(l ? l->title : nullptr) + " " + text(i ? i->text : nullptr));
+}
 void menuupdate(wind *w) { note(w, "menuupdate"); }
 void idle(wind *) {}  // idle passes are too many to log
 

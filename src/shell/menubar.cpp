@@ -1,0 +1,549 @@
+// The Motif menu bar: the shown menu bar record as cascades and toggles,
+// its changes applied to the widgets, replaced widgets destroyed at idle
+// time, and a chosen item handed to the focus window.
+#include "shell/menubar.h"
+
+#include <Xm/CascadeBG.h>
+#include <Xm/RowColumn.h>
+#include <Xm/SeparatoG.h>
+#include <Xm/ToggleBG.h>
+#include <Xm/Xm.h>
+#include <X11/IntrinsicP.h>
+#include <X11/Xutil.h>
+
+#include <cstring>
+
+#include "graphics/graphics.h"
+#include "lib/chars.h"
+#include "lib/ustr.h"
+#include "lib/xlate.h"
+#include "script/command.h"
+#include "script/menu.h"
+#include "sheetwin/sheetwin.h"
+#include "shell/quickkeys.h"
+#include "shell/resources.h"
+#include "shell/startup.h"
+#include "shell/wind.h"
+#include "shell/window.h"
+
+mnbar *maccmenubar = nullptr;
+u16 menu_ready_willing_able = 0;
+
+namespace {
+
+enum { NL = MN_MAXCOUNT, NI = MN_MAXCOUNT, NDEL = 16384 };
+
+Widget main_MenuPane[NL];
+Widget pulldown_entry[NL];
+u16 My_List_Nritem[NL];
+Widget menubutt[NL][NI];
+// Submenu panes by the list and item of their cascade: two lists with a
+// submenu at the same item number keep apart.
+Widget sub_MenuPane[NL][NI];
+Widget manage_entry[NL];
+u16 total_manage_entry = 0;
+
+// Deferred destruction.
+Widget delete_list_menubutt[NDEL];
+u32 total_delete_menubutt = 0;
+u16 delete_menu_flag = 0;
+Widget delete_list_pulldown_entry[NL];
+u32 total_delete_pulldown_entry = 0;
+Widget delete_list_subMenuPane[NL];
+u32 total_delete_subMenuPane = 0;
+Widget delete_list_mainMenuPane[NL];
+u32 total_delete_mainMenuPane = 0;
+Widget delete_all_item[NDEL];
+u32 total_delete_all_item = 0;
+
+bool dying(Widget w) { return !w || w->core.being_destroyed; }
+
+// Adds w to a deferred list of capacity cap; a full list is destroyed at once first.
+void defer(Widget *list, u32 *count, u32 cap, Widget w) {
+    if (!w) return;
+    if (*count >= cap) {
+        for (u32 i = 0; i < *count; i++)
+            if (!dying(list[i])) XtDestroyWidget(list[i]);
+        *count = 0;
+    }
+    list[(*count)++] = w;
+}
+
+void destroy_list(Widget *list, u32 *count) {
+    for (u32 i = 0; i < *count; i++)
+        if (!dying(list[i])) XtDestroyWidget(list[i]);
+    *count = 0;
+}
+
+// The label in the external character set without "~"; the mnemonic.
+XmString make_label(clstr text, KeySym *mnemonic) {
+    uchar plain[LSTR_BUF + 1];
+    char out[LSTR_BUF + 1];
+    u8 m = 0;
+    bool has = text && parse_menu_label(text, plain, &m);
+    u8 n = text ? plain[0] : 0;
+    uchar ext[LSTR_BUF + 1];
+    if (text) {
+        std::memcpy(ext, plain, size_t(n) + 1);
+        wc2ec(ext + 1, n, 1);
+    }
+    std::memcpy(out, ext + 1, n);
+    out[n] = 0;
+    *mnemonic = NoSymbol;
+    if (has) {
+        uchar c = m;
+        wc2ec(&c, 1, 1);
+        *mnemonic = KeySym(c);
+    }
+    return XmStringCreate(out, (char *)XmFONTLIST_DEFAULT_TAG);
+}
+
+int colours(Arg *a, int n) {
+    XtSetArg(a[n], XmNforeground, Pixel(foreground_pixel)); n++;
+    XtSetArg(a[n], XmNbackground, Pixel(background_pixel)); n++;
+    XtSetArg(a[n], XmNbottomShadowColor, Pixel(bottomShadowColor_pixel)); n++;
+    XtSetArg(a[n], XmNtopShadowColor, Pixel(topShadowColor_pixel)); n++;
+    if (appl_font) {
+        XtSetArg(a[n], XmNfontList, static_cast<XmFontList>(appl_font));
+        n++;
+    }
+    return n;
+}
+
+void menu_select_callback(Widget, XtPointer, XtPointer);
+void menu_process_callback(Widget, XtPointer, XtPointer);
+
+// A toggle or separator for item i of a list whose client-data number is ln.
+Widget make_item(Widget pane, mnitem *it, u16 ln, u16 i) {
+    if (!it->text || !it->text[0]) {
+        Widget s = XmCreateSeparatorGadget(pane, (char *)"separator", nullptr, 0);
+        XtManageChild(s);
+        return s;
+    }
+    Arg a[16];
+    int n = 0;
+    KeySym mn;
+    XmString label = make_label(it->text, &mn);
+    XtSetArg(a[n], XmNlabelString, label); n++;
+    if (mn != NoSymbol) {
+        XtSetArg(a[n], XmNmnemonic, mn);
+        n++;
+    }
+    XmString acctext = nullptr;
+    char acc[64];
+    if (it->qkcode && appendQuickKey(&it->qkcode, &acctext, acc)) {
+        XtSetArg(a[n], XmNaccelerator, acc); n++;
+        XtSetArg(a[n], XmNacceleratorText, acctext); n++;
+    }
+    XtSetArg(a[n], XmNsensitive, (it->flags & MI_ENABLED) ? True : False); n++;
+    XtSetArg(a[n], XmNvisibleWhenOff, False); n++;
+    XtSetArg(a[n], XmNselectColor, Pixel(selectColor_pixel)); n++;
+    XtSetArg(a[n], XmNset, (it->flags & MI_TICKED) ? True : False); n++;
+    n = colours(a, n);
+    Widget t = XmCreateToggleButtonGadget(pane, (char *)"item", a, Cardinal(n));
+    XtAddCallback(t, XmNvalueChangedCallback, menu_process_callback,
+                  reinterpret_cast<XtPointer>(uintptr_t((u32(ln) + 1) << 16 | (u32(i) + 1))));
+    XmStringFree(label);
+    if (acctext) XmStringFree(acctext);
+    return t;
+}
+
+// Builds the items of the submenu-only list ln into pane.
+void fill_pane(mnbar *bar, u16 ln, Widget pane) {
+    mnlist *l = &bar->lists[ln];
+    l->flags &= u16(ML_SUBONLY);
+    My_List_Nritem[ln] = l->count;
+    for (u16 i = 0; i < l->count; i++) {
+        menubutt[ln][i] = make_item(pane, &l->items[i], ln, i);
+        l->items[i].flags &= u16(~MN_CHANGEMASK);
+    }
+    if (l->count) XtManageChildren(menubutt[ln], l->count);
+}
+
+// The submenu-only list titled name, searched from the last list.
+s32 find_sublist(mnbar *bar, clstr name) {
+    if (!name) return -1;
+    for (s32 k = s32(bar->count) - 1; k >= 0; k--) {
+        mnlist *s = &bar->lists[k];
+        if ((s->flags & ML_SUBONLY) && s->title && !cistrcmp(s->title, name)) return k;
+    }
+    return -1;
+}
+
+Widget deleteMenu(u16 n, mnlist *l);
+
+u16 onelist(mnbar *bar, mnlist *l, u16 n, bool makepane) {
+    My_List_Nritem[n] = l->count;
+    if (l->flags & ML_SUBONLY) return 1;
+    if (makepane) {
+        Arg a[12];
+        int k = colours(a, 0);
+        main_MenuPane[n] = XmCreatePulldownMenu(menu_bar, (char *)"main_menu_pane", a, Cardinal(k));
+        KeySym mn;
+        XmString label = make_label(l->title, &mn);
+        XtSetArg(a[k], XmNlabelString, label); k++;
+        XtSetArg(a[k], XmNsubMenuId, main_MenuPane[n]); k++;
+        if (mn != NoSymbol) {
+            XtSetArg(a[k], XmNmnemonic, mn);
+            k++;
+        }
+        pulldown_entry[n] = XmCreateCascadeButtonGadget(menu_bar, (char *)"cascade", a, Cardinal(k));
+        XtAddCallback(pulldown_entry[n], XmNcascadingCallback, menu_select_callback, nullptr);
+        XmStringFree(label);
+        if (!main_MenuPane[n] || !pulldown_entry[n]) return 0;
+        if (total_manage_entry < NL) manage_entry[total_manage_entry++] = pulldown_entry[n];
+    }
+    Widget pane = main_MenuPane[n];
+    if (!pane) return 0;
+    l->flags &= u16(ML_SUBONLY);
+    for (u16 i = 0; i < l->count; i++) {
+        mnitem *it = &l->items[i];
+        if (!(it->flags & MI_SUBMENU) || !it->text || !it->text[0]) {
+            menubutt[n][i] = make_item(pane, it, n, i);
+        } else {
+            Arg a[12];
+            int k = colours(a, 0);
+            Widget sub = XmCreatePulldownMenu(pane, (char *)"sub_menu_pane", a, Cardinal(k));
+            sub_MenuPane[n][i] = sub;
+            KeySym mn;
+            XmString label = make_label(it->text, &mn);
+            XtSetArg(a[k], XmNlabelString, label); k++;
+            XtSetArg(a[k], XmNsubMenuId, sub); k++;
+            XtSetArg(a[k], XmNsensitive, (it->flags & MI_ENABLED) ? True : False); k++;
+            if (mn != NoSymbol) {
+                XtSetArg(a[k], XmNmnemonic, mn);
+                k++;
+            }
+            menubutt[n][i] = XmCreateCascadeButtonGadget(pane, (char *)"cascade", a, Cardinal(k));
+            XtAddCallback(menubutt[n][i], XmNcascadingCallback, menu_select_callback, nullptr);
+            XmStringFree(label);
+            s32 s = find_sublist(bar, it->command);
+            if (s >= 0 && bar->lists[s].count) {
+                deleteMenu(u16(s), &bar->lists[s]);
+                fill_pane(bar, u16(s), sub);
+            }
+        }
+        it->flags &= u16(~MN_CHANGEMASK);
+    }
+    if (l->count) XtManageChildren(menubutt[n], l->count);
+    return 1;
+}
+
+Widget deleteMenu(u16 n, mnlist *) {
+    Widget first = menubutt[n][0];
+    if (!first || dying(first)) return nullptr;
+    Widget pane = XtParent(first);
+    if (dying(pane)) pane = nullptr;
+    for (u16 i = 0; i < My_List_Nritem[n] && i < NI; i++) {
+        Widget w = menubutt[n][i];
+        if (!w) continue;
+        XtUnmanageChild(w);
+        if (total_delete_menubutt >= NDEL) {
+            XtDestroyWidget(w);
+        } else {
+            delete_list_menubutt[total_delete_menubutt++] = w;
+        }
+        menubutt[n][i] = nullptr;
+        // A cascade's pane goes with it.
+        if (sub_MenuPane[n][i]) {
+            defer(delete_list_subMenuPane, &total_delete_subMenuPane, NL, sub_MenuPane[n][i]);
+            sub_MenuPane[n][i] = nullptr;
+        }
+    }
+    delete_menu_flag = 1;
+    return pane;
+}
+
+void deleteMenuBar(mnbar *bar) {
+    for (u16 n = 0; n < NL; n++) {
+        if (main_MenuPane[n]) defer(delete_list_mainMenuPane, &total_delete_mainMenuPane, NL, main_MenuPane[n]);
+        if (pulldown_entry[n]) defer(delete_list_pulldown_entry, &total_delete_pulldown_entry, NL, pulldown_entry[n]);
+        for (u16 i = 0; i < NI; i++) {
+            if (sub_MenuPane[n][i]) defer(delete_list_subMenuPane, &total_delete_subMenuPane, NL, sub_MenuPane[n][i]);
+            sub_MenuPane[n][i] = nullptr;
+            if (menubutt[n][i]) defer(delete_all_item, &total_delete_all_item, NDEL, menubutt[n][i]);
+            menubutt[n][i] = nullptr;
+        }
+    }
+    (void)bar;
+    Boolean rw = False, rh = False;
+    XtVaGetValues(menu_bar, XmNresizeWidth, &rw, XmNresizeHeight, &rh, nullptr);
+    XtVaSetValues(menu_bar, XmNresizeWidth, False, XmNresizeHeight, False, nullptr);
+    for (u32 i = 0; i < total_delete_subMenuPane; i++)
+        if (!dying(delete_list_subMenuPane[i])) XtUnmanageChild(delete_list_subMenuPane[i]);
+    for (u32 i = 0; i < total_delete_mainMenuPane; i++)
+        if (!dying(delete_list_mainMenuPane[i])) XtUnmanageChild(delete_list_mainMenuPane[i]);
+    for (u32 i = 0; i < total_delete_pulldown_entry; i++)
+        if (!dying(delete_list_pulldown_entry[i])) XtUnmanageChild(delete_list_pulldown_entry[i]);
+    XtVaSetValues(menu_bar, XmNresizeWidth, rw, XmNresizeHeight, rh, nullptr);
+    for (u16 n = 0; n < NL; n++) {
+        main_MenuPane[n] = pulldown_entry[n] = nullptr;
+        My_List_Nritem[n] = 0;
+    }
+}
+
+// The cascade item (with a widget) whose command names the list; its pane.
+Widget cascade_pane(mnbar *bar, clstr title) {
+    for (s32 k = s32(bar->count) - 1; k >= 0; k--) {
+        mnlist *l = &bar->lists[k];
+        for (s32 i = s32(l->count) - 1; i >= 0; i--) {
+            mnitem *it = &l->items[i];
+            if ((it->flags & MI_SUBMENU) && it->command && title && !cistrcmp(it->command, title) &&
+                menubutt[k][i] && sub_MenuPane[k][i])
+                return sub_MenuPane[k][i];
+        }
+    }
+    return nullptr;
+}
+
+void update_onelist(mnbar *bar, mnlist *l, u16 n, Widget pane) {
+    if (!(l->flags & ML_SUBONLY)) {
+        onelist(bar, l, n, false);
+        return;
+    }
+    if (!pane) pane = cascade_pane(bar, l->title);
+    if (!pane) return;
+    if (l->count) {
+        fill_pane(bar, n, pane);
+        return;
+    }
+    Arg a[8];
+    int k = colours(a, 0);
+    XmString blank = XmStringCreate((char *)" ", (char *)XmFONTLIST_DEFAULT_TAG);
+    XtSetArg(a[k], XmNlabelString, blank); k++;
+    menubutt[n][0] = XmCreateToggleButtonGadget(pane, (char *)"item", a, Cardinal(k));
+    XmStringFree(blank);
+    My_List_Nritem[n] = 1;
+    XtManageChild(menubutt[n][0]);
+}
+
+void call_choice(mnlist *l, mnitem *it) {
+    wind *w = maccfocus;
+    if (w && w->funcs.menuchoice)
+        w->funcs.menuchoice(w, l, it);
+    else
+        apmenuchoice(w, l, it);
+}
+
+void menu_select_callback(Widget, XtPointer, XtPointer) {
+    if (dialog_win) return;
+    menu_ready_willing_able = 1;
+    wind *w = maccfocus;
+    if (w && w->funcs.menuupdate)
+        w->funcs.menuupdate(w);
+    else
+        apmenuupdate();
+}
+
+void menu_process_callback(Widget wg, XtPointer data, XtPointer) {
+    if (!menu_ready_willing_able) return;
+    menu_ready_willing_able = 0;
+    mnbar *bar = maccmenubar;
+    u32 cd = u32(reinterpret_cast<uintptr_t>(data));
+    u16 ln = u16((cd >> 16) - 1), in = u16((cd & 0xFFFF) - 1);
+    if (!bar || ln >= bar->count || in >= bar->lists[ln].count) return;
+    mnlist *l = &bar->lists[ln];
+    mnitem *it = &l->items[in];
+    XmToggleButtonGadgetSetState(wg, (it->flags & MI_TICKED) ? True : False, False);
+    if (compose && save_window) {
+        if (focustype == 1) XSetInputFocus(display, Window(save_window), RevertToParent, CurrentTime);
+        compose = 0;
+        save_window = 0;
+    }
+    call_choice(l, it);
+}
+
+}  // namespace
+
+u8 parse_menu_label(clstr text, lstr out, u8 *mnemonic) {
+    u8 n = 0, has = 0;
+    for (u16 i = 1; text && i <= text[0]; i++) {
+        if (text[i] == '~') {
+            if (i == text[0]) break;
+            *mnemonic = text[i + 1];
+            has = 1;
+            continue;
+        }
+        out[++n] = text[i];
+    }
+    out[0] = n;
+    out[n + 1] = 0;
+    return has;
+}
+
+u16 MNBarChanged(mnbar *bar) { return bar && (bar->flags & MN_CHANGEMASK) ? 1 : 0; }
+
+u16 MNShowBar(mnbar *bar) {
+    if (!display || !menu_bar || !bar) {
+        maccmenubar = bar;
+        return 1;
+    }
+    u16 old = curcursor;
+    WNSetCursor(5);
+    if (maccmenubar) deleteMenuBar(maccmenubar);
+    maccmenubar = bar;
+    bar->flags = 0;
+    total_manage_entry = 0;
+    for (u16 n = 0; n < bar->count; n++) {
+        if (!onelist(bar, &bar->lists[n], n, true)) {
+            WNSetCursor(old);
+            return 0;
+        }
+    }
+    if (total_manage_entry) XtManageChildren(manage_entry, total_manage_entry);
+    if (!XtWindow(menu_bar)) {
+        XtVaSetValues(top_level, XmNmappedWhenManaged, True, XmNtitle, reinterpret_cast<char *>(appltitle + 1),
+                      nullptr);
+        XtRealizeWidget(top_level);
+        top_level_window = XtWindow(top_level);
+        XtVaSetValues(top_level, XmNiconName, reinterpret_cast<char *>(appltitle + 1), nullptr);
+        Dimension h = 0;
+        XtVaGetValues(menu_bar, XmNheight, &h, nullptr);
+        XSizeHints hints{};
+        hints.flags = USPosition | PMinSize | PMaxSize;
+        hints.min_width = 0;
+        hints.min_height = h;
+        hints.max_width = WidthOfScreen(XtScreen(top_level)) - 25;
+        hints.max_height = h;
+        XSetWMNormalHints(display, Window(top_level_window), &hints);
+        XMapWindow(display, Window(top_level_window));
+        WNWaitForExpose(XtWindow(menu_bar));
+    } else {
+        XtVaSetValues(top_level, XmNmappedWhenManaged, True, nullptr);
+        XMapWindow(display, XtWindow(top_level));
+    }
+    WNSetCursor(old);
+    return 1;
+}
+
+u16 MNUpdateBar(mnbar *bar) {
+    if (!bar) return 1;
+    if (!display || !menu_bar || bar != maccmenubar) {
+        bar->flags = 0;
+        return 1;
+    }
+    if (bar->flags & MN_REBUILD) return MNShowBar(bar);
+    if (bar->flags & (MN_ITEMS | MN_TICK | MN_TEXT | MN_ENABLE | MN_STYLE)) {
+        for (u16 n = 0; n < bar->count; n++) {
+            mnlist *l = &bar->lists[n];
+            if (l->flags & MN_ITEMS) {
+                Widget pane = deleteMenu(n, l);
+                My_List_Nritem[n] = l->count;
+                update_onelist(bar, l, n, pane);
+                l->flags &= u16(ML_SUBONLY);
+            } else if (l->flags & (MN_TICK | MN_TEXT | MN_ENABLE | MN_STYLE)) {
+                for (u16 i = 0; i < l->count && i < My_List_Nritem[n]; i++) {
+                    mnitem *it = &l->items[i];
+                    Widget w = menubutt[n][i];
+                    if (it->text && w && !dying(w)) {
+                        if ((it->flags & MN_TEXT) && it->text[0]) {
+                            KeySym mn;
+                            XmString label = make_label(it->text, &mn);
+                            XtVaSetValues(w, XmNlabelString, label, nullptr);
+                            if (mn != NoSymbol) XtVaSetValues(w, XmNmnemonic, mn, nullptr);
+                            XmStringFree(label);
+                        }
+                        if ((it->flags & MN_TICK) && !(it->flags & MI_SUBMENU) && XmIsToggleButtonGadget(w))
+                            XmToggleButtonGadgetSetState(w, (it->flags & MI_TICKED) ? True : False, False);
+                        if (it->flags & MN_ENABLE)
+                            XtSetSensitive(w, (it->flags & MI_ENABLED) && it->text[0] ? True : False);
+                    }
+                    it->flags &= u16(~MN_CHANGEMASK);
+                }
+                l->flags &= u16(ML_SUBONLY);
+            }
+        }
+    }
+    bar->flags = 0;
+    return 1;
+}
+
+void MNDestroyDeferred() {
+    if (delete_menu_flag) {
+        destroy_list(delete_list_menubutt, &total_delete_menubutt);
+        delete_menu_flag = 0;
+        return;
+    }
+    destroy_list(delete_list_pulldown_entry, &total_delete_pulldown_entry);
+    destroy_list(delete_all_item, &total_delete_all_item);
+    destroy_list(delete_list_subMenuPane, &total_delete_subMenuPane);
+    destroy_list(delete_list_mainMenuPane, &total_delete_mainMenuPane);
+}
+
+u32 MNDeferredCount() {
+    return total_delete_menubutt + total_delete_pulldown_entry + total_delete_all_item + total_delete_subMenuPane +
+           total_delete_mainMenuPane;
+}
+
+void do_menu_event(mnlist *l, mnitem *it) { call_choice(l, it); }
+
+namespace {
+
+// The top-level window's WM_STATE: 3 iconic.
+long wm_state(Window w) {
+    Atom state = XInternAtom(display, "WM_STATE", False), type;
+    int format;
+    unsigned long n = 0, after;
+    unsigned char *data = nullptr;
+    long v = -1;
+    if (XGetWindowProperty(display, w, state, 0, 2, False, state, &type, &format, &n, &after, &data) == Success &&
+        data && n >= 1 && format == 32)
+        v = long(reinterpret_cast<unsigned long *>(data)[0]);
+    if (data) XFree(data);
+    return v;
+}
+
+void send_to_bar(XEvent *e) {
+    XEvent ev = *e;
+    ev.xkey.window = XtWindow(menu_bar);
+    ev.xkey.subwindow = None;
+    XSendEvent(display, XtWindow(menu_bar), True, KeyPressMask, &ev);
+}
+
+// The list on the bar whose mnemonic is c (external set); -1 for none.
+s32 mnemonic_list(u8 c) {
+    mnbar *bar = maccmenubar;
+    uchar k = c_upper[ecs2wcs[c]];
+    for (u16 n = 0; bar && n < bar->count; n++) {
+        mnlist *l = &bar->lists[n];
+        if ((l->flags & ML_SUBONLY) || !l->title) continue;
+        uchar out[LSTR_BUF + 1];
+        u8 m = 0;
+        if (parse_menu_label(l->title, out, &m) && c_upper[m] == k) return n;
+    }
+    return -1;
+}
+
+}  // namespace
+
+void MNKeyboardOpen(wind *w, XEvent *e, u16 f10) {
+    if (!display || !menu_bar || !XtWindow(menu_bar) || !maccmenubar) return;
+    Window top = XtWindow(top_level);
+    if (wm_state(top) == IconicState) {
+        XMapWindow(display, top);
+        XSync(display, False);
+    }
+    compose = 1;
+    save_window = w ? w->port.drawable : 0;
+    if (f10) send_to_bar(e);
+    XRaiseWindow(display, top);
+    XSync(display, False);
+    if (!mwm_running)
+        XSetInputFocus(display, XtWindow(menu_bar), RevertToParent, CurrentTime);
+    else
+        XmProcessTraversal(menu_bar, XmTRAVERSE_CURRENT);
+    if (!f10) send_to_bar(e);
+}
+
+u16 verify_mnemonic(u8 c) { return mnemonic_list(c) >= 0 ? 1 : 0; }
+
+void enablemenus() {
+    if (menu_bar) XtSetSensitive(menu_bar, True);
+}
+void disablemenus() {
+    if (menu_bar) XtSetSensitive(menu_bar, False);
+}
+
+Widget MNItemWidget(u16 list, u16 item) { return list < NL && item < NI ? menubutt[list][item] : nullptr; }
+Widget MNListEntry(u16 list) { return list < NL ? pulldown_entry[list] : nullptr; }
+Widget MNSubPane(u16 list, u16 item) { return list < NL && item < NI ? sub_MenuPane[list][item] : nullptr; }
