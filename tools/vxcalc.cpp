@@ -65,8 +65,11 @@
 #include "macroman.h"
 #include "shell/appinit.h"
 #include "vxcalc_files.h"
+#include "vxentry.h"
 
 namespace {
+
+using namespace vxentry;
 
 struct options {
     int order = 0;
@@ -167,42 +170,6 @@ std::string lstrtext(clstr s) { return std::string(reinterpret_cast<const char *
 
 // ---- Errors and escaping ------------------------------------------------------------
 
-// Why a text cannot be taken ("is not valid UTF-8", ...), or null when it
-// can (the text in the internal character set in out, at most most
-// characters).
-const char *texterror(const std::string &utf8, std::string &out, size_t most = LSTR_MAX) {
-    out.clear();
-    size_t i = 0;
-    while (i < utf8.size()) {
-        uint32_t cp;
-        if (!macroman::next_utf8(utf8, i, cp)) return "is not valid UTF-8";
-        int c = macroman::from_unicode(cp);
-        if (c < 0) return "has a character the sheet cannot hold";
-        out.push_back(char(c));
-    }
-    if (out.size() > most) return "is over 255 characters";
-    return nullptr;
-}
-
-// A short printable excerpt of outside text for a message: at most 24
-// characters, anything but printable ASCII written as \xNN.
-std::string excerpt(const std::string &t) {
-    std::string out;
-    size_t n = t.size() < 24 ? t.size() : 24;
-    for (size_t i = 0; i < n; i++) {
-        unsigned char c = static_cast<unsigned char>(t[i]);
-        if (c >= 0x20 && c < 0x7F && c != '\\') {
-            out.push_back(char(c));
-        } else {
-            char hex[8];
-            snprintf(hex, sizeof hex, "\\x%02X", c);
-            out += hex;
-        }
-    }
-    if (t.size() > n) out += "...";
-    return out;
-}
-
 // A field of an output line: TAB, LF, CR, NUL and backslash escaped, so
 // that every line keeps its fields.
 std::string escaped(const std::string &t) {
@@ -220,32 +187,6 @@ std::string escaped(const std::string &t) {
     return out;
 }
 
-// Loads the installation's commands file; false with the message printed
-// (missing, or there and damaged).
-bool loadcommands(const std::string &path) {
-    uchar name[LSTR_BUF];
-    c2pcopy(path.c_str(), name);
-    if (path.size() <= LSTR_MAX && loadcmds(name)) return true;
-    if (access(path.c_str(), F_OK) != 0)
-        fprintf(stderr, "vxcalc: the commands file %s is missing\n", path.c_str());
-    else
-        fprintf(stderr, "vxcalc: the commands file %s is damaged or cannot be read\n", path.c_str());
-    return false;
-}
-
-// Reads one line of the input without its LF; false at the end. A read
-// error ends the program with status 2.
-bool readline(FILE *in, const char *name, std::string &line) {
-    line.clear();
-    int c;
-    while ((c = fgetc(in)) != EOF && c != '\n') line.push_back(char(c));
-    if (c == EOF && ferror(in)) {
-        fprintf(stderr, "vxcalc: cannot read %s: %s\n", name, strerror(errno));
-        exit(2);
-    }
-    return c != EOF || !line.empty();
-}
-
 // Writes the output and closes standard output; a failed write ends the
 // program with status 1.
 void writeoutput(const std::string &out) {
@@ -257,44 +198,6 @@ void writeoutput(const std::string &out) {
         fprintf(stderr, "vxcalc: cannot write the output: %s\n", errno ? strerror(errno) : "write failed");
         exit(1);
     }
-}
-
-// Reads the reference of one cell of the sheet.
-bool cellref(const std::string &ref, wsrec *ws, s16 *row, s16 *col) {
-    if (ref.empty() || ref.size() > 64) return false;
-    blk b;
-    wsrec *on = nullptr;
-    rrr = ccc = 0;
-    www = ws;
-    if (!cvttorc(&b, &on, ref.c_str()) || on != ws) return false;
-    if (b.r1 != b.r2 || b.c1 != b.c2 || b.r1 < 0 || b.c1 < 0) return false;
-    *row = b.r1;
-    *col = b.c1;
-    return true;
-}
-
-// Enters the text as the edit bar does.
-u16 enter(wsrec *ws, s16 row, s16 col, const std::string &mac) {
-    rrr = row;
-    ccc = col;
-    www = ws;
-    if (!mac.empty() && mac[0] == '=') return ssenter(packrc(row, row), packrc(col, col), ws, nullptr, nullptr, mac.c_str());
-    uchar text[LSTR_BUF + 1];
-    size_t n = mac.size() > size_t(LSTR_MAX) ? size_t(LSTR_MAX) : mac.size();
-    text[0] = uchar(n);
-    memcpy(text + 1, mac.data(), n);
-    text[n + 1] = 0;
-    valrec nr{};
-    const uchar *cur = text + 1;
-    double v = 0;
-    if (n) zoratof(&cur, &v, text + 1 + n);
-    if (n && cur == text + 1 + n) {
-        nr.type = VT_NUMBER;
-        nr.v.num = v;
-    } else {
-        nr.type = VT_STRING;
-    }
-    return ssenter(packrc(row, row), packrc(col, col), ws, &nr, text, nullptr);
 }
 
 std::string errortext(u16 code) {
@@ -408,7 +311,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     vorlex_dir = home;
-    if (!loadcommands(std::string(home) + "/.vorlex_cmds")) return 1;
+    if (!loadcommands("vxcalc", std::string(home) + "/.vorlex_cmds")) return 1;
     if (loadwordlists() < 0) {
         fprintf(stderr, "vxcalc: out of memory\n");
         return 1;
@@ -438,7 +341,7 @@ int main(int argc, char **argv) {
     timer t;
     std::string line;
     long lineno = 0;
-    while (readline(in, inname, line)) {
+    while (readline("vxcalc", in, inname, line)) {
         lineno++;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;

@@ -39,8 +39,11 @@ struct axis {
     u8 role;         // 0 series, 1 category, 2 value
     u8 scale;        // 0 to 2
     u8 manual;
-    u8 display;      // the byte after manual (0 or 1)
+    u8 display;      // 0 hidden, 1 line and title, 2 labels, 3 labels turned
     u8 tickstyle;
+    // Not stored: set by the layout.
+    fontrec labelfont;  // font of value labels (not owned)
+    clstr labelcustom;  // their custom format (not owned)
 };
 
 // A series marker: colour, line width and size.
@@ -89,6 +92,12 @@ struct pies {
     u16 titles;
     u8 sort;
     u8 weighting;
+    // Not stored: the grid of pies (or high-low sub-plots) of the layout.
+    s16 columns, rows;
+    s16 titleoffset;     // from a pie's centre up to the bottom of its title
+    s16 largestexplode;  // percent, of the shown series
+    s16 titleheight;     // largest ascent of the titles
+    double largestweight;
 };
 
 // The two-dimensional part: seven words.
@@ -151,6 +160,11 @@ struct graf {
     rctg datarect;   // inside the axes and their labels
     cellstyle labelstyle; // style of the data block's first cell
     s16 labelheight;      // ascent of its font in world units
+    // High-low sub-plots: the largest distances between a cell's edges and
+    // its data rectangle's (lower, left, upper, right), and whether any
+    // sub-plot turned its category labels.
+    s16 hlmargin[4];
+    u16 hlturned;
     // Not stored: the three-dimensional box of the last layout (world
     // units; points y, x, z).
     coor3d box3lo, box3hi; // box and label room
@@ -280,19 +294,114 @@ void grafgetset(graf *g, u16 part, s16 index, pen **p, brush **b, border **bd, f
 // Set by grafopts, taken by grafcmd's selection fix-up.
 extern u16 addseries, delseries;
 
-// ---- Services of the two-dimensional axes the box uses -------------------------
+// ---- Two-dimensional axes and value labels (axes.cpp) ---------------------------------
 
-// The label height of an axis (twips, stored in the axis).
-void axistsiz(graf *g, s16 axis);
-// The value at tick i (from 0 at the minimum).
-double axisposi(axis *a, s16 tick);
-// The label text and style of tick i.
-void axislabl(graf *g, axis *a, s16 tick, cellstyle *out, lstr text);
-// Distance from an axis line to its labels (twips).
-s16 axisloff(axis *a);
-// One selection knob at a point in world (world 1) or device units.
-void slctcoor(coor p, u16 show, u16 world);
-// The two-dimensional axes: layout, drawing, and their lines and frame.
 void axeslayo(graf *g);
 void axesrend(graf *g);
 void axesbord(graf *g);
+s16 axislayo(graf *g, s16 axis);
+void axisrend(graf *g, s16 axis);
+void axistsiz(graf *g, s16 axis);
+void axisfrmt(graf *g, s16 axis);
+double axisposi(axis *a, s16 tick);
+void axislabl(graf *g, axis *a, s16 tick, grstyle *style, lstr out);
+u16 axislsiz(graf *g, axis *a);
+s16 axisloff(axis *a);
+void hashlayo(graf *g, axis *a);
+void hashrend(graf *g, axis *a, s16 tick);
+// The title rectangle of a displayed axis placed as drawn; 0 without text.
+u16 axistitle(graf *g, s16 axis, rctg *out);
+void serilabl(graf *g, s16 series, double *value, double total, lstr out);
+void lablsize(graf *g, gsize *out, clstr text);
+u16 lablrend(graf *g, coor at, u16 flags, clstr text, coor pick, s16 mode, s16 knob);
+
+// ---- Legend entries (legend.cpp) ----------------------------------------------------
+
+u16 seritext(graf *g, legd *l, s16 entry, lstr out, grstyle *style, u16 setfont);
+void contscal(graf *g, axis *a, coor topleft, coor bottomright);
+// For picking: the 1-based series (or level) of the list entry under a
+// world point, 0 for none; the key centre of a listed series' entry.
+s32 legendentry(graf *g, coor p);
+u16 legendkey(graf *g, s16 index, coor *out);
+
+// ---- Picking and knobs (pick.cpp) ----------------------------------------------------
+
+u16 pickgraf(graf *g, coor p, u16 *part, u16 *index);
+u16 picklegd(graf *g, coor p, u16 *part, u16 *index);
+u16 pickplot(graf *g, coor p, u16 *part, u16 *index);
+u16 picksubp(graf *g, coor p, u16 *part, u16 *index);
+u16 pickrctg(coor topleft, coor bottomright, coor p);
+s16 pickvect(coor a, coor b, coor p);
+s16 pickcoor(coor a, coor b);
+void slctgraf(graf *g, s16 part, s16 index, u16 show);
+void slctseri(graf *g, s16 index, u16 show);
+void slctaxis(graf *g, s16 axis, u16 show);
+void slctatit(graf *g, s16 axis, u16 show);
+void slctrctg(coor topleft, coor bottomright, u16 show);
+void slctcoor(coor p, u16 show, u16 world);
+
+// ---- Bar, line, layer, step and combination charts (comb.cpp) -------------------------
+
+// A line through points in order: runs of points with values drawn as
+// polylines (1 step) or splines with tripled ends, a lone point as a dot.
+struct linerun {
+    s16 steps;
+    bool open = false;
+    coor last = 0;
+    void point(bool has, bool lastpoint, coor c);
+};
+// The inner plot rectangle: the plot inset by its border and the margin
+// when the border has a frame or a fill.
+rctg plotinset(graf *g);
+
+void comblayo(graf *g);
+void combrend(graf *g);
+u16 pickslab(graf *g, coor pick, u16 mode, u16 knob);
+
+// ---- XY charts (cart.cpp) -------------------------------------------------------------
+
+void cartlayo(graf *g);
+void cartrend(graf *g);
+
+// ---- Pie charts (pies.cpp) ---------------------------------------------------------------
+
+// The slice order of the pie being drawn (null after a failed allocation),
+// its oval and a scratch oval (the lower one of a three-dimensional pie).
+extern s16 *pie_indx;
+extern rctg pie_tovl, pie_bovl;
+void pieslayo(graf *g);
+u16 piesrend(graf *g, coor pick, u16 mode, u16 knob);
+// piesrend in drawing mode: the type drawing of types 10 and 11.
+void piesdraw(graf *g);
+u16 pierend(graf *g, coor centre, s16 point, lstr text, coor pick, s16 mode, s16 knob);
+double piesort(graf *g, s16 point, s16 *buffer);
+double piewght(graf *g, s16 point, double total);
+u16 slicvalu(const blk *range, s16 point, double *value);
+void indxfree(graf *g, u16 lists);
+u16 pieoffs(u16 mode, s16 angle, s16 elevation, s16 radius, s16 explode, s16 margin, s16 *dx, s16 *dy);
+// One three-dimensional pie (pie3d.cpp), and the freeing of its piece
+// lists when they were allocated (more than 32 series).
+void pie3_freelists();
+u16 pie3rend(graf *g, coor centre, s16 point, lstr text, coor pick, s16 mode, s16 knob);
+
+// ---- High-low charts (hilo.cpp) -------------------------------------------------------------
+
+// The current sub-plot cell.
+extern rctg subp_pwnd;
+void hilolayo(graf *g);
+void hilorend(graf *g);
+void subppwnd(graf *g, s16 series);
+void hilorang(seri *s, s16 points, double *max, double *min);
+
+// ---- Polar charts (polar.cpp) ----------------------------------------------------------------
+
+void polelayo(graf *g);
+void polerend(graf *g);
+u16 polelabl(graf *g, coor pick, u16 mode, u16 knob);
+void loadpole(graf *g);
+void tranpole(double *r, s16 degrees, coor *out);
+void splinepole(double *r, double *theta, s16 steps);
+void poleaxes(graf *g);
+void polecirc(s16 radius);
+// Whole degrees 0-359 of an angle in radians, halves away from zero.
+s16 poledegrees(double theta);

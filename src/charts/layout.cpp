@@ -8,17 +8,22 @@
 #include "shell/resources.h"
 #include "shell/window.h"
 
-// The types join these tables as their layouts and drawings are built;
-// an empty slot (and any code outside 0-20) draws no plot contents.
+// Layout and drawing by type; an empty slot (and any code outside 0-20)
+// draws no plot contents. Slots: 0-4 bar family, 5-9 three-dimensional,
+// 10-11 pies, 12-13 high-low, 14 and 16 XY, 17 polar, 18-20 grids.
 const graftypefn graf_layouts[GT_LAST + 1] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, c3dlayout, c3dlayout, c3dlayout, c3dlayout, c3dlayout,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   nullptr,   nullptr,   wirelayout, contlayout,
-    surflayout,
+    comblayo,  comblayo,  comblayo,  comblayo,  comblayo,   // 0-4
+    c3dlayout, c3dlayout, c3dlayout, c3dlayout, c3dlayout,  // 5-9
+    pieslayo,  pieslayo,  hilolayo,  nullptr,               // 10-13
+    cartlayo,  nullptr,   cartlayo,  polelayo,              // 14-17
+    wirelayout, contlayout, surflayout,                     // 18-20
 };
 const graftypefn graf_renders[GT_LAST + 1] = {
-    nullptr, nullptr, nullptr, nullptr, nullptr, c3drender, c3drender, c3drender, c3drender, c3drender,
-    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,   nullptr,   nullptr,   wirerender, contrender,
-    surfrender,
+    combrend,  combrend,  combrend,  combrend,  combrend,   // 0-4
+    c3drender, c3drender, c3drender, c3drender, c3drender,  // 5-9
+    piesdraw,  piesdraw,  hilorend,  hilorend,              // 10-13
+    cartrend,  nullptr,   cartrend,  polerend,              // 14-17
+    wirerender, contrender, surfrender,                     // 18-20
 };
 
 namespace {
@@ -70,6 +75,16 @@ void placetitle(graf *g, textblk *t, bool top) {
 bool hasroom(const textblk &t) { return t.r.right > t.r.left; }
 
 } // namespace
+
+rctg plotinset(graf *g) {
+    rctg in = g->plotrect;
+    if (!textframed(&g->plot)) return in;
+    rctg t{};
+    DQryBorderTotal(&g->plot, &t);
+    s32 m = g->margin;
+    return rctg{sat(in.top + t.top + m), sat(in.left + t.left + m), sat(in.bottom - t.bottom - m),
+                sat(in.right - t.right - m)};
+}
 
 u16 grafsmall(const rctg &r) { return s32(r.right) - r.left < 720 || s32(r.bottom) - r.top < 720 ? 1 : 0; }
 

@@ -2,6 +2,8 @@
 // 5 to 9, walls, axes, titles and picking, through the recording driver.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -13,7 +15,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/tables.h"
 #include "shell/event.h"
-#include "standin/charts.h"
+#include "standin/sheetwin.h"
 #include "support/recorder.h"
 #include "chart3_fixture.h"
 
@@ -692,10 +694,12 @@ TEST_F(C3D, AxisPointsAndTitlesPick) {
     part = 0;
     EXPECT_EQ(axe3atit(&g, mkcoor(-500, -500), 1, 0, &part, &index), 0);
     // Knobs at the four corners of that title.
-    standin_charts_reset();
+    recorder_clear();
     index = 0;
     EXPECT_EQ(axe3atit(&g, 0, 0, 1, &part, &index), 1);
-    EXPECT_EQ(standin_charts_count("slctcoor"), 4);
+    EXPECT_EQ(std::count_if(recorder_log().begin(), recorder_log().end(),
+                            [](const std::string &l) { return l.rfind("SDrawOval(", 0) == 0; }),
+              4);
 }
 
 // Views at their limits and a box near the 20000-unit limit draw.

@@ -56,7 +56,8 @@ protected:
 };
 
 TEST_F(Layout, PlotIsTheChartLessFrameAndMargin) {
-    make(GT_BAR, blk{0, 2, 0, 2}, rctg{100, 200, 4100, 6200});
+    make(21, blk{0, 2, 0, 2}, rctg{100, 200, 4100, 6200});
+    g.legend.position = TB_HIDDEN;
     g.frame.fillback = (g.frame.fillback & 0xFFFFFF) | (u32(BORDER_FRAME_DOUBLE) << 24);
     g.frame.frame = pen{blackrgb, whitergb, 45};
     g.margin = 100;
@@ -138,9 +139,10 @@ TEST_F(Layout, ErrorsShowTheirTextCentredInAFrame) {
 }
 
 TEST_F(Layout, TypesOutsideTheTablesDrawNoPlotContents) {
-    for (s16 type : {s16(-7), s16(13), s16(15), s16(21), s16(250), s16(32767)}) {
+    for (s16 type : {s16(-7), s16(21), s16(250), s16(32767)}) {
         SCOPED_TRACE(type);
         make(type, blk{0, 2, 0, 2}, rctg{0, 0, 3000, 6000});
+        g.legend.position = TB_HIDDEN;
         graflayout(&g);
         EXPECT_EQ(g.error, 0);
         EXPECT_EQ(g.datarect.right, g.plotrect.right);
@@ -369,10 +371,8 @@ TEST_F(WinText, ChartTitlesTakeTheirRoom) {
         EXPECT_EQ(g.plotrect.bottom, g.title.r.top - 10);
         EXPECT_EQ(g.title2.r.top, 10);
         EXPECT_EQ(g.plotrect.top, 10 + s2.height + 10);
-        if (c.left) EXPECT_EQ(g.title.r.left, 10);
-        if (c.right) EXPECT_EQ(g.title.r.right, 4990);
-        if (c.centred) EXPECT_EQ(g.title.r.left, (10 + 4990 - s1.width) / 2);
-        if (!c.left && !c.right && !c.centred) EXPECT_EQ(g.title.r.left, 123);
+        s16 want = c.left ? 10 : c.right ? s16(4990 - s1.width) : c.centred ? s16((10 + 4990 - s1.width) / 2) : 123;
+        EXPECT_EQ(g.title.r.left, want);
     }
 }
 

@@ -3,13 +3,16 @@
 // points within a pixel.
 #include "graphics/xport.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
 #include <vector>
 
 #include "charts/charts.h"
+#include "charts/scale.h"
 #include "engine/clip.h"
 #include "engine/engine_fixture.h"
 #include "graphics/ps.h"
@@ -46,6 +49,20 @@ u16 scene(wind *, u32 *) {
     return 0;
 }
 
+// A bar chart in world twips at 100 dpi.
+graf *bar_graf;
+void barworld() {
+    DSetViewport(rctg{0, 0, 299, 299});
+    DSetWorld(rctg{0, 0, s16(299 * 1440 / 100), s16(299 * 1440 / 100)}, 0);
+    DSetWorldOn();
+}
+u16 barscene(wind *, u32 *) {
+    barworld();
+    grafrender(bar_graf);
+    DSetWorldOff();
+    return 0;
+}
+
 class WinPrint : public MainSheetTest {
 protected:
     std::vector<char> buf;
@@ -76,6 +93,7 @@ protected:
         // a chart too small for its plot: a blue rectangle framed red
         blk data3{0, 2, 0, 0};
         grafcreate(&small, &data3);
+        small.graftype = 21;  // no plot contents
         small.data = data3;
         small.collabels = small.rowlabels = blk{BLK_NONE, 0, 0, 0};
         small.frame.fill = mkdrcolor(0, 0, 255, 1);
@@ -110,13 +128,13 @@ protected:
         clippictws = nullptr;
         MainSheetTest::TearDown();
     }
-    image print(int w, int h) {
+    image print(int w, int h, pspagefunc f = scene) {
         data[2] = 1;
         data[4] = 100;
         const s32 info[8] = {0, 0, h - 1, w - 1, 0, 0, h - 1, w - 1};
         memcpy(ps_prinfo, info, sizeof info);
         lastPage = 1;
-        PSPrint(&pw, scene, 0, &page, 1);
+        PSPrint(&pw, f, 0, &page, 1);
         lastPage = 32767;
         std::string err;
         image im;
@@ -127,11 +145,11 @@ protected:
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
     }
-    image screen(int w, int h) {
+    image screen(int w, int h, pspagefunc f = scene) {
         gx::pixport p(w, h);
         p.w.port.portrect = rctg{0, 0, s16(h - 1), s16(w - 1)};
         u32 n = 1;
-        scene(&p.w, &n);
+        f(&p.w, &n);
         XSync(display, False);
         image im;
         im.w = w;
@@ -168,6 +186,101 @@ TEST_F(WinPrint, ScreenAndPrintAgreeAtProbes) {
         EXPECT_GT(ink, 10);
         EXPECT_FALSE(dark(im->at(40, 150)));
     }
+}
+
+TEST_F(WinPrint, BarsAgreeAtTheirCorners) {
+    for (s16 r = 0; r < 2; ++r)
+        for (s16 c = 2; c < 5; ++c) num(ws, r, c, (r + 1) * (c - 1));
+    graf bars{};
+    blk data{0, 1, 2, 4};
+    grafcreate(&bars, &data);
+    bars.data = data;
+    bars.collabels = bars.rowlabels = blk{BLK_NONE, 0, 0, 0};
+    bars.legend.position = TB_HIDDEN;
+    bars.databrush.color = drsetpattern(bars.databrush.color, 0);  // a white data area
+    bars.axes[AX_VALUE].majorpen.color = drsetpattern(bars.axes[AX_VALUE].majorpen.color, 0);  // no blue grid
+    bars.chartrect = rctg{0, 0, 4300, 4300};
+    bar_graf = &bars;
+    barworld();
+    graflayout(&bars);
+    ASSERT_EQ(bars.error, 0);
+    ASSERT_EQ(bars.toosmall, 0);
+    traninit(&bars, 0);
+    s32 boff = tranaxs0(60 * 0.005 / 3) - tranaxs0(0);
+    DSetWorldOff();
+    image a = screen(300, 300, barscene), b = print(300, 300, barscene);
+    // each bar: ink of its series colour inside, near its four corners
+    for (s32 s = 0; s < 2; ++s)
+        for (s32 p = 0; p < 3; ++p) {
+            SCOPED_TRACE(testing::Message() << "series " << s << " point " << p);
+            barworld();
+            s32 c = tranaxs0(p + (s + 1) / 3.0);
+            s16 x0 = w2vx(s16(c - boff)), x1 = w2vx(s16(c + boff));
+            s16 y0 = w2vy(tranaxs1(0)), y1 = w2vy(tranaxs1((s + 1) * (p + 1)));
+            DSetWorldOff();
+            auto ink = s == 0 ? red : blue;
+            for (const image *im : {&a, &b}) {
+                SCOPED_TRACE(im == &a ? "screen" : "print");
+                int xs[2] = {std::min(x0, x1) + 2, std::max(x0, x1) - 2}, ys[2] = {std::min(y0, y1) + 2, std::max(y0, y1) - 2};
+                for (int x : xs)
+                    for (int y : ys) EXPECT_TRUE(ink(im->at(x, y))) << x << "," << y;
+                EXPECT_FALSE(ink(im->at(std::max(x0, x1) + 3, (y0 + y1) / 2))) << [&] {
+                    std::string row;
+                    for (int x = std::min(x0, x1) - 5; x < std::max(x0, x1) + 8; ++x)
+                        row += red(im->at(x, (y0 + y1) / 2)) ? 'r' : blue(im->at(x, (y0 + y1) / 2)) ? 'b' : '.';
+                    return row + " x0 " + std::to_string(x0) + " x1 " + std::to_string(x1);
+                }();
+            }
+        }
+    if_free(&bars.series);
+}
+
+TEST_F(WinPrint, PieSlicesAgreeAtTheirAngles) {
+    // one pie: a red quarter from 0 to 90 degrees, the rest blue
+    num(ws, 10, 0, 1);
+    num(ws, 10, 1, 3);
+    graf pie{};
+    blk data{10, 10, 0, 1};
+    grafcreate(&pie, &data);
+    pie.graftype = GT_PIE;
+    pie.data = data;
+    pie.collabels = pie.rowlabels = blk{BLK_NONE, 0, 0, 0};
+    pie.legend.position = TB_HIDDEN;
+    pie.chartrect = rctg{0, 0, 4300, 4300};
+    bar_graf = &pie;
+    barworld();
+    graflayout(&pie);
+    ASSERT_EQ(pie.error, 0);
+    ASSERT_EQ(pie.series[0].fill.color & 0xFFFFFF, redrgb & 0xFFFFFF);
+    const rctg &in = pie.innerplot;
+    s32 cx = (s32(in.left) + in.right) / 2, cy = (s32(in.top) + in.bottom) / 2, r = pie.pie.radius;
+    ASSERT_GT(r, 400);
+    auto at = [&](double deg, double frac, s16 *x, s16 *y) {
+        barworld();
+        *x = w2vx(s16(cx + std::cos(deg * M_PI / 180) * r * frac));
+        *y = w2vy(s16(cy + std::sin(deg * M_PI / 180) * r * frac));
+        DSetWorldOff();
+    };
+    DSetWorldOff();
+    image a = screen(300, 300, barscene), b = print(300, 300, barscene);
+    for (const image *im : {&a, &b}) {
+        SCOPED_TRACE(im == &a ? "screen" : "print");
+        const struct {
+            double deg;
+            bool isred;
+        } probes[] = {{45, true}, {5, true}, {85, true}, {95, false}, {200, false}, {355, false}};
+        for (const auto &p : probes) {
+            s16 x, y;
+            at(p.deg, 0.6, &x, &y);
+            EXPECT_EQ(red(im->at(x, y)), p.isred) << p.deg;
+            EXPECT_EQ(blue(im->at(x, y)), !p.isred) << p.deg;
+        }
+        // nothing outside the rim
+        s16 x, y;
+        at(45, 1.2, &x, &y);
+        EXPECT_FALSE(red(im->at(x, y)) || blue(im->at(x, y)));
+    }
+    if_free(&pie.series);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "engine/cells.h"
+#include "engine/sysclip_util.h"
 #include "engine/engine.h"
 #include "engine/sheet.h"
 #include "lib/cmdfile.h"
@@ -19,6 +20,7 @@
 #include "engine/parser.h"
 #include "script/decode.h"
 #include "shell/event.h"
+#include "engine/sysclip_util.h"
 #include "standin/shell.h"
 
 namespace {
@@ -141,15 +143,16 @@ TEST_F(WinEditTyping, LockedFieldsRefuseEveryEdit) {
 }
 
 TEST_F(WinEditTyping, Clipboard) {
+    ASSERT_TRUE(sysclip::open());
     ctrl *c = make("hello world", 300);
     edselect(c, 0, 5, nullptr);
     EXPECT_EQ(edclipboard(c, 1, edt::painter), 1);
-    EXPECT_EQ(standin_shell_put_text(), "hello");
+    EXPECT_EQ(sysclip::text(), "hello");
     EXPECT_EQ(edclipboard(c, 0, edt::painter), 1);
     EXPECT_EQ(text(c), " world");
     edselect(c, 2, 2, nullptr);
     EXPECT_EQ(edclipboard(c, 1, nullptr), 0);  // nothing selected
-    standin_shell_clipboard_text("x\r\ny");
+    sysclip::put("x\r\ny");
     edselect(c, 0, 1, nullptr);
     EXPECT_EQ(edclipboard(c, 2, edt::painter), 1);
     EXPECT_EQ(text(c), "x\ryworld");
@@ -158,7 +161,7 @@ TEST_F(WinEditTyping, Clipboard) {
     edpasschar(c, '*');
     edselect(c, 0, 3, nullptr);
     EXPECT_EQ(edclipboard(c, 1, nullptr), 1);
-    EXPECT_EQ(standin_shell_put_text(), "***");
+    EXPECT_EQ(sysclip::text(), "***");
     uchar r[256];
     edgetvartext(c, r, 0);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(r + 1), r[0]), "x\ryworld");

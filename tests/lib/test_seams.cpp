@@ -11,7 +11,6 @@
 #include "help/help.h"
 #include "objects/objects.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/charts.h"
 #include "standin/controls.h"
 #include "standin/files.h"
 #include "standin/graphics.h"
@@ -110,7 +109,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_sheetwin_reset();
     standin_files_reset();
     standin_objects_reset();
-    standin_charts_reset();
     standin_graphics_reset();
 
     sssetscrollbar(nullptr);

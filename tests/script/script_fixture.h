@@ -18,7 +18,6 @@
 #include "script/command.h"
 #include "script/compline.h"
 #include "script/decode.h"
-#include "standin/charts.h"
 #include "standin/controls.h"
 #include "standin/engine.h"
 #include "standin/objects.h"
@@ -91,7 +90,6 @@ protected:
         compline_reset();
         standin_engine_reset();
         standin_controls_reset();
-        standin_charts_reset();
         cmdend = nullptr;
         cmddepth = 0;
         p_err = 0;

@@ -1,0 +1,346 @@
+// High-low, pie, three-dimensional pie and polar charts through the
+// recording driver.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "charts/charts.h"
+#include "charts/scale.h"
+#include "engine/clip.h"
+#include "engine/engine_fixture.h"
+#include "lib/marker.h"
+#include "lib/ustr.h"
+#include "lib/zmath.h"
+#include "chart_fixture.h"
+#include "support/recorder.h"
+
+namespace {
+
+const blk none{BLK_NONE, 0, 0, 0};
+const double NA = __builtin_nan("");
+
+std::vector<std::vector<int>> parsed(const std::string &slot) {
+    std::vector<std::vector<int>> v;
+    for (const auto &l : recorder_log()) {
+        if (l.rfind(slot + "(", 0) != 0) continue;
+        std::vector<int> n;
+        const char *p = l.c_str() + slot.size() + 1;
+        while (*p && *p != ')') {
+            char *e;
+            long x = strtol(p, &e, 10);
+            if (e == p) break;
+            n.push_back(int(x));
+            p = *e == ',' ? e + 1 : e;
+        }
+        v.push_back(n);
+    }
+    return v;
+}
+
+class Charts3 : public ChartTest {
+protected:
+    void make(s16 type, blk data, u8 mode = 1, rctg where = rctg{0, 0, 9000, 9000}) {
+        ChartTest::make(type, data, mode, where);
+    }
+};
+
+// ---- Pies ----------------------------------------------------------------------------------
+
+TEST_F(Charts3, SliceEdgesSortsAndGaps) {
+    // one pie (a column of series values as a row: series are columns)
+    cells({{1, 1, 1}});
+    make(GT_PIE, blk{0, 0, 0, 2});
+    draw();
+    auto pies = parsed("SDrawPie");
+    ASSERT_EQ(pies.size(), 3u);
+    EXPECT_EQ(pies[0][4], 0);
+    EXPECT_EQ(pies[0][5], 1200);
+    EXPECT_EQ(pies[1][4], 1200);
+    EXPECT_EQ(pies[2][4], 2400);
+    EXPECT_EQ(pies[2][4] + pies[2][5], 3600);
+    // sorts: 1 ascending, 2 descending; negative and empty values make no slice
+    cells({{2, -4, 1, NA}}, 1);
+    for (u8 sort : {u8(1), u8(2)}) {
+        make(GT_PIE, blk{1, 1, 0, 3});
+        g.pie.sort = sort;
+        draw();
+        pies = parsed("SDrawPie");
+        ASSERT_EQ(pies.size(), 2u) << int(sort);
+        EXPECT_EQ(pies[0][5], sort == 1 ? 1200 : 2400);  // the smaller (larger) first
+    }
+    // a hidden series leaves its gap
+    make(GT_PIE, blk{0, 0, 0, 2});
+    graflayout(&g);
+    g.series[1].state = 0;
+    recorder_clear();
+    grafrender(&g);
+    pies = parsed("SDrawPie");
+    ASSERT_EQ(pies.size(), 2u);
+    EXPECT_EQ(pies[1][4], 2400);
+    // one slice: a whole oval
+    cells({{5}}, 2);
+    make(GT_PIE, blk{2, 2, 0, 0});
+    draw();
+    EXPECT_EQ(int(parsed("SDrawPie").size()), 0);
+    EXPECT_EQ(int(parsed("SDrawOval").size()), 1);
+}
+
+TEST_F(Charts3, WeightsAndStartAngles) {
+    // two pies of totals 10 and 40 weighted by total: a quarter radius
+    cells({{4, 16}, {6, 24}});
+    make(GT_PIE, blk{0, 1, 0, 1}, 2);  // series are rows: points are the columns
+    g.pie.weighting = 1;
+    draw();
+    auto ovals = parsed("SDrawPie");
+    ASSERT_EQ(ovals.size(), 4u);
+    s32 r0 = (ovals[0][3] - ovals[0][1]) / 2, r1 = (ovals[2][3] - ovals[2][1]) / 2;
+    EXPECT_NEAR(double(r0) / r1, 0.25, 0.01);
+    // weight cell of -5 weighs 1
+    num(ws, 5, 0, -5);
+    EXPECT_EQ(piewght(&g, 0, 10), 10);
+    g.pie.weighting = 2;
+    g.pieweights = blk{5, 5, 0, 1};
+    EXPECT_EQ(piewght(&g, 0, 10), 1);
+    // all empty pies weighted by total: radius 0, no division
+    make(GT_PIE, blk{10, 11, 0, 1}, 2);
+    g.pie.weighting = 1;
+    graflayout(&g);
+    EXPECT_EQ(g.error, 0);
+    EXPECT_EQ(g.pie.largestweight, 0);
+    recorder_clear();
+    grafrender(&g);
+    EXPECT_EQ(int(parsed("SDrawPie").size()) + int(parsed("SDrawOval").size()), 0);
+    // start -30 is stored as 330
+    make(GT_PIE, blk{0, 1, 0, 1}, 2);
+    g.pie.start = -30;
+    graflayout(&g);
+    EXPECT_EQ(g.pie.start, 330);
+}
+
+TEST_F(Charts3, OffsetsAgainstAnIndependentComputation) {
+    for (u16 mode = 0; mode <= 4; ++mode)
+        for (s16 angle = -400; angle <= 760; angle += 7) {
+            s16 dx, dy;
+            u16 al = pieoffs(mode, angle, 35, 1000, 20, 240, &dx, &dy);
+            double d = mode == 0 ? 240 : (mode == 2 || mode == 4) ? 666 + 200 : 1000 + 200 + 240;
+            double a = std::fmod(std::fmod(double(angle), 360) + 360, 360) * M_PI / 180;
+            double ex = std::cos(a) * d, ey = std::sin(a) * d;
+            if (mode >= 3) ey *= std::sin(35 * M_PI / 180);
+            EXPECT_NEAR(dx, ex, 3) << mode << " " << angle;
+            EXPECT_NEAR(dy, ey, 3) << mode << " " << angle;
+            int o = int(((int(std::fmod(std::fmod(double(angle), 360) + 360, 360)) + 22) % 360) / 45);
+            const u16 want[8] = {4, 0, 1, 2, 6, 10, 9, 8};
+            EXPECT_EQ(al, (mode == 2 || mode == 4) ? 5 : want[o]) << mode << " " << angle;
+        }
+    // an outside label at 180 degrees: right edge at its point, centred
+    s16 dx, dy;
+    EXPECT_EQ(pieoffs(1, 180, 90, 1000, 0, 100, &dx, &dy), 6);
+    EXPECT_EQ(dx, -1100);
+    EXPECT_EQ(dy, 0);
+}
+
+TEST_F(Charts3, SevenPiesInThreeColumns) {
+    std::vector<std::vector<double>> rows(2, std::vector<double>(7, 1));
+    cells(rows);
+    make(GT_PIE, blk{0, 1, 0, 6}, 2, rctg{0, 0, 9000, 13000});
+    g.pie.titles = 0;
+    graflayout(&g);
+    g.pie.columns = 3;  // as a narrower plot would give
+    g.pie.rows = 3;
+    recorder_clear();
+    grafrender(&g);
+    std::vector<s32> centres;
+    for (const auto &p : parsed("SDrawPie")) centres.push_back((p[1] + p[3]) / 2);
+    ASSERT_EQ(centres.size(), 14u);
+    // the seventh pie stands under the middle column
+    EXPECT_NEAR(centres[12], centres[2], 1);
+}
+
+TEST_F(Charts3, UntitledPiesShowTheirNumber) {
+    cells({{1, 2}, {3, 4}});
+    make(GT_PIE, blk{0, 1, 0, 1}, 2);
+    draw();
+    std::vector<std::string> texts;
+    for (const auto &l : recorder_log())
+        if (l.rfind("SJustifyText(", 0) == 0) texts.push_back(l);
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("\"1\""), std::string::npos);
+    EXPECT_NE(texts[1].find("\"2\""), std::string::npos);
+}
+
+TEST_F(Charts3, ManySeriesAllocateTheOrder) {
+    std::vector<std::vector<double>> rows(1, std::vector<double>(33, 1));
+    cells(rows);
+    make(GT_PIE, blk{0, 0, 0, 32});
+    graflayout(&g);
+    ASSERT_EQ(g.error, 0);
+    vxfailalloc(0);
+    recorder_clear();
+    grafrender(&g);
+    vxfailalloc(-1);
+    EXPECT_EQ(g.error, GE_WORKMEM);
+}
+
+TEST_F(Charts3, ThreeDimensionalPies) {
+    cells({{200, 160}});
+    for (s16 elev : {s16(90), s16(0), s16(30)}) {
+        SCOPED_TRACE(elev);
+        make(GT_PIE3D, blk{0, 0, 0, 1});
+        g.three.view.elevation = elev;
+        draw();
+        s32 r = g.pie.radius;
+        s32 t = s32((s64(icos(elev)) * (r / 10)) >> 14), ry = s32((s64(isin(elev)) * r) >> 14);
+        EXPECT_EQ(pie_tovl.bottom - pie_tovl.top, 2 * ry);
+        EXPECT_EQ(pie_tovl.top - pie_bovl.top, 2 * t);
+        if (elev == 90) {
+            EXPECT_EQ(t, 0);
+        }
+        if (elev == 0) {
+            EXPECT_EQ(2 * t, 2 * (r / 10));
+        }
+        // slices 0-200 and 200-360: two polygons of top faces (arcs) then faces
+        EXPECT_GT(int(parsed("SDrawPolygon").size()), 2);
+    }
+    // one series: disc and front wall
+    cells({{5}}, 1);
+    make(GT_PIE3D, blk{1, 1, 0, 0});
+    draw();
+    EXPECT_EQ(int(parsed("SDrawPolygon").size()), 3);  // the disc, the wall shaded and framed
+}
+
+// ---- High-low --------------------------------------------------------------------------------
+
+TEST_F(Charts3, HighLowGridBarsAndTicks) {
+    // 5 series of (high, low, close) columns over 3 points
+    std::vector<std::vector<double>> rows = {{5, 1, 6, 1, 5, 3, 1, 2, NA, 1, 1, 1, 2, 3, 4},
+                                             {4, 2, 3, 2, 4, 3, 1, 2, 3, 1, 1, 1, 2, 3, 4},
+                                             {3, 1, 2, 1, 3, 2, NA, 2, 2, 1, 1, 1, 2, 3, 4}};
+    cells(rows);
+    make(GT_HIGHLOW, blk{0, 2, 0, 14}, 3, rctg{0, 0, 12000, 16000});
+    graflayout(&g);
+    ASSERT_EQ(g.error, 0);
+    ASSERT_EQ(g.nseries, 5);
+    EXPECT_EQ(g.pie.columns, 3);
+    EXPECT_EQ(g.pie.rows, 2);
+    subppwnd(&g, 0);
+    rctg first = subp_pwnd;
+    subppwnd(&g, 1);
+    s32 xdel = subp_pwnd.left - first.left;
+    subppwnd(&g, 3);
+    EXPECT_EQ(subp_pwnd.left - first.left, xdel / 2);  // the last row shifted by half a cell
+    recorder_clear();
+    grafrender(&g);
+    EXPECT_GT(int(parsed("SLineTo").size()), 0);
+    // one series: never a title
+    make(GT_HIGHLOW, blk{0, 2, 0, 2}, 3);
+    graflayout(&g);
+    EXPECT_EQ(g.pie.titleheight, 0);
+    // reversed extremes draw the same bar; a close above both lengthens it
+    seri s{};
+    s.range1 = blk{0, 2, 0, 0};
+    s.range2 = blk{0, 2, 1, 1};
+    s.range3 = blk{0, 2, 2, 2};
+    double mx = 0, mn = 0;
+    hilorang(&s, 3, &mx, &mn);
+    EXPECT_EQ(mx, 6);  // the close above 5 and 1
+    EXPECT_EQ(mn, 1);
+    // type 13 draws nothing in the plot
+    make(13, blk{0, 2, 0, 14}, 3);
+    graflayout(&g);
+    recorder_clear();
+    grafrender(&g);
+    EXPECT_EQ(int(parsed("SLineTo").size()), 0);
+}
+
+// ---- Polar -------------------------------------------------------------------------------------
+
+TEST_F(Charts3, PolarPositionsAndAngles) {
+    EXPECT_EQ(poledegrees(-M_PI / 2), 270);
+    EXPECT_EQ(poledegrees(7), 41);
+    EXPECT_EQ(poledegrees(0), 0);
+    cells({{-2, 0}, {2, 0}, {1, 1}});
+    make(GT_POLAR, blk{0, 2, 0, 1}, 3);
+    draw();
+    loadpole(&g);
+    double r = -2;
+    coor left, right;
+    tranpole(&r, 0, &left);
+    r = 2;
+    tranpole(&r, 0, &right);
+    s32 cx = (s32(g.innerplot.left) + g.innerplot.right) >> 1;
+    EXPECT_EQ(coor_h(left) - cx, -(coor_h(right) - cx));
+    EXPECT_EQ(coor_v(left), coor_v(right));
+    // at the minimum radius: the centre
+    r = g.axes[AX_VALUE].minimum;
+    coor c;
+    tranpole(&r, 77, &c);
+    EXPECT_EQ(coor_h(c), cx);
+    // a logarithmic scale from 0: 1505
+    make(GT_POLAR, blk{0, 2, 0, 1}, 3);
+    g.axes[AX_VALUE].scale = SCALE_LOG;
+    g.axes[AX_VALUE].manual = 1;
+    g.axes[AX_VALUE].minimum = 0;
+    g.axes[AX_VALUE].maximum = 100;
+    graflayout(&g);
+    EXPECT_EQ(g.error, GE_LOGMIN);
+    // a 0-point label font does not divide by zero
+    make(GT_POLAR, blk{0, 2, 0, 1}, 3);
+    g.labelstyle.font.size = 0;
+    graflayout(&g);
+    EXPECT_EQ(g.error, 0);
+}
+
+TEST_F(Charts3, PolarSpokesAndMarkers) {
+    cells({{1, 0}, {2, 1}, {3, 2}});
+    make(GT_POLAR, blk{0, 2, 0, 1}, 3);
+    g.axes[AX_VALUE].manual = 1;
+    g.axes[AX_VALUE].minimum = 0;
+    g.axes[AX_VALUE].maximum = 3;
+    g.axes[AX_VALUE].majordiv = 1;
+    g.axes[AX_VALUE].minordiv = 1;
+    draw();
+    size_t lines1 = parsed("SLineTo").size();
+    g.axes[AX_VALUE].majordiv = 3;
+    recorder_clear();
+    grafrender(&g);
+    EXPECT_EQ(parsed("SLineTo").size(), lines1 + 8);  // eight spokes with more divisions
+    // markers only for a series with a shape
+    EXPECT_EQ(int(parsed("SDrawOval").size()) > 0, true);  // rings
+    size_t ovals = parsed("SDrawOval").size();
+    g.series[0].mark.color = drsetpattern(g.series[0].mark.color, 1);
+    recorder_clear();
+    grafrender(&g);
+    EXPECT_GT(recorder_log().size(), 0u);
+    EXPECT_GE(parsed("SDrawOval").size() + parsed("SDrawRect").size() + parsed("SDrawPolygon").size(), ovals);
+}
+
+TEST_F(Charts3, RingLabelsOnTheDiagonal) {
+    cells({{1, 0}, {2, 1}, {3, 2}});
+    make(GT_POLAR, blk{0, 2, 0, 1}, 3);
+    axis &a = g.axes[AX_VALUE];
+    a.manual = 1, a.minimum = 0, a.maximum = 3, a.majordiv = 3, a.minordiv = 1;
+    g.valuelabel.fill = drsetpattern(g.valuelabel.fill, 0);  // unframed labels: the text at the point
+    g.valuelabel.fillback &= 0x00FFFFFF;
+    draw();
+    loadpole(&g);
+    s32 R = graf_trn0.length, w = g.axes[AX_CATEGORY].axispen.width;
+    s32 cx = (s32(g.innerplot.left) + g.innerplot.right) >> 1, cy = (s32(g.innerplot.top) + g.innerplot.bottom) >> 1;
+    auto texts = parsed("SJustifyText");
+    ASSERT_GE(texts.size(), 4u);  // rings 0-3, drawn last
+    texts.erase(texts.begin(), texts.end() - 4);
+    for (s32 i = 0; i <= 3; ++i) {
+        s32 ri = s32(std::trunc(double(i) * R / 3 + 0.5)), d = s32(ri * 0.707 + 0.5);
+        EXPECT_EQ(texts[size_t(i)][0], cx + d + w) << i;
+        EXPECT_EQ(texts[size_t(i)][1], cy + d + w) << i;
+    }
+    // the lines are clipped to the inner plot, the rings are not
+    const auto &log = recorder_log();
+    auto clip = std::find_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("SIntClipRect(", 0) == 0; });
+    ASSERT_NE(clip, log.end());
+    auto firstoval = std::find_if(log.begin(), log.end(), [](const std::string &l) { return l.rfind("SDrawOval(", 0) == 0; });
+    EXPECT_LT(firstoval - log.begin(), clip - log.begin());
+}
+
+}  // namespace

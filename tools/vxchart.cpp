@@ -1,0 +1,397 @@
+// vxchart: a headless driver of the charts for tests and benchmarks.
+//
+//   vxchart [--dump] [--ps FILE] [--ppm FILE] [--time N] [file]
+//
+// Reads lines (standard input without a file); blank lines and lines
+// starting with # are skipped:
+//   REF<TAB>typed text        an entry, as vxcalc reads it
+//   chart <block>             the chart's source block (a bar chart with
+//                             automatic series; the object layer's label
+//                             detection finds its label blocks)
+//   select <block>            the selected cells, for options taking blocks
+//   option <part> <index> <command line>
+//                             the chart command line, compiled and applied
+//                             to that chart part (0 the whole chart)
+//   size <w> <h>              the chart rectangle in twips (7200 x 4320)
+// Then the chart is laid out at 100 dpi and:
+//   --dump      its layout as field<TAB>value lines
+//   --ps FILE   a PostScript page of it
+//   --ppm FILE  an off-screen pixmap of it (needs DISPLAY), read back
+//   --time N    seconds per layout and per drawing over N runs, to
+//               standard error
+// A bad line: its number and why on standard error, status 2, no output.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../bench/xbench.h"
+#include "charts/charts.h"
+#include "engine/clip.h"
+#include "engine/engine.h"
+#include "engine/parse.h"
+#include "engine/recalc.h"
+#include "engine/region.h"
+#include "graphics/ps.h"
+#include "lib/files.h"
+#include "lib/messages.h"
+#include "objects/objects.h"
+#include "script/command.h"
+#include "script/compline.h"
+#include "sheetwin/sheetwin.h"
+#include "shell/appinit.h"
+#include "shell/page.h"
+#include "shell/wind.h"
+#include "vxentry.h"
+
+namespace {
+
+using namespace vxentry;
+
+struct options {
+    bool dump = false;
+    const char *ps = nullptr, *ppm = nullptr, *file = nullptr;
+    long times = 0;
+};
+
+[[noreturn]] void usage() {
+    fputs("usage: vxchart [--dump] [--ps FILE] [--ppm FILE] [--time N] [file]\n"
+          "Lines: REF<TAB>text, chart <block>, select <block>,\n"
+          "option <part> <index> <chart command line>, size <w> <h> (twips).\n",
+          stderr);
+    exit(1);
+}
+
+options parseargs(int argc, char **argv) {
+    options o;
+    for (int i = 1; i < argc; i++) {
+        std::string a = argv[i];
+        if (a == "--dump") {
+            o.dump = true;
+        } else if (a == "--ps" && i + 1 < argc) {
+            o.ps = argv[++i];
+        } else if (a == "--ppm" && i + 1 < argc) {
+            o.ppm = argv[++i];
+        } else if (a == "--time" && i + 1 < argc) {
+            o.times = strtol(argv[++i], nullptr, 10);
+            if (o.times < 1) usage();
+        } else if (a.size() > 1 && a[0] == '-') {
+            usage();
+        } else if (!o.file) {
+            o.file = argv[i];
+        } else {
+            usage();
+        }
+    }
+    return o;
+}
+
+bool block(const std::string &text, wsrec *ws, blk *out) {
+    if (text.empty() || text.size() > 64) return false;
+    wsrec *on = nullptr;
+    rrr = ccc = 0;
+    www = ws;
+    return cvttorc(out, &on, text.c_str()) && on == ws && out->r1 >= 0 && out->c1 >= 0;
+}
+
+std::string rect(const rctg &r) {
+    return std::to_string(r.top) + " " + std::to_string(r.left) + " " + std::to_string(r.bottom) + " " +
+           std::to_string(r.right);
+}
+std::string blocktext(const blk &b) {
+    return std::to_string(b.r1) + " " + std::to_string(b.r2) + " " + std::to_string(b.c1) + " " + std::to_string(b.c2);
+}
+std::string number(double v) {
+    char b[40];
+    snprintf(b, sizeof b, "%.17g", v);
+    return b;
+}
+
+std::string dump(const graf &g) {
+    std::ostringstream o;
+    o << "chart\t" << rect(g.chartrect) << "\nplot\t" << rect(g.plotrect) << "\ninner\t" << rect(g.innerplot)
+      << "\ndata\t" << rect(g.datarect) << "\ntoosmall\t" << g.toosmall << "\nerror\t" << g.error << "\ntype\t"
+      << g.graftype << "\npoints\t" << g.npoints << "\nseries\t" << g.nseries << "\nranges\t" << g.ranges
+      << "\nslots\t" << g.two.w[1] << "\n";
+    for (s32 i = 0; g.series && i < g.nseries && i < g.seriescap; ++i) {
+        const seri &s = g.series[i];
+        o << "series." << i << ".range1\t" << blocktext(s.range1) << "\n";
+        if (g.ranges > 1) o << "series." << i << ".range2\t" << blocktext(s.range2) << "\n";
+        if (g.ranges > 2) o << "series." << i << ".range3\t" << blocktext(s.range3) << "\n";
+    }
+    for (s32 i = 0; i < 4; ++i) {
+        const axis &a = g.axes[i];
+        std::string p = "axis." + std::to_string(i) + ".";
+        o << p << "use\t" << int(a.use) << "\n" << p << "role\t" << int(a.role) << "\n" << p << "position\t"
+          << int(a.position) << "\n" << p << "minimum\t" << number(a.minimum) << "\n" << p << "maximum\t"
+          << number(a.maximum) << "\n" << p << "major\t" << a.majordiv << "\n" << p << "minor\t" << a.minordiv
+          << "\n" << p << "format\t" << a.labelformat << "\n" << p << "display\t" << int(a.display) << "\n"
+          << p << "labelheight\t" << a.labelheight << "\n";
+    }
+    const legd &l = g.legend;
+    o << "legend.keykind\t" << int(l.keykind) << "\nlegend.position\t" << int(l.position) << "\nlegend.entries\t"
+      << l.entries << "\nlegend.rows\t" << l.rows << "\nlegend.columns\t" << l.columns << "\nlegend.rect\t"
+      << rect(l.r) << "\nlegend.inner\t" << rect(l.inner) << "\n";
+    return o.str();
+}
+
+// The chart being driven, for the page function.
+graf *driven = nullptr;
+u16 drawpage(wind *, u32 *) {
+    grafrender(driven);
+    return 0;
+}
+std::string psout;
+s32 keepfile(char *const argv[]) {
+    int n = 0;
+    while (argv[n]) n++;
+    std::ifstream in(argv[n - 1], std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    psout = s.str();
+    return 0;
+}
+
+void setworld(const graf &g) {
+    DSetViewport(rctg{0, 0, s16(t2d(100, g.chartrect.bottom)), s16(t2d(100, g.chartrect.right))});
+    DSetWorld(g.chartrect, 0);
+    DSetWorldOn();
+}
+
+using clock_type = std::chrono::steady_clock;
+double since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
+
+// A PostScript page of the chart; the text, or empty on failure.
+std::string postscript(graf *g) {
+    static const char *fonts[] = {"Helvetica", "Helvetica-Bold", "Symbol", nullptr};
+    std::vector<char> buf(PS_BUFSIZE);
+    prtinfo printer{};
+    printer.name = const_cast<char *>("vxchart");
+    printer.flags = PRT_COLOUR;
+    printer.fonts = const_cast<char **>(fonts);
+    printer_table = &printer;
+    tot_printers = 1;
+    printer_ind = 0;
+    ps_run_command = keepfile;
+    drvr_prbuf = buf.data();
+    u8 data[1034] = {};
+    data[2] = 1;
+    data[4] = 100;
+    prpage pg{{0, 0, 0, 0}, 0, 0, 1034, 8, 0, data};
+    s32 h = t2d(100, g->chartrect.bottom) + 1, w = t2d(100, g->chartrect.right) + 1;
+    const s32 info[8] = {0, 0, h - 1, w - 1, 0, 0, h - 1, w - 1};
+    memcpy(ps_prinfo, info, sizeof info);
+    driven = g;
+    wind pw{};
+    psout.clear();
+    lastPage = 1;
+    PSPrint(&pw, drawpage, 0, &pg, 1);
+    lastPage = 32767;
+    drvr_prbuf = nullptr;
+    printer_table = nullptr;
+    tot_printers = 0;
+    return psout;
+}
+
+// The chart drawn on a pixmap, as a binary PPM; empty without a display.
+std::string pixmap(graf *g, long times, double *drawing) {
+    if (!bench_display("vxchart", true)) return "";
+    int w = t2d(100, g->chartrect.right) + 1, h = t2d(100, g->chartrect.bottom) + 1;
+    Pixmap pm = XCreatePixmap(display, rootwin, unsigned(w), unsigned(h), unsigned(displayplane));
+    wind port{};
+    port.port.drawable = pm;
+    DInitPort(&port);
+    DSetPort(&port);
+    port.port.portrect = rctg{0, 0, s16(h - 1), s16(w - 1)};
+    SSetBrush(whitergb, whitergb);
+    DFillRectangle(port.port.portrect);
+    setworld(*g);
+    auto t0 = clock_type::now();
+    for (long i = 0; i < std::max(times, 1L); ++i) grafrender(g);
+    XSync(display, False);
+    *drawing = since(t0) / double(std::max(times, 1L));
+    DSetWorldOff();
+    XImage *im = XGetImage(display, pm, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+    std::string out = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
+    std::map<unsigned long, XColor> known;
+    for (int y = 0; im && y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            unsigned long px = XGetPixel(im, x, y);
+            auto it = known.find(px);
+            if (it == known.end()) {
+                XColor c{};
+                c.pixel = px;
+                XQueryColor(display, colormap, &c);
+                it = known.emplace(px, c).first;
+            }
+            out += char(it->second.red >> 8);
+            out += char(it->second.green >> 8);
+            out += char(it->second.blue >> 8);
+        }
+    if (im) XDestroyImage(im);
+    DKillPort(&port);
+    XFreePixmap(display, pm);
+    return out;
+}
+
+bool writefile(const char *path, const std::string &text) {
+    std::ofstream f(path, std::ios::binary);
+    f << text;
+    return bool(f);
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+    options opt = parseargs(argc, argv);
+    const char *home = getenv("VORLEX");
+    if (!home || !*home) {
+        fprintf(stderr, "vxchart: VORLEX must name the installation directory\n");
+        return 1;
+    }
+    vorlex_dir = home;
+    if (!loadcommands("vxchart", std::string(home) + "/.vorlex_cmds")) return 1;
+    FILE *in = stdin;
+    if (opt.file && !(in = fopen(opt.file, "r"))) {
+        fprintf(stderr, "vxchart: cannot read %s: %s\n", opt.file, strerror(errno));
+        return 2;
+    }
+    const char *inname = opt.file ? opt.file : "the standard input";
+    wsrec *ws = nullptr;
+    if (!ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0) || !ws) {
+        fprintf(stderr, "vxchart: cannot make a worksheet\n");
+        return 1;
+    }
+    www = ws;
+    clippictws = ws;
+    sswin win{};
+    win.ws = ws;
+    win.w.winkind = WKIND_SHEET;
+    psswin = &win;
+    struct holder {
+        graf g{};
+        ~holder() {
+            if_free(&g.series);
+            free_mkblks(psswin ? &psswin->sel : nullptr);
+        }
+    } chartrec;
+    graf *g = &chartrec.g;
+    bool made = false;
+    rctg size{0, 0, 4320, 7200};
+
+    std::string line;
+    long lineno = 0;
+    auto bad = [&](const std::string &why) {
+        fprintf(stderr, "vxchart: line %ld: %s\n", lineno, why.c_str());
+        return 2;
+    };
+    while (readline("vxchart", in, inname, line)) {
+        lineno++;
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.empty() || line[0] == '#') continue;
+        size_t tab = line.find('\t');
+        if (tab != std::string::npos) {
+            s16 row, col;
+            std::string mac;
+            if (!cellref(line.substr(0, tab), ws, &row, &col))
+                return bad("not a cell reference: " + excerpt(line.substr(0, tab)));
+            if (const char *why = texterror(line.substr(tab + 1), mac)) return bad(std::string("the text ") + why);
+            reset_errors();
+            if (!enter(ws, row, col, mac)) return bad("entry refused");
+            continue;
+        }
+        std::istringstream words(line);
+        std::string word, arg;
+        words >> word;
+        if (word == "chart" || word == "select") {
+            blk b;
+            if (!(words >> arg) || !block(arg, ws, &b)) return bad("not a block: " + excerpt(arg));
+            if (word == "select") {
+                free_mkblks(&win.sel);
+                mk_set_cells(&win.sel, MK_CELLS, b);
+                continue;
+            }
+            if (made) if_free(&g->series);
+            *g = graf{};
+            grafcreate(g, &b);
+            g->data = b;
+            g->collabels = g->rowlabels = blk{BLK_NONE, 0, 0, 0};
+            chgrlabels(g);
+            made = true;
+        } else if (word == "size") {
+            long w = 0, h = 0;
+            if (!(words >> w >> h) || w < 720 || h < 720 || w > 32767 || h > 32767) return bad("not a size");
+            size = rctg{0, 0, s16(h), s16(w)};
+        } else if (word == "option") {
+            long part = -1, index = -1;
+            if (!made) return bad("no chart yet");
+            if (!(words >> part >> index) || part < 0 || part > 8 || index < 0 || index > 32767)
+                return bad("not a part and index");
+            std::string rest;
+            std::getline(words, rest);
+            size_t at = rest.find_first_not_of(' ');
+            rest = at == std::string::npos ? "" : rest.substr(at);
+            std::string mac;
+            if (const char *why = texterror(rest, mac)) return bad(std::string("the command line ") + why);
+            reset_errors();
+            p_err = 0;
+            u16 n = compcmdline(mac.c_str());
+            if (!n || cmdbuf[0] != 22) return bad("not a chart command line");
+            cmdend = cmdbuf + n;
+            u32 before = errcount;
+            u16 ok = grafopts(g, s16(part), s16(index), cmdbuf + 1);
+            cmdend = nullptr;
+            if (!ok || errcount != before) return bad("the option failed (error " + std::to_string(lerror) + ")");
+        } else {
+            return bad("unknown line: " + excerpt(line));
+        }
+    }
+    if (in != stdin) fclose(in);
+    if (!made) {
+        fprintf(stderr, "vxchart: no chart line\n");
+        return 2;
+    }
+    ws->calcall = 1;
+    if (ws->ordstale && ws->nformuses) ssbuildorder(ws);
+    ssrecalc(ws, nullptr);
+
+    zerowind.port.dpix = zerowind.port.dpiy = zerowind.port.zdpix = zerowind.port.zdpiy = 100;
+    zerowind.port.zoom = 100;
+    curwin = &zerowind;
+    g->chartrect = size;
+    setworld(*g);
+    zerowind.port.portrect = rctg{0, 0, s16(t2d(100, size.bottom)), s16(t2d(100, size.right))};
+    long runs = std::max(opt.times, 1L);
+    auto t0 = clock_type::now();
+    for (long i = 0; i < runs; ++i) graflayout(g);
+    double layout = since(t0) / double(runs), drawing = 0;
+    std::string out;
+    if (opt.dump) out = dump(*g);
+    if (opt.ps) {
+        auto t1 = clock_type::now();
+        std::string ps;
+        for (long i = 0; i < runs; ++i) ps = postscript(g);
+        drawing = since(t1) / double(runs);
+        if (ps.empty() || !writefile(opt.ps, ps)) {
+            fprintf(stderr, "vxchart: cannot write %s\n", opt.ps);
+            return 1;
+        }
+    }
+    if (opt.ppm) {
+        std::string ppm = pixmap(g, opt.times, &drawing);
+        if (ppm.empty() || !writefile(opt.ppm, ppm)) {
+            fprintf(stderr, "vxchart: cannot write %s (an X server in DISPLAY is needed)\n", opt.ppm);
+            return 1;
+        }
+    }
+    fwrite(out.data(), 1, out.size(), stdout);
+    if (opt.times) fprintf(stderr, "layout %.6f\ndrawing %.6f\n", layout, drawing);
+    clippictws = nullptr;
+    return 0;
+}
