@@ -12,8 +12,7 @@
 #include "lib/ustr.h"
 #include "script/menu.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/help.h"
-#include "standin/record.h"
+#include "help/help.h"
 
 namespace {
 
@@ -117,16 +116,16 @@ TEST_F(MenuChoice, WindowItemRunsTheWindowCommandWithTheNameQuoted) {
 }
 
 TEST_F(MenuChoice, HelpWindowRunsOnlyPlusLines) {
-    wind help{};
-    help.winkind = WKIND_HELP;
-    pwin = &help;
-    standin_help_reset();
+    // A help window without topics: the viewer takes the other lines and
+    // finds nothing to show; none of them is run as a command.
+    static hlprec help{};
+    help.win.winkind = WKIND_HELP;
+    help.win.winclass = WCLASS_DOC;
+    pwin = &help.win;
     EXPECT_EQ(choose("x", "topic 3", nullptr, nullptr, nullptr), "");
-    EXPECT_EQ(standin_help_count("hpdocommand"), 1);
     EXPECT_EQ(choose("x", "+beep", nullptr, nullptr, nullptr), "+beep|");
     // '*' stays unless the template begins with '+'.
-    choose("Intro", nullptr, nullptr, "go *", nullptr);
-    EXPECT_EQ(standin_help_calls().back(), "hpdocommand(go *)");
+    EXPECT_EQ(choose("Intro", nullptr, nullptr, "go *", nullptr), "");
     EXPECT_EQ(choose("Intro", nullptr, nullptr, "+font \"*\"", nullptr), "+font \"Intro\"|");
 }
 
