@@ -125,7 +125,7 @@ u16 sswininfo(u8 *args) {
         if (!w) return 1;
         s16 old = w->view[13];
         w->view[13] = s16(tool);
-        SSetPort(&w->w);
+            SSetPort(&w->w);
         sspainticon(w, old, 1);
         sspainticon(w, s16(tool), 1);
         return 1;

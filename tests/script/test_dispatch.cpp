@@ -42,6 +42,7 @@ protected:
         psswin = nullptr;
         pwin = nullptr;
         standin_script_reset();
+        SSetPort(nullptr);  // the window commands draw into these windows
         delete sw;
         ScriptTest::TearDown();
     }
