@@ -98,6 +98,31 @@ void layout(benchmark::State &state) {
 }
 BENCHMARK(layout)->Name("BM_Layout6D")->Unit(benchmark::kMicrosecond);
 
+// 10,000 changes at scattered visible cells queued, then flushed into the
+// window (one layout and the merged blocks painted).
+void queue(benchmark::State &state) {
+    sheetport p(100);
+    if (!p.ok) {
+        state.SkipWithError("no X server or commands file");
+        return;
+    }
+    sslinkwindow(p.w);
+    const blk &v = p.w->area.cells;
+    u32 seed = 12345;
+    for (auto _ : state) {
+        for (int i = 0; i < 10000; i++) {
+            seed = seed * 1103515245u + 12345u;
+            s16 r = s16(v.r1 + s32((seed >> 8) % u32(v.r2 - v.r1 + 1)));
+            s16 c = s16(v.c1 + s32((seed >> 20) % u32(v.c2 - v.c1 + 1)));
+            ssinvalidate(p.ws, r, r, c, c, 0, 0x107);
+        }
+        ssupdatews(0);
+        XSync(display, False);
+    }
+    ssunlinkwindow(p.w);
+}
+BENCHMARK(queue)->Name("BM_Queue10000")->Unit(benchmark::kMillisecond);
+
 }  // namespace
 
 BENCHMARK_MAIN();

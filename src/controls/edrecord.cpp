@@ -155,7 +155,14 @@ ctrl *ctaddfield(ctrl *rec, fontrec *font) {
     if (ok) ok = CTAddControl(c, nullptr);
     if (ok) ok = ednew(c);
     if (!ok) {
-        CTRemove(nullptr, c);
+        if (rec) {  // the caller's record: free what it holds, not the record
+            eddispose(c);
+            if_free(&c->name);
+            if_free(&c->labelfont.name);
+            if_free(&c->font.name);
+        } else {
+            CTRemove(nullptr, c);
+        }
         return nullptr;
     }
     return c;

@@ -308,9 +308,11 @@ u16 ssfree_window(sswin *w) {
     free_mkblks(&w->sel);
     if_free(&w->cols.ents);
     if_free(&w->rows.ents);
+    if_free(&w->w.title);
     if (psswin == w) psswin = nullptr;
     if (curw == w) curw = nullptr;
     if (curwin == &w->w) SSetPort(nullptr);
+    ssunlinkwindow(w);
     vxfree(w);
     return 1;
 }

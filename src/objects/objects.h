@@ -93,9 +93,6 @@ void grknobs(s16 show, s16 forget);
 void grlinkmkblks();
 void invalcharts(s16 whole);
 void ssgrlayout(wsrec *ws);
-// Hit test of a polygon of n device points: near a segment, or, filled
-// and closed, inside it.
-u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 fill, u16 closed, coor pt);
 // Lays out the objects of curw per pane.
 void grlayout();
 // Paints curw's laid-out objects over its painted area (or the one given),
@@ -103,3 +100,6 @@ void grlayout();
 void grpaint(chart *only);
 // Draws tool icon tool inside the rectangle.
 void chbutton(s16 tool, coor topleft, coor bottomright);
+// Hit test of a polygon of n device points: near a segment, or, filled
+// and closed, inside it.
+u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 fill, u16 closed, coor pt);

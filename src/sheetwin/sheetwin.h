@@ -168,6 +168,9 @@ struct sswin {
 // ---- Shared state -----------------------------------------------------------------
 
 extern sswin *psswin;       // the current sheet window
+extern sswin *firstss;      // every sheet window, linked by nextss
+void sslinkwindow(sswin *w);
+void ssunlinkwindow(sswin *w);
 extern u16 painton;         // sheet painting on
 extern u16 sspntflags;
 extern u16 automove;        // edit bar's cursor move after an entry
@@ -176,16 +179,38 @@ extern u16 paintselecton;   // selection highlighting on
 
 // ---- Repainting and layout --------------------------------------------------------
 
+// Queues a block (sheet-level layout flags, then block paint flags) in the
+// sheet's repaint queue; ssupdatews paints every queue into its windows and
+// empties them all.
 void ssinvalidate(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2, u16 sheetflags, u16 blockflags);
+void ssinvalheading(wsrec *ws);
+// Merges queued block b into a; 1 when merged (b's flags 0 when absorbed,
+// c a third band when its flags are not 0).
+u16 coallesce(pntblk *a, pntblk *b, pntblk *c);
+// Inserts a node in order; a failed allocation widens a node instead.
+void addpntblk(wsrec *ws, const blk &b, u16 flags);
 void free_pntflags(wsrec *ws);
 void ssupdatews(u16 recalc);
+void ssupdatewindow(sswin *w);
+void paint_pntflags(sswin *w);
+// Parts: 1 whole window, 2 edit field, 4 tool strip, 8 cell area,
+// 16 scrolling pane, 32 title panes.
 void wsinvalidate(wsrec *ws, u16 parts);
+void wn_total(sswin *w);
 void sscheckgrafref(chart *list, blk *changed, blk *anchor, wsrec *ws);
 void set_mkblks(blk *b);
 void sslayout(sswin *w, u16 flags);
 void ws_total(wsrec *ws);
 void sssetscrollbar(sswin *w);
+// The window's title: the sheet's name, then ':' and the number when not 0.
+void sswinnrtoname(sswin *w, lstr out);
+// Sets the window's number and retitles it.
 void sschangewinnr(sswin *w, u16 number);
+// The number a new window of the sheet takes; an only window numbered 0
+// becomes 1 (or is handed back in renumber, for the caller to renumber).
+u16 sswinnewnr(wsrec *ws, sswin *self, sswin **renumber = nullptr);
+// The screen rectangle of a new window: the stored view words (top, left,
+// height, width in twips), or null to cascade on the desk.
 void winpos(const rctg *stored, rctg *out);
 void cpysswin();
 
@@ -294,7 +319,12 @@ u16 ssslct(u8 *args, s16 winkind);
 u16 ssprint(u8 *args);
 u16 ssrcsize(u8 *args);
 u16 ssrepaint(u8 *args, s16 winkind);
+// The window command (sub-command byte first); 1 done, 0 unreadable.
 u16 sswininfo(u8 *args);
+// Resizes the window (pixels) and lays it out again.
+void sssizewindow(sswin *w, coor size);
+// Tiles every window but the dialogs over the desk.
+u16 ssarrangewindows();
 void apmenuchoice(wind *w, mnlist *l, mnitem *i);
 void checksave();
 // Set by checksave when it postponed a due save for a pending undo record.
@@ -304,6 +334,12 @@ void sssetsaveevery(wsrec *ws);
 // column breaks of the sheet.
 void sssetrcbrks(wsrec *ws);
 extern docfuncs ssdocfuncs;
+// Makes a window on the sheet (stored: the view words top, left, height,
+// width in twips, or null to cascade); null when any part cannot be made.
+sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags);
+void apactivatewindow(wind *w, s16 active, s16 full);
+void apupdatewindow(wind *w, coor topleft, coor bottomright);
+void apclosewindow(wind *w);
 
 // The numbers a worksheet window's bar is scaled by (the window layer's
 // scroll bars); 0 when there is nothing to scale.

@@ -20,7 +20,6 @@ u16 painton = 1;
 u16 sspntflags = 0;
 u16 automove = 0;
 mkblk mkblk_work = {};
-docfuncs ssdocfuncs = {};
 u16 time_to_save = 0;
 
 namespace {
@@ -40,13 +39,6 @@ void standin_sheetwin_reset() {
     g_makepicture = false;
 }
 
-void ssinvalidate(wsrec *, s16 r1, s16 r2, s16 c1, s16 c2, u16 sf, u16 bf) {
-    NOTEA(ssinvalidate, n(r1) + "," + n(r2) + "," + n(c1) + "," + n(c2) + "," + n(sf) + "," + n(bf));
-}
-void free_pntflags(wsrec *) { NOTE(free_pntflags); }
-void ssupdatews(u16 recalc) { NOTEA(ssupdatews, n(recalc)); }
-void wsinvalidate(wsrec *, u16 parts) { NOTEA(wsinvalidate, n(parts)); }
-void sscheckgrafref(chart *, blk *, blk *, wsrec *) { NOTE(sscheckgrafref); }
 // The marked cells of the block in the current window's sheet lose their
 // marks, as when they are queued for repaint; the note lists them ("r,c;").
 void set_mkblks(blk *b) {
@@ -63,16 +55,7 @@ void set_mkblks(blk *b) {
     }
     NOTEA(set_mkblks, cells);
 }
-void ws_total(wsrec *) { NOTE(ws_total); }
 void sssetscrollbar(sswin *) { NOTE(sssetscrollbar); }
-void sschangewinnr(sswin *w, u16 number) {
-    NOTEA(sschangewinnr, n(number));
-    if (w) w->winnr = number;
-}
-void winpos(const rctg *, rctg *out) {
-    NOTE(winpos);
-    if (out) *out = rctg{40, 40, 440, 640};
-}
 void cpysswin() { NOTE(cpysswin); }
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
     NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
@@ -102,9 +85,6 @@ u16 ssslct(u8 *a, s16 kind) {
 }
 u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
 u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
-u16 ssrepaint(u8 *a, s16 kind) { NOTEA(ssrepaint, n(kind) + "," + standin_hex(a)); return 1; }
-u16 sswininfo(u8 *a) { NOTEA(sswininfo, standin_hex(a)); return 1; }
-void apmenuchoice(wind *, mnlist *, mnitem *) { NOTE(apmenuchoice); }
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "engine/entry.h"
+#include "support/window_util.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
 #include "engine/undo.h"
@@ -66,11 +67,14 @@ TEST_F(EntryTest, NumbersKeepOrTakeTheFormat) {
     // A cell formatted as a percentage keeps its format.
     getcell(ws, 0, 0);
     apitem->fmt = fmt_make(FK_PERCENT, 1);
+    free_pntflags(ws);
     EXPECT_EQ(type(0, 0, "0.25"), 1);
     c = cell(0, 0);
     EXPECT_EQ(c.v.num, 0.25);
     EXPECT_EQ(c.fmt, fmt_make(FK_PERCENT, 1));
-    EXPECT_EQ(standin_sheetwin_calls().back(), "ssinvalidate(0,0,0,0,128,324)");
+    EXPECT_EQ(queued(ws), (std::vector<std::vector<int>>{{0, 0, 0, 0, 0x104}}));
+    EXPECT_EQ(ws->pntflags, 0x80);
+    free_pntflags(ws);
 }
 
 TEST_F(EntryTest, DatesAndTimes) {
@@ -242,11 +246,14 @@ TEST_F(EntryTest, ValueRecordsAndReaderTexts) {
 TEST_F(EntryTest, SpillingTextWidensTheRepaint) {
     type(0, 0, "1");
     type(0, 2, "3");
-    standin_sheetwin_reset();
+    free_pntflags(ws);
     type(0, 1, "2");  // a number between two numbers
-    EXPECT_EQ(standin_sheetwin_calls().back(), "ssinvalidate(0,0,1,1,384,324)");
-    type(1, 0, "a long text that spills");  // right neighbour empty
-    EXPECT_EQ(standin_sheetwin_calls().back(), "ssinvalidate(1,1,0,0,384,340)");
+    EXPECT_EQ(queued(ws), (std::vector<std::vector<int>>{{0, 0, 1, 1, 0x104}}));
+    EXPECT_EQ(ws->pntflags, 0x180);
+    free_pntflags(ws);
+    type(1, 0, "a long text that spills");  // right neighbour empty: the whole row
+    EXPECT_EQ(queued(ws), (std::vector<std::vector<int>>{{1, 1, 0, LASTRC, 0x124}}));
+    free_pntflags(ws);
 }
 
 }  // namespace

@@ -434,7 +434,6 @@ TEST_F(ScriptOpTest, CommandsRunAndShowTheirErrors) {
     EXPECT_NE(ostimerstart, 0);
     EXPECT_EQ(maccdone, 1) << "the quit asks the main loop to end";
     maccdone = 0;
-    EXPECT_EQ(standin_sheetwin_count("ssupdatews"), 1);  // group 4 is below 28
     EXPECT_EQ(loop_test_updates(), 2);
     ended();
 }

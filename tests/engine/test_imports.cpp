@@ -12,6 +12,7 @@
 #include "engine/tables.h"
 #include "engine/undo.h"
 #include "engine_fixture.h"
+#include "support/window_util.h"
 #include "objects/objects.h"
 #include "controls/controls.h"
 #include "standin/controls.h"
@@ -150,10 +151,12 @@ protected:
         c.anchor = anchor;
         return c;
     }
-    static std::vector<std::string> queued() {
+    // The sheet's repaint queue: "r1,r2,c1,c2,flags" per node.
+    std::vector<std::string> queued() {
         std::vector<std::string> out;
-        for (auto &c : standin_sheetwin_calls())
-            if (c.rfind("ssinvalidate(", 0) == 0) out.push_back(c);
+        for (const pntblk *p = &ws->pnthead; p && p->flags; p = p->next)
+            out.push_back(std::to_string(p->b.r1) + "," + std::to_string(p->b.r2) + "," + std::to_string(p->b.c1) +
+                          "," + std::to_string(p->b.c2) + "," + std::to_string(p->flags));
         return out;
     }
 };
@@ -161,15 +164,15 @@ protected:
 TEST_F(EdcalcTest, LockedFieldsAreRecomputedAndRepainted) {
     edcalc(objs, nullptr);
     // The field's anchor; in a group the group's anchor.
-    EXPECT_EQ(queued(), (std::vector<std::string>{"ssinvalidate(1,2,3,4,0,263)", "ssinvalidate(10,12,0,1,0,263)"}));
+    EXPECT_EQ(queued(), (std::vector<std::string>{"1,2,3,4,263", "10,12,0,1,263"}));
 }
 
 TEST_F(EdcalcTest, AGivenBlockAndClearedObjects) {
     blk b{7, 8, 9, 9};
     objs[2].chkind |= CHK_CLEARED;  // the group is gone
     edcalc(objs, &b);
-    EXPECT_EQ(queued(), (std::vector<std::string>{"ssinvalidate(7,8,9,9,0,263)"}));
-    standin_sheetwin_reset();
+    EXPECT_EQ(queued(), (std::vector<std::string>{"7,8,9,9,263"}));
+    free_pntflags(ws);
     edcalc(nullptr, nullptr);
     EXPECT_TRUE(queued().empty());
 }

@@ -7,6 +7,7 @@
 #include "shell/event.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
+#include "support/window_util.h"
 #include "engine/tables.h"
 #include "eval_util.h"
 #include "lib/messages.h"
@@ -318,10 +319,11 @@ TEST_F(RecalcTest, OnlyChangedVisibleValuesAreMarked) {
 
     apitem->marks = 0;
     standin_sheetwin_reset();
+    free_pntflags(ws);
     ws->calcall = 1;
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
     EXPECT_FALSE(repainted("0,1"));  // same value: no repaint
-    EXPECT_EQ(standin_sheetwin_count("ssinvalidate"), 0);
+    EXPECT_TRUE(queued(ws).empty());
 
     setnum(0, 0, 3);
     standin_sheetwin_reset();
@@ -331,11 +333,11 @@ TEST_F(RecalcTest, OnlyChangedVisibleValuesAreMarked) {
 
     // A formula whose text changes repaints its whole row.
     put(1, 0, rel(-1, 0).op(TK_STRING).byte(1).byte('x').op(TK_CONCAT));  // A2 = A1 & "x"
-    standin_sheetwin_reset();
+    free_pntflags(ws);
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
-    EXPECT_EQ(standin_sheetwin_count("ssinvalidate"), 1);
-    auto &calls = standin_sheetwin_calls();
-    EXPECT_NE(std::find(calls.begin(), calls.end(), "ssinvalidate(1,1,0,32767,0,278)"), calls.end());
+    // The whole row, with its vertical lines (a spilling change).
+    EXPECT_EQ(queued(ws), (std::vector<std::vector<int>>{{1, 1, 0, LASTRC, 0x126}}));
+    free_pntflags(ws);
 }
 
 TEST_F(RecalcTest, ResultsAreStoredByKind) {

@@ -269,12 +269,10 @@ TEST_F(RegionTest, SelectionBlocksAreWalkedAndRepainted) {
     visits.clear();
     EXPECT_EQ(winregion(w, count_cell, WR_MAKE, nullptr, 384, 276), 1);
     EXPECT_EQ(visits.size(), 4u);  // only the small block has cells
-    std::vector<std::string> inval;
-    for (auto &c : standin_sheetwin_calls())
-        if (c.rfind("ssinvalidate", 0) == 0) inval.push_back(c);
-    std::vector<std::string> want = {"ssinvalidate(-1,32767,2,3,384,276)", "ssinvalidate(1,2,-1,32767,384,276)",
-                                     "ssinvalidate(4,5,4,5,384,276)"};
-    EXPECT_EQ(inval, want);
+    // The three cell blocks, queued as spilling changes, become whole rows:
+    // the first (rows -1 to 32767) holds the others.
+    EXPECT_EQ(queued(ws), (std::vector<std::vector<int>>{{-1, LASTRC, 0, LASTRC, 0x124}}));
+    free_pntflags(ws);
     EXPECT_EQ(ws->lastrow, 5);
 
     // With the locked-cell check on a protected sheet the walk stops.

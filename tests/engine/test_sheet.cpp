@@ -291,7 +291,7 @@ TEST_F(SheetTest, ClosingWindowsRenumbersThenFreesAndUnbinds) {
 
     // w2 closes from behind: w1 is the only window left and loses its number.
     ssclose(w2);
-    EXPECT_EQ(standin_sheetwin_count("sschangewinnr"), 1);
+    EXPECT_EQ(w1->winnr, 0);
     EXPECT_EQ(firstws->next, budget);
     EXPECT_EQ(psswin, wu);
     EXPECT_EQ(www, user);
@@ -449,11 +449,11 @@ namespace {
 
 // A stand-in's log keeps the latest calls, not every call of a long run.
 TEST_F(EngineTest, StandinLogsStayBounded) {
-    for (int i = 0; i < 100000; i++) ssinvalidate(nullptr, s16(i & 0x7FFF), 0, 0, 0, 0, 1);
+    for (int i = 0; i < 100000; i++) sseditblk(u16(i & 0x7FFF), 0);
     const auto &calls = standin_sheetwin_calls();
     EXPECT_LE(calls.size(), 2u * STANDIN_KEEP);
     EXPECT_GE(calls.size(), size_t(STANDIN_KEEP));
-    EXPECT_EQ(calls.back(), "ssinvalidate(" + std::to_string(99999 & 0x7FFF) + ",0,0,0,0,1)");
+    EXPECT_EQ(calls.back(), "sseditblk(" + std::to_string(99999 & 0x7FFF) + ",0)");
 }
 
 }  // namespace

@@ -88,7 +88,6 @@ TEST_F(SheetCmdTest, NamesDefineRedefineRenameAndDelete) {
     ASSERT_EQ(cmd("name respell \"total\", \"Sum\""), 1);
     EXPECT_EQ(slot("Sum"), s);
     EXPECT_EQ(ftext(0, 2), "SUM(Sum)");
-    EXPECT_NE(standin_sheetwin_calls().back().find("wsinvalidate(2)"), std::string::npos);
     // In use by a formula: 1001, the name stays.
     EXPECT_EQ(cmd("name drop \"sum\"", &err), 0);
     EXPECT_EQ(err, ERR_NAMEINUSE);
@@ -352,11 +351,8 @@ TEST_F(SheetCmdTest, SheetSettings) {
     u16 err;
     ASSERT_TRUE(put(1, 1, "A1+SUM(A1..B2)"));
     ASSERT_TRUE(put(2, 2, "$A$1*2"));
-    const size_t calls = standin_sheetwin_calls().size();
     ASSERT_EQ(cmd("sheet style r1c1"), 1);
     EXPECT_EQ(ws->refstyle, 0);
-    ASSERT_EQ(standin_sheetwin_calls().size(), calls + 1);
-    EXPECT_EQ(standin_sheetwin_calls().back(), "ws_total()");
     EXPECT_EQ(ftext(1, 1), "R1C1+SUM(R1C1..R2C2)");
     EXPECT_EQ(ftext(2, 2), "$R1$C1*2");
     ASSERT_EQ(cmd("sheet style a1"), 1);

@@ -112,9 +112,9 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_objects_reset();
     standin_graphics_reset();
 
-    ssinvalidate(nullptr, 1, 2, 3, 32767, 384, 276);
-    ssupdatews(1);
-    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"ssinvalidate(1,2,3,32767,384,276)", "ssupdatews(1)"}));
+    sssetscrollbar(nullptr);
+    ssprintwindow(nullptr, 999);
+    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetscrollbar()", "ssprintwindow(999)"}));
 
     EXPECT_EQ(ssopen(nullptr, nullptr), 1);
     EXPECT_EQ(standin_files_calls().back(), "ssopen()");

@@ -42,6 +42,7 @@ protected:
         psswin = nullptr;
         pwin = nullptr;
         standin_script_reset();
+        SSetPort(nullptr);  // the window commands draw into these windows
         delete sw;
         ScriptTest::TearDown();
     }
@@ -154,7 +155,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {HELP, 0, "0F 03 02 8C", "", 0},
         {SHEET, 0, "10 00", "", 1},  // recalculates the sheet
         {SHEET, SELECTION, "11 02", "", 1},
-        {SHEET, 0, "12 00", "ssinvalidate(0,0,0,0,384,276)", 1},  // error 1031, repaint
+        {SHEET, 0, "12 00", "", 1},  // error 1031, repaint (queued for the sheet)
         {SHEET, 0, "13 02", "", 0},  // no database: error 1006
         {SHEET, 0, "14 06 00", "", 1},  // transposes the selected cell
         {SCRIPT, 0, "14 06 00", "", 0},
@@ -162,16 +163,16 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {NONE, DRAWING, "15 07 00 85", "chcmd(07 00 85)", 1},
         {NONE, DRAWING, "15 01 85", "", 0},
         {SHEET, 0, "16 00 03", "", 0},  // the chart options: nothing selected
-        {SCRIPT, 0, "17 85 00 02 41 31", "ssinvalidate(0,0,0,0,384,324)", 1},
+        {SCRIPT, 0, "17 85 00 02 41 31", "", 1},
         {NONE, 0, "17 85 00 02 41 31", "", 0},
         {SHEET, 0, "18 02", "", 0},
-        {SHEET, SELECTION, "18 00", "ssinvalidate(0,0,0,0,384,276)", 1},
+        {SHEET, SELECTION, "18 00", "", 1},
         {SHEET, 0, "19 00 01 85", "ssrcsize(00 01 85)", 1},
-        {SHEET, 0, "1A 00 82", "sswininfo(00 82)", 1},
+        {SHEET, 0, "1A 00 82", "cpysswin();ssprintwindow(999)", 1},  // zoom: view saved, breaks measured
         {HELP, 0, "1A 00 82", "", 0},
-        {HELP, 0, "1A 07", "sswininfo(07)", 1},
+        {HELP, 0, "1A 07", "", 1},  // arranging runs outside sheet windows
         {HELP, 0, "1A 09 03", "", 1},
-        {HELP, 0, "1B 01", "ssrepaint(4,01)", 1},
+        {HELP, 0, "1B 01", "", 1},  // the repaint command: every window invalidated
         {NONE, 0, "1C 02 00 00", "", 1},  // the menu command: find bar
         {NONE, 0, "1D 03", "", 1},  // the dialog command (real)
         {HELP, DIALOGS, "1E 68", "", 1},  // the control command is real: no stand-in log

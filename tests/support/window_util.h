@@ -3,6 +3,7 @@
 // its selection. Free it with ssfree_window.
 #pragma once
 #include <algorithm>
+#include <vector>
 
 #include "controls/controls.h"
 #include "engine/blk.h"
@@ -54,6 +55,13 @@ inline sswin *sheetwindow(wsrec *ws, blk b) {
     sswin *w = sheetwindow(ws);
     mk_set_cells(&w->sel, MK_CELLS, b);
     return w;
+}
+// The sheet's repaint queue, node by node: {r1, r2, c1, c2, flags}.
+inline std::vector<std::vector<int>> queued(wsrec *ws) {
+    std::vector<std::vector<int>> out;
+    for (const pntblk *p = ws ? &ws->pnthead : nullptr; p && p->flags; p = p->next)
+        out.push_back({p->b.r1, p->b.r2, p->b.c1, p->b.c2, p->flags});
+    return out;
 }
 // Adds b as the last block of the window's selection.
 inline mkblk *addblk(sswin *w, blk b, u16 kind = MK_CELLS) {
