@@ -12,8 +12,18 @@ typedef u16 (*asciilines)(uchar **line);
 u16 ssopen(u8 *args, u8 **codepos);
 // Save, save as, close, rename (group 1).
 s16 sssave(u8 *args, s16 winkind);
-// Binds the sheet's file block to the name. Mode bits: 1 create, 2 open
-// existing, 4 report a failure to open. 1, or 0.
+// Closes the front window of the kind (0 sheet, 7 script), asking about
+// unsaved changes unless nosave: 1 closed, -1 refused or cancelled, 0 the
+// user chose to save first.
+s16 closecmd(s16 kind, u16 nosave);
+// Binds the sheet to the name (an existing file is opened, not emptied),
+// retitles its windows and its attached script windows and renames its
+// imported-function files of the old name. 1, or 0 with the error.
+u16 ssrename(clstr name, wsrec *ws);
+extern u16 goodsave;  // result of the last save to a name
+// Binds the sheet's file block to the name. Mode bits: 1 create (an
+// existing file is opened, never emptied), 2 open existing, 4 report a
+// failure to open. 1, or 0.
 u16 ssputfcb(clstr name, wsrec *ws, u16 mode);
 // Enters TAB-separated lines from the cell cursor (rrr, ccc) of `www` on,
 // taking each line from the reader (files/textfile.h).

@@ -43,7 +43,7 @@ u16 ssputfcb(clstr name, wsrec *ws, u16 mode) {
             if (ws->madefile) if_delete(own);
             else FLClose(own);
         }
-        u32 st = (mode & 2) ? FLOpen(&nf) : FLCreate(&nf);
+        u32 st = (mode & 2) || FLExists(name) ? FLOpen(&nf) : FLCreate(&nf);
         if (st) {
             if (mode & 4) FLError();
             FLFreeFCB(&nf);

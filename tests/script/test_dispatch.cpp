@@ -114,9 +114,6 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
     } rows[] = {
         {SHEET, 0, "00 03 00 01 61", "ssopen(03 00 01 61)", 1},
         {NONE, 0, "00 03 00 01 61", "ssopen(03 00 01 61)", 1},
-        {SHEET, 0, "01 02", "sssave(0,02)", 1},
-        {SCRIPT, 0, "01 02", "sssave(7,02)", 1},
-        {NONE, 0, "01 02", "sssave(-1,02)", 1},
         {SHEET, 0, "02 02 01", "", 1},
         {NONE, 0, "02 02 01", "", 0},
         {SHEET, 0, "03 00", "ssprint(00)", 1},

@@ -216,11 +216,12 @@ TEST_F(Quit, AskingRunsTheCloseCommandForEachWindow) {
     ASSERT_EQ(read_messages(), 1);
     ASSERT_EQ(loadcmds(cmdsname), 1);
     add("a", WKIND_HELP, close_slot);
-    // The stand-in command entry closes nothing: the front window stays
-    // and the quit stops after one command.
-    EXPECT_EQ(apquit(), 0);
+    // The close command closes the front window through its own close
+    // routine, and the quit goes on to the end.
+    EXPECT_EQ(apquit(), 1);
     EXPECT_EQ(standin_script_calls(), (std::vector<std::string>{"sclearntext(close)"}));
-    EXPECT_TRUE(order.empty());
+    EXPECT_EQ(order, (std::vector<std::string>{"slot:a"}));
+    EXPECT_EQ(pwin, nullptr);
     cmdreset();
 }
 

@@ -1,0 +1,261 @@
+// The save command (group 1): save in place, save to a name in a type,
+// close with the save question, close without saving, rename.
+#include <cstring>
+#include <string>
+
+#include "controls/controls.h"
+#include "engine/extref.h"
+#include "engine/sheet.h"
+#include "files/files.h"
+#include "files/native.h"
+#include "files/open.h"
+#include "files/textfile.h"
+#include "lib/chars.h"
+#include "lib/cmdfile.h"
+#include "lib/files.h"
+#include "lib/messages.h"
+#include "lib/ustr.h"
+#include "script/decode.h"
+#include "script/script.h"
+#include "script/scwin.h"
+#include "shell/wind.h"
+#include "shell/window.h"
+#include "sheetwin/sheetwin.h"
+
+u16 goodsave = 0;
+
+namespace {
+enum : u8 { SUB_CLOSE = 0, SUB_DISCARD = 1, SUB_SAVE = 2, SUB_SAVEAS = 3, SUB_SAVETO = 4, SUB_RENAME = 5 };
+enum : u16 {
+    ERR_SCRIPTOPEN = 1002, ERR_OWNREADONLY = 1024, TXT_SAVEQ = 1088, TXT_YES = 1090, TXT_NO = 1091,
+    TXT_CANCEL = 1092, MSG_SAVETITLE = 103,
+};
+enum : s16 { KIND_SHEETWIN = 0, KIND_SCRIPTWIN = 7 };
+
+std::string text(clstr s) { return s ? std::string(reinterpret_cast<const char *>(s + 1), s[0]) : std::string(); }
+
+bool openrw(const fcb &f) { return (f.flags & FLF_OPEN) && (f.mode == FLM_RW1 || f.mode == FLM_RW2); }
+
+// The front script window, or null.
+wind *frontscript() {
+    for (wind *w = pwin; w; w = w->next)
+        if (w->winkind == WKIND_SCRIPT) return w;
+    return nullptr;
+}
+
+// Sheet windows showing the sheet.
+u16 sheetwindows(wsrec *ws) {
+    u16 n = 0;
+    for (wind *w = pwin; w; w = w->next)
+        if (w->winkind == WKIND_SHEET && reinterpret_cast<sswin *>(w)->ws == ws) n++;
+    return n;
+}
+
+// The save question for the title: 1 Yes, 2 No, 3 Cancel.
+s16 askclose(clstr title) {
+    std::string q = std::string(cgetmess(s16(TXT_SAVEQ))) + text(title) + "\"?";
+    if (q.size() > 255) q.resize(255);
+    uchar t[LSTR_BUF], y[LSTR_BUF], n[LSTR_BUF], c[LSTR_BUF];
+    c2pcopy(q.c_str(), t);
+    c2pcopy(cgetmess(s16(TXT_YES)), y);
+    c2pcopy(cgetmess(s16(TXT_NO)), n);
+    c2pcopy(cgetmess(s16(TXT_CANCEL)), c);
+    const uchar *strings[] = {t, y, n, c};
+    s16 r = dgmessage(strings, 4, 1, 3, getmessage(MSG_SAVETITLE));
+    return r == 1 || r == 2 ? r : 3;
+}
+
+// Closes the current sheet: its front window, or the sheet itself when it
+// has none (the converter).
+void closesheet() {
+    if (psswin) {
+        ssclose(psswin);
+        return;
+    }
+    if (!www) return;
+    free_ws(www, 1);
+    www = firstws;
+}
+
+u16 restricted(s16 kind) {
+    if (kind == KIND_SHEETWIN && www && www->readonly) {
+        error(ERR_RESTRICTEDSAVE);
+        return 1;
+    }
+    return 0;
+}
+
+// Saves the sheet to the name in the type (0 native, 1 DIF, 2 WKS, 3 WK1,
+// 4 text, 5 SYLK).
+u16 savesheetto(u8 type, clstr name) {
+    wsrec *ws = www;
+    if (!ws) return 0;
+    s16 row = rrr, col = ccc;
+    u16 r = 0;
+    if (type == 0) {
+        if (ssrename(name, ws)) {
+            if (!openrw(ws->file)) error(ERR_OWNREADONLY);
+            else if (sswrvorlex() == 1) {
+                ws->hasfile = 1;
+                ws->madefile = 0;
+                r = 1;
+            }
+        }
+    } else if (type <= 5) {
+        if (ws->file.flags & FLF_OPEN) {
+            if (ws->madefile) if_delete(&ws->file);
+            else FLClose(&ws->file);
+        }
+        r = sssaveforeign(type, name);
+    }
+    rrr = row;
+    ccc = col;
+    return r;
+}
+
+u16 savescriptin() {
+    if (!sss) return 0;
+    return scsave(sss, 0);
+}
+
+// Save in place; without a file open for writing, the save as.
+s16 saveinplace(s16 kind) {
+    if (kind == KIND_SCRIPTWIN) return s16(savescriptin());
+    wsrec *ws = www;
+    if (!ws) return 0;
+    if (!openrw(ws->file)) return 0;  // the save-as dialog comes with the shell's file dialogs
+    s16 r = sswrvorlex();
+    if (r == 0) return 0;
+    if (r != -99) {
+        ws->hasfile = 1;
+        ws->madefile = 0;
+    }
+    return r == -99 ? 0 : 1;
+}
+}  // namespace
+
+s16 closecmd(s16 kind, u16 nosave) {
+    if (kind != KIND_SHEETWIN && kind != KIND_SCRIPTWIN) {
+        wind *w = pwin;
+        if (!w) return 0;
+        if (w->funcs.close) w->funcs.close(w);
+        else WNCloseWindow(w);
+        return 1;
+    }
+    if (kind == KIND_SCRIPTWIN) {
+        wind *w = frontscript();
+        if (!w) return -1;
+        if (!nosave && scwinchanged(reinterpret_cast<scwin *>(w))) {
+            s16 a = askclose(w->title);
+            if (a == 1) return 0;
+            if (a == 3) return -1;
+        }
+        if (sss) scsave(sss, 1);
+        scclose(w);
+        return 1;
+    }
+    wsrec *ws = www;
+    if (!ws) return -1;
+    for (wind *w = pwin; w; w = w->next) {
+        if (w->winkind == WKIND_SCRIPT && scwinowner(reinterpret_cast<scwin *>(w)) == ws) {
+            error(ERR_SCRIPTOPEN);
+            return -1;
+        }
+    }
+    if (!nosave && !ws->readonly && sssetmodified(ws) && sheetwindows(ws) <= 1) {
+        s16 a = askclose(ws->file.basename);
+        if (a == 1) return 0;
+        if (a == 3) return -1;
+    }
+    closesheet();
+    return 1;
+}
+
+u16 ssrename(clstr name, wsrec *ws) {
+    if (!ws || !name) return 0;
+    uchar old[LSTR_BUF];
+    old[0] = 0;
+    if (ws->file.basename) ustrcpy(old, ws->file.basename);
+    bool exists = FLExists(name) != 0;
+    if (!ssputfcb(name, ws, 5)) return 0;
+    ws->madefile = !exists;
+    ws->modified = 1;
+    ws->changes++;
+    for (wind *w = pwin; w; w = w->next) {
+        if (w->winkind != WKIND_SHEET) continue;
+        sswin *s = reinterpret_cast<sswin *>(w);
+        if (s->ws == ws) sschangewinnr(s, s->winnr);
+    }
+    static const uchar none[1] = {0};
+    clstr now = ws->file.basename ? ws->file.basename : none;
+    bool touched = false;
+    for (u16 i = 0; i < ws->nimpfiles; i++) {
+        modrec &m = ws->impfiles[i];
+        if (!m.name || cistrcmp(m.name, old) != 0) continue;
+        lstr n = stralloc(now);
+        if (!n) continue;
+        vxfree(m.name);
+        m.name = n;
+        touched = true;
+    }
+    if (touched) ssinvalidate(ws, 0, 0, 0, 0, 0x80, 0);
+    for (wind *w = pwin; w; w = w->next) {
+        if (w->winkind != WKIND_SCRIPT || scwinowner(reinterpret_cast<scwin *>(w)) != ws || !w->title) continue;
+        std::string t = text(w->title);
+        size_t slash = t.find('/');
+        if (slash == std::string::npos) continue;
+        std::string nt = text(now) + t.substr(slash);
+        if (nt.size() > 255) nt.resize(255);
+        uchar b[LSTR_BUF];
+        c2pcopy(nt.c_str(), b);
+        WNChangeWindowName(w, b);
+    }
+    ssfixextws();
+    return 1;
+}
+
+s16 sssave(u8 *args, s16 kind) {
+    u8 *c = args, sub = 0;
+    if (!clipraw(&c, &sub)) return 0;
+    if (kind < 0 && !pwin && www) kind = KIND_SHEETWIN;  // the converter: no windows
+    if (kind != KIND_SHEETWIN && kind != KIND_SCRIPTWIN) return sub <= SUB_DISCARD ? closecmd(kind, sub) > 0 : 0;
+    if (kind == KIND_SCRIPTWIN && sss && sub > SUB_SAVE) {
+        wind *w = frontscript();
+        if (w && scwinowner(reinterpret_cast<scwin *>(w))) return 0;
+    }
+    switch (sub) {
+    case SUB_CLOSE: {
+        s16 r = closecmd(kind, 0);
+        if (r != 0) return r > 0;
+        if (restricted(kind)) return 0;
+        if (saveinplace(kind) != 1) return 0;
+        if (kind == KIND_SHEETWIN) closesheet();
+        else if (wind *w = frontscript()) scclose(w);
+        return 1;
+    }
+    case SUB_DISCARD: return closecmd(kind, 1) > 0;
+    case SUB_SAVE:
+        if (restricted(kind)) return 0;
+        return saveinplace(kind);
+    case SUB_SAVEAS:
+        if (restricted(kind)) return 0;
+        return 0;  // the save-as dialog comes with the shell's file dialogs
+    case SUB_SAVETO: {
+        u8 type = 0;
+        uchar name[LSTR_BUF];
+        if (!clipraw(&c, &type) || !clipper(&c, name)) return 0;
+        if (restricted(kind)) return 0;
+        goodsave = 0;
+        if (kind == KIND_SCRIPTWIN) return 0;
+        goodsave = savesheetto(type, name);
+        return s16(goodsave);
+    }
+    case SUB_RENAME: {
+        uchar name[LSTR_BUF];
+        if (!clipper(&c, name)) return 0;
+        if (kind != KIND_SHEETWIN) return 0;
+        return s16(ssrename(name, www));
+    }
+    default: return 0;
+    }
+}
