@@ -76,6 +76,9 @@ struct legd {
     u16 levelscale;
     u8 keykind;      // 5 and 6: levels
     u8 position;
+    // Not stored: placed by the layout (world units).
+    rctg rect;       // the legend
+    rctg inner;      // inside its border
 };
 enum { LEGEND_LEVELS1 = 5, LEGEND_LEVELS2 = 6 };
 
@@ -170,6 +173,16 @@ enum { MAXSERIES = 819 };
 typedef u16 (*grafvisitor)(blk *b);
 
 u16 grafcmd(u8 *args);
+// Lays the chart out in its fields; draws the laid-out chart through the
+// current port.
+void graflayout(graf *g);
+void grafrender(graf *g);
+// Draws a text block centred in its rectangle (world units, mapping on).
+void tblkrend(textblk *b);
+void legdlayo(graf *g);
+void legdrend(graf *g);
+// Shows (1) or erases (0) the knobs of a selected chart part.
+void slctgraf(graf *g, s16 part, s16 index, u16 show);
 u16 grafref(graf *g, grafvisitor visit);
 
 // ---- Record (record.cpp) ---------------------------------------------------------

@@ -341,6 +341,8 @@ ctrl *CTAddSymbolPicker();
 ctrl *ctnewrecord(u8 kind, clstr label);
 ctrl *ctcopy(ctrl *c);
 void CTRemove(ctctx *ctx, ctrl *c);
+// Paints a control in the rectangle (nothing when hidden; dimmed greyed).
+void CTPaint(ctrl *c, rctg *r);
 void CTGetSet(ctrl *c, void *pen, void *brush, border **frame, fontrec **font, u16 **just);
 // Size of a kind's record (header and kind part), by kind.
 extern const u32 ctrlsizes[15];

@@ -300,6 +300,7 @@ u16 ssfree_window(sswin *w) {
     if (!w) return 0;
     eddispose(&w->editfield);
     free_mkblks(&w->sel);
+    grlayfree(w);
     if_free(&w->cols.ents);
     if_free(&w->rows.ents);
     if (psswin == w) psswin = nullptr;

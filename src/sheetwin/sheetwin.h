@@ -38,6 +38,7 @@ struct mkblk {
             chart *obj;
             u16 part;
             u16 index;
+            grlay *lay;   // an object's pane-0 layout entry, or null
         } g;
     };
     u16 kind;
@@ -144,6 +145,7 @@ struct sswin {
     sspane area;
     sspane panes[4];
     grlay *objlayout;
+    s16 tool, prevtool;    // current and previous tool of the tool column
     ctctx ctx;
     s16 knobw, knobh;
     s16 zoomstack[9];
@@ -186,11 +188,22 @@ s16 fetch_rowsize(sswin *w, s16 row);
 s16 ssrctwips(const sizerun *runs, s16 index);
 u32 ssblksize(u32 *out, u32 rows, u32 cols, u32 positions);
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom);
+// The cell and fraction 0-255 of a pixel position of the current window.
+u16 sspix2col(s32 x, s16 *col, u8 *fraction);
+u16 sspix2row(s32 y, s16 *row, u8 *fraction);
+// The pixel rectangle of the whole sheet in the current window, clamped to
+// +-32767.
+void sslimrctg(rctg *out);
+// Scrolls the window to its new first visible row and column.
+void scrollsswin(sswin *w, s16 code);
 
 // ---- Cursor, selection and edit bar -------------------------------------------------
 
 u16 ssmovecursor(sswin *w, u16 code, s16 row, s16 col, s16 p5, s16 p6);
 void ssunselect(sswin *w);
+// Appends a copy of the entry to a selection list (an empty embedded first
+// entry is filled instead).
+u16 ssaddmkblk(mkblk *list, mkblk *entry);
 void sseditblk(u16 showframe, u16 endpointing);
 void sseditchar(sswin *w, u16 ch, u16 mods, u16 move);
 void sslearnselection();

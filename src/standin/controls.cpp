@@ -147,3 +147,6 @@ u16 dgpopanswer(lstr out) {
     g_textanswers.erase(g_textanswers.begin());
     return 1;
 }
+void CTPaint(ctrl *, rctg *r) {
+    NOTEA(CTPaint, r ? n(r->top) + "," + n(r->left) + "," + n(r->bottom) + "," + n(r->right) : std::string("null"));
+}

@@ -147,3 +147,42 @@ void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 u16 sswin_scroll_view(wind *, u16, sbsheet *) { return 0; }
 
 void sssetrcbrks(wsrec *) { NOTE(sssetrcbrks); }
+
+// Pixels back to cells by the same plain geometry as sscol2pix/ssrow2pix.
+u16 sspix2col(s32 x, s16 *col, u8 *fraction) {
+    NOTEA(sspix2col, n(x));
+    if (x < 0) x = 0;
+    if (col) *col = s16(x / 64);
+    if (fraction) *fraction = u8((x % 64) * 4);
+    return 1;
+}
+u16 sspix2row(s32 y, s16 *row, u8 *fraction) {
+    NOTEA(sspix2row, n(y));
+    if (y < 0) y = 0;
+    if (row) *row = s16(y / 16);
+    if (fraction) *fraction = u8((y % 16) * 16);
+    return 1;
+}
+void sslimrctg(rctg *out) {
+    NOTE(sslimrctg);
+    if (out) *out = rctg{0, 0, 32767, 32767};
+}
+void scrollsswin(sswin *, s16 code) { NOTEA(scrollsswin, n(code)); }
+u16 ssaddmkblk(mkblk *list, mkblk *entry) {
+    NOTE(ssaddmkblk);
+    if (!list || !entry) return 0;
+    if (list->kind == MK_NONE) {
+        mkblk *keep = list->next;
+        *list = *entry;
+        list->next = keep;
+        return 1;
+    }
+    mkblk *tail = list;
+    while (tail->next) tail = tail->next;
+    mkblk *c = static_cast<mkblk *>(erralloc(sizeof(mkblk)));
+    if (!c) return 0;
+    *c = *entry;
+    c->next = nullptr;
+    tail->next = c;
+    return 1;
+}

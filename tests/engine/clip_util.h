@@ -3,6 +3,7 @@
 // commands run as the dispatcher runs them (the undo record dropped first,
 // undo kind 3 after a clear).
 #pragma once
+#include "objects/objects.h"
 #include <vector>
 
 #include "dump_util.h"
@@ -33,6 +34,7 @@ protected:
         FormulaTest::TearDown();  // the checks run while the windows still exist
         for (sswin *w : windows) {
             free_mkblks(&w->sel);
+            grlayfree(w);
             vxfree(w);
         }
         windows.clear();

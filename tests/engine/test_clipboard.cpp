@@ -214,6 +214,10 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
     group.chkind = CHK_GROUP;
     group.k.members = &inner;
     group.anchor = pie.anchor = blk{1, 1, 1, 1};
+    // objects are copied from the sheet's list
+    line.next = &pie;
+    pie.next = &group;
+    ws->objs = &line;
     standin_sheetwin_makepicture(true);
     struct {
         chart *obj;
@@ -237,6 +241,7 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
         EXPECT_EQ(clippictws, nullptr);  // cleared after the hand-over
     }
     free_mkblks(&psswin->sel);
+    ws->objs = nullptr;
 }
 
 // ---- Paste from the system clipboard ------------------------------------------------------
@@ -277,11 +282,15 @@ TEST_F(Clipboard, SystemPictureBecomesAnObject) {
     select(cell(3, 2));
     ASSERT_EQ(paste(), 1);
     EXPECT_EQ(standin_sheetwin_count("ssunselect"), 1);
-    auto calls = standin_objects_calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().rfind("chcreate(10,0,3,", 0), 0u) << calls.back();
-    // The top-left corner in the middle of the current cell.
-    EXPECT_NE(calls.back().find(",3,0,2,0,128,0,128,0)"), std::string::npos) << calls.back();
+    // A picture object, its top-left corner in the middle of the current cell.
+    chart *o = ws->objs;
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->chkind, CHK_PICTURE);
+    EXPECT_EQ(o->anchor.r1, 3);
+    EXPECT_EQ(o->anchor.c1, 2);
+    EXPECT_EQ(o->topfrac, 128);
+    EXPECT_EQ(o->leftfrac, 128);
+    EXPECT_NE(o->k.pict.body, nullptr);  // the picture passed to the object
     // Where the picture's size ends in the window.
     bool asked = false;
     for (auto &c : standin_sheetwin_calls()) asked = asked || c == "sspix2nr(" + std::to_string(2 * 64 + 32 + 100) + ")";

@@ -133,7 +133,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, EDITBAR, "06 02 01", "", 0},
         {SCRIPT, 0, "06 00", "edclipboard(0);scsetscroll()", 1},
         {HELP, 0, "06 00", "", 0},
-        {SHEET, 0, "07", "ssmovecursor(16704,0,0,0,0);invalcharts(0);ssgrlayout()", 1},
+        {SHEET, 0, "07", "ssmovecursor(16704,0,0,0,0)", 1},
         {SHEET, EDITBAR, "07", "eddelete()", 1},
         {SCRIPT, 0, "07", "eddelete();scsetscroll()", 1},
         {HELP, 0, "07", "", 0},
