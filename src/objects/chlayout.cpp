@@ -210,9 +210,9 @@ void chdrawarrow(s16 size, coor from, coor to) {
         s16 tx = realcoord(h->a * c - h->b * s), ty = realcoord(h->b * c + h->a * s);
         coor q = mkcoor(sat16(s32(x2) + t2d(dh, tx)), sat16(s32(y2) + t2d(dv, ty)));
         if (h == headshape)
-            DMoveTo(q);
+            SMoveTo(q);
         else
-            DLineTo(q);
+            SLineTo(q);
     }
     DClosePolygon();
     DPaintPolygon();
@@ -236,8 +236,8 @@ void splineseg(const coor *pts, s16 n, u16 closed, s16 i, const rctg *r, bool fi
     splineload(relpix(r, pts[modcoor(s16(i + 1), n, closed)]));
     coor q;
     splinecoor(&q, 10, 0);
-    if (first) DMoveTo(q);
-    for (s16 k = 1; k <= 10; k++) DLineTo(*splinecoor(&q, 10, k));
+    if (first) SMoveTo(q);
+    for (s16 k = 1; k <= 10; k++) SLineTo(*splinecoor(&q, 10, k));
 }
 
 void drawpoly(chart *o, const rctg *local) {
@@ -250,9 +250,9 @@ void drawpoly(chart *o, const rctg *local) {
     setpenbrush(o->k.chpoly.line, o->k.chpoly.fill);
     if (closed) DOpenPolygon();
     if (!smooth) {
-        DMoveTo(relpix(local, pts[0]));
-        for (s16 i = 1; i < n; i++) DLineTo(relpix(local, pts[i]));
-        if (closed) DLineTo(relpix(local, pts[0]));
+        SMoveTo(relpix(local, pts[0]));
+        for (s16 i = 1; i < n; i++) SLineTo(relpix(local, pts[i]));
+        if (closed) SLineTo(relpix(local, pts[0]));
     } else {
         s16 segs = closed ? n : s16(n + 1);
         for (s16 i = 0; i < segs; i++) splineseg(pts, n, closed, i, local, i == 0);
@@ -356,8 +356,8 @@ void chartrend(chart *o, rctg *rects) {
         coor a, b;
         linecorners(o, &local, &a, &b);
         setpenbrush(o->k.chline.line, o->k.chline.fill);
-        DMoveTo(a);
-        DLineTo(b);
+        SMoveTo(a);
+        SLineTo(b);
         s16 size = s16(o->k.chline.arrowsize);
         if (o->k.chline.flags & 0x80) chdrawarrow(size, a, b);
         if (o->k.chline.flags & 0x40) chdrawarrow(size, b, a);
