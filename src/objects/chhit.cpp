@@ -171,7 +171,8 @@ s16 cheangle(coor tl, coor br, coor p) {
     else if (dx < 0 && dy > 0) lo = 91, hi = 179;
     else if (dx < 0) lo = 181, hi = 269;
     else lo = 271, hi = 359;
-    s64 T = ((dy * 16383) / dx) * ((r - l) + 1) / ((b - t) + 1);
+    s64 hgt = (b - t) + 1;  // 0 only for a rectangle turned over by one
+    s64 T = ((dy * 16383) / dx) * ((r - l) + 1) / (hgt ? hgt : 1);
     while (lo < hi - 1) {
         s32 m = (lo + hi) / 2;
         if (T < cvt(isin(m), 16384, icos(m)))

@@ -222,8 +222,8 @@ void chdrawarrow(s16 size, coor from, coor to) {
 namespace {
 
 void setpenbrush(const pen &p, const brush &b) {
-    DSetPen(p.color, p.back, p.width);
-    DSetBrush(b.color, b.back);
+    SSetPen(p.color, p.back, p.width);
+    SSetBrush(b.color, b.back);
 }
 
 // Feeds the spline through the control points of segment i (points i-2..i+1)
@@ -348,7 +348,7 @@ void chartrend(chart *o, rctg *rects) {
     case CHK_FIELD:
         DSetStdPen(o->k.control ? whitergb : foreground);
         DFrameRectangle(local);
-        DSetBrush(drsetpattern(blackrgb, 8), whitergb);
+        SSetBrush(drsetpattern(blackrgb, 8), whitergb);
         for (s32 y = 4; y < h; y += 3) DFillRectangle(rctg{s16(y), 1, s16(y), s16(w - 1)});
         break;
     case CHK_CHART: drawchart(o, &local); break;
@@ -517,7 +517,7 @@ void grsomeknobs(grlay *l, s16 show) {
         DIntClipRectangle(w->panes[0].r);
         DSetStdPen(blackrgb);
         if (locked)
-            DSetBrush(medgrey.color, medgrey.back);
+            SSetBrush(medgrey.color, medgrey.back);
         else
             DSetStdBrush(whitergb);
     }
