@@ -8,6 +8,7 @@
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <random>
 
 #include "engine/sheet.h"
