@@ -1,6 +1,10 @@
 // Helpers of the PostScript driver tests: files and commands as text.
 #pragma once
+#include <algorithm>
+#include <array>
 #include <cstdio>
+#include <functional>
+#include <vector>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -24,6 +28,55 @@ inline std::string run(const std::string &cmd) {
         pclose(p);
     }
     return out;
+}
+
+// Pixels as 0xRRGGBB, row by row.
+struct image {
+    int w = 0, h = 0;
+    std::vector<long> px;
+    long at(int x, int y) const { return px[size_t(y * w + x)]; }
+    // Bounding box {left, top, right, bottom} of the pixels ink picks; all
+    // -1 when none.
+    std::array<int, 4> box(const std::function<bool(long)> &ink) const {
+        std::array<int, 4> b{-1, -1, -1, -1};
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (ink(at(x, y))) {
+                    if (b[0] < 0 || x < b[0]) b[0] = x;
+                    if (b[1] < 0 || y < b[1]) b[1] = y;
+                    b[2] = std::max(b[2], x);
+                    b[3] = std::max(b[3], y);
+                }
+        return b;
+    }
+};
+inline bool red(long c) { return (c >> 16 & 255) > 160 && (c >> 8 & 255) < 96 && (c & 255) < 96; }
+inline bool blue(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) < 96 && (c & 255) > 160; }
+inline bool green(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) > 100 && (c & 255) < 96; }
+
+// A binary PPM file as Ghostscript writes it (comment lines in the header).
+inline image read_ppm(const std::string &path) {
+    std::ifstream in(path, std::ios::binary);
+    std::vector<std::string> words;
+    while (words.size() < 4 && in) {
+        std::string t;
+        in >> t;
+        if (!t.empty() && t[0] == '#') {
+            std::getline(in, t);
+            continue;
+        }
+        words.push_back(t);
+    }
+    in.get();
+    image im;
+    im.w = words.size() == 4 ? std::stoi(words[1]) : 0;
+    im.h = words.size() == 4 ? std::stoi(words[2]) : 0;
+    for (int i = 0; i < im.w * im.h && in; i++) {
+        unsigned char c[3];
+        in.read(reinterpret_cast<char *>(c), 3);
+        im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
+    }
+    return im;
 }
 
 }  // namespace pst

@@ -37,27 +37,10 @@ s32 keep_file(char *const argv[]) {
 using pst::run;
 
 
-struct image {
-    int w = 0, h = 0;
-    std::vector<long> px;
-    long at(int x, int y) const { return px[size_t(y * w + x)]; }
-    std::array<int, 4> box(const std::function<bool(long)> &ink) const {
-        std::array<int, 4> b{-1, -1, -1, -1};
-        for (int y = 0; y < h; y++)
-            for (int x = 0; x < w; x++)
-                if (ink(at(x, y))) {
-                    if (b[0] < 0 || x < b[0]) b[0] = x;
-                    if (b[1] < 0 || y < b[1]) b[1] = y;
-                    b[2] = std::max(b[2], x);
-                    b[3] = std::max(b[3], y);
-                }
-        return b;
-    }
-};
-
-bool red(long c) { return (c >> 16 & 255) > 160 && (c >> 8 & 255) < 96 && (c & 255) < 96; }
-bool blue(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) < 96 && (c & 255) > 160; }
-bool green(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) > 100 && (c & 255) < 96; }
+using pst::image;
+using pst::red;
+using pst::blue;
+using pst::green;
 
 class WinPS : public ::testing::Test {
 protected:
@@ -123,27 +106,7 @@ protected:
         std::string err = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g" + std::to_string(w) + "x" + std::to_string(h) +
                              " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
         EXPECT_EQ(err, "");
-        std::ifstream in(d + "/p.ppm", std::ios::binary);
-        // The header's four words, with the comment lines Ghostscript adds.
-        std::vector<std::string> words;
-        while (words.size() < 4 && in) {
-            std::string t;
-            in >> t;
-            if (!t.empty() && t[0] == '#') {
-                std::getline(in, t);
-                continue;
-            }
-            words.push_back(t);
-        }
-        in.get();
-        int W = words.size() == 4 ? std::stoi(words[1]) : 0, H = words.size() == 4 ? std::stoi(words[2]) : 0;
-        image im;
-        im.w = W, im.h = H;
-        for (int i = 0; i < W * H && in; i++) {
-            unsigned char c[3];
-            in.read(reinterpret_cast<char *>(c), 3);
-            im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
-        }
+        image im = pst::read_ppm(d + "/p.ppm");
         run("rm -rf " + d);
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
