@@ -13,20 +13,6 @@ uchar label[] = "\x0bTotal sales";
 
 bool start() { return bench_display("bench_text", true); }
 
-// A port on a fresh pixmap, current while it lives.
-struct pixport {
-    Pixmap pm;
-    wind w{};
-    pixport() : pm(XCreatePixmap(display, rootwin, 1000, 800, unsigned(displayplane))) {
-        w.port.drawable = pm;
-        DInitPort(&w);
-    }
-    ~pixport() {
-        DKillPort(&w);
-        XFreePixmap(display, pm);
-    }
-};
-
 // 10000 short texts in one drawn style (the argument: 0 plain, then the
 // style bits), justified, at the pen and turned.
 void BM_Texts(benchmark::State &state) {
@@ -34,7 +20,7 @@ void BM_Texts(benchmark::State &state) {
         state.SkipWithError("no X server");
         return;
     }
-    pixport p;
+    benchport p;
     fontrec f{blackrgb, 12, u8(state.range(0)), helv};
     SSetFont(&f);
     const int N = 10000;
@@ -63,7 +49,7 @@ void BM_Borders(benchmark::State &state) {
         state.SkipWithError("no X server");
         return;
     }
-    pixport p;
+    benchport p;
     border b{};
     b.fill = drsetpattern(background, 1);
     b.fillback = drsetpattern(background, u8(state.range(0)));
@@ -90,7 +76,7 @@ void BM_Labels3D(benchmark::State &state) {
         state.SkipWithError("no X server");
         return;
     }
-    pixport p;
+    benchport p;
     DSetViewport(rctg{0, 0, 799, 999});
     DSetWorld(rctg{0, 0, 14400, 14400}, 1);
     D3DSetScale();

@@ -7,6 +7,7 @@
 
 #include "graphics/graphics.h"
 #include "graphics/xdisplay.h"
+#include "shell/wind.h"
 #include "lib/xlate.h"
 #include "shell/resources.h"
 
@@ -46,3 +47,17 @@ inline bool bench_display(const char *who, bool resources) {
     ok = 1;
     return true;
 }
+
+// A port on a fresh 1000 x 800 pixmap, current while it lives.
+struct benchport {
+    Pixmap pm;
+    wind w{};
+    benchport() : pm(XCreatePixmap(display, rootwin, 1000, 800, unsigned(displayplane))) {
+        w.port.drawable = pm;
+        DInitPort(&w);
+    }
+    ~benchport() {
+        DKillPort(&w);
+        XFreePixmap(display, pm);
+    }
+};

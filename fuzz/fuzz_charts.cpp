@@ -1,11 +1,13 @@
 // Fuzz target: chart records with random fields through the series parser,
-// the pending series inserts and deletes, axis scaling and the transforms.
+// the pending series inserts and deletes, axis scaling, the transforms, and
+// the layout and drawing on a driver that draws nothing.
 #include <cstdlib>
 #include <cstring>
 
 #include "charts/charts.h"
 #include "charts/scale.h"
 #include "lib/ustr.h"
+#include "shell/wind.h"
 
 namespace {
 struct Bytes {
@@ -22,6 +24,23 @@ struct Bytes {
 };
 u16 visits;
 u16 visit(blk *) { return ++visits > 5000; }
+
+// A driver whose operations all succeed without drawing.
+const drdriver null_driver = {
+    [](wind *) -> u16 { return 1; }, [](coor) -> u16 { return 1; }, [](coor) -> u16 { return 1; },
+    [](coor, s16) -> u16 { return 1; }, [](rctg, s16, s16, u16) -> u16 { return 1; },
+    [](coor3d *, s16, s16, u16, clstr) -> u16 { return 1; }, [](coor, clstr, u16) -> u16 { return 1; },
+    [](coor, clstr, u16, s16, s16) -> u16 { return 1; }, [](const u8 *, s16) -> u16 { return 1; },
+    [](rctg *, u32, u32) -> u16 { return 1; }, [](u32, u32) -> u16 { return 1; },
+    [](rctg *, u32, u32) -> u16 { return 1; }, [](rctg *, s16, s16, u32, u32, u16) -> u16 { return 1; },
+    [](rctg *, u32, u32) -> u16 { return 1; }, [](rctg, s16, s16) -> u16 { return 1; },
+    [](picture *, rctg) -> u16 { return 1; }, []() -> u16 { return 1; }, []() -> u16 { return 1; },
+    [](rctg) -> u16 { return 1; }, [](rctg) -> u16 { return 1; }, [](rctg) -> u16 { return 1; },
+    [](fontrec *) -> u16 { return 1; }, []() -> u16 { return worldon = 1; },
+    []() -> u16 { worldon = 0; return 1; }, [](coor, s16) -> u16 { return 1; },
+    [](coor, coor, u16) -> u16 { return 1; }, [](drcolor, drcolor, s16) -> u16 { return 1; },
+    [](drcolor, drcolor) -> u16 { return 1; },
+};
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -68,6 +87,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         autoscal(&g, &a);
     }
     traninit(&g, in.get<u8>() & 1);
+    // layout and drawing of the record as it stands
+    DInstallDriver(&null_driver);
+    zerowind.port.portrect = rctg{0, 0, 2000, 2000};
+    zerowind.port.dpix = zerowind.port.dpiy = zerowind.port.zdpix = zerowind.port.zdpiy = 96;
+    g.chartrect = in.get<rctg>();
+    g.plotrect = in.get<rctg>();
+    g.manual = in.get<u8>() & 1;
+    g.margin = in.get<u16>();
+    g.frame.fillback = in.get<u32>();
+    g.frame.frame.width = in.get<s16>();
+    g.title.source = in.get<blk>();
+    g.title.padding = in.get<u8>();
+    g.title.position = in.get<u8>();
+    g.title2.source = in.get<blk>();
+    g.title2.angle = in.get<u16>();
+    curwin = &zerowind;
+    DSetViewport(rctg{0, 0, 2000, 2000});
+    DSetWorld(rctg{0, 0, 30000, 30000}, 0);
+    if (in.get<u8>() & 1) DSetWorldOn();
+    graflayout(&g);
+    grafrender(&g);
+    DSetWorldOff();
     while (in.n) {
         double v = in.get<double>();
         tranaxs0(v);

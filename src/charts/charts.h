@@ -76,9 +76,9 @@ struct legd {
     u16 levelscale;
     u8 keykind;      // 5 and 6: levels
     u8 position;
-    // Not stored: placed by the layout (world units).
-    rctg rect;       // the legend
-    rctg inner;      // inside its border
+    // Not stored: placed by the layout.
+    rctg r;          // the legend rectangle
+    rctg inner;      // inside its frame and padding
 };
 enum { LEGEND_LEVELS1 = 5, LEGEND_LEVELS2 = 6 };
 
@@ -169,18 +169,19 @@ enum {
 // The most series records a chart holds (the stored form's limit).
 enum { MAXSERIES = 819 };
 
+// Part codes (grafpart).
+enum {
+    GP_FRAME = 0, GP_TITLE = 1, GP_TITLE2 = 2, GP_LEGEND = 3, GP_PLOT = 5, GP_AXISTITLE = 7, GP_VALUELABELS = 8,
+};
+
+// A measured size: height, then width.
+struct gsize {
+    s16 height, width;
+};
+
 // Visitor of grafref: a cell block of the chart; non-zero stops the walk.
 typedef u16 (*grafvisitor)(blk *b);
 
-u16 grafcmd(u8 *args);
-// Lays the chart out in its fields; draws the laid-out chart through the
-// current port.
-void graflayout(graf *g);
-void grafrender(graf *g);
-// Draws a text block centred in its rectangle (world units, mapping on).
-void tblkrend(textblk *b);
-void legdlayo(graf *g);
-void legdrend(graf *g);
 // Shows (1) or erases (0) the knobs of a selected chart part.
 void slctgraf(graf *g, s16 part, s16 index, u16 show);
 u16 grafref(graf *g, grafvisitor visit);
@@ -233,3 +234,41 @@ extern blk axe3_data;
 s16 com3data(s16 a, s16 b, s16 *out);
 // The value of cell (a, b) of axe3_data through the transform, unlimited.
 s16 elevdata(s16 a, s16 b);
+
+// ---- Layout and drawing (layout.cpp) ----------------------------------------------
+
+// Lays the chart out in its chart rectangle (world twips, mapping on).
+void graflayout(graf *g);
+// Draws the laid-out chart through the current port.
+void grafrender(graf *g);
+// Draws the chart's error text in a frame.
+void grafmess(graf *g);
+// A type's layout or drawing; the tables are indexed by graftype 0-20.
+typedef void (*graftypefn)(graf *g);
+extern const graftypefn graf_layouts[GT_LAST + 1];
+extern const graftypefn graf_renders[GT_LAST + 1];
+// 1 when the rectangle is narrower or lower than 720 twips.
+u16 grafsmall(const rctg &r);
+
+// ---- Legend (legend.cpp) ---------------------------------------------------------
+
+void legdlayo(graf *g);
+void legdrend(graf *g);
+
+// ---- Text blocks (textblk.cpp) -----------------------------------------------------
+
+// 1 when the border is drawn and counted: a style byte or a fill pattern.
+u16 textframed(const border *b);
+u16 textsize(textblk *b, gsize *out);
+u16 textrend(textblk *b);
+void tblkrend(textblk *b);
+
+// ---- Options (options.cpp) ----------------------------------------------------------
+
+u16 grafcmd(u8 *args);
+u16 grafopts(graf *g, s16 part, s16 index, u8 *args);
+void checkpars(graf *g);
+void grafgetset(graf *g, u16 part, s16 index, pen **p, brush **b, border **bd, fontrec **f, drcolor **c,
+                marker **m, view3d **v);
+// Set by grafopts, taken by grafcmd's selection fix-up.
+extern u16 addseries, delseries;

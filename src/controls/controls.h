@@ -4,6 +4,7 @@
 #include "graphics/graphics.h"
 #include "lib/geom.h"
 #include "lib/vxtypes.h"
+#include "shell/wind.h"
 
 struct scriptrec;
 struct sswin;
@@ -16,9 +17,9 @@ struct run;     // style run
 
 struct ctrl;
 struct ctresp;
-// A partial draw function of a control, run by an owner's painter with
-// the control's outer rectangle and a clip rectangle.
-typedef void (*ctdrawfn)(ctrl *c, rctg *outer, rctg *clip);
+// A partial draw function of a control, run by an owner's painter with the
+// origin at the control's top-left corner and clipped to its inner rectangle.
+typedef void (*ctdrawfn)(ctrl *c);
 // Every-instance painter of a window: runs fn wherever c is visible.
 typedef void (*ctpainter)(ctdrawfn fn, ctrl *c);
 
@@ -162,8 +163,12 @@ struct ctrl {
             ctitem *items;
         } check;         // kind 3
         struct {
-            double v[6];
-            u8 flags;
+            double v[6];     // value, minimum, maximum, line step, page step, span
+            u8 flags;        // SB_...
+            rctg track, thumb, less, more;  // run-time geometry
+            s16 travel;
+            s16 thumblen;
+            s16 dragoff;
         } scrollbar;     // kind 4
         struct {
             double v[5];
@@ -173,6 +178,10 @@ struct ctrl {
         struct {
             double v[4];
             u16 numfmt;
+            u16 arrows;      // run-time: pressed state of the arrows
+            rctg up, down;   // run-time arrow rectangles
+            rctg fieldr;     // run-time rectangle of the wheel's field
+            ctrl *field;     // the wheel's own field, or null
         } numwheel;      // kind 6
         struct {
             u16 count;
@@ -229,10 +238,46 @@ struct ctresp {
     u16 mods;
 };
 
+// ---- Dialog records ---------------------------------------------------------
+
+// One control of a dialog, or an entry of its selected controls: number
+// (1, 2, ... in creation order), rectangle in screen pixels relative to the
+// dialog window, the control (owned by the dialog's control list).
+struct dlgitem {
+    u16 number;
+    rctg r;
+    u16 spare;
+    ctrl *control;
+    dlgitem *next;
+};
+// A dialog: its own window first.
+struct dlgrec {
+    wind w;
+    lstr title;            // or null
+    rctg r;                // position and size in screen pixels
+    ctctx ctx;
+    brush back;
+    u8 flags;              // 1 modal, 2 modeless with a title bar, 4 open
+    u16 done;              // 0 while its modal loop runs
+    ctrl *defctrl;         // Return presses it
+    ctrl *cancelctrl;      // Escape presses it
+    dlgitem *items;        // control list, in creation order
+    dlgitem *selected;     // selected controls, newest first
+    scriptrec *script;
+    void (*callback)(ctresp *);
+    dlgrec *next;
+};
+// A node of the selected dialogs.
+struct dlgsel {
+    dlgrec *dlg;
+    dlgsel *next;
+};
+
 // ---- Shared state -----------------------------------------------------------
 
 extern u16 inpaint;            // a script draws in a paint handler
-extern dlgrec *SelectDialogs;  // dialogs selected for editing, or null
+extern dlgrec *DialogBoxes;    // every dialog, newest first
+extern dlgsel *SelectDialogs;  // dialogs selected for editing, newest first
 
 // ---- Message boxes and dialogs ---------------------------------------------
 
@@ -252,7 +297,9 @@ u16 dgcmd(u8 *args);
 u16 dgset(u8 *args);
 u16 drawcmds(u8 *args);
 u16 edset(ctrl *field, u8 *args, ctpainter painter);
-u16 ctscript(u8 *args);
+// Compiles the script argument into the selected controls of every selected
+// dialog (the dialog itself when none is selected).
+u16 ctscript(u8 **cursor);
 
 // ---- Script drawing ---------------------------------------------------------
 
@@ -341,8 +388,6 @@ ctrl *CTAddSymbolPicker();
 ctrl *ctnewrecord(u8 kind, clstr label);
 ctrl *ctcopy(ctrl *c);
 void CTRemove(ctctx *ctx, ctrl *c);
-// Paints a control in the rectangle (nothing when hidden; dimmed greyed).
-void CTPaint(ctrl *c, rctg *r);
 void CTGetSet(ctrl *c, void *pen, void *brush, border **frame, fontrec **font, u16 **just);
 // Size of a kind's record (header and kind part), by kind.
 extern const u32 ctrlsizes[15];
@@ -391,3 +436,76 @@ u16 getitemindex(u8 **cursor, ctrl *c, ctitem **items, s16 *index);
 s16 getitempos(coor p, s16 first, s16 last, const ctitem *items, s16 def);
 void getpickrctg(s16 rows, s16 cols, coor topleft, coor botright, coor cell, s16 index, rctg *out);
 s16 getpickpos(coor p, s16 rows, s16 cols, coor topleft, coor botright, coor cell, s16 current);
+
+// ---- Painting and geometry ------------------------------------------------------
+
+// Paints a control at its placement (outer rectangle, clip), or with null
+// in its own inner rectangle.
+void CTPaint(ctrl *c, rctg *placement);
+s16 titlesize(ctrl *c);
+void draw_title(ctrl *c, rctg *r);
+void draw_name(ctrl *c, rctg *r);
+s16 getx(s16 vsize);
+void DrawLeftArrow(ctrl *c, coor topleft, coor botright, u16 pressed);
+void DrawRightArrow(ctrl *c, coor topleft, coor botright, u16 pressed);
+void DrawUpArrow(ctrl *c, coor topleft, coor botright, u16 pressed);
+void DrawDownArrow(ctrl *c, coor topleft, coor botright, u16 pressed);
+void MOTIFDrawRadioOff(ctrl *c, coor topleft, coor botright);
+void MOTIFDrawRadioOn(ctrl *c, coor topleft, coor botright);
+void ctpaintradio(ctrl *c, s16 item);
+void ctpaintcheckbox(ctrl *c, s16 item);
+void ctpaintlbitem(ctrl *c, s16 item, coor topleft, coor botright);
+void NumFixUp(ctrl *c);
+void drawpickhilite(ctrl *c, coor topleft, coor botright);
+// The light and dark edge brushes of a control's bevels (colour, back).
+void ctshades(const ctrl *c, brush *light, brush *dark);
+
+// ---- Shared text and layout -----------------------------------------------------
+
+s16 ctqrytextlength(clstr label);
+// Draws text at p (baseline) with the quick key at pos underlined when shown.
+void CTDrawText(coor p, clstr text, u8 pos);
+// Word-wraps text into width: breaks[i] = 1 marks the last position of a line.
+void ctgetlines(clstr text, s16 width, u8 breaks[256]);
+// Size of the lines: h the widest line, v the height.
+void ctsizelines(clstr text, const u8 breaks[256], coor *size);
+void ctdrawlines(clstr text, const u8 breaks[256], coor topleft, coor botright, u16 vertical, u16 just);
+u16 item_cursor(coor p, const ctitem *items, u16 count);
+u16 CTCursor(ctrl *c, coor p, rctg *placement);
+// Lays out the items of a Radio or Check in its inner rectangle.
+void itemfix(ctrl *c);
+
+// ---- Every-instance painting ----------------------------------------------------
+
+// Runs fn on c at its placement in window w, or invalidates the clip
+// rectangle when it already waits to be painted.
+void doit(ctdrawfn fn, wind *w, ctrl *c, rctg *placement);
+// doit when c is target or holds it (a field's or list's scroll bar, a
+// wheel's field); 1 when it painted or invalidated.
+u16 everyctrl(ctdrawfn fn, ctrl *c, ctrl *target, wind *w, rctg *placement);
+
+// ---- Dialog buttons -------------------------------------------------------------
+
+u16 dgaddonectrl(dlgrec *d, coor topleft, coor botright, ctrl *c);
+u16 DGAddButton(clstr label, coor topleft, coor botright);
+u16 dgaddtextbutton(u8 **cursor, clstr text);
+u16 dgaddbuttons(const uchar *const *labels, u16 count, coor topleft, coor botright, u16 flag);
+
+// ---- Scroll bar -----------------------------------------------------------------
+
+enum {
+    SB_VERTICAL = 0x01, SB_DRAG = 0x02, SB_PAGELESS = 0x04, SB_PAGEMORE = 0x08, SB_LESSHELD = 0x10,
+    SB_MOREHELD = 0x20, SB_PROPORTIONAL = 0x40, SB_LIST = 0x80,
+};
+void sbfixup(ctrl *c);
+s16 getthumbsize(ctrl *c);
+s16 getpos(ctrl *c, double value);
+void PaintScrollBar(ctrl *c);
+void ctpaintarrow(ctrl *c, u16 which);
+void ctpaintthumb(ctrl *c);
+void ctpaintgrey(ctrl *c);
+void setthumb(ctrl *c);
+void movethumb(ctrl *c, double change, ctpainter painter);
+void DownScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);

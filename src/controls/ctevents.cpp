@@ -1,6 +1,7 @@
 // Control events: the handler tables, press tracking, responses and the
 // values formulas read.
 #include "controls/controls.h"
+#include "controls/ctpriv.h"
 #include "engine/errval.h"
 #include "engine/sheet.h"
 #include "engine/valstack.h"
@@ -19,15 +20,15 @@ void fmovekey(ctrl *c, u16 k, u16 m, ctpainter f) { edmovekey(c, s16(k), m, f); 
 }  // namespace
 
 // Kinds fill their entries as their handlers land.
-const ctmousefn DownFuncs[15] = {nullptr, fdown};
-const ctmousefn UpFuncs[15] = {};
-const ctmousefn MoveFuncs[15] = {nullptr, fmove};
+const ctmousefn DownFuncs[15] = {nullptr, fdown, nullptr, nullptr, DownScrollBar};
+const ctmousefn UpFuncs[15] = {nullptr, nullptr, nullptr, nullptr, UpScrollBar};
+const ctmousefn MoveFuncs[15] = {nullptr, fmove, nullptr, nullptr, MoveScrollBar};
 const ctkeyfn KeyFuncs[15] = {nullptr, fkey};
 const ctkeyfn MoveKeyFuncs[15] = {nullptr, fmovekey};
 const ctonefn RemoveFuncs[15] = {nullptr, eddispose, remctrlitems, remctrlitems, nullptr, nullptr, nullptr,
                                   RemoveListBox, nullptr, remctrlitems, nullptr, RemoveTextButton, nullptr,
                                   RemoveLinePicker, nullptr};
-const ctonefn PaintFuncs[15] = {nullptr, edpaint};
+const ctonefn PaintFuncs[15] = {nullptr, edpaint, nullptr, nullptr, PaintScrollBar};
 
 static bool disabled(const ctrl *c) { return !c || (c->flags & (CTF_HIDDEN | CTF_INACTIVE | CTF_DIMMED)); }
 
@@ -36,16 +37,7 @@ static coor local(rctg *placement, coor p) {
     return mkcoor(s16(coor_h(p) - placement[0].left), s16(coor_v(p) - placement[0].top));
 }
 
-static bool inrect(const rctg &r, coor p) {
-    s16 h = coor_h(p), v = coor_v(p);
-    return h >= r.left && h < r.right && v >= r.top && v < r.bottom;
-}
-
-void CTFixUp(ctrl *c, rctg *outer) {
-    rctg r{0, 0, s16(outer->bottom - outer->top), s16(outer->right - outer->left)};
-    c->inner = r;
-    if (c->ctkind == CT_BUTTON) c->k.button.face = r;
-}
+static bool inrect(const rctg &r, coor p) { return ctin(r, p); }
 
 u16 mouseincontrol(ctrl *c, coor p) {
     if (disabled(c)) return 0;
@@ -268,11 +260,16 @@ void getstring(ctrl *c, s16 index, lstr out) {
     }
 }
 
-// The control a formula names: the one whose script runs, else a sheet
-// object of the window's worksheet with that id.
+// The control a formula names: the one whose script runs, else the first
+// selected dialog's control with that number, else a sheet object of the
+// window's worksheet with that id.
 static ctrl *findcontrol(u16 id, sswin *w) {
     if (s16(id) <= 0 && msgcontrol) return msgcontrol;
-    if (SelectDialogs) return nullptr;  // dialog lists are searched once dialogs exist
+    if (SelectDialogs) {
+        for (dlgitem *it = SelectDialogs->dlg ? SelectDialogs->dlg->items : nullptr; it; it = it->next)
+            if (it->number == id) return it->control;
+        return nullptr;
+    }
     if (!w || !w->ws) return nullptr;
     for (chart *o = w->ws->objs; o; o = o->next)
         if (o->chkind == CHK_CONTROL && o->k.control && o->id == id) return o->k.control;

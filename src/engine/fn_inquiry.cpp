@@ -1,10 +1,12 @@
 // The inquiry functions (tokens 256-420, opcode 254 and a sub-code): the
 // state of the selection, the sheet, references, chart settings, objects,
 // script errors, the screen and the environment.
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "charts/charts.h"
 #include "engine/cells.h"
 #include "engine/fn_builtin.h"
 #include "engine/fn_math.h"
@@ -344,8 +346,8 @@ void password(valrec *e, u16 sub) {
 }
 
 // ---- The selected chart element ----------------------------------------------------------
-// Charts are not built yet: nothing is ever selected, and each inquiry
-// answers its value for no selection.
+// Each inquiry reads the chart, series or axis record of the selected chart
+// element; with nothing suitable selected it answers its default.
 
 void chartdefault(valrec *e, u16 sub) {
     const double black = fm_rgbnum(0);
@@ -387,8 +389,106 @@ void chartdefault(valrec *e, u16 sub) {
     puterr(e, EV_OPAQUE);
 }
 
+// Item i of a pen read as colour, background, pattern, width; of a brush
+// as colour, background, pattern.
+double penitem(const pen &p, u16 i) {
+    return i == 0 ? fm_rgbnum(p.color) : i == 1 ? fm_rgbnum(p.back) : i == 2 ? drpattern(p.color) : p.width;
+}
+double brushitem(const brush &b, u16 i) {
+    return i == 0 ? fm_rgbnum(b.color) : i == 1 ? fm_rgbnum(b.back) : drpattern(b.color);
+}
+
+bool axisinq(valrec *e, u16 sub, const axis *a) {
+    switch (sub) {
+    case 40: pushdouble(e, a->manual); return true;
+    case 41: pushdouble(e, a->minimum); return true;
+    case 42: pushdouble(e, a->maximum); return true;
+    case 43: pushdouble(e, a->majordiv); return true;
+    case 44: pushdouble(e, a->minordiv); return true;
+    case 45: pushdouble(e, a->logbase); return true;
+    case 46: pushdouble(e, a->tickstyle); return true;
+    case 47: case 161: pushdouble(e, a->ticklength); return true;
+    default: break;
+    }
+    // width, colour, background, pattern
+    static const u16 order[4] = {3, 0, 1, 2};
+    if (sub >= 54 && sub <= 57) pushdouble(e, penitem(a->minorpen, order[sub - 54]));
+    else if (sub >= 58 && sub <= 61) pushdouble(e, penitem(a->majorpen, order[sub - 58]));
+    else return false;
+    return true;
+}
+
+bool seriesinq(valrec *e, u16 sub, const seri *s) {
+    switch (sub) {
+    case 48: pushdouble(e, s->kind + 1); return true;
+    case 49: pushdouble(e, s->stacked); return true;
+    case 50: pushdouble(e, s->slot); return true;
+    case 51: pushdouble(e, s->state == 1 ? 1 : 0); return true;
+    case 52: pushdouble(e, (s->labelflags & 15) + 1); return true;
+    case 53: {
+        u8 f = s->labelflags;
+        pushdouble(e, f & 0x10 ? 2 : f & 0x20 ? 3 : f & 0x40 ? 4 : 1);
+        return true;
+    }
+    default: return false;
+    }
+}
+
+bool grafinq(valrec *e, u16 sub, const graf *g) {
+    const com3 &t = g->three;
+    switch (sub) {
+    case 67: pushdouble(e, g->two.w[2]); return true;
+    case 73: pushdouble(e, t.catprop); return true;
+    case 74: pushdouble(e, t.serprop); return true;
+    case 75: pushdouble(e, g->pie.start); return true;
+    case 76: pushdouble(e, g->pie.sort); return true;
+    case 77: pushdouble(e, g->pie.weighting); return true;
+    case 78: case 140: pushdouble(e, t.levelflags); return true;
+    case 122: pushdouble(e, drpattern(t.shading.back)); return true;
+    case 135: pushdouble(e, g->graftype == GT_BAR && g->two.w[3] ? 21 : g->graftype); return true;
+    case 136:
+        if (g->pieweights.r1 < 0) puterr(e, EV_NOTHING);
+        else pushref(e, g->pieweights, www);
+        return true;
+    case 137: pushdouble(e, t.surfflags & 4); return true;
+    case 138: pushdouble(e, t.surfflags & 8); return true;
+    case 139: pushdouble(e, t.surfflags & 1); return true;
+    case 141: pushdouble(e, t.smoothsteps); return true;
+    case 158: pushdouble(e, t.surfflags); return true;
+    default: break;
+    }
+    if (sub >= 68 && sub <= 72) {
+        const view3d &v = t.view;
+        const s16 words[5] = {v.rotation, v.elevation, v.perspective, v.centrex, v.centrey};
+        pushdouble(e, words[sub - 68]);
+        return true;
+    }
+    static const struct {
+        u16 first;
+        bool pen;
+        size_t at;
+    } parts[] = {{102, true, offsetof(com3, floorpen)}, {106, false, offsetof(com3, base)},
+                 {109, false, offsetof(com3, floor)},   {119, false, offsetof(com3, shading)},
+                 {123, true, offsetof(com3, meshpen)}};
+    for (const auto &p : parts) {
+        u16 n = p.pen ? 4 : 3;
+        if (sub < p.first || sub >= p.first + n) continue;
+        const char *base = reinterpret_cast<const char *>(&t) + p.at;
+        u16 i = u16(sub - p.first);
+        pushdouble(e, p.pen ? penitem(*reinterpret_cast<const pen *>(base), i)
+                            : brushitem(*reinterpret_cast<const brush *>(base), i));
+        return true;
+    }
+    if (sub >= 112 && sub <= 114) pushdouble(e, brushitem(g->databrush, u16(sub - 112)));
+    else if (sub >= 115 && sub <= 118) pushdouble(e, penitem(g->datapen, u16(sub - 115)));
+    else return false;
+    return true;
+}
+
 void chartinq(valrec *e, u16 sub) {
-    chgetgrafelt(0);  // asks the charts; with none selected the defaults hold
+    if (auto *a = static_cast<const axis *>(chgetgrafelt(GP_AXIS)); a && axisinq(e, sub, a)) return;
+    if (auto *s = static_cast<const seri *>(chgetgrafelt(GP_SERIES)); s && seriesinq(e, sub, s)) return;
+    if (auto *g = static_cast<const graf *>(chgetgrafelt(0)); g && grafinq(e, sub, g)) return;
     chartdefault(e, sub);
 }
 

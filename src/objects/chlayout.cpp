@@ -318,7 +318,7 @@ void drawchart(chart *o, const rctg *local) {
         tblkrend(&g->title2);
         break;
     case 4:
-        DSetWorld(g->legend.rect, 0);
+        DSetWorld(g->legend.r, 0);
         legdlayo(g);
         legdrend(g);
         break;
@@ -342,7 +342,8 @@ void chartrend(chart *o, rctg *rects) {
             rctg b{s16((h + 1) / 3), s16((w + 1) / 8), s16(2 * (h + 1) / 3), s16(7 * (w + 1) / 8)};
             DButtBorder(&b, &buttonborder, &buttonborder.frame, 0, 0, 0);
         } else {
-            CTPaint(o->k.control, &local);
+            rctg pair[2] = {local, local};
+            CTPaint(o->k.control, pair);
         }
         break;
     case CHK_FIELD:

@@ -155,6 +155,9 @@ u16 rcgt(s16 rowa, u8 fra, s16 rowb, u8 frb);
 
 void grlayout();
 void layone(chart *obj, u16 pane);
+// Finds the label blocks of a chart record from its source block (the
+// chart layout's label detection without laying out).
+void chgrlabels(graf *g);
 void ssgrlayout(wsrec *ws);
 // Frees a window's layout list (the window is being freed).
 void grlayfree(sswin *w);

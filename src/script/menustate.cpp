@@ -1,6 +1,7 @@
 // Menu states of the shown bar and the lists rebuilt from the program's state.
 #include "script/menustate.h"
 
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -26,6 +27,7 @@
 #include "shell/menubar.h"
 #include "shell/resources.h"
 #include "shell/wind.h"
+#include "shell/window.h"
 
 namespace {
 
@@ -148,6 +150,13 @@ namespace {
 fontrec g_cellfont;   // the current cell's font, made from its style
 u16 g_dope;           // the shared format word
 
+// The text field of the sheet being edited, other than the edit bar.
+ctrl *sheetfield(sswin *sw) {
+    edrec *ed = sw ? sw->editing : nullptr;
+    if (!ed || ed == &sw->editfield.k.field) return nullptr;
+    return reinterpret_cast<ctrl *>(reinterpret_cast<char *>(ed) - offsetof(ctrl, k));
+}
+
 template <class T> void put(T **slot, T *v) {
     if (slot && !*slot && v) *slot = v;
 }
@@ -194,6 +203,16 @@ u16 ssqryset(fontrec **font, border **frame, brush **back, pen **line, u16 **dop
             *dope = &g_dope;
         }
     } else if (psswin && www) {
+        if (ctrl *field = sheetfield(psswin)) {
+            fontrec *f = nullptr;
+            u16 *fmt = nullptr;
+            edgetset(field, &f, &fmt);
+            put(font, f);
+            if (fmt) {
+                g_dope = *fmt;
+                *dope = &g_dope;
+            }
+        }
         if (!inpaint) {
             for (mkblk *m = &psswin->sel; m; m = m->next) {
                 if (m->kind == MK_CELLS) {
@@ -281,6 +300,8 @@ void sheetrules(u8 *st, sswin *sw) {
     u16 blocks = 0, objects = 0, unlocked = 0, controls = 0, groups = 0;
     bool multicol = false, multirow = false;
     chart *firstobj = nullptr;
+    graf *chartrec = nullptr;  // the chart the chart rules run for
+    grafrules_reset();
     for (mkblk *m = &sw->sel; m; m = m->next) {
         if (m->kind == MK_CELLS) {
             blocks++;
@@ -292,7 +313,14 @@ void sheetrules(u8 *st, sswin *sw) {
             objects++;
             u16 kind = o->chkind & 0x7FFF;
             if (kind == CHK_CHART || m->kind == MK_CHARTPART) st[110] = 1;
-            if (kind == CHK_CHART && m->kind == MK_OBJECT) st[166] = 1;
+            if (kind == CHK_CHART && m->kind == MK_OBJECT) st[166] |= 1;
+            if (kind == CHK_CHART && o->k.chgraf.g) {
+                if (!chartrec) chartrec = o->k.chgraf.g;
+                if (o->k.chgraf.g == chartrec) {
+                    if (m->kind == MK_CHARTPART) grafsetting(chartrec, m->g.part, m->g.index, st);
+                    else grafsetting(chartrec, 0, 0, st);
+                }
+            }
             if ((o->flags & CHF_LOCKED) && kind != CHK_GROUP) continue;
             unlocked++;
             if (kind == CHK_CONTROL) controls++;
@@ -300,11 +328,12 @@ void sheetrules(u8 *st, sswin *sw) {
         }
     }
     bool clip = clipws || CBQryClipboard();
+    ctrl *field = sheetfield(sw);
     st[5] = ws->file.fullname ? 1 : 0;
     st[7] = st[178] = st[191] = 1;
     st[8] = undo ? 1 : 0;
-    st[9] = (blocks && clip) ? 1 : 0;
-    st[177] = (blocks && clipws) ? 1 : 0;
+    st[9] = ((field || blocks) && clip) ? 1 : 0;
+    st[177] = (!field && blocks && clipws) ? 1 : 0;
     st[10] = blocks == 1;
     st[11] = multicol;
     st[12] = multirow;
@@ -313,8 +342,12 @@ void sheetrules(u8 *st, sswin *sw) {
     st[179] = blocks == 2;
     st[180] = blocks == 3;
     st[181] = blocks == 2 || blocks == 3;
-    st[176] = blocks + unlocked > 0;
-    st[204] = blocks + objects > 0;
+    if (field) {
+        st[176] = st[204] = field->k.field.selstart != field->k.field.selend;
+    } else {
+        st[176] = blocks + unlocked > 0;
+        st[204] = blocks + objects > 0;
+    }
     st[182] = unlocked == 1;
     st[183] = objects > 1 || (objects == 1 && !groups);
     st[184] = groups > 0;
@@ -376,6 +409,14 @@ void sheetrules(u8 *st, sswin *sw) {
     for (int i = 0; i < 13; i++) st[94 + i] = (vf & hide[i]) == hide[i] ? 1 : 3;
     st[107] = pick(ws->refstyle == 1);
     st[108] = pick(ws->refstyle == 0);
+    // The chart items that take cells from the selection.
+    if (st[156]) st[156] = (blocks >= 1 && blocks <= 3 && blocks == st[156]) ? 1 : 0;
+    if (blocks == 1) {
+        st[131] = st[136];
+        st[231] = st[236];
+    } else {
+        st[136] = st[152] = st[174] = st[225] = st[236] = 0;
+    }
     g_blocks = blocks;
     g_firstsel = sw->sel.kind == MK_EMPTY ? nullptr : &sw->sel;
 }
@@ -433,9 +474,13 @@ void specialrule(mnitem *it, u16 *change) {
     case 51:
         if (st[51] && g_font) {
             s32 size = leadingnumber(it->text, it->text[0]);
+            fontrec sized = *g_font;
+            sized.size = u8(size < 0 || size > 255 ? 0 : size);
             if (size >= 0 && size == g_font->size) {
                 st[51] = 3;
                 st[52] |= 1;
+            } else if (size < 0 || size > 255 || !WNRealFont(&sized)) {
+                st[51] = 0;
             } else {
                 st[51] = 1;
             }

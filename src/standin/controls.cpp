@@ -79,7 +79,6 @@ s16 dlgmessage(clstr text) {
 // ---- Everything else records the call and answers plainly ------------------
 
 u16 inpaint = 0;
-dlgrec *SelectDialogs = nullptr;
 
 u16 UseDialog(dlgrec *) { NOTE(UseDialog); return 1; }
 u16 ctcmd(u8 *a) { NOTEA(ctcmd, standin_hex(a)); return 1; }
@@ -87,7 +86,6 @@ u16 dgcmd(u8 *a) { NOTEA(dgcmd, standin_hex(a)); return 1; }
 u16 dgset(u8 *a) { NOTEA(dgset, standin_hex(a)); return 1; }
 u16 drawcmds(u8 *a) { NOTEA(drawcmds, standin_hex(a)); return 1; }
 u16 edset(ctrl *, u8 *a, ctpainter) { NOTEA(edset, standin_hex(a)); return 1; }
-u16 ctscript(u8 *) { NOTE(ctscript); return 1; }
 u16 drawinit(coor a, coor b) {
     NOTEA(drawinit, n(coor_h(a)) + "," + n(coor_v(a)) + "," + n(coor_h(b)) + "," + n(coor_v(b)));
     inpaint = 1;
@@ -124,7 +122,6 @@ s32 edcalcline(ctrl *, edline *, edscrline *, u16) { NOTE(edcalcline); return 0;
 void edgetset(ctrl *, fontrec **, u16 **) { NOTE(edgetset); }
 u16 edlockfield(ctrl *) { NOTE(edlockfield); return 1; }
 u16 edcalcfield(ctrl *) { NOTE(edcalcfield); return 1; }
-void chcteveryinstance(ctdrawfn, ctrl *) { NOTE(chcteveryinstance); }
 void hpcteveryinstance(ctdrawfn, ctrl *) { NOTE(hpcteveryinstance); }
 
 // ---- Stored controls and scripted answers --------------------------------
@@ -146,7 +143,4 @@ u16 dgpopanswer(lstr out) {
     std::fill(a.begin(), a.end(), 0);
     g_textanswers.erase(g_textanswers.begin());
     return 1;
-}
-void CTPaint(ctrl *, rctg *r) {
-    NOTEA(CTPaint, r ? n(r->top) + "," + n(r->left) + "," + n(r->bottom) + "," + n(r->right) : std::string("null"));
 }

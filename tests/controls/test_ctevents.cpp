@@ -13,7 +13,9 @@
 #include "lib/ustr.h"
 #include "standin/controls.h"
 #include "standin/script.h"
-#include "engine/fake_script.h"
+#include "engine/engine_fixture.h"
+#include "engine/parser.h"
+#include "script/script.h"
 
 namespace {
 
@@ -25,14 +27,18 @@ void callback(ctresp *r) {
     g_seen = msgcontrol;
 }
 
-class EventTest : public ::testing::Test {
+class EventTest : public EngineTest {
 protected:
     void SetUp() override {
+        EngineTest::SetUp();
         controls_reset();
         standin_script_reset();
         g_codes.clear();
     }
-    void TearDown() override { standin_script_reset(); }
+    void TearDown() override {
+        standin_script_reset();
+        EngineTest::TearDown();
+    }
     // Outer rectangle {10, 20, 40, 80} (top, left, bottom, right) and the same clip.
     rctg place[2] = {{10, 20, 40, 80}, {10, 20, 40, 80}};
     ctctx ctx{};
@@ -107,14 +113,35 @@ TEST_F(EventTest, DisabledControlsTakeNothing) {
     CTRemove(&ctx, t);
 }
 
+// The handler script runs first, with msgcontrol naming the control; the
+// callback comes after it.
+double seen_by_callback = -1;
+ctrl *msgcontrol_in_callback = nullptr;
+void readscript(ctresp *r) {
+    valrec *g = scglobal(r->control->script, 0);
+    seen_by_callback = g && g->type == VT_NUMBER ? g->v.num : -1;
+    msgcontrol_in_callback = msgcontrol;
+}
+
 TEST_F(EventTest, ScriptRunsBeforeTheCallback) {
-    ctrl *c = CTAddIconButton();
-    c->callback = callback;
-    c->script = fake_script({252}, {}, 0, 1);  // an empty script
-    g_seen = c;
-    CTMDown(&ctx, c, place, at(30, 20), 0);
-    EXPECT_EQ(g_seen, nullptr);  // msgcontrol only while the script runs
+    ctrl *c = CTAddScrollBar();
+    c->k.scrollbar.v[0] = 7;
+    c->callback = readscript;
+    // The script reads the value of control 0: its own while it runs.
+    c->script = scload(nullptr, SCF_NODUP | SCF_USE,
+                       "define r\ron MOUSEDOWN\r r = controlitem(0, 0) + 100\rend MOUSEDOWN", nullptr, nullptr);
+    ASSERT_TRUE(c->script) << p_err;
+    seen_by_callback = -1;
+    msgcontrol_in_callback = c;
+    ASSERT_EQ(CTMDown(&ctx, c, place, at(30, 20), 0), 1);
+    EXPECT_EQ(seen_by_callback, 107);  // the script had run, reading its control
+    EXPECT_EQ(msgcontrol_in_callback, nullptr);
     EXPECT_EQ(msgcontrol, nullptr);
+    // Outside a script, control 0 is no control.
+    valrec v{};
+    CTValue(0, 0, &v, 1, nullptr);
+    EXPECT_EQ(v.type, VT_ERROR);
+    CTMUp(&ctx, place, at(30, 20), 0);
     CTRemove(&ctx, c);
 }
 

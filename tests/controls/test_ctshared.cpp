@@ -6,10 +6,12 @@
 
 #include "controls/controls.h"
 #include "engine/engine_fixture.h"
+#include "engine/valstack.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "script/decode.h"
+#include "script/script.h"
 
 namespace {
 
@@ -98,4 +100,57 @@ TEST_F(SharedTest, PickerGrids) {
     EXPECT_EQ(getpickpos(mkcoor(131, 5), 3, 13, tl, mkcoor(130, 30), cell, 4), 4);  // outside
 }
 
+}  // namespace
+
+namespace {
+TEST_F(SharedTest, SelectedDialogsScriptsAndValues) {
+    dlgrec d{};
+    dlgsel node{&d, nullptr};
+    SelectDialogs = &node;
+    ctrl *a = CTAddScrollBar(), *b = CTAddScrollBar();
+    a->k.scrollbar.v[0] = 3;
+    b->k.scrollbar.v[0] = 4;
+    ASSERT_EQ(dgaddonectrl(&d, mkcoor(0, 0), mkcoor(1440, 1440), a), 1);
+    ASSERT_EQ(dgaddonectrl(&d, mkcoor(0, 0), mkcoor(1440, 1440), b), 1);
+    EXPECT_EQ(dgaddonectrl(&d, mkcoor(0, 0), mkcoor(1440, 1440), nullptr), 0);
+    EXPECT_EQ(d.items->r.right, t2s(1440, scrdpix()));
+    // Formulas read the first selected dialog's controls by number, and
+    // never the sheet while dialogs are selected.
+    valrec v{};
+    CTValue(2, 0, &v, 1, nullptr);
+    EXPECT_EQ(v.type, VT_NUMBER);
+    EXPECT_EQ(v.v.num, 4);
+    CTValue(3, 0, &v, 1, nullptr);
+    EXPECT_EQ(v.type, VT_ERROR);
+    // A script goes into the selected control (b), else the dialog.
+    std::string src = "define r";
+    std::vector<u8> args = {0x00};
+    std::vector<u8> t = txt(src);
+    args.insert(args.end(), t.begin(), t.end());
+    u8 *cur = args.data();
+    {
+        cmdbound bound(args.data() + args.size());
+        EXPECT_EQ(ctscript(&cur), 1);
+    }
+    EXPECT_EQ(cur, args.data() + args.size());
+    EXPECT_NE(b->script, nullptr);
+    EXPECT_EQ(a->script, nullptr);
+    EXPECT_EQ(d.script, nullptr);
+    vxfree(d.selected);
+    d.selected = nullptr;
+    cur = args.data();
+    {
+        cmdbound bound(args.data() + args.size());
+        EXPECT_EQ(ctscript(&cur), 1);
+    }
+    EXPECT_NE(d.script, nullptr);
+    scfree(&d.script);
+    SelectDialogs = nullptr;
+    while (d.items) {
+        dlgitem *n = d.items->next;
+        CTRemove(nullptr, d.items->control);
+        vxfree(d.items);
+        d.items = n;
+    }
+}
 }  // namespace

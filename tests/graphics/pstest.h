@@ -5,9 +5,11 @@
 #include <cstdio>
 #include <functional>
 #include <vector>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 namespace pst {
 
@@ -28,6 +30,39 @@ inline std::string run(const std::string &cmd) {
         pclose(p);
     }
     return out;
+}
+
+// Renders PostScript text with Ghostscript at 100 dpi (or dpi) on a w x h
+// page: the pixels as 0xRRGGBB, rows top down, and Ghostscript's messages.
+inline std::vector<long> render_ppm(const std::string &ps, int w, int h, std::string *messages, int dpi = 100) {
+    std::vector<long> px;
+    char dir[] = "/tmp/vxpsXXXXXX";
+    if (!mkdtemp(dir)) return px;
+    std::string d(dir);
+    std::ofstream(d + "/p.ps") << ps;
+    *messages = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r" + std::to_string(dpi) + " -g" + std::to_string(w) + "x" + std::to_string(h) +
+                    " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
+    std::ifstream in(d + "/p.ppm", std::ios::binary);
+    // The header's four words, with the comment lines Ghostscript adds.
+    std::vector<std::string> words;
+    while (words.size() < 4 && in) {
+        std::string t;
+        in >> t;
+        if (!t.empty() && t[0] == '#') {
+            std::getline(in, t);
+            continue;
+        }
+        words.push_back(t);
+    }
+    in.get();
+    int W = words.size() == 4 ? std::stoi(words[1]) : 0, H = words.size() == 4 ? std::stoi(words[2]) : 0;
+    for (int i = 0; i < W * H && in; i++) {
+        unsigned char c[3];
+        in.read(reinterpret_cast<char *>(c), 3);
+        px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
+    }
+    run("rm -rf " + d);
+    return px;
 }
 
 // Pixels as 0xRRGGBB, row by row.
@@ -53,30 +88,5 @@ struct image {
 inline bool red(long c) { return (c >> 16 & 255) > 160 && (c >> 8 & 255) < 96 && (c & 255) < 96; }
 inline bool blue(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) < 96 && (c & 255) > 160; }
 inline bool green(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) > 100 && (c & 255) < 96; }
-
-// A binary PPM file as Ghostscript writes it (comment lines in the header).
-inline image read_ppm(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    std::vector<std::string> words;
-    while (words.size() < 4 && in) {
-        std::string t;
-        in >> t;
-        if (!t.empty() && t[0] == '#') {
-            std::getline(in, t);
-            continue;
-        }
-        words.push_back(t);
-    }
-    in.get();
-    image im;
-    im.w = words.size() == 4 ? std::stoi(words[1]) : 0;
-    im.h = words.size() == 4 ? std::stoi(words[2]) : 0;
-    for (int i = 0; i < im.w * im.h && in; i++) {
-        unsigned char c[3];
-        in.read(reinterpret_cast<char *>(c), 3);
-        im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
-    }
-    return im;
-}
 
 }  // namespace pst

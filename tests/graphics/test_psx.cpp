@@ -99,15 +99,11 @@ protected:
         lastPage = 32767;
         EXPECT_EQ(cerror, 0) << (scerrstr + 1);
         EXPECT_NE(printed, "");
-        char dir[] = "/tmp/vxpsxXXXXXX";
-        EXPECT_TRUE(mkdtemp(dir));
-        std::string d(dir);
-        std::ofstream(d + "/p.ps") << printed;
-        std::string err = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g" + std::to_string(w) + "x" + std::to_string(h) +
-                             " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
+        std::string err;
+        image im;
+        im.px = pst::render_ppm(printed, w, h, &err);
         EXPECT_EQ(err, "");
-        image im = pst::read_ppm(d + "/p.ppm");
-        run("rm -rf " + d);
+        im.w = w, im.h = h;
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
     }

@@ -300,9 +300,9 @@ TEST_F(ObjTest, GroupsDrawTheirMembersAndControlsTheirIcons) {
     recorder_clear();
     grpaint(icon);
     EXPECT_FALSE(recorder_log().empty());
-    EXPECT_EQ(standin_controls_count("CTPaint"), 0);
-    grpaint(button);
-    EXPECT_EQ(standin_controls_calls().back(), "CTPaint(0,0,48,64)");
+    recorder_clear();
+    grpaint(button);  // the control paints itself
+    EXPECT_FALSE(recorder_log().empty());
     recorder_clear();
     grpaint(place);
     // a frame and the stripes every 3 pixels from 4 below the top
@@ -315,8 +315,6 @@ TEST_F(ObjTest, ChartPiecesByTheirRoutines) {
     gr->owners = 4;
     gr->frame = defbgborder;
     gr->plotrect = rctg{10, 20, 300, 400};
-    gr->title.r = rctg{1, 2, 3, 4};
-    gr->legend.rect = rctg{5, 6, 7, 8};
     std::vector<chart *> pieces;
     for (u16 piece : {0, 1, 2, 3, 4}) {
         chart *o = front(obj(CHK_CHART, blk{1, 3, 1, 3}));
@@ -324,40 +322,29 @@ TEST_F(ObjTest, ChartPiecesByTheirRoutines) {
         pieces.push_back(o);
     }
     grlayout();
-    struct {
-        u16 piece;
-        std::vector<std::string> calls;
-    } cases[] = {
-        {0, {}},
-        {1, {"graflayout(10,20,300,400)", "grafrender(10,20,300,400)"}},
-        {2, {"tblkrend(1,2,3,4)"}},
-        {3, {"tblkrend(0,0,0,0)"}},
-        {4, {"legdlayo(5,6,7,8)", "legdrend(5,6,7,8)"}},
-    };
-    for (auto &k : cases) {
-        standin_charts_reset();
-        recorder_clear();
-        grpaint(pieces[k.piece]);
-        EXPECT_EQ(standin_charts_calls(), k.calls) << k.piece;
-    }
-    EXPECT_EQ(count("SDrawRect"), 0);
-    standin_charts_reset();
+    // the frame piece paints the frame border only
+    recorder_clear();
     grpaint(pieces[0]);
-    EXPECT_GE(count("SDrawRect"), 1);  // the frame's border
-    // the whole chart: laid out first when its stamp is behind
+    EXPECT_GE(count("SDrawRect"), 1);
+    EXPECT_EQ(gr->error, 0);
+    // the plot piece lays the chart out in its plot rectangle (here: no data)
+    grpaint(pieces[1]);
+    EXPECT_EQ(gr->error, GE_NODATA);
+    for (int p : {2, 3, 4}) grpaint(pieces[size_t(p)]);
+    // the whole chart: laid out first when its stamp is behind, in the
+    // object's size in twips
     chart *whole = front(obj(CHK_CHART, blk{1, 3, 1, 3}));
     graf *g2 = static_cast<graf *>(erralloc(sizeof(graf)));
     whole->k.chgraf = {5, g2};
     grlayout();
     ws->changes = 3;
-    standin_charts_reset();
     grpaint(whole);
-    std::string world = "0,0," + std::to_string(d2t(96, 32)) + "," + std::to_string(d2t(96, 128));
-    EXPECT_EQ(standin_charts_calls(), (std::vector<std::string>{"graflayout(" + world + ")", "grafrender(" + world + ")"}));
     EXPECT_EQ(g2->stamp, 3);
-    standin_charts_reset();
-    grpaint(whole);
-    EXPECT_EQ(standin_charts_calls(), (std::vector<std::string>{"grafrender(" + world + ")"}));
+    EXPECT_EQ(g2->chartrect.bottom, d2t(96, 32));
+    EXPECT_EQ(g2->chartrect.right, d2t(96, 128));
+    g2->chartrect = rctg{};
+    grpaint(whole);  // current: drawn from its last layout
+    EXPECT_EQ(g2->chartrect.right, 0);
 }
 
 TEST_F(ObjTest, PaintingMeetsTheUpdateAreaAndStopsOnAbort) {

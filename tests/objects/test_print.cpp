@@ -115,14 +115,10 @@ protected:
         printed.clear();
         PSPrint(&pw, page, 0, &pg, 1);
         lastPage = 32767;
-        char dir[] = "/tmp/vxobjpsXXXXXX";
-        EXPECT_TRUE(mkdtemp(dir));
-        std::string d(dir);
-        std::ofstream(d + "/p.ps") << printed;
-        pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -r" + std::to_string(dpi) + " -g" + std::to_string(wd) + "x" +
-                 std::to_string(ht) + " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
-        image im = pst::read_ppm(d + "/p.ppm");
-        pst::run("rm -rf " + d);
+        std::string messages;
+        image im;
+        im.w = wd, im.h = ht;
+        im.px = pst::render_ppm(printed, wd, ht, &messages, dpi);
         EXPECT_EQ(int(im.px.size()), wd * ht);
         return im;
     }

@@ -63,7 +63,7 @@ protected:
             helpw.winkind = WKIND_HELP;
             pwin = &helpw;
         }
-        SelectDialogs = (flags & DIALOGS) ? reinterpret_cast<dlgrec *>(&helpw) : nullptr;
+        SelectDialogs = (flags & DIALOGS) ? reinterpret_cast<dlgsel *>(&helpw) : nullptr;
         inpaint = (flags & DRAWING) ? 1 : 0;
         www = ws;
     }
@@ -162,7 +162,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "15 01 85", "chcmd(01 85)", 1},
         {NONE, DRAWING, "15 07 00 85", "chcmd(07 00 85)", 1},
         {NONE, DRAWING, "15 01 85", "", 0},
-        {SHEET, 0, "16 00 03", "grafcmd(00 03)", 1},
+        {SHEET, 0, "16 00 03", "", 0},  // the chart options: nothing selected
         {SCRIPT, 0, "17 85 00 02 41 31", "ssinvalidate(0,0,0,0,384,324)", 1},
         {NONE, 0, "17 85 00 02 41 31", "", 0},
         {SHEET, 0, "18 02", "", 0},

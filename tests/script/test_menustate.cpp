@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "charts/charts.h"
+#include "controls/controls.h"
 #include "engine/clip.h"
 #include "engine/region.h"
 #include "engine/tables.h"
@@ -368,6 +370,220 @@ TEST_F(MenuStateTest, FontListsTickTheCurrentFamily) {
     EXPECT_FALSE(l->items[0].flags & MI_ENABLED);
     EXPECT_TRUE(l->items[1].flags & MI_ENABLED);
     EXPECT_TRUE(l->items[1].flags & MI_TICKED);
+}
+
+// A chart record with its series, selected as an object or through its parts.
+struct chartfixture {
+    graf g{};
+    std::vector<seri> series;
+    chart obj{};
+    explicit chartfixture(s16 type, s16 nseries = 2) {
+        g.graftype = type;
+        g.title.source.r1 = g.title2.source.r1 = -2;
+        g.title.position = TB_CENTRED;
+        g.title2.position = TB_RIGHT;
+        for (axis &a : g.axes) a.title.source.r1 = -2;
+        g.legend.position = 1;
+        g.seriesmode = 1;
+        g.three.surfflags = 15;
+        series.resize(size_t(nseries));
+        for (seri &s : series) {
+            s.state = 2;
+            s.valueaxis = 1;
+        }
+        g.series = series.data();
+        g.seriescap = g.nseries = nseries;
+        obj.chkind = CHK_CHART;
+        obj.k.chgraf.g = &g;
+    }
+};
+
+TEST_F(MenuStateTest, ChartRulesFollowTheWholeChart) {
+    numberedbar();
+    sswin *w = front("Main");
+    chartfixture c(GT_LINE);
+    c.g.title.source = blk{0, 0, 0, 0};
+    c.g.legend.keykind = 1;
+    c.g.legend.position = 2;
+    c.g.stacking = 1;
+    mk_set_object(&w->sel, &c.obj);
+    apmenuupdate();
+    EXPECT_TRUE(ticked(112));
+    for (int n : {111, 113, 121, 130}) EXPECT_TRUE(on(n) && !ticked(n)) << n;
+    // automatic layout: titles, legend, 166 ticked
+    EXPECT_TRUE(ticked(166) && on(166));
+    EXPECT_TRUE(on(131));          // the main title has a source block
+    EXPECT_TRUE(ticked(133) && on(133));
+    EXPECT_TRUE(on(132) && !ticked(132));
+    EXPECT_FALSE(on(231));         // the second has none: its items only ticked
+    EXPECT_TRUE(ticked(139) && !on(139));
+    EXPECT_FALSE(on(136));         // no cell block: kept only with one
+    EXPECT_TRUE(on(187));
+    EXPECT_TRUE(ticked(143));
+    EXPECT_TRUE(ticked(168));      // stacking 1
+    EXPECT_TRUE(ticked(171));      // series mode 1
+    EXPECT_TRUE(on(172) && on(173));
+    EXPECT_FALSE(on(174));
+    EXPECT_TRUE(on(175) && on(224));
+    EXPECT_FALSE(on(164));         // not 3-D
+    // One cell block as well: 131 and 231 take 136 and 236.
+    mkblk *m = addblk(w, blk{3, 3, 3, 3});
+    (void)m;
+    apmenuupdate();
+    EXPECT_TRUE(on(136) && on(174) && on(225) && on(231) && on(236));
+    // Laid out by hand: the title and legend items stay off, 166 unticked.
+    c.g.manual = 1;
+    apmenuupdate();
+    for (int n : {131, 132, 133, 136, 141, 187, 231}) EXPECT_FALSE(on(n)) << n;
+    EXPECT_TRUE(on(166) && !ticked(166));
+    // Horizontal bars tick 121, not 111.
+    c.g.graftype = GT_BAR;
+    c.g.two.w[3] = 1;
+    apmenuupdate();
+    EXPECT_TRUE(ticked(121));
+    EXPECT_FALSE(ticked(111));
+}
+
+TEST_F(MenuStateTest, ChartRulesOfSeriesAndAxisParts) {
+    struct row {
+        s16 type;
+        s16 blocks;
+        bool needs;  // 156 enabled
+    };
+    for (const row &r : std::vector<row>{{GT_XYSCATTER, 2, true}, {GT_XYSCATTER, 1, false},
+                                        {GT_HIGHLOW, 3, true}, {GT_BAR, 1, true}, {GT_BAR, 0, false}}) {
+        SCOPED_TRACE(std::to_string(r.type) + " with " + std::to_string(r.blocks));
+        menu_reset();
+        numberedbar();
+        sswin *w = front("Main");
+        chartfixture c(r.type);
+        c.series[1].smoothing = 1;
+        c.series[1].valueaxis = 2;
+        mk_set_chartpart(&w->sel, &c.obj, GP_SERIES, 2);
+        for (s16 i = 0; i < r.blocks; i++) addblk(w, blk{i, 0, i, 0});
+        apmenuupdate();
+        EXPECT_TRUE(on(155));
+        EXPECT_EQ(on(156), r.needs);
+        EXPECT_TRUE(on(157) && !ticked(157));
+        EXPECT_EQ(ticked(160), r.type != GT_HIGHLOW);  // the second value axis, not for high-low
+        EXPECT_EQ(on(159), false);                     // explode: pies only
+        EXPECT_EQ(on(163), false);
+    }
+    // An axis part: scale, display and title items.
+    menu_reset();
+    numberedbar();
+    sswin *w = front("Main");
+    chartfixture c(GT_LINE);
+    axis &a = c.g.axes[AX_VALUE];
+    a.use = 1;
+    a.role = 2;
+    a.scale = SCALE_LOG;
+    a.display = 1;
+    a.title.source = blk{0, 0, 0, 0};
+    a.title.position = TB_LEFT;
+    a.title.angle = 1;
+    mk_set_chartpart(&w->sel, &c.obj, GP_AXIS, AX_VALUE);
+    addblk(w, blk{0, 0, 0, 0});
+    apmenuupdate();
+    EXPECT_TRUE(on(146));
+    EXPECT_TRUE(ticked(149) && on(147) && !ticked(147));
+    EXPECT_TRUE(ticked(151) && on(150) && !ticked(150));
+    EXPECT_TRUE(on(152) && on(153) && ticked(154));
+    // The same on a pie: the axis is not used.
+    c.g.graftype = GT_PIE;
+    apmenuupdate();
+    EXPECT_FALSE(on(146));
+    EXPECT_FALSE(on(152));
+}
+
+TEST_F(MenuStateTest, ChartRulesOfThreeDimensionalTypes) {
+    struct row {
+        s16 type;
+        u16 surf, further;
+        std::vector<int> on, off;
+    };
+    const std::vector<row> rows = {
+        {5, 15, 0, {164, 195, 196, 197, 223, 116}, {165, 154}},
+        {GT_PIE3D, 15, 0, {164, 195, 197, 123}, {196, 223, 175, 224}},
+        {GT_WIREFRAME, 3, 0, {164, 165}, {195, 223, 175, 224, 172}},
+        {GT_SURFACE, 8, 0, {165, 195, 223, 197}, {196, 175}},
+        {GT_SURFACE, 9, 0, {196, 195}, {197}},
+        {GT_SURFACE, 5, 2, {175, 224, 195}, {196, 197}},
+        {GT_CONTOUR, 15, 2, {224}, {175, 164, 165}},
+    };
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.type);
+        menu_reset();
+        numberedbar();
+        sswin *w = front("Main");
+        chartfixture c(r.type);
+        c.g.three.surfflags = r.surf;
+        c.g.three.levelflags = r.further;
+        mk_set_object(&w->sel, &c.obj);
+        apmenuupdate();
+        for (int n : r.on) EXPECT_TRUE(on(n)) << n;
+        for (int n : r.off) EXPECT_FALSE(on(n)) << n;
+    }
+}
+
+TEST_F(MenuStateTest, SizeItemsFollowTheFontAndTheServersSizes) {
+    static u8 times[] = {5, 'T', 'i', 'm', 'e', 's'};
+    static lstr names[] = {times};
+    static u16 sizes[] = {10, 12};
+    static fontinforec info[] = {{2, sizes, 3}};
+    lstr *savednames = fontnames;
+    fontinforec *savedinfo = fontinfo;
+    u16 savedn = total_fonts;
+    fontnames = names;
+    fontinfo = info;
+    total_fonts = 1;
+    run("menu bar \"S\"");
+    run("menu findbar \"S\"");
+    run("menu list \"Size\"");
+    for (const char *t : {"10", "12 Point", "14"}) run(std::string("menu item \"") + t + "\" number 51 command \"c\"");
+    run("menu item \"Other\" number 52 command \"c\"");
+    run("menu showbar \"S\"");
+    front("Main");
+    defappfont.name = times;
+    defappfont.style = 0;
+    struct row {
+        u8 size;
+        bool ticked12, other_on;
+    };
+    for (const row &r : {row{12, true, true}, row{11, false, false}}) {
+        defappfont.size = r.size;
+        apmenuupdate();
+        const mnlist &l = showbar->lists[0];
+        EXPECT_TRUE(l.items[0].flags & MI_ENABLED) << int(r.size);
+        EXPECT_FALSE(l.items[0].flags & MI_TICKED);
+        EXPECT_EQ(bool(l.items[1].flags & MI_TICKED), r.ticked12);
+        EXPECT_TRUE(l.items[1].flags & MI_ENABLED);
+        EXPECT_FALSE(l.items[2].flags & MI_ENABLED);  // no 14-point face
+        EXPECT_TRUE(l.items[3].flags & MI_TICKED);     // 52 after the sizes
+        EXPECT_EQ(bool(l.items[3].flags & MI_ENABLED), r.other_on);
+    }
+    fontnames = savednames;
+    fontinfo = savedinfo;
+    total_fonts = savedn;
+}
+
+TEST_F(MenuStateTest, ATextFieldBeingEditedDecidesTheEditItems) {
+    numberedbar();
+    sswin *w = front("Main", blk{0, 0, 0, 0});
+    ctrl field{};
+    field.ctkind = CT_FIELD;
+    w->editing = &field.k.field;
+    clipws = nullptr;
+    apmenuupdate();
+    EXPECT_EQ(standin_controls_count("edgetset"), 1);  // asked for its font first
+    EXPECT_FALSE(on(176));
+    EXPECT_FALSE(on(204));   // a cell block, but nothing selected in the field
+    EXPECT_FALSE(on(177));
+    field.k.field.selend = 2;
+    apmenuupdate();
+    EXPECT_TRUE(on(176));
+    EXPECT_TRUE(on(204));
+    w->editing = nullptr;
 }
 
 }  // namespace
