@@ -151,6 +151,15 @@ struct graf {
     rctg datarect;   // inside the axes and their labels
     cellstyle labelstyle; // style of the data block's first cell
     s16 labelheight;      // ascent of its font in world units
+    // Not stored: the three-dimensional box of the last layout (world
+    // units; points y, x, z).
+    coor3d box3lo, box3hi; // box and label room
+    s32 scal3;             // text scale the layout settled on
+    s16 ext3y, ext3x, ext3z;
+    s16 base3;             // bottom of the base slab (0 or below)
+    s16 delx3, dely3;      // one division along x and y, at least 1
+    double delz3;          // world units per value unit
+    s16 nx3, ny3;          // divisions along x and y
 };
 
 // Chart types (graftype).
@@ -272,3 +281,15 @@ void grafgetset(graf *g, u16 part, s16 index, pen **p, brush **b, border **bd, f
                 marker **m, view3d **v);
 // Set by grafopts, taken by grafcmd's selection fix-up.
 extern u16 addseries, delseries;
+// ---- Services of the two-dimensional axes the box uses -------------------------
+
+// The label height of an axis (twips, stored in the axis).
+void axistsiz(graf *g, s16 axis);
+// The value at tick i (from 0 at the minimum).
+double axisposi(axis *a, s16 tick);
+// The label text and style of tick i.
+void axislabl(graf *g, axis *a, s16 tick, cellstyle *out, lstr text);
+// Distance from an axis line to its labels (twips).
+s16 axisloff(axis *a);
+// One selection knob at a point in world (world 1) or device units.
+void slctcoor(coor p, u16 show, u16 world);

@@ -214,7 +214,10 @@ s16 axe3_nseri;
 s16 axe3_rwm1, axe3_clm1;
 blk axe3_data{BLK_NONE, 0, 0, 0};
 
+void c3d_reset();
+
 void charts3_reset() {
+    c3d_reset();
     axe3_smod = 0;
     axe3_seri = nullptr;
     axe3_nseri = 0;

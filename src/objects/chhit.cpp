@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <vector>
 
 #include "controls/controls.h"
 #include "engine/sheet.h"
@@ -231,43 +232,44 @@ u16 chonseg(const coor *ring, coor p) {
     return 0;
 }
 
-u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 filled, u16 closed, const rctg *r, coor p) {
+u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 filled, u16 closed, coor p) {
     if (n <= 0 || !pts) return 0;
     if (n < 3) smooth = closed = 0;
     bool fc = filled && closed;
-    coor rel = mkcoor(chpix2rel(r->left, r->right, coor_h(p)), chpix2rel(r->top, r->bottom, coor_v(p)));
     if (!smooth && !fc) {
         for (s16 i = 0; i + 1 < n; i++)
-            if (plyonline(r, pts[i], pts[i + 1], p)) return 1;
-        return closed && plyonline(r, pts[n - 1], pts[0], p);
+            if (chonline(pts[i], pts[i + 1], p)) return 1;
+        return closed && chonline(pts[n - 1], pts[0], p);
     }
     if (!smooth) {
-        s16 count = chuintsct(pts[n - 1], pts[0], rel);
-        for (s16 i = 0; i + 1 < n; i++) count = s16(count + chuintsct(pts[i], pts[i + 1], rel));
+        s16 count = chuintsct(pts[n - 1], pts[0], p);
+        for (s16 i = 0; i + 1 < n; i++) count = s16(count + chuintsct(pts[i], pts[i + 1], p));
         return count & 1;
     }
     s16 segs = closed ? n : s16(n + 2);
     s16 count = 0;
     for (s16 i = 0; i < segs; i++) {
         coor ring[4];
-        for (s16 k = 0; k < 4; k++) {
-            coor q = pts[modcoor(s16(i + k - 2), n, closed)];
-            ring[k] = fc ? q : relpix(r, q);
-        }
+        for (s16 k = 0; k < 4; k++) ring[k] = pts[modcoor(s16(i + k - 2), n, closed)];
         if (!fc) {
             if (chonseg(ring, p)) return 1;
         } else {
-            count = s16(count + chintsct(ring, rel));
+            count = s16(count + chintsct(ring, p));
         }
     }
     return fc ? (count & 1) : 0;
 }
 
+// The polygon's points are mapped to pixels of its rectangle and tested
+// there (the mapping keeps the crossings of the relative form).
 u16 chonpoly(grlay *l, coor p) {
     const chart *o = l->obj;
+    s16 n = o->k.chpoly.npoints;
+    if (n <= 0 || !o->k.chpoly.points) return 0;
+    std::vector<coor> px(static_cast<size_t>(n));
+    for (s16 i = 0; i < n; i++) px[size_t(i)] = relpix(&l->pix, o->k.chpoly.points[i]);
     u16 f = o->k.chpoly.flags;
-    return onpoly(o->k.chpoly.points, o->k.chpoly.npoints, f & 2, drpattern(o->k.chpoly.fill.color) != 0, f & 1,
-                  &l->pix, p);
+    return onpoly(px.data(), n, f & 2, drpattern(o->k.chpoly.fill.color) != 0, f & 1, p);
 }
 
 // ---- Controls and objects ------------------------------------------------------------

@@ -193,7 +193,9 @@ u16 chinellipse(coor topleft, coor bottomright, coor p);
 u16 chonarc(grlay *l, coor p);
 s16 cheangle(coor topleft, coor bottomright, coor p);
 u16 chonpoly(grlay *l, coor p);
-u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 filled, u16 closed, const rctg *r, coor p);
+// Hit test of a polygon of n device points: near a segment, or, filled
+// and closed, inside it.
+u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 fill, u16 closed, coor pt);
 u16 plyonline(const rctg *r, coor a, coor b, coor p);
 // ring: four spline control points in pixels.
 u16 chonseg(const coor *ring, coor p);

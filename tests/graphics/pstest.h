@@ -1,11 +1,10 @@
 // Helpers of the PostScript driver tests: files and commands as text.
 #pragma once
-#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cstdio>
-#include <functional>
-#include <vector>
 #include <cstdlib>
+#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -32,46 +31,26 @@ inline std::string run(const std::string &cmd) {
     return out;
 }
 
-// Renders PostScript text with Ghostscript at 100 dpi (or dpi) on a w x h
-// page: the pixels as 0xRRGGBB, rows top down, and Ghostscript's messages.
-inline std::vector<long> render_ppm(const std::string &ps, int w, int h, std::string *messages, int dpi = 100) {
-    std::vector<long> px;
-    char dir[] = "/tmp/vxpsXXXXXX";
-    if (!mkdtemp(dir)) return px;
-    std::string d(dir);
-    std::ofstream(d + "/p.ps") << ps;
-    *messages = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r" + std::to_string(dpi) + " -g" + std::to_string(w) + "x" + std::to_string(h) +
-                    " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d + "/p.ps 2>&1");
-    std::ifstream in(d + "/p.ppm", std::ios::binary);
-    // The header's four words, with the comment lines Ghostscript adds.
-    std::vector<std::string> words;
-    while (words.size() < 4 && in) {
-        std::string t;
-        in >> t;
-        if (!t.empty() && t[0] == '#') {
-            std::getline(in, t);
-            continue;
-        }
-        words.push_back(t);
-    }
-    in.get();
-    int W = words.size() == 4 ? std::stoi(words[1]) : 0, H = words.size() == 4 ? std::stoi(words[2]) : 0;
-    for (int i = 0; i < W * H && in; i++) {
-        unsigned char c[3];
-        in.read(reinterpret_cast<char *>(c), 3);
-        px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
-    }
-    run("rm -rf " + d);
-    return px;
+// The last print file, as the fake print command below saw it.
+inline std::string &printed() {
+    static std::string s;
+    return s;
+}
+// A print command for the driver's run hook: keeps the file (its last
+// argument) in printed().
+inline int32_t keep_print(char *const argv[]) {
+    int n = 0;
+    while (argv[n]) n++;
+    printed() = slurp(argv[n - 1]);
+    return 0;
 }
 
-// Pixels as 0xRRGGBB, row by row.
+// Pixels as 0xRRGGBB, rows top down; white outside.
 struct image {
     int w = 0, h = 0;
     std::vector<long> px;
-    long at(int x, int y) const { return px[size_t(y * w + x)]; }
-    // Bounding box {left, top, right, bottom} of the pixels ink picks; all
-    // -1 when none.
+    long at(int x, int y) const { return x < 0 || y < 0 || x >= w || y >= h ? 0xFFFFFF : px[size_t(y * w + x)]; }
+    // Ink box {left, top, right, bottom} of the pixels that pass; all -1 when none.
     std::array<int, 4> box(const std::function<bool(long)> &ink) const {
         std::array<int, 4> b{-1, -1, -1, -1};
         for (int y = 0; y < h; y++)
@@ -85,8 +64,46 @@ struct image {
         return b;
     }
 };
-inline bool red(long c) { return (c >> 16 & 255) > 160 && (c >> 8 & 255) < 96 && (c & 255) < 96; }
-inline bool blue(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) < 96 && (c & 255) > 160; }
-inline bool green(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) > 100 && (c & 255) < 96; }
+
+// A print file rendered by Ghostscript at dpi into w x h pixels; err gets
+// what Ghostscript said.
+inline image render(const std::string &ps, int dpi, int w, int h, std::string *err = nullptr) {
+    image im;
+    char dir[] = "/tmp/vxpsrXXXXXX";
+    if (!mkdtemp(dir)) return im;
+    std::string d(dir);
+    std::ofstream(d + "/p.ps") << ps;
+    std::string said = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r" + std::to_string(dpi) + " -g" + std::to_string(w) +
+                           "x" + std::to_string(h) + " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d +
+                           "/p.ps 2>&1");
+    if (err) *err = said;
+    std::ifstream in(d + "/p.ppm", std::ios::binary);
+    // The header's four words, with the comment lines Ghostscript adds.
+    std::vector<std::string> words;
+    while (words.size() < 4 && in) {
+        std::string t;
+        in >> t;
+        if (!t.empty() && t[0] == '#') {
+            std::getline(in, t);
+            continue;
+        }
+        words.push_back(t);
+    }
+    in.get();
+    im.w = words.size() == 4 ? std::stoi(words[1]) : 0;
+    im.h = words.size() == 4 ? std::stoi(words[2]) : 0;
+    for (int i = 0; i < im.w * im.h && in; i++) {
+        unsigned char c[3];
+        in.read(reinterpret_cast<char *>(c), 3);
+        im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
+    }
+    run("rm -rf " + d);
+    return im;
+}
+
+// The pixels alone, rendered at 100 dpi.
+inline std::vector<long> render_ppm(const std::string &ps, int w, int h, std::string *messages) {
+    return render(ps, 100, w, h, messages).px;
+}
 
 }  // namespace pst

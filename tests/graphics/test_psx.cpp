@@ -25,22 +25,17 @@ namespace {
 uchar helv[] = "\x09helvetica";
 uchar helvps[] = "\x09Helvetica";
 const char *fonts[] = {"Helvetica", "Helvetica-Bold", "Symbol", nullptr};
-std::string printed;  // the last print file, as the fake command saw it
+std::string &printed = pst::printed();  // the last print file, as the fake command saw it
 s32 (*const default_run)(char *const argv[]) = ps_run_command;
 
-s32 keep_file(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    printed = pst::slurp(argv[n - 1]);
-    return 0;
-}
 using pst::run;
 
 
 using pst::image;
-using pst::red;
-using pst::blue;
-using pst::green;
+
+bool red(long c) { return (c >> 16 & 255) > 160 && (c >> 8 & 255) < 96 && (c & 255) < 96; }
+bool blue(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) < 96 && (c & 255) > 160; }
+bool green(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) > 100 && (c & 255) < 96; }
 
 class WinPS : public ::testing::Test {
 protected:
@@ -71,7 +66,7 @@ protected:
         printer_table = &printer;
         tot_printers = 1;
         printer_ind = 0;
-        ps_run_command = keep_file;
+        ps_run_command = pst::keep_print;
         printed.clear();
     }
     void TearDown() override {
@@ -100,10 +95,8 @@ protected:
         EXPECT_EQ(cerror, 0) << (scerrstr + 1);
         EXPECT_NE(printed, "");
         std::string err;
-        image im;
-        im.px = pst::render_ppm(printed, w, h, &err);
+        image im = pst::render(printed, 100, w, h, &err);
         EXPECT_EQ(err, "");
-        im.w = w, im.h = h;
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
     }
@@ -112,12 +105,7 @@ protected:
         u32 n = 1;
         f(&p.w, &n);
         XSync(display, False);
-        image im;
-        im.w = w, im.h = h;
-        XImage *x = XGetImage(display, p.pm, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-        for (int y = 0; y < h; y++)
-            for (int i = 0; i < w; i++) im.px.push_back(long(XGetPixel(x, i, y) & 0xFFFFFF));
-        XDestroyImage(x);
+        image im = gx::grab(p);
         return im;
     }
 };

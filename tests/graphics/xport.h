@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "graphics/pstest.h"
 #include "graphics/xdisplay.h"
 #include "shell/wind.h"
 
@@ -41,6 +42,17 @@ struct pixport {
     // Pixels of one row from x0 to x1 that are not white.
     int inked(int y, int x0, int x1);
 };
+
+// The pixport's pixels as 0xRRGGBB.
+inline pst::image grab(const pixport &p) {
+    pst::image im;
+    im.w = p.width, im.h = p.height;
+    XImage *x = XGetImage(display, p.pm, 0, 0, unsigned(p.width), unsigned(p.height), AllPlanes, ZPixmap);
+    for (int y = 0; y < p.height; y++)
+        for (int i = 0; i < p.width; i++) im.px.push_back(long(XGetPixel(x, i, y) & 0xFFFFFF));
+    XDestroyImage(x);
+    return im;
+}
 
 inline unsigned long requests() { return NextRequest(display); }
 

@@ -17,19 +17,11 @@
 namespace {
 
 using pst::image;
-using pst::red;
-using pst::blue;
-using pst::green;
+bool red(long c) { return (c >> 16 & 255) > 160 && (c >> 8 & 255) < 96 && (c & 255) < 96; }
+bool blue(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) < 96 && (c & 255) > 160; }
+bool green(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) > 100 && (c & 255) < 96; }
 bool magenta(long c) { return (c >> 16 & 255) > 160 && (c >> 8 & 255) < 96 && (c & 255) > 160; }
 bool cyan(long c) { return (c >> 16 & 255) < 96 && (c >> 8 & 255) > 160 && (c & 255) > 160; }
-
-std::string printed;
-s32 keep_file(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    printed = pst::slurp(argv[n - 1]);
-    return 0;
-}
 
 sswin *g_win;  // the window whose layout the page draws
 int g_scale = 1;
@@ -76,7 +68,7 @@ protected:
         tot_printers = 1;
         printer_ind = 0;
         default_run = ps_run_command;
-        ps_run_command = keep_file;
+        ps_run_command = pst::keep_print;
         g_win = w;
     }
     void TearDown() override {
@@ -97,13 +89,7 @@ protected:
         u32 n = 1;
         page(&p.w, &n);
         XSync(display, False);
-        image im;
-        im.w = wd, im.h = ht;
-        XImage *x = XGetImage(display, p.pm, 0, 0, unsigned(wd), unsigned(ht), AllPlanes, ZPixmap);
-        for (int y = 0; y < ht; y++)
-            for (int i = 0; i < wd; i++) im.px.push_back(long(XGetPixel(x, i, y) & 0xFFFFFF));
-        XDestroyImage(x);
-        return im;
+        return gx::grab(p);
     }
     image print(int wd, int ht, int dpi) {
         data[2] = 1;
@@ -112,13 +98,10 @@ protected:
         const s32 info[8] = {0, 0, ht - 1, wd - 1, 0, 0, ht - 1, wd - 1};
         memcpy(ps_prinfo, info, sizeof info);
         lastPage = 1;
-        printed.clear();
+        pst::printed().clear();
         PSPrint(&pw, page, 0, &pg, 1);
         lastPage = 32767;
-        std::string messages;
-        image im;
-        im.w = wd, im.h = ht;
-        im.px = pst::render_ppm(printed, wd, ht, &messages, dpi);
+        image im = pst::render(pst::printed(), dpi, wd, ht);
         EXPECT_EQ(int(im.px.size()), wd * ht);
         return im;
     }
