@@ -4,6 +4,7 @@
 //   Xvfb :9 -screen 0 1280x1024x24 -dpi 100 & DISPLAY=:9 build/x/bench_controls
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <vector>
 
 #include "controls/controls.h"
@@ -100,6 +101,47 @@ void BM_ScrollDrag100(benchmark::State &state) {
     CTRemove(&ctx, c);
 }
 BENCHMARK(BM_ScrollDrag100)->Unit(benchmark::kMicrosecond);
+// A list of 30000 names: filled, then scrolled row by row and by pages
+// through the painter, and a multiple-selection drag across 1000 items.
+void BM_List30000(benchmark::State &state) {
+    if (!start()) {
+        state.SkipWithError("no X server");
+        return;
+    }
+    benchport p;
+    g_port = &p;
+    g_place[0] = rctg{10, 10, 410, 210};
+    g_place[1] = rctg{0, 0, 799, 999};
+    for (auto _ : state) {
+        ctrl *c = CTAddListBox();
+        uchar label[16];
+        for (int i = 0; i < 30000; i++) {
+            label[0] = u8(snprintf(reinterpret_cast<char *>(label + 1), sizeof label - 1, "Name%05d", i));
+            ctadditem(c, label, 10);
+        }
+        CTPaint(c, g_place);
+        CTFixUp(c, &g_place[0]);
+        ListFixUp(c);
+        s16 rows = c->k.listbox.rows;
+        for (int i = 1; i <= 300; i++) putontop(c, s16(i), painter);
+        for (int i = 1; i <= 100; i++) putontop(c, s16(300 + i * rows), painter);
+        // The drag: from the top item down, scrolling below the list.
+        putontop(c, 0, painter);
+        c->k.listbox.flags |= 0x20;
+        ctctx ctx{};
+        ctx.painter = painter;
+        CTFixUp(c, &g_place[0]);
+        ListFixUp(c);
+        rctg r = c->k.listbox.items[0].r;
+        s16 x = s16(10 + (r.left + r.right) / 2);
+        CTMDown(&ctx, c, g_place, mkcoor(x, s16(10 + r.top + 2)), 0);
+        for (int i = 0; i < 1000 - rows; i++) CTMMove(&ctx, g_place, mkcoor(x, 430), 0x20);
+        CTMUp(&ctx, g_place, mkcoor(x, 430), 0);
+        XSync(display, False);
+        CTRemove(nullptr, c);
+    }
+}
+BENCHMARK(BM_List30000)->Unit(benchmark::kMillisecond);
 }  // namespace
 
 BENCHMARK_MAIN();

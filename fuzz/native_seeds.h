@@ -168,10 +168,10 @@ inline bytes firstversion(wsrec *ws) {
     b.insert(b.end(), r0.begin(), r0.end());
     for (u16 t = 1; t <= 2; t++) {
         head(b, t, 8, false, 0, true);
-        const szrun *r = t == 1 ? ws->colsz : ws->rowsz;
+        const sizerun *r = t == 1 ? ws->colsz : ws->rowsz;
         for (int i = 0; i < 2; i++) {
-            put16(b, r[i].last);
-            put16(b, r[i].size);
+            put16(b, u16(r[i].last));
+            put16(b, u16(r[i].twips));
         }
     }
     head(b, 3, 0, false, 0, true);

@@ -66,11 +66,11 @@ bool pname(const std::string &utf8, uchar *out) {
     return true;
 }
 
-std::string runs(const szrun *r, s16 n) {
+std::string runs(const sizerun *r, s16 n) {
     std::string s;
     for (s16 i = 0; r && i < n; i++) {
         if (i) s += ",";
-        s += std::to_string(s16(r[i].last)) + ":" + std::to_string(r[i].size);
+        s += std::to_string(s16(r[i].last)) + ":" + std::to_string(r[i].twips);
     }
     return s;
 }

@@ -171,9 +171,12 @@ struct ctrl {
             s16 dragoff;
         } scrollbar;     // kind 4
         struct {
-            double v[5];
-            u16 w[3];
-            u8 flags;
+            double v[5];     // value, minimum, maximum, step, span
+            u16 w[3];        // major ticks, minor ticks, label format
+            u8 flags;        // 1 vertical, 2 thumb dragged
+            rctg track, thumb, scale;  // run-time geometry
+            s16 travel;
+            s16 dragoff;
         } slidebar;      // kind 5
         struct {
             double v[4];
@@ -189,15 +192,22 @@ struct ctrl {
             u8 flags;
             ctitem *items;
             ctrl *scrollbar;  // run-time: the list's own scroll bar, or null
+            rctg area;        // run-time: the rows
+            rctg sbr;         // run-time: the scroll bar's rectangle
+            s16 rows;         // run-time: visible rows
         } listbox;       // kind 7
         struct {
             u16 index;
             drcolor color;
+            coor gridtl, gridbr;  // run-time grid corners
+            coor cell;            // run-time cell width (h) and height (v)
         } colorpick;     // kind 8
         struct {
             u16 count;
-            u16 w[3];
+            u16 w[3];        // top item, selected item (-1 none), width limit
             ctitem *items;
+            rctg listarea, box, open;  // run-time geometry
+            s16 rows;
         } popdown;       // kind 9
         struct {
             lstr text;
@@ -206,6 +216,7 @@ struct ctrl {
         struct {
             drcolor c[2];
             u16 w;
+            coor cell;       // run-time cell size
         } pattpick;      // kind 12
         struct {
             drcolor c[2];
@@ -216,6 +227,8 @@ struct ctrl {
         struct {
             drcolor color;
             u16 w;
+            coor cell;       // run-time cell size
+            s16 symsize;     // run-time symbol size in twips
         } sympick;       // kind 14
     } k;
 };
@@ -509,3 +522,110 @@ void movethumb(ctrl *c, double change, ctpainter painter);
 void DownScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
 void MoveScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
 void UpScrollBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+
+// ---- Buttons, check boxes and radio groups --------------------------------------
+
+void ctfixbutton(ctrl *c);
+void ctpaintbutton(ctrl *c);
+void PaintButton(ctrl *c);
+void DownButton(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveButton(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpButton(ctrl *c, coor p, u16 mods, ctpainter painter);
+void PaintTextButton(ctrl *c);
+// A check item's state after a click.
+u16 changesel(u16 state);
+void DownCheck(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveCheck(ctrl *c, coor p, u16 mods, ctpainter painter);
+void drawcheck(ctrl *c);
+void PaintCheck(ctrl *c);
+// Mode 1 checks, 2 greys (three-state), 0 unchecks an item.
+void checkselect(ctrl *c, s16 item, ctpainter painter, u16 mode);
+void DownRadio(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveRadio(ctrl *c, coor p, u16 mods, ctpainter painter);
+void drawradio(ctrl *c);
+void PaintRadio(ctrl *c);
+void radioselect(ctrl *c, s16 item, ctpainter painter);
+
+// ---- Pickers --------------------------------------------------------------------
+
+void ColorFixUp(ctrl *c);
+void PaintColorPicker(ctrl *c);
+void drawclrborder(ctrl *c);
+void clrregbox(ctrl *c, s16 cell, u16 paint);
+void clrmiddle(ctrl *c, rctg r, u16 paint);
+void clrhilite(ctrl *c, s16 cell);
+void drawclrbox(ctrl *c);
+void DownMoveColorPicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpColorPicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+// Paints a colour sample in a modal dialog.
+void ctpntsample(s16 red, s16 green, s16 blue);
+void ctpntbars();
+void pattfixup(ctrl *c);
+void pattregbox(ctrl *c, s16 cell, u16 paint);
+void PaintPatternPicker(ctrl *c);
+void DownMovePatternPicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+void symfixup(ctrl *c);
+void symregbox(ctrl *c, s16 cell, u16 paint);
+void PaintSymbolPicker(ctrl *c);
+void DownMoveSymbolPicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+// Appends a line width (twips) to a line picker; 0 out of memory.
+u16 addlineitem(ctrl *c, s16 twips);
+void LineFixUp(ctrl *c);
+// A line's label: its width in points with two decimals and a blank.
+void ctlinelabel(u16 twips, uchar *out);
+void PaintLinePicker(ctrl *c);
+void drawlinebox(ctrl *c);
+void DownMoveLinePicker(ctrl *c, coor p, u16 mods, ctpainter painter);
+
+// ---- Slide bar ------------------------------------------------------------------
+
+void SlideFixUp(ctrl *c);
+// The label of major tick i (from the left, or from the top when vertical).
+void slidelabel(ctrl *c, s16 i, uchar *out);
+void PaintSlideBar(ctrl *c);
+void slidethumb(ctrl *c);
+void drawslidebar(ctrl *c);
+void DownSlideBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveSlideBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpSlideBar(ctrl *c, coor p, u16 mods, ctpainter painter);
+
+// ---- List box -------------------------------------------------------------------
+
+extern u16 list_index;  // the item a list paint function or scroll step takes
+ctrl *CTAddListBox();
+void ListFixUp(ctrl *c);
+void drawitem(ctrl *c);
+void drawitems(ctrl *c);
+void scrolllist(ctrl *c);
+void doscrollbar(ctrl *c, ctpainter painter);
+void dolistbox(ctrl *c, ctpainter painter);
+void PaintListBox(ctrl *c);
+void DownListBox(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MoveListBox(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpListBox(ctrl *c, coor p, u16 mods, ctpainter painter);
+// Mode 0 deselects, 1 selects, 2 makes the item the sole selection on top.
+void listboxselect(ctrl *c, s16 item, ctpainter painter, s16 mode);
+void lbcmditem(ctrl *c, s16 item, ctpainter painter);
+void putontop(ctrl *c, s16 item, ctpainter painter);
+s16 getlastpos(ctrl *c);
+void gettoppos(ctrl *c, s16 top);
+void listboxturnoff(ctrl *c, ctpainter painter);
+// The list sub-commands 70-79 (first byte the code); 1 done, 0 failed.
+// *paint is cleared when the control needs no repainting afterwards.
+u16 listboxcmd(u8 *cmd, ctrl *c, u16 *paint, ctpainter painter);
+
+// ---- Pop-down list --------------------------------------------------------------
+
+ctrl *CTAddPopDown();
+void PopFixUp(ctrl *c);
+void PaintPopDown(ctrl *c);
+void DrawPopDown(ctrl *c);
+void drawentry(ctrl *c);
+void paintuparrow(ctrl *c);
+void paintdownarrow(ctrl *c);
+s16 whereinlist(coor p, ctrl *c);
+void scrollpop(ctrl *c, u16 down, ctpainter painter);
+void PopInval(ctrl *c);
+void DownPopDown(ctrl *c, coor p, u16 mods, ctpainter painter);
+void MovePopDown(ctrl *c, coor p, u16 mods, ctpainter painter);
+void UpPopDown(ctrl *c, coor p, u16 mods, ctpainter painter);

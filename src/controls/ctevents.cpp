@@ -19,16 +19,26 @@ void fkey(ctrl *c, u16 k, u16 m, ctpainter f) { edkey(c, u8(k), m, f); }
 void fmovekey(ctrl *c, u16 k, u16 m, ctpainter f) { edmovekey(c, s16(k), m, f); }
 }  // namespace
 
-// Kinds fill their entries as their handlers land.
-const ctmousefn DownFuncs[15] = {nullptr, fdown, nullptr, nullptr, DownScrollBar};
-const ctmousefn UpFuncs[15] = {nullptr, nullptr, nullptr, nullptr, UpScrollBar};
-const ctmousefn MoveFuncs[15] = {nullptr, fmove, nullptr, nullptr, MoveScrollBar};
+// The handlers of the kinds, by kind.
+const ctmousefn DownFuncs[15] = {DownButton,    fdown,   DownRadio,           DownCheck, DownScrollBar,
+                                 DownSlideBar,  nullptr, DownListBox,         DownMoveColorPicker,
+                                 DownPopDown,   nullptr, nullptr,             DownMovePatternPicker,
+                                 DownMoveLinePicker, DownMoveSymbolPicker};
+const ctmousefn UpFuncs[15] = {UpButton, nullptr, nullptr,       nullptr, UpScrollBar, UpSlideBar, nullptr,
+                               UpListBox, UpColorPicker, UpPopDown, nullptr, nullptr, nullptr, nullptr, nullptr};
+const ctmousefn MoveFuncs[15] = {MoveButton,    fmove,   MoveRadio,           MoveCheck, MoveScrollBar,
+                                 MoveSlideBar,  nullptr, MoveListBox,         DownMoveColorPicker,
+                                 MovePopDown,   nullptr, nullptr,             DownMovePatternPicker,
+                                 DownMoveLinePicker, DownMoveSymbolPicker};
 const ctkeyfn KeyFuncs[15] = {nullptr, fkey};
 const ctkeyfn MoveKeyFuncs[15] = {nullptr, fmovekey};
 const ctonefn RemoveFuncs[15] = {nullptr, eddispose, remctrlitems, remctrlitems, nullptr, nullptr, nullptr,
                                   RemoveListBox, nullptr, remctrlitems, nullptr, RemoveTextButton, nullptr,
                                   RemoveLinePicker, nullptr};
-const ctonefn PaintFuncs[15] = {nullptr, edpaint, nullptr, nullptr, PaintScrollBar};
+const ctonefn PaintFuncs[15] = {PaintButton,      edpaint,          PaintRadio,       PaintCheck,
+                                PaintScrollBar,   PaintSlideBar,    nullptr,          PaintListBox,
+                                PaintColorPicker, PaintPopDown,     nullptr,          PaintTextButton,
+                                PaintPatternPicker, PaintLinePicker, PaintSymbolPicker};
 
 static bool disabled(const ctrl *c) { return !c || (c->flags & (CTF_HIDDEN | CTF_INACTIVE | CTF_DIMMED)); }
 
@@ -39,10 +49,28 @@ static coor local(rctg *placement, coor p) {
 
 static bool inrect(const rctg &r, coor p) { return ctin(r, p); }
 
+// A pop-down's area from its list area's top-left corner to the corner
+// given, less the frame's bottom and right space.
+static bool inpopdown(ctrl *c, coor p, const rctg &to) {
+    rctg b{};
+    DQryBorderTotal(&c->frame, &b);
+    PopFixUp(c);
+    const rctg &l = c->k.popdown.listarea;
+    return inrect(rctg{l.top, l.left, s16(to.bottom - b.bottom), s16(to.right - b.right)}, p);
+}
+
 u16 mouseincontrol(ctrl *c, coor p) {
     if (disabled(c)) return 0;
-    if (c->ctkind == CT_BUTTON) return inrect(c->k.button.face, p);
-    return inrect(c->inner, p);
+    switch (c->ctkind) {
+    case CT_BUTTON: return inrect(c->k.button.face, p);
+    case CT_COLORPICKER:
+        ColorFixUp(c);
+        return inrect(ctrect(c->k.colorpick.gridtl, c->k.colorpick.gridbr), p);
+    case CT_POPDOWN:
+        PopFixUp(c);
+        return inpopdown(c, p, c->k.popdown.box);
+    default: return inrect(c->inner, p);
+    }
 }
 
 u16 mousestillincontrol(ctrl *c, coor p) {
@@ -55,6 +83,10 @@ u16 mousestillincontrol(ctrl *c, coor p) {
         r.bottom = s16(r.bottom + g);
         r.right = s16(r.right + g);
         return inrect(r, p);
+    }
+    if (c->ctkind == CT_POPDOWN && !disabled(c)) {
+        PopFixUp(c);
+        return inpopdown(c, p, c->k.popdown.open);
     }
     return mouseincontrol(c, p);
 }

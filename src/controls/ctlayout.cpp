@@ -250,7 +250,11 @@ u16 everyctrl(ctdrawfn fn, ctrl *c, ctrl *target, wind *w, rctg *placement) {
     default: break;
     }
     if (!inner || inner != target) return 0;
-    if (c->ctkind != CT_NUMBERWHEEL) {
+    if (c->ctkind == CT_LISTBOX) {
+        CTFixUp(c, &outer);
+        ListFixUp(c);
+        at = c->k.listbox.sbr;
+    } else if (c->ctkind == CT_FIELD) {
         // The own scroll bar's strip at the right of the inner rectangle.
         CTFixUp(c, &outer);
         at = c->inner;

@@ -96,7 +96,7 @@ void CTFixUp(ctrl *c, rctg *outer) {
         }
     }
     c->inner = r;
-    if (c->ctkind == CT_BUTTON) c->k.button.face = r;
+    if (c->ctkind == CT_BUTTON) ctfixbutton(c);
 }
 
 void draw_title(ctrl *c, rctg *r) {

@@ -31,3 +31,6 @@ brush ctsolidface(const ctrl *c);
 inline brush ctface(const ctrl *c) { return brush{c->frame.fill, c->frame.fillback}; }
 // Window kinds whose controls show their quick keys.
 bool ctdialogwindow();
+// Moves a thumb's pixels from old to now (along one axis) and fills what
+// the new place leaves of the old one with face.
+void ctmovethumb(const rctg &old, const rctg &now, bool vertical, const brush &face);

@@ -284,18 +284,6 @@ ctrl *CTAddSymbolPicker() {
     return c;
 }
 
-// Adds a line of that width to a line picker (lines grow by ten).
-static u16 addline(ctrl *c, u16 twips) {
-    u16 n = c->k.linepick.count;
-    if (n % 10 == 0 &&
-        !lbrealloc(&c->k.linepick.lines, u32(n) * sizeof(ctline), (u32(n) + 10) * sizeof(ctline)))
-        return 0;
-    c->k.linepick.lines[n].twips = twips;
-    c->k.linepick.lines[n].pixels = t2s(s16(twips), scrdpix());
-    c->k.linepick.count = u16(n + 1);
-    return 1;
-}
-
 // ---- Copy and removal -----------------------------------------------------------
 
 ctrl *ctcopy(ctrl *c) {
@@ -341,7 +329,7 @@ ctrl *ctcopy(ctrl *c) {
     case CT_LINEPICKER:
         d->k.linepick.lines = nullptr;
         d->k.linepick.count = 0;
-        for (u16 i = 0; ok && i < c->k.linepick.count; i++) ok = addline(d, c->k.linepick.lines[i].twips);
+        for (u16 i = 0; ok && i < c->k.linepick.count; i++) ok = addlineitem(d, s16(c->k.linepick.lines[i].twips));
         break;
     default: break;
     }

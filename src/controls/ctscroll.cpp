@@ -166,16 +166,19 @@ void setthumb(ctrl *c) {
     s16 start = thumbstart(c, delta);
     if (start == lo(c, old)) return;
     rctg now = span(c, start, s16(start + s.thumblen));
-    WNCopyRectangle(cttl(old), ctbr(old), cttl(now), ctbr(now));
-    // The part of the old thumb that the new one leaves uncovered.
-    rctg bare = old;
-    if (lo(c, now) > lo(c, old)) {
-        bare = span(c, lo(c, old), std::min(hi(c, old), s16(lo(c, now) - 1)));
-    } else {
-        bare = span(c, std::max(lo(c, old), s16(hi(c, now) + 1)), hi(c, old));
-    }
-    ctfill(bare, ctface(c));
+    ctmovethumb(old, now, vert(c), ctface(c));
     s.thumb = now;
+}
+
+void ctmovethumb(const rctg &old, const rctg &now, bool vertical, const brush &face) {
+    WNCopyRectangle(cttl(old), ctbr(old), cttl(now), ctbr(now));
+    rctg bare = old;
+    s16 &lo_ = vertical ? bare.top : bare.left, &hi_ = vertical ? bare.bottom : bare.right;
+    s16 olo = vertical ? old.top : old.left, ohi = vertical ? old.bottom : old.right;
+    s16 nlo = vertical ? now.top : now.left, nhi = vertical ? now.bottom : now.right;
+    if (nlo > olo) hi_ = std::min(ohi, s16(nlo - 1));
+    else lo_ = std::max(olo, s16(nhi + 1));
+    ctfill(bare, face);
 }
 
 void movethumb(ctrl *c, double change, ctpainter painter) {

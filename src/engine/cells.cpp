@@ -429,7 +429,9 @@ u16 grgettext(const blk *b, s16 roff, s16 coff, lstr out, grstyle *style) {
     getcell(ws, row, col);
     u16 hasvalue = cellkind(&aitem) >= CK_STEXT;
     if (hasvalue) {
-        format_item(ws, u16(ws->view[VIEW_FLAGS] | 0x100), out, row, col, 10);
+        uchar t[LSTR_BUF + 1];  // the display text and its NUL
+        format_item(ws, u16(ws->view[VIEW_FLAGS] | 0x100), t, row, col, 10);
+        memcpy(out, t, size_t(t[0]) + 1);
         if (printpagenr) ssputpage(out, printpagenr);
     }
     fillstyle(ws, style);

@@ -39,11 +39,11 @@ namespace {
 const uchar emptyname[1] = {0};
 
 // Copies n runs into a new table; 0 when memory ran out.
-u16 copyruns(szrun **to, const szrun *from, s16 n) {
+u16 copyruns(sizerun **to, const sizerun *from, s16 n) {
     if (!from || n <= 0) return 1;
-    *to = static_cast<szrun *>(erralloc(u32(n) * sizeof(szrun)));
+    *to = static_cast<sizerun *>(erralloc(u32(n) * sizeof(sizerun)));
     if (!*to) return 0;
-    memcpy(*to, from, size_t(n) * sizeof(szrun));
+    memcpy(*to, from, size_t(n) * sizeof(sizerun));
     return 1;
 }
 

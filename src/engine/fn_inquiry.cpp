@@ -134,11 +134,10 @@ void selsize(valrec *e, u16 sub) {
     mkblk *m = firstcells();
     wsrec *ws = psswin ? psswin->ws : nullptr;
     if (!m || !ws) return puterr(e, EV_NOSHEET);
-    const szrun *runs = sub == 131 ? ws->colsz : ws->rowsz;
+    const sizerun *runs = sub == 131 ? ws->colsz : ws->rowsz;
     s16 index = sub == 131 ? m->b.c1 : m->b.r1;
     if (index < 0) index = 0;
-    static_assert(sizeof(szrun) == sizeof(sizerun), "size runs share their layout");
-    pushdouble(e, ssrctwips(reinterpret_cast<const sizerun *>(runs), index));
+    pushdouble(e, ssrctwips(runs, index));
 }
 
 // Border marks over the selected cell blocks: one base-4 digit a side.

@@ -71,7 +71,7 @@ u16 prepare(wsrec *ws, s16 r1, s16 r2, s16 c1, s32 n) {
 
 // ---- Size runs -------------------------------------------------------------------
 
-void fixsizes(szrun *runs, s16 *count, s32 at, s32 disp, bool ins) {
+void fixsizes(sizerun *runs, s16 *count, s32 at, s32 disp, bool ins) {
     if (!runs || !count || *count <= 0) return;
     s32 m = disp < 0 ? -disp : disp;
     s32 n = *count, kept = n;
@@ -81,7 +81,7 @@ void fixsizes(szrun *runs, s16 *count, s32 at, s32 disp, bool ins) {
             if (last >= at) {
                 last += m;
                 if (last > LASTRC) last = LASTRC;
-                runs[i].last = u16(last);
+                runs[i].last = s16(last);
             }
             if (last == LASTRC) {
                 kept = i + 1;
@@ -92,7 +92,7 @@ void fixsizes(szrun *runs, s16 *count, s32 at, s32 disp, bool ins) {
         s32 stop = at + m - 1;  // last index of the stretch
         s32 w = 0;
         for (s32 i = 0; i < n; i++) {
-            szrun p = runs[i];
+            sizerun p = runs[i];
             s32 last = s16(p.last);
             runs[w] = p;
             if (last < at) {
@@ -105,7 +105,7 @@ void fixsizes(szrun *runs, s16 *count, s32 at, s32 disp, bool ins) {
             }
             // A run ending inside the stretch keeps its rows before it.
             last = last > stop ? last - m : at - 1;
-            runs[w].last = u16(last);
+            runs[w].last = s16(last);
             if (w == 0 || last > s16(runs[w - 1].last)) w++;
         }
         kept = w;

@@ -29,4 +29,4 @@ u16 make_deletion();
 // last 32767) for the insertion (ins) or deletion of m = |disp| indexes at
 // `at`. Indexes compare signed. The table is not reallocated; *count
 // becomes the pairs kept.
-void fixsizes(szrun *runs, s16 *count, s32 at, s32 disp, bool ins);
+void fixsizes(sizerun *runs, s16 *count, s32 at, s32 disp, bool ins);

@@ -51,8 +51,8 @@ u16 setdefaults(wsrec *ws) {
     if (!(ws->styles = static_cast<stylerec *>(erralloc(sizeof(stylerec))))) return 0;
     ws->nstyles = 1;
     if (!(ws->styles[0].fontname = stralloc(defappfont.name ? defappfont.name : emptystr))) return 0;
-    if (!(ws->colsz = static_cast<szrun *>(erralloc(2 * sizeof(szrun))))) return 0;
-    if (!(ws->rowsz = static_cast<szrun *>(erralloc(2 * sizeof(szrun))))) return 0;
+    if (!(ws->colsz = static_cast<sizerun *>(erralloc(2 * sizeof(sizerun))))) return 0;
+    if (!(ws->rowsz = static_cast<sizerun *>(erralloc(2 * sizeof(sizerun))))) return 0;
     stylerec *s0 = &ws->styles[0];
     s0->pattern = defbgbrush;
     s0->negcolour = redrgb;
@@ -69,10 +69,10 @@ u16 setdefaults(wsrec *ws) {
     ws->brkpen.color = drsetpattern(ws->brkpen.color, 7);
     ws->autocalc = 1;
     ws->nrowsz = ws->ncolsz = 2;
-    ws->colsz[0] = szrun{0xFFFF, 780};
-    ws->colsz[1] = szrun{LASTRC, 1480};
-    ws->rowsz[0] = szrun{0xFFFF, 300};
-    ws->rowsz[1] = szrun{LASTRC, 300};
+    ws->colsz[0] = sizerun{-1, 780};
+    ws->colsz[1] = sizerun{LASTRC, 1480};
+    ws->rowsz[0] = sizerun{-1, 300};
+    ws->rowsz[1] = sizerun{LASTRC, 300};
     ws->view[VIEW_FLAGS] = 0x0904;
     ws->pgframe = ws->header.frame = ws->footer.frame = defbgborder;
     ws->header.position = ws->footer.position = TB_CENTRED;
@@ -304,6 +304,8 @@ u16 ssfree_window(sswin *w) {
     if_free(&w->cols.ents);
     if_free(&w->rows.ents);
     if (psswin == w) psswin = nullptr;
+    if (curw == w) curw = nullptr;
+    if (curwin == &w->w) SSetPort(nullptr);
     vxfree(w);
     return 1;
 }

@@ -162,8 +162,8 @@ struct wsrec {
     ordblk **ords;
     szrun *sortkeys;    // {i16 offset, u16 ascending}
     extwsent *extws;
-    szrun *colsz;
-    szrun *rowsz;
+    sizerun *colsz;
+    sizerun *rowsz;
     szrun *brks;
     szrun *rowbrks, *colbrks;
     namerec **names;
@@ -187,6 +187,10 @@ struct wsrec {
     u32 serial;         // unique while the program runs; never 0
     u16 madefile;       // the bound file did not exist when the sheet was made
     struct formindex *formidx;  // lookup of the formula table by code (owned)
+    // Left by the print layout's measuring pass, in print pixels: the page
+    // length for non-title rows, the width for non-title columns, and the
+    // row and column grid widths.
+    s16 prmeasure[4];
     wsrec *next;
 };
 

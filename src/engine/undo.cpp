@@ -125,15 +125,15 @@ u16 undelete(wsrec *ws) {
     u16 ok = ssinfromundows();
     if (undows) {
         for (int rows = 0; rows < 2; rows++) {
-            szrun *from = rows ? undows->rowsz : undows->colsz;
+            sizerun *from = rows ? undows->rowsz : undows->colsz;
             s16 n = rows ? undows->nrowsz : undows->ncolsz;
-            szrun *copy = nullptr;
+            sizerun *copy = nullptr;
             if (from && n > 0) {
-                copy = static_cast<szrun *>(erralloc(u32(n) * sizeof(szrun)));
+                copy = static_cast<sizerun *>(erralloc(u32(n) * sizeof(sizerun)));
                 if (!copy) continue;  // the table stays as it is
-                memcpy(copy, from, size_t(n) * sizeof(szrun));
+                memcpy(copy, from, size_t(n) * sizeof(sizerun));
             }
-            szrun *&to = rows ? ws->rowsz : ws->colsz;
+            sizerun *&to = rows ? ws->rowsz : ws->colsz;
             if_free(&to);
             to = copy;
             (rows ? ws->nrowsz : ws->ncolsz) = copy ? n : 0;

@@ -677,22 +677,22 @@ void defpgbrk(u16 type, const u8 *b, u16 n) {
 
 // Appends {first - 1, old size} ... to a run table; records out of order
 // are ignored.
-bool addrun(szrun *&tab, s16 &count, s32 first, s32 last, u16 size) {
+bool addrun(sizerun *&tab, s16 &count, s32 first, s32 last, u16 size) {
     if (count < 1 || first < 0 || last < first || last >= LASTRC) return true;
-    const u16 stdsize = tab[count - 1].size;
+    const s16 stdsize = tab[count - 1].twips;
     s32 prevlast = count >= 2 ? tab[count - 2].last : -1;
     if (count >= 2 && s16(tab[count - 2].last) >= first) return true;  // out of order
     (void)prevlast;
-    szrun *t = static_cast<szrun *>(alloc(u32(count + 2) * sizeof(szrun)));
+    sizerun *t = static_cast<sizerun *>(alloc(u32(count + 2) * sizeof(sizerun)));
     if (!t) {
         no_more_memory();
         return false;
     }
-    memcpy(t, tab, size_t(count) * sizeof(szrun));
+    memcpy(t, tab, size_t(count) * sizeof(sizerun));
     s16 k = count;
-    t[k - 1].last = u16(first - 1);
+    t[k - 1].last = s16(first - 1);
     if (first - 1 < (k >= 2 ? s16(t[k - 2].last) + 1 : 0)) k--;  // the run would be empty
-    t[k++] = {u16(last), size};
+    t[k++] = {s16(last), s16(size)};
     t[k++] = {LASTRC, stdsize};
     if_free(&tab);
     tab = t;
@@ -891,7 +891,7 @@ bool rdbiffws() {
         case 0x0023: externname(b, n); break;
         case 0x0024: rewidhgt(type, b, n); break;
         case 0x0025:
-            if (n >= 2 && ws->nrowsz >= 1) ws->rowsz[ws->nrowsz - 1].size = rd16(b) & 0x7FFF;
+            if (n >= 2 && ws->nrowsz >= 1) ws->rowsz[ws->nrowsz - 1].twips = rd16(b) & 0x7FFF;
             break;
         case 0x0026: case 0x0027: case 0x0028: case 0x0029:
             if (n >= 8) {

@@ -200,22 +200,22 @@ u16 mscustparse(clstr picture, lstr result, drcolor *firstcolour, drcolor *secon
 
 u16 ssrewidth(const u16 *sizes, s16 last, u16 columns) {
     wsrec *ws = www;
-    szrun *old = columns ? ws->colsz : ws->rowsz;
+    sizerun *old = columns ? ws->colsz : ws->rowsz;
     s16 nold = columns ? ws->ncolsz : ws->nrowsz;
     if (!ws || !old || nold < 1) return 0;
     s32 n = last < 0 ? 0 : s32(last) + 1;
-    szrun *t = static_cast<szrun *>(erralloc(u32(n + 2) * sizeof(szrun)));
+    sizerun *t = static_cast<sizerun *>(erralloc(u32(n + 2) * sizeof(sizerun)));
     if (!t) return 0;
     s32 k = 0;
     t[k++] = old[0];
     for (s32 i = 0; i < n; i++) {
         while (i + 1 < n && sizes[i + 1] == sizes[i]) i++;
-        t[k++] = szrun{u16(i), sizes[i]};
+        t[k++] = sizerun{s16(i), s16(sizes[i])};
     }
     // The rest of the sheet keeps the table's standard size.
-    const u16 rest = nold > 1 ? old[nold - 1].size : (columns ? 1480 : 300);
-    if (k > 1 && t[k - 1].size == rest) t[k - 1].last = LASTRC;
-    else if (k == 1 || t[k - 1].last != LASTRC) t[k++] = szrun{LASTRC, rest};
+    const s16 rest = nold > 1 ? old[nold - 1].twips : (columns ? 1480 : 300);
+    if (k > 1 && t[k - 1].twips == rest) t[k - 1].last = LASTRC;
+    else if (k == 1 || t[k - 1].last != LASTRC) t[k++] = sizerun{LASTRC, rest};
     vxfree(old);
     if (columns) {
         ws->colsz = t;

@@ -527,7 +527,7 @@ void window1() {
     const u32 w = u32(rd16(b + 6)) * 144 + 2;
     const u16 width = u16(w > 65535 ? 65535 : w);
     for (u16 &x : lr->colw) x = width;
-    if (ws->ncolsz >= 1) ws->colsz[ws->ncolsz - 1].size = width;
+    if (ws->ncolsz >= 1) ws->colsz[ws->ncolsz - 1].twips = width;
     const u16 lc = rd16(b + 12), tr = rd16(b + 14);
     if (tr < LROWS && lc < LCOLS) {
         ws->view[8] = tr;
@@ -653,7 +653,7 @@ u16 ssrdlotusbytes(const u8 *data, u32 len) {
     r.ws = ws;
     r.data = data;
     r.len = len;
-    const u16 stdw = ws->ncolsz > 0 ? ws->colsz[ws->ncolsz - 1].size : 1480;
+    const u16 stdw = ws->ncolsz > 0 ? ws->colsz[ws->ncolsz - 1].twips : 1480;
     for (u16 &x : r.colw) x = stdw;
     lr = &r;
     ws->autocalc = 0;

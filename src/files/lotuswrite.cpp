@@ -74,7 +74,7 @@ u16 colchars(const wsrec *ws, s32 c) {
     u16 tw = 1480;
     for (s32 i = 1; i < ws->ncolsz; i++)
         if (ws->colsz[i].last >= c) {
-            tw = ws->colsz[i].size;
+            tw = ws->colsz[i].twips;
             break;
         }
     // Twips at 10 dots per inch, rounded to the nearest dot.

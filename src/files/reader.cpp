@@ -645,7 +645,7 @@ bool codeindexes(wsrec *ws, const u8 *code, u32 len) {
     return ok;
 }
 
-bool runsok(const szrun *r, s16 n) {
+bool runsok(const sizerun *r, s16 n) {
     if (n < 1 || !r) return false;
     s32 prev = -2;
     for (s16 i = 0; i < n; i++) {
@@ -657,12 +657,12 @@ bool runsok(const szrun *r, s16 n) {
 }
 
 // The default size runs of a new sheet.
-u16 defaultruns(szrun **slot, s16 *count, u16 heading, u16 size) {
+u16 defaultruns(sizerun **slot, s16 *count, s16 heading, s16 size) {
     if_free(slot);
     *count = 0;
-    if (!(*slot = static_cast<szrun *>(erralloc(2 * sizeof(szrun))))) return 0;
-    (*slot)[0] = szrun{0xFFFF, heading};
-    (*slot)[1] = szrun{LASTRC, size};
+    if (!(*slot = static_cast<sizerun *>(erralloc(2 * sizeof(sizerun))))) return 0;
+    (*slot)[0] = sizerun{-1, heading};
+    (*slot)[1] = sizerun{LASTRC, size};
     *count = 2;
     return 1;
 }

@@ -906,8 +906,8 @@ u16 ssrdsylk(slkreadline readline) {
     reader r;
     r.ws = ws;
     r.readline = readline;
-    r.stdwidth = ws->ncolsz > 0 ? ws->colsz[ws->ncolsz - 1].size : 1480;
-    r.stdheight = ws->nrowsz > 0 ? ws->rowsz[ws->nrowsz - 1].size : 300;
+    r.stdwidth = ws->ncolsz > 0 ? ws->colsz[ws->ncolsz - 1].twips : 1480;
+    r.stdheight = ws->nrowsz > 0 ? ws->rowsz[ws->nrowsz - 1].twips : 300;
     r.pendheight = 240;
     try {
         r.colw.assign(256, r.stdwidth);

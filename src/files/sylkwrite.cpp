@@ -573,7 +573,7 @@ u16 sswsylk(slkwriter writer) {
             if (first > limit) break;
             const s32 upto = last + 1 <= limit ? last + 1 : limit;
             ok = record("F;W" + std::to_string(first) + " " + std::to_string(upto) + " " +
-                        std::to_string(ws->colsz[i].size / 144));
+                        std::to_string(ws->colsz[i].twips / 144));
             prevlast = last;
             if (last + 1 > limit || last >= LASTRC) break;
         }
@@ -583,7 +583,7 @@ u16 sswsylk(slkwriter writer) {
         s32 prevlast = -1;
         for (s32 i = 1; i < ws->nrowsz && ok; i++) {
             const s32 last = ws->rowsz[i].last;
-            const u16 h = ws->rowsz[i].size;
+            const u16 h = ws->rowsz[i].twips;
             for (s32 r = prevlast + 1; r <= last && r <= lr && ok; r++)
                 ok = record("F;M" + std::to_string(h ? h + 20 : 0) + ";R" + std::to_string(r + 1));
             prevlast = last;

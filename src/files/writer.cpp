@@ -254,7 +254,7 @@ u16 writelist(chart *list) {
     return 1;
 }
 
-u16 writetwowords(u16 type, const szrun *table, s16 count) {
+u16 writetwowords(u16 type, const void *table, s16 count) {
     if (count < 0 || !table) count = 0;
     return fixout(type, table, &f_twowords, u16(count), 4u * u32(count));
 }

@@ -60,7 +60,6 @@ deflistent deflist[11] = {
     {&t_arc, 0},   {&t_oval, 0},  {&t_rect, 0}, {&t_poly, 0}, {&t_pict, 0},
 };
 chart *icon0poly = &t_icon0, *icon1poly = &t_icon1, *graphpoly = &t_graphpoly;
-u16 paintselecton = 1;
 rctg chctrlrect[2];
 s16 drawarrow = 540;
 
@@ -108,7 +107,6 @@ void objects_reset() {
                      &t_pict, &t_graphpoly})
         *t = chart{};
     for (auto &d : deflist) d.size = 0;
-    paintselecton = 1;
     chctrlrect[0] = chctrlrect[1] = rctg{};
     drawarrow = 540;
     objstate_reset();
@@ -126,12 +124,12 @@ void forsheetwins(wsrec *ws, void (*fn)(sswin *w, void *arg), void *arg) {
 
 namespace {
 void paintnew(sswin *w, void *arg) {
-    sswin *keep = psswin;
-    psswin = w;
+    sswin *keep = curw;
+    curw = w;
     SSetPort(&w->w);
     grlayout();
     grpaint(static_cast<chart *>(arg));
-    psswin = keep;
+    curw = keep;
 }
 }  // namespace
 
@@ -196,10 +194,10 @@ u16 chcreate(blk *anchor, u8 *fr, s16 kind, chart *source, s16 quiet) {
         grselo(o);
         ssinvalidate(www, 0, 0, 0, 0, 0x100, 0);
         ssupdatews(0);
-        sswin *keep = psswin;
+        sswin *keep = curw;
         forsheetwins(www, paintnew, o);
-        psswin = keep;
-        if (psswin) SSetPort(&psswin->w);
+        curw = keep;
+        if (curw) SSetPort(&curw->w);
     }
     return 1;
 }
@@ -210,7 +208,7 @@ u16 grcreate(blk *data, blk *anchor, u8 *fr) {
     if (!g) return 0;
     s32 rows = s32(data->r2) - data->r1, cols = s32(data->c2) - data->c1;
     if (rows > 0 && cols > 0 && (rows > 19 || cols > 19)) g->graftype = GT_WIREFRAME;
-    if (psswin) SSetPort(&psswin->w);
+    if (curw) SSetPort(&curw->w);
     grafcreate(g, data);
     chart src{};
     src.chkind = CHK_CHART;
@@ -462,8 +460,8 @@ void sspix2blk(coor tl, coor br, blk *b, u8 *fr) {
 }
 
 namespace {
-s16 hdpi() { return psswin ? psswin->w.port.zdpix : s16(96); }
-s16 vdpi() { return psswin ? psswin->w.port.zdpiy : s16(96); }
+s16 hdpi() { return curw ? curw->w.port.zdpix : s16(96); }
+s16 vdpi() { return curw ? curw->w.port.zdpiy : s16(96); }
 }  // namespace
 
 s16 sscol2twips(s16 col, u8 fr) { return d2t(hdpi(), sat16(sscol2pix(col, fr, 0))); }

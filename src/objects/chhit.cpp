@@ -16,12 +16,12 @@
 #include "sheetwin/sheetwin.h"
 
 namespace {
-s32 tolh() { return psswin ? psswin->knobw : 0; }
-s32 tolv() { return psswin ? psswin->knobh : 0; }
+s32 tolh() { return curw ? curw->knobw : 0; }
+s32 tolv() { return curw ? curw->knobh : 0; }
 }  // namespace
 
 void *grischart(coor p, s16 controlsonly) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!w) return nullptr;
     void *hit = nullptr;
     for (grlay *l = w->objlayout; l; l = l->next) {
@@ -36,7 +36,7 @@ void checkone(grlay *l, coor p, s16 mode, void **result) {
     if (!l || l->pane != 0 || !ptinrctg(p, &l->paint)) return;
     chart *o = l->obj;
     u16 k = o->chkind;
-    bool tool1 = psswin && psswin->tool == 1;
+    bool tool1 = curw && curw->tool == 1;
     if (!(k == CHK_CONTROL || k == CHK_GROUP || (mode == 0 && (!(o->flags & CHF_LOCKED) || tool1)))) return;
     bool hit = false;
     switch (k) {
@@ -291,7 +291,7 @@ rctg *chgrpctloc(chart *group, const rctg *pix, const rctg *paint, ctrl *c) {
 }
 
 rctg *grfindctrl(ctrl *c) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!w || !c) return nullptr;
     if (c == &w->editfield) return &w->editrect;
     for (grlay *l = w->objlayout; l; l = l->next) {
@@ -304,7 +304,7 @@ rctg *grfindctrl(ctrl *c) {
 }
 
 u16 grfindobject(ctrl *c) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!w || !w->ws || !c) return 0;
     for (chart *o = w->ws->objs; o; o = o->next) {
         if (o->chkind != CHK_CONTROL || o->k.control != c) continue;
@@ -319,7 +319,7 @@ u16 grfindobject(ctrl *c) {
 }
 
 void grselo(chart *o) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!w || !o) return;
     for (mkblk *m = &w->sel; m; m = m->next)
         if (m->kind == MK_OBJECT && m->g.obj == o) return;
@@ -339,8 +339,8 @@ u16 anchorrect(const chart *o, rctg *out) {
     return 1;
 }
 grlay *pane0(const chart *o) {
-    if (!psswin) return nullptr;
-    for (grlay *l = psswin->objlayout; l; l = l->next)
+    if (!curw) return nullptr;
+    for (grlay *l = curw->objlayout; l; l = l->next)
         if (l->obj == o && l->pane == 0) return l;
     return nullptr;
 }

@@ -53,14 +53,16 @@ grlay *newentry() {
     return static_cast<grlay *>(erralloc(sizeof(grlay)));
 }
 
+// A pane shows cells (a missing pane has no block: first row negative).
 bool panevisible(const sspane &p) {
-    return p.r.bottom >= p.r.top && p.r.right >= p.r.left && p.cells.r1 <= p.cells.r2 && p.cells.c1 <= p.cells.c2;
+    return p.r.bottom >= p.r.top && p.r.right >= p.r.left && p.cells.r1 >= 0 && p.cells.c1 >= 0 &&
+           p.cells.r1 <= p.cells.r2 && p.cells.c1 <= p.cells.c2;
 }
 
 }  // namespace
 
 void layone(chart *o, u16 pane) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!w || pane > 3 || !o) return;
     const sspane &p = w->panes[pane];
     if (!panevisible(p) || !meets(o->anchor, p.cells)) return;
@@ -82,7 +84,7 @@ void layone(chart *o, u16 pane) {
 }
 
 void grlayout() {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!w) return;
     g_pool = w->objlayout;
     w->objlayout = nullptr;
@@ -113,16 +115,16 @@ void ssgrlayout(wsrec *ws) {
     forsheetwins(
         ws,
         [](sswin *w, void *) {
-            sswin *keep = psswin;
-            psswin = w;
+            sswin *keep = curw;
+            curw = w;
             grlayout();
-            psswin = keep;
+            curw = keep;
         },
         nullptr);
 }
 
 void grlinkmkblks() {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!w) return;
     for (grlay *l = w->objlayout; l; l = l->next) l->sel = nullptr;
     for (mkblk *m = &w->sel; m; m = m->next) {
@@ -155,7 +157,7 @@ void linecorners(const chart *o, const rctg *r, coor *start, coor *end) {
 
 s16 penpixels(s16 twips) {
     if (twips <= 0) return 0;
-    return t2d(psswin ? psswin->w.port.zdpix : curwin->port.zdpix, twips);
+    return t2d(curw ? curw->w.port.zdpix : curwin->port.zdpix, twips);
 }
 
 s16 modcoor(s16 i, s16 n, u16 closed) {
@@ -296,7 +298,7 @@ void drawchart(chart *o, const rctg *local) {
     rctg wr{0, 0, d2t(curwin->port.zdpiy, local->bottom), d2t(curwin->port.zdpix, local->right)};
     DSetViewport(vp);
     DSetWorld(wr, 0);
-    wsrec *ws = psswin ? psswin->ws : www;
+    wsrec *ws = curw ? curw->ws : www;
     if (ws && g->stamp != ws->changes) {
         chgrlayout(o, mkcoor(wr.left, wr.top), mkcoor(wr.right, wr.bottom), 1);
         DSetViewport(vp);
@@ -417,7 +419,7 @@ void chgrlayout(void *what, coor tl, coor br, s16 isobject) {
         DSetWorld(g->chartrect, 0);
         graflayout(g);
     }
-    wsrec *ws = psswin ? psswin->ws : www;
+    wsrec *ws = curw ? curw->ws : www;
     if (ws) g->stamp = ws->changes;
 }
 
@@ -432,14 +434,14 @@ void drawclipped(sswin *w, grlay *l, const rctg &clip) {
     DIntClipRectangle(clip);
     chartrend(l->obj, &l->pix);
     DRestoreClip();
-    psswin = w;
+    curw = w;
     SSetPort(&w->w);
 }
 
 }  // namespace
 
 void grpaint(chart *only) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!w) return;
     rctg upd = w->paintbounds;
     for (grlay *l = w->objlayout; l; l = l->next) {
@@ -510,7 +512,7 @@ template <class F> void eachknob(sswin *w, grlay *l, F fn) {
 }  // namespace
 
 void grsomeknobs(grlay *l, s16 show) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!painton || !paintselecton || !w || !l) return;
     bool locked = l->obj->flags & CHF_LOCKED;
     if (show) {
@@ -541,7 +543,7 @@ s16 chunk_in(s16 part) {
 }
 
 void chgrinvalknobs(rctg pix, rctg clip, graf *g, s16 piece, s16 show) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!painton || !paintselecton || !w || !g) return;
     rctg wr{0, 0, d2t(w->w.port.zdpiy, sat16(s32(pix.bottom) - pix.top)),
             d2t(w->w.port.zdpix, sat16(s32(pix.right) - pix.left))};
@@ -567,7 +569,7 @@ void chgrinvalknobs(rctg pix, rctg clip, graf *g, s16 piece, s16 show) {
 }
 
 void grknobs(s16 show, s16 forget) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!w) return;
     for (grlay *l = w->objlayout; l; l = l->next) {
         SSetPort(&w->w);
@@ -615,7 +617,7 @@ void invalone(sswin *v, void *arg) {
 }  // namespace
 
 void invalcharts(s16 whole) {
-    sswin *w = psswin;
+    sswin *w = curw;
     if (!painton || !w || !w->ws) return;
     invalctx c{w};
     forsheetwins(w->ws, invalone, &c);

@@ -100,12 +100,10 @@ extern deflistent deflist[11];
 extern chart *icon0poly, *icon1poly, *graphpoly;
 extern const coor icon0segs[13], icon1segs[5], graphsegs[12], polysegs[5];
 
-// Selection marks drawn; the rectangles of the control last hit in
-// control mode (pixel, paint).
-extern u16 paintselecton;
+// The rectangles of the control last hit in control mode (pixel, paint).
+// Selection marks are drawn while the window layer's paintselecton is on.
 extern rctg chctrlrect[2];
-// The state of this layer back to its start (tests): templates unfilled,
-// marks on.
+// The state of this layer back to its start (tests): templates unfilled.
 void objects_reset();
 
 // Memory size of an object of the kind: header and kind part.

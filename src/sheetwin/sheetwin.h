@@ -17,6 +17,7 @@ struct mnitem;
 struct linereader;
 struct stylerec;
 struct custfmt;
+struct szrun;
 
 // ---- Selection ----------------------------------------------------------------
 
@@ -96,6 +97,17 @@ struct axisrec {
 // Column width or row height in pixels in a window.
 typedef s16 (*ssizefunc)(sswin *w, s16 index);
 
+// A manual page-break slot: a page ends after this row, and after this
+// column; -2 an empty half. Stored as the sheet's two-word break table.
+struct pgbrk {
+    s16 row, col;
+};
+// An automatic break run: within it a page ends after every item whose
+// distance from the end of the previous run is a multiple of the period.
+struct brkrun {
+    s16 last, period;
+};
+
 // ---- The worksheet window record ------------------------------------------------
 
 // View flags (view state word 12): a set bit hides the part.
@@ -162,6 +174,7 @@ extern u16 painton;         // sheet painting on
 extern u16 sspntflags;
 extern u16 automove;        // edit bar's cursor move after an entry
 extern mkblk mkblk_work;    // the working copy of the current block ("mkblk")
+extern u16 paintselecton;   // selection highlighting on
 
 // ---- Repainting and layout --------------------------------------------------------
 
@@ -178,22 +191,92 @@ void sschangewinnr(sswin *w, u16 number);
 void winpos(const rctg *stored, rctg *out);
 void cpysswin();
 
-// ---- Geometry ---------------------------------------------------------------------
+// ---- Layout -------------------------------------------------------------------------
 
+// The four panes of a window, in sswin::panes.
+enum { PANE_SCROLL = 0, PANE_TITLECOLS = 1, PANE_TITLEROWS = 2, PANE_CORNER = 3 };
+// Flags of sslayout: 0x04 or 0x20 the general geometry; 0x04 the fixed
+// rows, 0x02 the first scrolled row, 0x01-0x04 the scrolling rows; 0x20,
+// 0x10, 0x08 the same for columns; 0x40 the object layout.
+enum { LAYOUT_FULL = 0x6D, LAYOUT_PICTURE = 0x2D, LAYOUT_MAXENTS = 256 };
+// Appends entries for first..last (32767: as far as the area goes); buf is
+// the caller's table of LAYOUT_MAXENTS entries.
+void get_layout(sswin *w, axisrec *axis, s16 first, s16 last, axisent *buf, ssizefunc size, u16 rows,
+                u16 withbreaks);
+// Moves the entries out of the caller's buffer into a table of their own.
+void alloc_pspos(axisrec *axis);
+void get_first(sswin *w, axisrec *axis, ssizefunc size, s16 firstnontitle);
+// Tool column, edit bar and headings draw at 100 percent: push the port's
+// zoom and draw unzoomed (0 when the stack is full), pop it back, or pop
+// and take the window's own zoom.
+u16 sstoolscalefactor(sswin *w);
+void sspopscalefactor(sswin *w);
+void sswsscalefactor(sswin *w);
+// A push for the guard's lifetime.
+struct toolzoom {
+    sswin *w;
+    u16 pushed;
+    explicit toolzoom(sswin *win) : w(win), pushed(sstoolscalefactor(win)) {}
+    ~toolzoom() {
+        if (pushed) sspopscalefactor(w);
+    }
+    toolzoom(const toolzoom &) = delete;
+    toolzoom &operator=(const toolzoom &) = delete;
+};
+
+// ---- Painting -----------------------------------------------------------------------
+
+// Paint flags of a block: 0x01 lines, 0x20 vertical grid lines, 0x04 heading
+// texts, 0x100 cell contents, 0x105 fill first, 0x08 invalidate only.
+enum { PF_LINES = 0x01, PF_HEADTEXT = 0x04, PF_DEFER = 0x08, PF_VGRID = 0x20, PF_CELLS = 0x100, PF_FILL = 0x105 };
+// Paints a block (-1 the headings, 32767 the sheet's end) into the window.
+void sspaint(sswin *w, s16 r1, s16 r2, s16 c1, s16 c2, u16 flags);
+void sspainticon(sswin *w, s16 index, u16 erase);
+void sspaintnavigator(sswin *w, s16 first, s16 last);
+void sspaintediticon(sswin *w, s16 first, s16 last);
+// Fills of ssfillrect since the start (tests count them).
+extern u32 ssfillcount;
+
+// ---- Geometry ---------------------------------------------------------------------
+// Positions inside an item: 0 the grid line before it, 1 its first pixel,
+// 254 its last, 255 the grid line after it, values between proportional.
+// Functions without a window argument work on curw.
+
+extern sswin *curw;  // the window being painted or handled
+
+// Pixel of a position in a column or row; flags 1 (columns) or 2 (rows)
+// look inside the frozen titles.
 s32 sscol2pix(s16 column, u8 position, u16 flags);
 s32 ssrow2pix(s16 row, u8 position, u16 flags);
+s32 ssnr2pix(sswin *w, s16 index, u8 position, axisrec *axis, ssizefunc size, u16 fromtitles);
+// The item and position at a pixel; 1 when the pixel lies on the sheet.
 u16 sspix2nr(sswin *w, s32 pixel, u16 *index, u8 *position, axisrec *axis, ssizefunc size);
+u16 sspix2col(s32 x, s16 *col, u8 *position);
+u16 sspix2row(s32 y, s16 *row, u8 *position);
+// Pixels of a column or row: 0 only for a hidden one.
 s16 fetch_colsize(sswin *w, s16 column);
 s16 fetch_rowsize(sswin *w, s16 row);
+// Items first..last with their grid lines (hidden ones count nothing).
+s32 fetch_rangesize(sswin *w, u16 rows, s16 first, s16 last);
 s16 ssrctwips(const sizerun *runs, s16 index);
+// rows and columns pack first (low half) and last (high half); positions
+// hold the first-row, last-row, first-column and last-column bytes.
+void ssblk2lrctg(u32 rows, u32 columns, u32 positions, lrctg *out);
+s32 ssd2t(s16 resolution, s32 pixels);
+void ssrc2twips(s16 row, s16 column, u8 rowpos, u8 colpos, s32 out[2]);
+// Height (low half) and width (high half) in twips; 0xFFFF when too large.
 u32 ssblksize(u32 *out, u32 rows, u32 cols, u32 positions);
+void sslimrctg(rctg *r);
+// 1 when a page ends after the row (rows set) or column.
+u16 is_brk(wsrec *ws, s16 index, u16 rows, u16 screen);
+// One automatic break table from the axis's sizes (see sssetrcbrks).
+u16 setrcbrks(szrun **table, s16 *count, const sizerun *runs, s16 nruns, s16 grid, s16 res, s16 avail,
+              s16 areafirst, s16 arealast, s16 firstnontitle, const s16 *manual, s16 nmanual);
+// The resolution of the sheet's page record (72 without a printer block).
+s16 sspageres(const wsrec *ws);
+// Prints or measures the sheet through a temporary window (999 measures).
+u16 ssprintwindow(wsrec *ws, s16 code);
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom);
-// The cell and fraction 0-255 of a pixel position of the current window.
-u16 sspix2col(s32 x, s16 *col, u8 *fraction);
-u16 sspix2row(s32 y, s16 *row, u8 *fraction);
-// The pixel rectangle of the whole sheet in the current window, clamped to
-// +-32767.
-void sslimrctg(rctg *out);
 // Scrolls the window to its new first visible row and column.
 void scrollsswin(sswin *w, s16 code);
 
@@ -207,6 +290,9 @@ u16 ssaddmkblk(mkblk *list, mkblk *entry);
 void sseditblk(u16 showframe, u16 endpointing);
 void sseditchar(sswin *w, u16 ch, u16 mods, u16 move);
 void sslearnselection();
+// The display text of a cell into out (LSTR_BUF + 1 bytes: at most 255
+// characters and a NUL); the formatter's result bits (1 number, 2 negative,
+// 4 fill characters, 8 general).
 s16 format_item(wsrec *ws, u16 viewflags, lstr out, s16 row, s16 col, u16 general);
 
 // ---- Commands and handlers ------------------------------------------------------------

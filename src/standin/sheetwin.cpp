@@ -24,11 +24,9 @@ docfuncs ssdocfuncs = {};
 u16 time_to_save = 0;
 
 namespace {
-std::function<std::string(s16, s16)> g_format;
 bool g_makepicture = false;
 }  // namespace
 
-void standin_sheetwin_format(std::function<std::string(s16 row, s16 col)> fn) { g_format = std::move(fn); }
 void standin_sheetwin_makepicture(bool ok) { g_makepicture = ok; }
 
 void standin_sheetwin_reset() {
@@ -39,9 +37,7 @@ void standin_sheetwin_reset() {
     automove = 0;
     mkblk_work = {};
     time_to_save = 0;
-    g_format = nullptr;
     g_makepicture = false;
-    standin_sheetwin_blksize(0);
 }
 
 void ssinvalidate(wsrec *, s16 r1, s16 r2, s16 c1, s16 c2, u16 sf, u16 bf) {
@@ -51,8 +47,22 @@ void free_pntflags(wsrec *) { NOTE(free_pntflags); }
 void ssupdatews(u16 recalc) { NOTEA(ssupdatews, n(recalc)); }
 void wsinvalidate(wsrec *, u16 parts) { NOTEA(wsinvalidate, n(parts)); }
 void sscheckgrafref(chart *, blk *, blk *, wsrec *) { NOTE(sscheckgrafref); }
-void set_mkblks(blk *) { NOTE(set_mkblks); }
-void sslayout(sswin *, u16 flags) { NOTEA(sslayout, n(flags)); }
+// The marked cells of the block in the current window's sheet lose their
+// marks, as when they are queued for repaint; the note lists them ("r,c;").
+void set_mkblks(blk *b) {
+    std::string cells;
+    wsrec *ws = psswin ? psswin->ws : nullptr;
+    for (s32 r = b && b->r1 > 0 ? b->r1 : 0; b && ws && ws->rowtab && r <= b->r2 && r <= ws->lastrow; r++) {
+        rowrec *rp = ws->rowtab[r];
+        if (!rp) continue;
+        for (s32 c = b->c1 > rp->c1 ? b->c1 : rp->c1; c <= b->c2 && c <= rp->c2; c++) {
+            cellrec *x = rp->cell(s16(c));
+            if (x->marks & CM_MARKED) cells += n(r) + "," + n(c) + ";";
+            x->marks &= u8(~(CM_MARKED | CM_VISIBLE));
+        }
+    }
+    NOTEA(set_mkblks, cells);
+}
 void ws_total(wsrec *) { NOTE(ws_total); }
 void sssetscrollbar(sswin *) { NOTE(sssetscrollbar); }
 void sschangewinnr(sswin *w, u16 number) {
@@ -64,40 +74,6 @@ void winpos(const rctg *, rctg *out) {
     if (out) *out = rctg{40, 40, 440, 640};
 }
 void cpysswin() { NOTE(cpysswin); }
-s32 sscol2pix(s16 column, u8 position, u16 flags) {
-    NOTEA(sscol2pix, n(column) + "," + n(position) + "," + n(flags));
-    return s32(column) * 64 + position / 4;
-}
-s32 ssrow2pix(s16 row, u8 position, u16 flags) {
-    NOTEA(ssrow2pix, n(row) + "," + n(position) + "," + n(flags));
-    return s32(row) * 16 + position / 16;
-}
-u16 sspix2nr(sswin *, s32 pixel, u16 *index, u8 *position, axisrec *, ssizefunc) {
-    NOTEA(sspix2nr, n(pixel));
-    if (index) *index = 0;
-    if (position) *position = 0;
-    return 0;
-}
-s16 fetch_colsize(sswin *, s16 column) { NOTEA(fetch_colsize, n(column)); return 64; }
-s16 fetch_rowsize(sswin *, s16 row) { NOTEA(fetch_rowsize, n(row)); return 16; }
-s16 ssrctwips(const sizerun *runs, s16 index) {
-    NOTEA(ssrctwips, n(index));
-    // the run list ends with the run whose last index is 32767
-    for (const sizerun *r = runs; r; r++) {
-        if (index <= r->last) return r->twips;
-        if (r->last >= 32767) break;
-    }
-    return 0;
-}
-namespace {
-u32 g_blksize = 0;
-}
-void standin_sheetwin_blksize(u32 size) { g_blksize = size; }
-u32 ssblksize(u32 *out, u32, u32, u32) {
-    NOTE(ssblksize);
-    if (out) *out = g_blksize;
-    return g_blksize;
-}
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
     NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
                              n(long(positions)) + "," + n(atzoom) + (clippictws ? ",chart" : ""));
@@ -116,17 +92,6 @@ void ssunselect(sswin *) { NOTE(ssunselect); }
 void sseditblk(u16 a, u16 b) { NOTEA(sseditblk, n(a) + "," + n(b)); }
 void sseditchar(sswin *, u16 ch, u16 mods, u16 move) { NOTEA(sseditchar, n(ch) + "," + n(mods) + "," + n(move)); }
 void sslearnselection() { NOTE(sslearnselection); }
-s16 format_item(wsrec *, u16 flags, lstr out, s16 row, s16 col, u16 general) {
-    NOTEA(format_item, n(flags) + "," + n(row) + "," + n(col) + "," + n(general));
-    if (out) out[0] = 0;
-    if (g_format && out) {
-        std::string t = g_format(row, col);
-        if (t.size() > 255) t.resize(255);
-        out[0] = uchar(t.size());
-        memcpy(out + 1, t.data(), t.size());
-    }
-    return 0;
-}
 namespace {
 std::function<u16(u8 *, s16)> g_select;
 }
@@ -146,27 +111,6 @@ void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 // No worksheet window yet: its bars have nothing to scale.
 u16 sswin_scroll_view(wind *, u16, sbsheet *) { return 0; }
 
-void sssetrcbrks(wsrec *) { NOTE(sssetrcbrks); }
-
-// Pixels back to cells by the same plain geometry as sscol2pix/ssrow2pix.
-u16 sspix2col(s32 x, s16 *col, u8 *fraction) {
-    NOTEA(sspix2col, n(x));
-    if (x < 0) x = 0;
-    if (col) *col = s16(x / 64);
-    if (fraction) *fraction = u8((x % 64) * 4);
-    return 1;
-}
-u16 sspix2row(s32 y, s16 *row, u8 *fraction) {
-    NOTEA(sspix2row, n(y));
-    if (y < 0) y = 0;
-    if (row) *row = s16(y / 16);
-    if (fraction) *fraction = u8((y % 16) * 16);
-    return 1;
-}
-void sslimrctg(rctg *out) {
-    NOTE(sslimrctg);
-    if (out) *out = rctg{0, 0, 32767, 32767};
-}
 void scrollsswin(sswin *, s16 code) { NOTEA(scrollsswin, n(code)); }
 u16 ssaddmkblk(mkblk *list, mkblk *entry) {
     NOTE(ssaddmkblk);
@@ -186,3 +130,4 @@ u16 ssaddmkblk(mkblk *list, mkblk *entry) {
     tail->next = c;
     return 1;
 }
+u16 ssprintwindow(wsrec *, s16 code) { NOTEA(ssprintwindow, n(code)); return 1; }

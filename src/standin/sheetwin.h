@@ -7,13 +7,9 @@
 // Every service asked for, oldest first, e.g. "name(args)".
 const std::vector<std::string> &standin_sheetwin_calls();
 int standin_sheetwin_count(const std::string &name);
-// What ssblksize answers (both halves, rows high), until the reset.
-void standin_sheetwin_blksize(unsigned size);
 // What the select command does (vxcalc and tests set the selection with
 // it); without one it does nothing and answers 1. Kept by the reset.
 void standin_sheetwin_select_hook(std::function<unsigned short(unsigned char *, short)> fn);
 void standin_sheetwin_reset();
-// format_item answers the hook's text for each cell (empty without one).
-void standin_sheetwin_format(std::function<std::string(short row, short col)> fn);
 // ssmakepicture answers a picture (true) or fails (false, the default).
 void standin_sheetwin_makepicture(bool ok);

@@ -63,7 +63,6 @@ struct C3D : EngineTest {
         if_free(&g.series);
         clippictws = nullptr;
         loop_test_abort_after(-1);
-        standin_sheetwin_format(nullptr);
         charts_reset();
         graphics_reset();
         EngineTest::TearDown();
@@ -73,10 +72,6 @@ struct C3D : EngineTest {
         static int n = 0;
         ws = sheet(("Case" + std::to_string(++n)).c_str());
         clippictws = ws;
-    }
-    // Cell texts as the sheet window shows them: "Title" in row 5.
-    static void titles() {
-        standin_sheetwin_format([](short r, short) { return r == 5 ? std::string("Title") : std::string(); });
     }
     static void mapping() {
         DSetViewport(rctg{0, 0, 479, 639});
@@ -242,7 +237,6 @@ TEST_F(C3D, ZeroLabelHeightAndScaleCountAsOne) {
 TEST_F(C3D, LongValueTitleGrowsTheBoxBelowAndAbove) {
     fill(2, 2, [](s16 r, s16 c) { return r + c + 1; });
     ASSERT_TRUE(text(ws, 5, 0, "Value"));
-    titles();
     ws->styles[0].points = 100;  // a padding longer than the axis
     make(5, 2, 2);
     axis &va = g.axes[AX_VALUE];
@@ -714,7 +708,6 @@ TEST_F(C3D, SurfaceWithoutBoxFlagHasNoLabelPassesAndGridsAtTheSlab) {
 TEST_F(C3D, AxisPointsAndTitlesPick) {
     fill(2, 3, [](s16 r, s16 c) { return r + c + 1; });
     ASSERT_TRUE(text(ws, 5, 0, "Categories"));
-    titles();
     make(5, 2, 3);
     axis &ca = g.axes[AX_CATEGORY];
     ca.title.source = blk{5, 5, 0, 0};

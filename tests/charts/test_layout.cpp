@@ -183,10 +183,6 @@ protected:
         ASSERT_TRUE(gx::open());
         port = new gx::pixport(600, 400);
         port->w.port.portrect = rctg{0, 0, 399, 599};
-        standin_sheetwin_format([this](s16 r, s16 c) {
-            auto it = cells.find({r, c});
-            return it == cells.end() ? std::string() : it->second;
-        });
         clippictws = ws;
         charts_reset();
     }

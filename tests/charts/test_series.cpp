@@ -127,8 +127,6 @@ u16 record(blk *b) {
 TEST_F(Series, NamesAndTheReferenceWalk) {
     wsrec *ws = sheet();
     clippictws = ws;
-    // The sheet window formats cells; here a cell's text is its place.
-    standin_sheetwin_format([](short r, short c) { return "r" + std::to_string(r) + "c" + std::to_string(c); });
     // Names in column 0, values in columns 1-3 of rows 1-2; high-low names in row 0.
     ASSERT_TRUE(text(ws, 1, 0, "north"));
     ASSERT_TRUE(text(ws, 2, 0, "south"));
@@ -145,7 +143,7 @@ TEST_F(Series, NamesAndTheReferenceWalk) {
     uchar t[LSTR_BUF];
     grstyle st{};
     ASSERT_EQ(graftext(&n, 0, t, &st), 1);
-    EXPECT_EQ(S(t), "r2c0");
+    EXPECT_EQ(S(t), "south");
 
     double v = -1;
     EXPECT_EQ(grafvalu(&g.series[0].range1, 2, &v), 1);

@@ -143,14 +143,13 @@ TEST_F(WinCtPaint, FramesResponsesAndDimming) {
     CTPaint(c, place);
     EXPECT_EQ(port3.at(50, 25), WHITE);
     CTRemove(nullptr, c);
-    // A dimmed Button is not greyed by the frame painter.
+    // A dimmed Button greys only its caption, not the whole control.
     gx::pixport port4(120, 60);
-    SSetBrush(drsetpattern(blackrgb, 1), blackrgb);
-    DFillRectangle(rctg{0, 0, 59, 119});
     ctrl *b = CTAddButton(L("OK"));
     b->flags |= CTF_DIMMED;
     CTPaint(b, place);
-    EXPECT_EQ(colours(port4, rctg{15, 15, 35, 95}), std::set<long>{BLACK});
+    EXPECT_EQ(colours(port4, rctg{20, 20, 30, 35}).count(WHITE), 0u);  // beside the caption
+    EXPECT_EQ(colours(port4, rctg{18, 45, 32, 65}).count(WHITE), 1u);  // over it
     CTRemove(nullptr, b);
 }
 
@@ -165,7 +164,8 @@ TEST_F(WinCtPaint, SplitFrameLeavesTheScrollBarStrip) {
     s16 strip = s16(scaleit(5) + t2d(curwin->port.zdpix, 340));
     EXPECT_EQ(port.at(0, 30), 0x0000FF);               // left edge of the frame
     EXPECT_EQ(port.at(190 - strip, 30), 0x0000FF);     // right edge before the strip
-    EXPECT_EQ(port.at(190, 30), RED);                  // the strip is filled, not framed
+    EXPECT_EQ(port.at(190 - strip + 2, 30), RED);      // the gap before the bar is face
+    EXPECT_EQ(port.at(190, 30), 0x0000FF);             // the bar, framed like the list
     CTRemove(nullptr, l);
 }
 

@@ -18,7 +18,7 @@
 #include "formula_util.h"
 #include "lib/dates.h"
 #include "shell/appinit.h"
-#include "window_util.h"
+#include "support/window_util.h"
 
 class ClipTest : public FormulaTest {
 protected:
@@ -32,11 +32,7 @@ protected:
     }
     void TearDown() override {
         FormulaTest::TearDown();  // the checks run while the windows still exist
-        for (sswin *w : windows) {
-            free_mkblks(&w->sel);
-            grlayfree(w);
-            vxfree(w);
-        }
+        for (sswin *w : windows) ssfree_window(w);
         windows.clear();
         psswin = nullptr;
     }

@@ -63,8 +63,8 @@ inline std::string sheetdump(wsrec *ws) {
         s += buf;
     }
     s += "\nsizes:";
-    for (s16 i = 0; ws->rowsz && i < ws->nrowsz; i++) s += " r" + std::to_string(s16(ws->rowsz[i].last)) + "," + std::to_string(ws->rowsz[i].size);
-    for (s16 i = 0; ws->colsz && i < ws->ncolsz; i++) s += " c" + std::to_string(s16(ws->colsz[i].last)) + "," + std::to_string(ws->colsz[i].size);
+    for (s16 i = 0; ws->rowsz && i < ws->nrowsz; i++) s += " r" + std::to_string(s16(ws->rowsz[i].last)) + "," + std::to_string(ws->rowsz[i].twips);
+    for (s16 i = 0; ws->colsz && i < ws->ncolsz; i++) s += " c" + std::to_string(s16(ws->colsz[i].last)) + "," + std::to_string(ws->colsz[i].twips);
     s += "\n";
     return s;
 }

@@ -51,11 +51,6 @@ TEST_F(ClearTest, EveryReaderSeesClearedCellsAsEmpty) {
     ASSERT_EQ(sscopy(packrc(0, 3), packrc(0, 0), ws, packrc(0, 3), packrc(5, 5), ws, CT_ALL), 1);
     for (s16 r = 0; r <= 3; r++) EXPECT_EQ(shown(r, 5), "") << r;
     // The block as text: four empty cells.
-    int nonempty = 0;
-    standin_sheetwin_format([&](s16, s16) {
-        if (aitem.flags) nonempty++;
-        return std::string("?");
-    });
     std::string out;
     static std::string *sink;
     sink = &out;
@@ -64,8 +59,7 @@ TEST_F(ClearTest, EveryReaderSeesClearedCellsAsEmpty) {
                   return 1;
               }),
               1);
-    EXPECT_EQ(nonempty, 0);
-    EXPECT_EQ(out, "?\n?\n?\n?\n");
+    EXPECT_EQ(out, "\n\n\n\n");
     EXPECT_TRUE(vxcalc::matches_fresh(ws));
     // Undo brings everything back.
     ASSERT_EQ(undocmd(), 1);

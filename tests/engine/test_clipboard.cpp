@@ -173,16 +173,14 @@ TEST_F(Clipboard, BadArgumentsAndEmptySelections) {
 // ---- Handing over ----------------------------------------------------------------------
 
 TEST_F(Clipboard, TextOfTheCellsRowByRow) {
-    standin_sheetwin_format([](s16 r, s16 c) {
-        return cellkind(&aitem) == CK_EMPTY ? std::string() : "r" + std::to_string(r) + "c" + std::to_string(c);
-    });
+    auto place = [](s16 r, s16 c) { return "r" + std::to_string(r) + "c" + std::to_string(c); };
     for (s16 r = 0; r <= 1; r++)
-        for (s16 c = 0; c <= 1; c++) ASSERT_TRUE(text(ws, r, c, "x"));
+        for (s16 c = 0; c <= 1; c++) ASSERT_TRUE(text(ws, r, c, place(r, c).c_str()));
     select(blk{0, 1, 0, 1});
     ASSERT_EQ(copy(), 1);
     EXPECT_EQ(standin_shell_put_text(), "r0c0\tr0c1\nr1c0\tr1c1\n");
     // Whole columns end at the last used row.
-    ASSERT_TRUE(num(ws, 2, 1, 4));
+    ASSERT_TRUE(text(ws, 2, 1, "r2c1"));
     select(blk{0, LASTRC, 0, 1});
     ASSERT_EQ(copy(), 1);
     EXPECT_EQ(standin_shell_put_text(), "r0c0\tr0c1\nr1c0\tr1c1\n\tr2c1\n");
@@ -190,8 +188,8 @@ TEST_F(Clipboard, TextOfTheCellsRowByRow) {
 }
 
 TEST_F(Clipboard, StoppedOrShortTextPutsNothing) {
-    standin_sheetwin_format([](s16, s16) { return std::string(200, 'x'); });
-    for (s16 r = 0; r <= 39; r++) ASSERT_TRUE(num(ws, r, 0, r));
+    const std::string wide(200, 'x');
+    for (s16 r = 0; r <= 39; r++) ASSERT_TRUE(text(ws, r, 0, wide.c_str()));
     select(blk{0, 39, 0, 0});
     loop_test_abort_after(3);  // the abort key during the fourth row
     ASSERT_EQ(copy(), 1);
@@ -237,7 +235,6 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
         const std::string &call = standin_sheetwin_calls().back();
         EXPECT_EQ(call.find(",chart") != std::string::npos, k.ischart) << call;
         EXPECT_EQ(standin_shell_put_kind(), CB_PICTURE);
-        EXPECT_EQ(standin_sheetwin_count("format_item"), 0);
         EXPECT_EQ(clippictws, nullptr);  // cleared after the hand-over
     }
     free_mkblks(&psswin->sel);
@@ -282,19 +279,21 @@ TEST_F(Clipboard, SystemPictureBecomesAnObject) {
     select(cell(3, 2));
     ASSERT_EQ(paste(), 1);
     EXPECT_EQ(standin_sheetwin_count("ssunselect"), 1);
-    // A picture object, its top-left corner in the middle of the current cell.
+    // A picture object: from the middle of C4, 100 x 40 pixels of the
+    // 100-dpi window (columns of 103 and rows of 21 pixels with 1-pixel
+    // lines) end in D6.
     chart *o = ws->objs;
     ASSERT_NE(o, nullptr);
     EXPECT_EQ(o->chkind, CHK_PICTURE);
     EXPECT_EQ(o->anchor.r1, 3);
+    EXPECT_EQ(o->anchor.r2, 5);
     EXPECT_EQ(o->anchor.c1, 2);
+    EXPECT_EQ(o->anchor.c2, 3);
     EXPECT_EQ(o->topfrac, 128);
+    EXPECT_EQ(o->bottomfrac, 85);
     EXPECT_EQ(o->leftfrac, 128);
+    EXPECT_EQ(o->rightfrac, 119);
     EXPECT_NE(o->k.pict.body, nullptr);  // the picture passed to the object
-    // Where the picture's size ends in the window.
-    bool asked = false;
-    for (auto &c : standin_sheetwin_calls()) asked = asked || c == "sspix2nr(" + std::to_string(2 * 64 + 32 + 100) + ")";
-    EXPECT_TRUE(asked);
     // Nothing there: success, no change; another kind: failure.
     standin_shell_clipboard_kind(CB_NONE);
     std::string before = dump();

@@ -13,7 +13,7 @@
 #include "formula_util.h"
 #include "sheetwin/sheetwin.h"
 #include "vxcalc_util.h"
-#include "window_util.h"
+#include "support/window_util.h"
 
 namespace {
 
@@ -265,7 +265,7 @@ TEST_F(CopyTest, CopyRightSkipsAOneColumnBlock) {
     EXPECT_TRUE(vxcalc::matches_fresh(ws));
     free_mkblks(&w->sel);
     psswin = nullptr;
-    vxfree(w);
+    ssfree_window(w);
     expectok(ws);
 }
 

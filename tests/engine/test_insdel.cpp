@@ -17,26 +17,26 @@
 #include "formula_util.h"
 #include "sheetwin/sheetwin.h"
 #include "vxcalc_util.h"
-#include "window_util.h"
+#include "support/window_util.h"
 
 namespace {
 
 typedef std::vector<std::pair<int, int>> runs;
 
-runs getruns(const szrun *r, s16 n) {
+runs getruns(const sizerun *r, s16 n) {
     runs out;
-    for (s16 i = 0; i < n; i++) out.push_back({s16(r[i].last), r[i].size});
+    for (s16 i = 0; i < n; i++) out.push_back({s16(r[i].last), r[i].twips});
     return out;
 }
 
 class InsDelTest : public FormulaTest {
 protected:
     void setruns(bool rowsz, const runs &want) {
-        szrun *&t = rowsz ? ws->rowsz : ws->colsz;
+        sizerun *&t = rowsz ? ws->rowsz : ws->colsz;
         s16 &n = rowsz ? ws->nrowsz : ws->ncolsz;
         if_free(&t);
-        t = static_cast<szrun *>(erralloc(u32(want.size() * sizeof(szrun))));
-        for (size_t i = 0; i < want.size(); i++) t[i] = szrun{u16(want[i].first), u16(want[i].second)};
+        t = static_cast<sizerun *>(erralloc(u32(want.size() * sizeof(sizerun))));
+        for (size_t i = 0; i < want.size(); i++) t[i] = sizerun{s16(want[i].first), s16(want[i].second)};
         n = s16(want.size());
     }
     std::string dump() { return sheetdump(ws); }
@@ -66,8 +66,8 @@ TEST(FixSizes, InsertAndDelete) {
     };
     for (auto &k : cases) {
         SCOPED_TRACE(k.what);
-        szrun t[4];
-        for (int i = 0; i < 4; i++) t[i] = szrun{u16(heights[i].first), u16(heights[i].second)};
+        sizerun t[4];
+        for (int i = 0; i < 4; i++) t[i] = sizerun{s16(heights[i].first), s16(heights[i].second)};
         s16 n = 4;
         fixsizes(t, &n, k.at, k.ins ? k.m : -k.m, k.ins);
         EXPECT_EQ(getruns(t, n), k.want);
@@ -272,7 +272,7 @@ TEST_F(InsDelTest, TheCommandWorksOnOneCellBlock) {
     EXPECT_EQ(at(6, 0), 7);
     free_mkblks(&w->sel);
     psswin = nullptr;
-    vxfree(w);
+    ssfree_window(w);
     EXPECT_TRUE(vxcalc::matches_fresh(ws));
 }
 

@@ -13,7 +13,7 @@
 #include "engine_fixture.h"
 #include "objects/objects.h"
 #include "sheetwin/sheetwin.h"
-#include "window_util.h"
+#include "support/window_util.h"
 
 using RegionTest = EngineTest;
 
@@ -234,10 +234,8 @@ TEST_F(RegionTest, BlockAsText) {
     written.clear();
     fail_at = -1;
     EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 1);
-    // Four texts (the window stand-in formats as empty) with tab, line
-    // feed, tab, line feed.
-    EXPECT_EQ(written, "|\t||\n||\t||\n|");
-    EXPECT_EQ(standin_sheetwin_count("format_item"), 4);
+    // Four texts with tab, line feed, tab, line feed.
+    EXPECT_EQ(written, "0.00|\t|1.00|\n|2.00|\t|3.00|\n|");
 
     // A failed write ends with 0, as does an abort between rows.
     written.clear();
@@ -247,7 +245,7 @@ TEST_F(RegionTest, BlockAsText) {
     written.clear();
     loop_test_abort_after(0);
     EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 0);
-    EXPECT_EQ(written, "|\t||\n|");
+    EXPECT_EQ(written, "0.00|\t|1.00|\n|");
 
     L t("a\tb\nc\rd");
     sstabsafe(t);
@@ -302,7 +300,7 @@ TEST_F(RegionTest, SelectionBlocksAreWalkedAndRepainted) {
     EXPECT_FALSE(enclose1blk(&copy, &one));
 
     free_mkblks(&w->sel);
-    vxfree(w);
+    ssfree_window(w);
 }
 
 TEST_F(RegionTest, UndoRecordNamesTheSheetBySerial) {
@@ -378,7 +376,7 @@ TEST_F(RegionTest, SelectionIsCopiedIntoThePrivateUndoSheet) {
     EXPECT_EQ(u->refstyle, 0);
     EXPECT_EQ(u->view[VIEW_FLAGS], 0x0118);
     EXPECT_EQ(u->ncolsz, 2);
-    EXPECT_EQ(u->colsz[1].size, 1480);
+    EXPECT_EQ(u->colsz[1].twips, 1480);
     EXPECT_EQ(u->nstyles, 1);
     EXPECT_EQ(S(u->styles[0].fontname), S(ws->styles[0].fontname));
     EXPECT_EQ(u->header.source.r1, BLK_NONE);
@@ -402,7 +400,7 @@ TEST_F(RegionTest, SelectionIsCopiedIntoThePrivateUndoSheet) {
     psswin = nullptr;
     EXPECT_EQ(ssouttoundows(), 0);
     free_mkblks(&w->sel);
-    vxfree(w);
+    ssfree_window(w);
 }
 
 TEST_F(RegionTest, EnclosingBlockOfCellsAndObjects) {
@@ -466,5 +464,5 @@ TEST_F(RegionTest, DeletingKeepsTheDeletedCellsInTheUndoSheet) {
     expectok(undows);
     psswin = nullptr;
     free_mkblks(&w->sel);
-    vxfree(w);
+    ssfree_window(w);
 }

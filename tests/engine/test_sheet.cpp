@@ -22,7 +22,7 @@
 #include "sheetwin/sheetwin.h"
 #include "shell/resources.h"
 #include "shell/wind.h"
-#include "window_util.h"
+#include "support/window_util.h"
 #include "engine/reftext.h"
 #include "standin/record.h"
 
@@ -41,14 +41,14 @@ TEST_F(SheetTest, NewSheetDefaults) {
         {"style 0 uses", ws->styles[0].uses, 0},
         {"ncolsz", ws->ncolsz, 2},
         {"nrowsz", ws->nrowsz, 2},
-        {"heading column run", ws->colsz[0].last, 0xFFFF},
-        {"heading column width", ws->colsz[0].size, 780},
+        {"heading column run", ws->colsz[0].last, -1},
+        {"heading column width", ws->colsz[0].twips, 780},
         {"column run", ws->colsz[1].last, 32767},
-        {"column width", ws->colsz[1].size, 1480},
-        {"heading row run", ws->rowsz[0].last, 0xFFFF},
-        {"heading row height", ws->rowsz[0].size, 300},
+        {"column width", ws->colsz[1].twips, 1480},
+        {"heading row run", ws->rowsz[0].last, -1},
+        {"heading row height", ws->rowsz[0].twips, 300},
         {"row run", ws->rowsz[1].last, 32767},
-        {"row height", ws->rowsz[1].size, 300},
+        {"row height", ws->rowsz[1].twips, 300},
         {"refstyle", ws->refstyle, 1},
         {"autocalc", ws->autocalc, 1},
         {"display flags", ws->view[VIEW_FLAGS], 0x0904},

@@ -28,9 +28,9 @@ protected:
         ASSERT_EQ(ssrecalc(ws, nullptr), 1);
     }
     void setrowheights() {
-        const szrun runs[] = {{u16(-1), 300}, {4, 500}, {9, 700}, {32767, 300}};
+        const sizerun runs[] = {{-1, 300}, {4, 500}, {9, 700}, {32767, 300}};
         if_free(&ws->rowsz);
-        ws->rowsz = static_cast<szrun *>(erralloc(sizeof runs));
+        ws->rowsz = static_cast<sizerun *>(erralloc(sizeof runs));
         memcpy(ws->rowsz, runs, sizeof runs);
         ws->nrowsz = 4;
     }

@@ -56,7 +56,8 @@ TEST_F(OldFileTest, FirstVersionFileReadsAsTheCurrentForm) {
     ASSERT_EQ(ws->page.pgsize, 4);
     EXPECT_EQ(memcmp(ws->page.pgdata, "data", 4), 0);
     EXPECT_EQ(ws->ordstale, 1);
-    EXPECT_EQ(standin_sheetwin_count("sssetrcbrks"), 1);
+    // The automatic breaks were recomputed: the measuring pass was asked for.
+    EXPECT_EQ(standin_sheetwin_count("ssprintwindow"), 1);
     // Saved again, it is a current file.
     ASSERT_TRUE(save(ws, path("new.vxs")));
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(readbytes(path("new.vxs")).data()), 12), "VRLXVXSS0110");
@@ -461,7 +462,7 @@ TEST_F(DamagedTest, BadViewWordsBlocksAndRunsTakeTheDefaults) {
     EXPECT_EQ(ws->view[VIEW_TOOL], 0);
     EXPECT_EQ(ws->view[VIEW_CROW], 0);
     ASSERT_EQ(ws->ncolsz, 2);
-    EXPECT_EQ(ws->colsz[0].last, 0xFFFF);
+    EXPECT_EQ(ws->colsz[0].last, -1);
     EXPECT_EQ(ws->colsz[1].last, LASTRC);
-    EXPECT_EQ(ws->colsz[1].size, 1480);
+    EXPECT_EQ(ws->colsz[1].twips, 1480);
 }

@@ -110,7 +110,7 @@ TEST_F(ForeignFmtTest, SizeRuns) {
         www = w;
         ASSERT_TRUE(ssrewidth(k.sizes.data(), s16(k.sizes.size() - 1), 1));
         std::vector<std::pair<u16, u16>> got;
-        for (s16 i = 0; i < w->ncolsz; i++) got.push_back({w->colsz[i].last, w->colsz[i].size});
+        for (s16 i = 0; i < w->ncolsz; i++) got.push_back({w->colsz[i].last, w->colsz[i].twips});
         EXPECT_EQ(got, k.runs);
     }
     // Rows keep the sheet's standard height beyond the sizes given.
@@ -119,7 +119,7 @@ TEST_F(ForeignFmtTest, SizeRuns) {
     ASSERT_TRUE(ssrewidth(rows.data(), 1, 0));
     ASSERT_EQ(ws->nrowsz, 3);
     EXPECT_EQ(ws->rowsz[1].last, 0);
-    EXPECT_EQ(ws->rowsz[1].size, 280);
+    EXPECT_EQ(ws->rowsz[1].twips, 280);
     EXPECT_EQ(ws->rowsz[2].last, 32767);
-    EXPECT_EQ(ws->rowsz[2].size, 300);
+    EXPECT_EQ(ws->rowsz[2].twips, 300);
 }

@@ -53,12 +53,12 @@ protected:
     }
     u16 colwidth(s16 c) {
         for (s16 i = 1; i < ws->ncolsz; i++)
-            if (ws->colsz[i].last >= u16(c)) return ws->colsz[i].size;
+            if (ws->colsz[i].last >= s16(c)) return ws->colsz[i].twips;
         return 0;
     }
     u16 rowheight(s16 r) {
         for (s16 i = 1; i < ws->nrowsz; i++)
-            if (ws->rowsz[i].last >= u16(r)) return ws->rowsz[i].size;
+            if (ws->rowsz[i].last >= s16(r)) return ws->rowsz[i].twips;
         return 0;
     }
     void recalc() {
@@ -373,9 +373,9 @@ TEST_F(SylkTest, SelfRoundTrip) {
     ASSERT_TRUE(ssaddname(L("Block"), L("$A$1..$B$3")));
     ASSERT_TRUE(ssaddname(L("Cols"), L("$C$1..$D$32768")));
     ws->colsz[1].last = 2;
-    szrun extra[3] = {ws->colsz[0], {2, 2000}, {32767, 1480}};
+    sizerun extra[3] = {ws->colsz[0], {2, 2000}, {32767, 1480}};
     vxfree(ws->colsz);
-    ws->colsz = static_cast<szrun *>(alloc(sizeof extra));
+    ws->colsz = static_cast<sizerun *>(alloc(sizeof extra));
     memcpy(ws->colsz, extra, sizeof extra);
     ws->ncolsz = 3;
     recalc();

@@ -250,12 +250,12 @@ TEST_F(BiffTest, WidthsHeaderFooterNamesAndFormats) {
     r += format("\"x\"0") + formatcount(1) + format("\\$0");
     r += number(9, 0, 1, 0) + number(9, 1, 2, 1);
     ASSERT_EQ(read(sheetof(r)), 1);
-    const u16 stdw = ws->colsz[ws->ncolsz - 1].size;
+    const u16 stdw = ws->colsz[ws->ncolsz - 1].twips;
     ASSERT_EQ(ws->ncolsz, 4);
     EXPECT_EQ(ws->colsz[1].last, 1);
-    EXPECT_EQ(ws->colsz[1].size, stdw);
+    EXPECT_EQ(ws->colsz[1].twips, stdw);
     EXPECT_EQ(ws->colsz[2].last, 3);
-    EXPECT_EQ(ws->colsz[2].size, 1280);
+    EXPECT_EQ(ws->colsz[2].twips, 1280);
     EXPECT_EQ(val(10, 0), "Head");
     EXPECT_EQ(val(11, 0), "Foot");
     EXPECT_EQ(ws->header.source.r1, 10);
@@ -287,10 +287,11 @@ TEST_F(BiffTest, WindowAndPageBreaks) {
     EXPECT_TRUE(aitem.fmt & FMT_ZEROBLANK);
     EXPECT_EQ(ws->gridpen.color & 0xFFFFFF, 0x302010u);
     ASSERT_EQ(ws->nbrks, 2);
+    // Each half sorted on its own: the empty column half comes first.
     EXPECT_EQ(ws->brks[0].last, 4);
-    EXPECT_EQ(ws->brks[0].size, 2);
+    EXPECT_EQ(ws->brks[0].size, 0xFFFE);
     EXPECT_EQ(ws->brks[1].last, 8);
-    EXPECT_EQ(ws->brks[1].size, 0xFFFE);
+    EXPECT_EQ(ws->brks[1].size, 2);
 }
 
 TEST_F(BiffTest, FontsAndTextsByCodePage) {

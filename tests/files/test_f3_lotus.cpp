@@ -156,9 +156,9 @@ TEST_F(LotusTest, LabelsWidthsAndNames) {
     ec2wc(reinterpret_cast<uchar *>(&cafe[0]), 4);
     EXPECT_EQ(val(0, 3), cafe);
     // 9 characters: 1298 twips as the default, 1296 for column C's own.
-    EXPECT_EQ(ws->colsz[1].size, 1298);
+    EXPECT_EQ(ws->colsz[1].twips, 1298);
     EXPECT_EQ(ws->colsz[1].last, 1);
-    EXPECT_EQ(ws->colsz[2].size, 1296);
+    EXPECT_EQ(ws->colsz[2].twips, 1296);
     EXPECT_EQ(ws->colsz[2].last, 2);
     uchar nm[] = {8, 'S', 'A', 'L', 'E', 'S', '_', '9', '4', 0};
     const s16 k = find_name(nm, ws);

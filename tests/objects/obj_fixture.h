@@ -25,21 +25,23 @@
 #include "standin/controls.h"
 #include "standin/sheetwin.h"
 #include "support/recorder.h"
+#include "support/window_util.h"
+#include "engine/engine_fixture.h"
+#include "engine/formula_util.h"
 
 inline const drcolor BLACK = mkdrcolor(0, 0, 0, 1), WHITE = mkdrcolor(255, 255, 255, 1);
 
-class ObjTest : public ::testing::Test {
+// A sheet of the engine fixture and a laid-out window on it (1000 x 800
+// pixels at 100 dpi: columns of 103 and rows of 21 pixels with 1-pixel
+// lines), drawn through the recording driver.
+class ObjTest : public FormulaTest {
 protected:
-    wsrec *ws = nullptr;
     sswin *w = nullptr;
 
     void SetUp() override {
+        FormulaTest::SetUp();
         recorder_install();
         standin_charts_reset();
-        standin_sheetwin_reset();
-        standin_controls_reset();
-        reset_errors();
-        reset_event_state();
         blackrgb = BLACK;
         whitergb = WHITE;
         foreground = mkdrcolor(1, 2, 3, 0);
@@ -52,11 +54,10 @@ protected:
         defbgborder.frame = defpen;
         objects_reset();
         chinit();
-        ws = static_cast<wsrec *>(erralloc(sizeof(wsrec)));
         www = ws;
         w = window(ws);
         pwin = &w->w;
-        psswin = w;
+        psswin = curw = w;
         SSetPort(&w->w);
         recorder_clear();
     }
@@ -64,41 +65,32 @@ protected:
         for (wind *p = pwin; p;) {
             wind *n = p->next;
             sswin *s = reinterpret_cast<sswin *>(p);
-            free_mkblks(&s->sel);
-            grlayfree(s);
             XDestroyRegion(static_cast<Region>(s->w.updrgn));
-            vxfree(s);
+            s->w.updrgn = nullptr;
+            ssfree_window(s);
             p = n;
         }
         pwin = nullptr;
-        psswin = nullptr;
-        chfree(ws);
-        vxfree(ws);
-        www = nullptr;
+        psswin = curw = nullptr;
         vxfailalloc(-1);
-        reset_event_state();
+        loop_test_abort_after(-1);
+        FormulaTest::TearDown();
         objects_reset();
         graphics_reset();
     }
 
-    // A sheet window on s: 96 dpi, the main pane showing rows and columns
-    // 0-100 in 0..1000 pixels, the title panes empty; knobs of 4 pixels.
+    // A laid-out window on s, active, gathering invalidations in its region.
     static sswin *window(wsrec *s) {
-        sswin *v = static_cast<sswin *>(erralloc(sizeof(sswin)));
-        v->w.winkind = WKIND_SHEET;
-        v->w.port = recorder_port.port;
-        v->w.port.portrect = rctg{0, 0, 4000, 4000};
+        sswin *v = sheetwindow(s);
         v->w.wflags = WFLAG_ACTIVE;
         v->w.updrgn = XCreateRegion();
         v->w.updpending = 1;  // invalidations gather in the region only
-        v->ws = s;
-        v->knobw = v->knobh = 4;
-        v->area = sspane{rctg{0, 0, 1000, 1000}, blk{0, 100, 0, 100}};
-        v->panes[0] = v->area;
-        for (int i = 1; i < 4; i++) v->panes[i] = sspane{rctg{0, 0, -1, -1}, blk{1, 0, 1, 0}};
         v->paintbounds = rctg{0, 0, 4000, 4000};
+        v->knobw = t2d(v->w.port.zdpix, 60);  // the pick tolerance, 4 pixels
+        v->knobh = t2d(v->w.port.zdpiy, 60);
         return v;
     }
+    static s16 dpi() { return curw->w.port.zdpix; }
     // The pixel of a column or row edge as the window places it.
     static s16 cx(s16 col, u8 fr = 0) { return s16(sscol2pix(col, fr, 0)); }
     static s16 ry(s16 row, u8 fr = 0) { return s16(ssrow2pix(row, fr, 0)); }

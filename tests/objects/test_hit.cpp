@@ -9,7 +9,7 @@ coor P(s32 h, s32 v) { return mkcoor(s16(h), s16(v)); }
 }  // namespace
 
 TEST_F(ObjTest, PointsPerKindAndFill) {
-    // Every object covers rows 2-6 and columns 2-4: x 128..256, y 32..96.
+    // Every object covers rows 2-6 and columns 2-4.
     blk a{2, 6, 2, 4};
     s16 L = cx(2), R = cx(4), T = ry(2), B = ry(6), MX = s16((L + R) / 2), MY = s16((T + B) / 2);
     chart *hollow = obj(CHK_RECT, a);
@@ -115,13 +115,13 @@ TEST_F(ObjTest, FrontmostLockedGroupsAndControls) {
     EXPECT_EQ(r[1].top, ge->paint.top);
     EXPECT_EQ(grfindobject(&c), 0);  // not a top-level control
     ctrl top{};
-    chart *t = front(obj(CHK_CONTROL, blk{40, 42, 7, 9}));
+    chart *t = front(obj(CHK_CONTROL, blk{30, 32, 6, 7}));
     t->k.control = &top;
     grlayout();
     EXPECT_EQ(grfindctrl(&top), &entry(t)->pix);
     EXPECT_EQ(grfindobject(&top), 1);
-    EXPECT_EQ(w->rows.firstscrolled, 40);
-    EXPECT_EQ(w->cols.firstscrolled, 7);
+    EXPECT_EQ(w->rows.firstscrolled, 30);
+    EXPECT_EQ(w->cols.firstscrolled, 6);
     EXPECT_EQ(standin_sheetwin_calls().back(), "scrollsswin(9)");
     t->k.control = nullptr;
     button->k.control = nullptr;

@@ -8,10 +8,11 @@ namespace {
 
 // Four panes: title rows 0-4 above, title columns 0-2 at the left.
 void frozen(sswin *w) {
-    w->panes[0] = sspane{rctg{100, 300, 1000, 1000}, blk{5, 100, 3, 100}};
-    w->panes[1] = sspane{rctg{0, 300, 99, 1000}, blk{0, 4, 3, 100}};
-    w->panes[2] = sspane{rctg{100, 0, 1000, 299}, blk{5, 100, 0, 2}};
-    w->panes[3] = sspane{rctg{0, 0, 99, 299}, blk{0, 4, 0, 2}};
+    w->panes[PANE_SCROLL] = sspane{rctg{100, 300, 1000, 1000}, blk{5, 100, 3, 100}};
+    w->panes[PANE_TITLEROWS] = sspane{rctg{0, 300, 99, 1000}, blk{0, 4, 3, 100}};
+    w->panes[PANE_TITLECOLS] = sspane{rctg{100, 0, 1000, 299}, blk{5, 100, 0, 2}};
+    w->panes[PANE_CORNER] = sspane{rctg{0, 0, 99, 299}, blk{0, 4, 0, 2}};
+    w->area.cells = blk{0, 100, 0, 100};
 }
 
 int count(const std::string &slot) { return int(ObjTest_log(slot)); }
@@ -31,21 +32,21 @@ TEST_F(ObjTest, LayoutEntriesPerPaneBackToFront) {
     grlayout();
     std::vector<std::pair<chart *, u16>> got;
     for (grlay *l : entries()) got.push_back({l->obj, l->pane});
-    std::vector<std::pair<chart *, u16>> want = {{across, 1}, {across, 0}, {corner, 3},
+    std::vector<std::pair<chart *, u16>> want = {{across, 2}, {across, 0}, {corner, 3},
                                                  {corner, 1}, {corner, 2}, {corner, 0}};
     EXPECT_EQ(got, want);
     (void)away;
     // only the pane-0 entry takes part in the selection
     EXPECT_EQ(w->sel.g.lay, entry(across, 0));
     EXPECT_EQ(entry(across, 0)->sel, &w->sel);
-    EXPECT_EQ(entry(across, 1)->sel, nullptr);
+    EXPECT_EQ(entry(across, 2)->sel, nullptr);
     // pixel rectangle from the anchor, paint rectangle clipped to the pane
-    grlay *l = entry(across, 1);
-    EXPECT_EQ(l->pix.top, ry(2));
-    EXPECT_EQ(l->pix.left, cx(5));
-    EXPECT_EQ(l->pix.bottom, ry(7));
+    grlay *l = entry(across, 2);
+    EXPECT_EQ(l->pix.top, s16(ssrow2pix(2, 0, 2)));
+    EXPECT_EQ(l->pix.left, s16(sscol2pix(5, 0, 2)));
+    EXPECT_EQ(l->pix.bottom, s16(ssrow2pix(7, 0, 2)));
     EXPECT_EQ(l->paint.bottom, 99);
-    EXPECT_EQ(l->paint.top, ry(2) - 9);
+    EXPECT_EQ(l->paint.top, std::max<s16>(0, s16(l->pix.top - 9)));
     // a second layout reuses the entries
     std::vector<grlay *> before = entries();
     grlayout();
@@ -69,9 +70,9 @@ TEST_F(ObjTest, MarginsByKind) {
     rect->k.chrect.frame.width = 300;
     grlayout();
     auto grow = [&](chart *o) { return entry(o)->pix.left - entry(o)->paint.left; };
-    EXPECT_EQ(grow(line), t2d(96, 15) + 9);
-    EXPECT_EQ(grow(head), t2d(96, 165) + 9);
-    EXPECT_EQ(grow(arc), t2d(96, 150) + 9);
+    EXPECT_EQ(grow(line), t2d(dpi(), 15) + 9);
+    EXPECT_EQ(grow(head), t2d(dpi(), 165) + 9);
+    EXPECT_EQ(grow(arc), t2d(dpi(), 150) + 9);
     EXPECT_EQ(grow(rect), 9);
 }
 
@@ -116,14 +117,15 @@ TEST_F(ObjTest, HideMaskTable) {
 }
 
 TEST_F(ObjTest, LinesRunBetweenTheCornersTheirFlagsChoose) {
+    s16 W = s16(cx(3) - cx(1)), H = s16(ry(3) - ry(1));
     struct {
         u16 flags;
         coor from, to;
     } cases[] = {
-        {0, mkcoor(0, 0), mkcoor(128, 32)},
-        {1, mkcoor(128, 0), mkcoor(0, 32)},
-        {2, mkcoor(0, 32), mkcoor(128, 0)},
-        {3, mkcoor(128, 32), mkcoor(0, 0)},
+        {0, mkcoor(0, 0), mkcoor(W, H)},
+        {1, mkcoor(W, 0), mkcoor(0, H)},
+        {2, mkcoor(0, H), mkcoor(W, 0)},
+        {3, mkcoor(W, H), mkcoor(0, 0)},
     };
     chart *o = front(obj(CHK_LINE, blk{1, 3, 1, 3}));
     for (auto &k : cases) {
@@ -160,9 +162,9 @@ TEST_F(ObjTest, ArrowheadShape) {
     auto mv = log_of("SMoveTo"), ln = log_of("SLineTo");
     ASSERT_EQ(mv.size(), 1u);
     ASSERT_EQ(ln.size(), 6u);
-    EXPECT_EQ(mv[0], "SMoveTo(" + std::to_string(100 + t2d(96, -225)) + ",0)");
+    EXPECT_EQ(mv[0], "SMoveTo(" + std::to_string(100 + t2d(dpi(), -225)) + ",0)");
     EXPECT_EQ(ln[2], "SLineTo(100,0)");
-    EXPECT_EQ(ln[0], "SLineTo(" + std::to_string(100 + t2d(96, -315)) + "," + std::to_string(t2d(96, -90)) + ")");
+    EXPECT_EQ(ln[0], "SLineTo(" + std::to_string(100 + t2d(dpi(), -315)) + "," + std::to_string(t2d(dpi(), -90)) + ")");
     recorder_clear();
     chdrawarrow(540, mkcoor(5, 5), mkcoor(5, 5));
     EXPECT_TRUE(recorder_log().empty());
@@ -253,7 +255,10 @@ TEST_F(ObjTest, PolygonsMappedAndSmoothed) {
     p->k.chpoly.flags = 0;
     recorder_clear();
     grpaint(nullptr);
-    EXPECT_EQ(log_of("SLineTo"), (std::vector<std::string>{"SLineTo(128,0)", "SLineTo(64,32)"}));
+    s16 W = s16(cx(3) - cx(1)), H = s16(ry(3) - ry(1));
+    EXPECT_EQ(log_of("SLineTo"), (std::vector<std::string>{"SLineTo(" + std::to_string(W) + ",0)",
+                                                          "SLineTo(" + std::to_string((8191 * W + 8191) / 16383) + "," +
+                                                              std::to_string(H) + ")"}));
     // two points: one line whatever the flags; arrowheads on open ones only
     points(p, {mkcoor(0, 0), mkcoor(16383, 16383)});
     p->k.chpoly.flags = 3 | 0xC0;
@@ -295,8 +300,12 @@ TEST_F(ObjTest, GroupsDrawTheirMembersAndControlsTheirIcons) {
     grlayout();
     recorder_clear();
     grpaint(g);
-    EXPECT_EQ(log_of("SDrawOval").front(), "SDrawOval(0,0,16,64,3,0)");
-    EXPECT_EQ(log_of("SDrawRect").front().substr(0, 22), "SDrawRect(0,0,16,64,3,");
+    rctg ma, mb;
+    chfixgroup(&entry(g)->pix, &a->anchor, &ma);
+    chfixgroup(&entry(g)->pix, &b->anchor, &mb);
+    auto size = [](const rctg &r) { return std::to_string(r.bottom - r.top) + "," + std::to_string(r.right - r.left); };
+    EXPECT_EQ(log_of("SDrawOval").front(), "SDrawOval(0,0," + size(ma) + ",3,0)");
+    EXPECT_EQ(log_of("SDrawRect").front().rfind("SDrawRect(0,0," + size(mb) + ",", 0), 0u);
     recorder_clear();
     grpaint(icon);
     EXPECT_FALSE(recorder_log().empty());
@@ -306,7 +315,9 @@ TEST_F(ObjTest, GroupsDrawTheirMembersAndControlsTheirIcons) {
     recorder_clear();
     grpaint(place);
     // a frame and the stripes every 3 pixels from 4 below the top
-    EXPECT_EQ(count("SDrawRect"), 1 + 10);
+    int h = ry(12) - ry(10), stripes = 0;
+    for (int y = 4; y < h; y += 3) stripes++;
+    EXPECT_EQ(count("SDrawRect"), 1 + stripes);
     button->k.control = nullptr;
 }
 
@@ -340,8 +351,8 @@ TEST_F(ObjTest, ChartPiecesByTheirRoutines) {
     ws->changes = 3;
     grpaint(whole);
     EXPECT_EQ(g2->stamp, 3);
-    EXPECT_EQ(g2->chartrect.bottom, d2t(96, 32));
-    EXPECT_EQ(g2->chartrect.right, d2t(96, 128));
+    EXPECT_EQ(g2->chartrect.bottom, d2t(dpi(), s16(ry(3) - ry(1))));
+    EXPECT_EQ(g2->chartrect.right, d2t(dpi(), s16(cx(3) - cx(1))));
     g2->chartrect = rctg{};
     grpaint(whole);  // current: drawn from its last layout
     EXPECT_EQ(g2->chartrect.right, 0);

@@ -111,27 +111,27 @@ TEST_F(WinObjPrint, ScreenAndPrintAgreeAtBothResolutions) {
     if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
     // Title panes frozen: the rectangle lies across the title rows and the
     // scrolling rows and shows in both panes.
-    w->panes[0] = sspane{rctg{48, 0, 400, 400}, blk{3, 100, 0, 100}};
-    w->panes[1] = sspane{rctg{0, 0, 47, 400}, blk{0, 2, 0, 100}};
+    w->panes[PANE_SCROLL] = sspane{rctg{s16(ry(3)), 0, 400, 400}, blk{3, 100, 0, 100}};
+    w->panes[PANE_TITLEROWS] = sspane{rctg{0, 0, s16(ry(3) - 1), 400}, blk{0, 2, 0, 100}};
     chart *rect = front(obj(CHK_RECT, blk{1, 6, 0, 1}));
     rect->k.chrect.fill = mkdrcolor(255, 0, 0, 1);
     rect->k.chrect.frame.width = 0;
     rect->k.chrect.fillback = 0xFFFFFF;  // no frame
-    chart *oval = front(obj(CHK_OVAL, blk{8, 14, 2, 3}));
+    chart *oval = front(obj(CHK_OVAL, blk{8, 12, 2, 3}));
     oval->k.choval.fill = brush{drsetpattern(WHITE, 0), WHITE};
     oval->k.choval.line = pen{mkdrcolor(0, 0, 255, 1), WHITE, 45};
-    chart *line = front(obj(CHK_LINE, blk{16, 20, 0, 2}));
+    chart *line = front(obj(CHK_LINE, blk{13, 16, 0, 2}));
     line->k.chline.line = pen{mkdrcolor(0, 160, 0, 1), WHITE, 30};
-    chart *poly = front(obj(CHK_POLYGON, blk{3, 8, 3, 5}));
+    chart *poly = front(obj(CHK_POLYGON, blk{1, 6, 2, 3}));
     points(poly, {mkcoor(0, 0), mkcoor(16383, 0), mkcoor(8191, 16383)});
     poly->k.chpoly.flags = 1;
     poly->k.chpoly.fill = brush{mkdrcolor(255, 0, 255, 1), WHITE};
     poly->k.chpoly.line = pen{drsetpattern(BLACK, 0), WHITE, 0};
-    chart *arc = front(obj(CHK_ARC, blk{16, 22, 4, 5}));
+    chart *arc = front(obj(CHK_ARC, blk{8, 12, 0, 1}));
     arc->k.charc.fill = brush{mkdrcolor(0, 255, 255, 1), WHITE};
     arc->k.charc.line = pen{drsetpattern(BLACK, 0), WHITE, 0};
     grlayout();
-    ASSERT_NE(entry(rect, 1), nullptr);
+    ASSERT_NE(entry(rect, PANE_TITLEROWS), nullptr);
     ASSERT_NE(entry(rect, 0), nullptr);
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
@@ -146,7 +146,7 @@ TEST_F(WinObjPrint, ScreenAndPrintAgreeAtBothResolutions) {
             for (int i = 0; i < 4; i++) EXPECT_NEAR(sa[size_t(i)], sb[size_t(i)], 2 * scale) << i;
         }
         // the oval is hollow on both
-        int mx = (cx(2) + cx(3)) / 2 * scale, my = (ry(8) + ry(14)) / 2 * scale;
+        int mx = (cx(2) + cx(3)) / 2 * scale, my = (ry(8) + ry(12)) / 2 * scale;
         EXPECT_FALSE(blue(a.at(mx, my)) || blue(b.at(mx, my)));
     }
 }

@@ -319,30 +319,31 @@ TEST_F(ObjTest, RelativeAndScaledArithmetic) {
 }
 
 TEST_F(ObjTest, CellsOfPixelsAndTwips) {
-    // The window's geometry in both directions.
+    // A pixel on a grid line is the far edge of the cell before it; as a
+    // left or top edge it becomes the near edge of the next cell.
     blk b;
     u8 fr[4];
-    sspix2blk(mkcoor(cx(2, 128), ry(1)), mkcoor(cx(4, 255), ry(3, 64)), &b, fr);
+    sspix2blk(mkcoor(cx(2), ry(1)), mkcoor(cx(4, 128), ry(3, 64)), &b, fr);
     EXPECT_EQ(b.c1, 2);
+    EXPECT_EQ(fr[2], 0);
     EXPECT_EQ(b.r1, 1);
-    EXPECT_EQ(b.r2, 3);
     EXPECT_EQ(fr[0], 0);
-    EXPECT_EQ(fr[1], 64);
-    EXPECT_EQ(fr[2], 128);
+    EXPECT_EQ(sscol2pix(b.c2, fr[3], 0), cx(4, 128));
+    EXPECT_EQ(ssrow2pix(b.r2, fr[1], 0), ry(3, 64));
+    // twips from the window's origin, and back to the same pixel
     s16 tw = sscol2twips(3, 0);
-    EXPECT_EQ(tw, d2t(96, cx(3)));
+    EXPECT_EQ(tw, d2t(dpi(), cx(3)));
     s16 col;
     u8 f;
     sstwips2col(tw, &col, &f);
-    EXPECT_EQ(col, 3);
-    EXPECT_EQ(f, 0);
-    EXPECT_EQ(ssrow2twips(2, 0), d2t(96, ry(2)));
+    EXPECT_EQ(sscol2pix(col, f, 0), cx(3));
+    EXPECT_EQ(ssrow2twips(2, 0), d2t(dpi(), ry(2)));
     s16 row;
     sstwips2row(ssrow2twips(2, 0), &row, &f);
-    EXPECT_EQ(row, 2);
-    ssoffsetcol(1, 0, d2t(96, s16(cx(2) - cx(1))), &col, &f);
-    EXPECT_EQ(col, 2);
-    EXPECT_EQ(f, 0);
-    ssoffsetrow(3, 0, s16(-d2t(96, s16(ry(3) - ry(2)))), &row, &f);
-    EXPECT_EQ(row, 2);
+    EXPECT_EQ(ssrow2pix(row, f, 0), ry(2));
+    // moved by a distance in twips
+    ssoffsetcol(1, 0, d2t(dpi(), s16(cx(2) - cx(1))), &col, &f);
+    EXPECT_EQ(sscol2pix(col, f, 0), cx(2));
+    ssoffsetrow(3, 0, s16(-d2t(dpi(), s16(ry(3) - ry(2)))), &row, &f);
+    EXPECT_EQ(ssrow2pix(row, f, 0), ry(2));
 }

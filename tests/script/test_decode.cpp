@@ -242,12 +242,31 @@ TEST_F(DecodeTest, Blocks) {
     EXPECT_TRUE(e[0] == 0 && e[1] == 255 && e[2] == 0 && e[3] == 255);
     args(txt(""));
     EXPECT_EQ(clipfblk(&cur, &b, e), 0);
-    // A placement of negative size: 1119.
+    // A placement too large to measure (32767 twips or more): 1119.
     reset_errors();
-    standin_sheetwin_blksize(0xFFFF0010u);
+    sswin *win = new sswin{};
+    axisent col{0, 100, 0, 0}, row{0, 20, 0, 0};
+    win->ws = ws;
+    win->w.port.zdpix = win->w.port.zdpiy = 50;
+    win->cols.ents = &col;
+    win->rows.ents = &row;
+    win->cols.count = win->rows.count = 1;
+    curw = win;
+    sizerun *keep = ws->rowsz;
+    s16 nkeep = ws->nrowsz;
+    sizerun tall[] = {{-1, 300}, {0, 300}, {1, 32767}, {LASTRC, 300}};
+    ws->rowsz = tall;
+    ws->nrowsz = 4;
     args(txt("B2"));
     EXPECT_EQ(clipfblk(&cur, &b, e), 0);
     EXPECT_EQ(lerror, ERR_NEGSIZE);
+    reset_errors();
+    args(txt("B1"));
+    EXPECT_EQ(clipfblk(&cur, &b, e), 1);
+    ws->rowsz = keep;
+    ws->nrowsz = nkeep;
+    curw = nullptr;
+    delete win;
 }
 
 TEST_F(DecodeTest, PointsKeepTheLastPair) {

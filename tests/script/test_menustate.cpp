@@ -10,7 +10,7 @@
 #include "engine/region.h"
 #include "engine/tables.h"
 #include "engine/undo.h"
-#include "engine/window_util.h"
+#include "support/window_util.h"
 #include "objects/objects.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
@@ -52,9 +52,8 @@ protected:
     void TearDown() override {
         menu_reset();
         for (sswin *w : wins) {
-            free_mkblks(&w->sel);
             if_free(&w->w.title);
-            vxfree(w);
+            ssfree_window(w);
         }
         wins.clear();
         pwin = nullptr;

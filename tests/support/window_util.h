@@ -1,0 +1,68 @@
+// Sheet windows for tests: a window record on a sheet, with the sheet's
+// view state and a port of the window layer, laid out; and blocks added to
+// its selection. Free it with ssfree_window.
+#pragma once
+#include <algorithm>
+
+#include "controls/controls.h"
+#include "engine/blk.h"
+#include "engine/sheet.h"
+#include "lib/ustr.h"
+#include "sheetwin/sheetwin.h"
+
+// The port of a window of height x width pixels at dpi (zoomed by the
+// sheet's zoom), not on the screen unless the caller gives it a drawable.
+inline void sheetport(sswin *w, s16 height, s16 width, s16 dpi) {
+    dport &p = w->w.port;
+    p.portrect = rctg{0, 0, s16(height - 1), s16(width - 1)};
+    p.width = width;
+    p.height = height;
+    p.devrect = xrect{0, 0, u16(width), u16(height)};
+    p.dpix = p.dpiy = dpi;
+    s16 zoom = s16(std::clamp<s32>(w->view[VIEW_ZOOM] ? w->view[VIEW_ZOOM] : 100, 24, 400));
+    p.zoom = zoom;
+    p.zdpix = p.zdpiy = s16((s32(dpi) * zoom + 50) / 100);
+}
+
+// A new sheet window on ws with an empty selection (not in the window
+// list): 1000 x 800 pixels at 100 dpi, laid out; onscreen 0 leaves out the
+// tool column and the edit bar, whose sizes come from the screen's fonts.
+inline sswin *sheetwindow(wsrec *ws, u16 onscreen = 0) {
+    sswin *w = static_cast<sswin *>(erralloc(sizeof(sswin)));
+    w->w.winkind = WKIND_SHEET;
+    w->ws = ws;
+    if (!ws) return w;
+    for (int i = 0; i < 16; i++) w->view[i] = s16(ws->view[i]);
+    w->onscreen = onscreen;
+    w->iconpressed = w->iconatpress = -2;
+    sheetport(w, 800, 1000, 100);
+    ctaddfield(&w->editfield, &ws->font);
+    if (!w->editfield.font.name) {
+        w->editfield.font = ws->font;
+        w->editfield.font.name = nullptr;
+    }
+    w->rows.firstscrolled = w->view[8];
+    w->cols.firstscrolled = w->view[9];
+    sswin *keep = curw;
+    sslayout(w, LAYOUT_FULL);
+    curw = keep;
+    SSetPort(nullptr);
+    return w;
+}
+// The same, the selection the one block b.
+inline sswin *sheetwindow(wsrec *ws, blk b) {
+    sswin *w = sheetwindow(ws);
+    mk_set_cells(&w->sel, MK_CELLS, b);
+    return w;
+}
+// Adds b as the last block of the window's selection.
+inline mkblk *addblk(sswin *w, blk b, u16 kind = MK_CELLS) {
+    mkblk *m = &w->sel;
+    if (m->kind != MK_EMPTY) {
+        while (m->next) m = m->next;
+        m->next = static_cast<mkblk *>(erralloc(sizeof(mkblk)));
+        m = m->next;
+    }
+    mk_set_cells(m, kind, b);
+    return m;
+}
