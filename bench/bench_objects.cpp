@@ -46,7 +46,7 @@ struct scene {
         w->panes[2] = sspane{rctg{80, 0, 999, 191}, blk{5, 62, 0, 2}};
         w->panes[3] = sspane{rctg{0, 0, 79, 191}, blk{0, 4, 0, 2}};
         w->paintbounds = w->area.r;
-        psswin = w;
+        psswin = curw = w;
         www = &ws;
         chinit();
         std::mt19937 rnd(7);
@@ -73,7 +73,7 @@ struct scene {
         DKillPort(&w->w);
         vxfree(w);
         XFreePixmap(display, pm);
-        psswin = nullptr;
+        psswin = curw = nullptr;
         www = nullptr;
     }
 };
