@@ -118,6 +118,8 @@ void chnumbergraphs(chart *list, u16 *counter);
 
 void chinit();
 s16 chcmd(u8 *args);
+// Adds one object from the add command's bytes (the kind byte first).
+u16 chaddchart(u8 *bytes);
 u16 ssslctgraph(u8 *args);
 u16 chset(u8 *args);
 // fractions: top, bottom, left, right; source gives the kind's fields.

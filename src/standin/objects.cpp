@@ -19,7 +19,6 @@ void standin_objects_reset() {
     standin_objects_grafelt(nullptr, nullptr, nullptr);
 }
 
-s16 chcmd(u8 *a) { NOTEA(chcmd, standin_hex(a)); return 1; }
 u16 ssslctgraph(u8 *a) { NOTEA(ssslctgraph, standin_hex(a)); return 1; }
 u16 chset(u8 *args) { NOTEA(chset, standin_hex(args)); return 1; }
 void *chgetgrafelt(s16 part) {
