@@ -377,16 +377,13 @@ u16 syspaste(sswin *w, u16 type) {
         chart src{};
         src.chkind = CHK_PICTURE;
         // The object takes the picture's body over.
-        src.k.pict.size = got.size;
-        src.k.pict.kind = got.kind;
-        src.k.pict.body = static_cast<u8 *>(got.data);
-        src.k.pict.bodylen = got.size;
+        src.k.pict = got;
         got.data = nullptr;
         wsrec *keepws = www;
         www = ws;
         u16 ok = chcreate(&a, fr, CHK_PICTURE, &src, 0);
         www = keepws;
-        if_free(&src.k.pict.body);  // not taken over
+        WNFreePicture(&src.k.pict);  // not taken over
         return ok;
     }
     default: return 0;

@@ -209,11 +209,13 @@ u16 out_item(u8 code, const u8 *p) {
         return out_graf(g);
     }
     case FX_PICT: {
-        chpicture pc = rdm<chpicture>(p);
+        picture pc = rdm<picture>(p);
         put32(pc.size);
         put16(pc.kind);
         if (!commit()) return 0;
-        if (pc.bodylen && (!pc.body || !direct(pc.body, pc.bodylen))) return 0;
+        u16 r = WNWritePicture(&pc, sssavewriter);
+        pk = cursavebuf;  // packing resumes behind the body
+        if (!r) return 0;
         break;
     }
     case FX_STR: putstr(rdm<clstr>(p)); break;
@@ -262,7 +264,9 @@ u16 out_item(u8 code, const u8 *p) {
         if (!commit()) return 0;
         const prpage *pg = reinterpret_cast<const prpage *>(p);
         if (!out_record(p, &f_subpage) || !commit()) return 0;
-        if (pg->pgsize > 0 && (!pg->pgdata || !direct(pg->pgdata, u32(pg->pgsize)))) return 0;
+        u16 r = WNWritePage(const_cast<prpage *>(pg), sssavewriter);
+        pk = cursavebuf;
+        if (!r) return 0;
         break;
     }
     case FX_TWOPTS: return out_record(p, &f_sspage);
@@ -543,31 +547,14 @@ u16 in_item(u8 code, u8 *p, const frmt **next) {
     }
     case FX_GRAF: wrm<graf *>(p, nullptr); return in_graf(p);
     case FX_PICT: {
-        chpicture pc{};
+        picture pc{};
         wrm(p, pc);
         if (!need(6)) return 0;
         pc.size = get32();
         pc.kind = get16();
-        u64 len = pc.size;
-        u8 head[6];
-        if (pc.kind == PICT_PIXMAP) {
-            if (!openreader(head, 6)) return 0;
-            u64 ncol = u64(head[0] | (head[1] << 8));
-            u64 w = u64(head[2] | (head[3] << 8)), h = u64(head[4] | (head[5] << 8));
-            len = 6 + ncol * 4 + w * h;
-        }
-        if (s64(len) > readfilelen) return 0;
-        if (len) {
-            if (!(pc.body = static_cast<u8 *>(alloc(u32(len))))) return 0;
-            pc.bodylen = u32(len);
-            wrm(p, pc);
-            u32 off = 0;
-            if (pc.kind == PICT_PIXMAP) {
-                memcpy(pc.body, head, 6);
-                off = 6;
-            }
-            if (len > off && !openreader(pc.body + off, u32(len - off))) return 0;
-        }
+        if (s64(pc.size) > readfilelen) return 0;
+        if (!WNReadPicture(&pc, openreader)) return 0;
+        wrm(p, pc);
         break;
     }
     case FX_STR: {
@@ -612,8 +599,8 @@ u16 in_item(u8 code, u8 *p, const frmt **next) {
         prpage *pg = reinterpret_cast<prpage *>(p);
         pg->pgdata = nullptr;
         if (!in_record(p, &f_subpage)) return 0;
-        if (pg->pgsize < 0) return 0;
-        if (pg->pgsize > 0 && !readalloc(&pg->pgdata, pg->pgsize)) return 0;
+        if (pg->pgsize < 0 || pg->pgsize > readfilelen) return 0;
+        if (!WNReadPage(pg, openreader)) return 0;
         break;
     }
     case FX_TWOPTS: return in_record(p, &f_sspage);

@@ -9,6 +9,7 @@
 #include "lib/ustr.h"
 #include "objects/objects.h"
 #include "objects/objpriv.h"
+#include "shell/page.h"
 #include "shell/resources.h"
 #include "shell/window.h"
 #include "sheetwin/sheetwin.h"
@@ -186,7 +187,7 @@ u16 chcreate(blk *anchor, u8 *fr, s16 kind, chart *source, s16 quiet) {
         break;
     case CHK_PICTURE:
         o->k.pict = source->k.pict;
-        source->k.pict.body = nullptr;
+        source->k.pict.data = nullptr;
         break;
     default: break;
     }
@@ -301,16 +302,8 @@ u16 chdupchart(chart *obj, u32 *counter, chart **link) {
         break;
     }
     case CHK_PICTURE:
-        c->k.pict.body = nullptr;
-        if (obj->k.pict.body && obj->k.pict.bodylen) {
-            c->k.pict.body = static_cast<u8 *>(erralloc(obj->k.pict.bodylen));
-            if (c->k.pict.body)
-                memcpy(c->k.pict.body, obj->k.pict.body, obj->k.pict.bodylen);
-            else
-                ok = false;
-        } else {
-            c->k.pict.bodylen = 0;
-        }
+        c->k.pict.data = nullptr;
+        if (obj->k.pict.data) ok = WNCopyPicture(&obj->k.pict, &c->k.pict) != 0;
         break;
     case CHK_GROUP: c->k.members = nullptr; break;
     default: break;

@@ -275,22 +275,6 @@ void drawpoly(chart *o, const rctg *local) {
     }
 }
 
-// A kind-9 stored picture body as the drawing driver takes it; 0 when the
-// body does not hold a whole picture.
-u16 pictview(const chpicture &pc, pictdata *pd) {
-    if (pc.kind != PICT_PIXMAP || !pc.body || pc.bodylen < 6) return 0;
-    u32 nc = u32(pc.body[0] | (pc.body[1] << 8)), w = u32(pc.body[2] | (pc.body[3] << 8)),
-        h = u32(pc.body[4] | (pc.body[5] << 8));
-    if (u64(6) + u64(nc) * 4 + u64(w) * h > pc.bodylen || !nc || !w || !h) return 0;
-    *pd = pictdata{};
-    pd->ncolors = u16(nc);
-    pd->width = u16(w);
-    pd->height = u16(h);
-    pd->colortab = pc.body + 6;
-    pd->pixels = pc.body + 6 + nc * 4;
-    return 1;
-}
-
 void drawchart(chart *o, const rctg *local) {
     graf *g = o->k.chgraf.g;
     if (!g) return;
@@ -383,9 +367,7 @@ void chartrend(chart *o, rctg *rects) {
     case CHK_RECT: DPaintBorder(&o->k.chrect, local); break;
     case CHK_POLYGON: drawpoly(o, &local); break;
     case CHK_PICTURE: {
-        pictdata pd;
-        picture pic{o->k.pict.size, &pd, PICT_PIXELS};
-        if (!pictview(o->k.pict, &pd) || !SDrawPicture(&pic, local)) {
+        if (!o->k.pict.data || !SDrawPicture(&o->k.pict, local)) {
             DSetStdPen(blackrgb);
             DSetStdBrush(whitergb);
             DPaintRectangle(local);

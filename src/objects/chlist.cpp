@@ -67,7 +67,7 @@ void chlistfree(chart *o) {
         switch (o->chkind & ~CHK_CLEARED) {
         case CHK_CHART: freegraf(o->k.chgraf.g); break;
         case CHK_POLYGON: if_free(&o->k.chpoly.points); break;
-        case CHK_PICTURE: if_free(&o->k.pict.body); break;
+        case CHK_PICTURE: WNFreePicture(&o->k.pict); break;
         case CHK_GROUP: chlistfree(o->k.members); break;
         case CHK_CONTROL: case CHK_FIELD: CTRemove(nullptr, o->k.control); break;
         default: break;

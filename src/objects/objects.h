@@ -10,7 +10,6 @@
 struct ctrl;
 struct graf;
 struct wsrec;
-struct picture;
 struct mkblk;
 struct sswin;
 struct ctrl;
@@ -23,16 +22,6 @@ enum {
 };
 enum { CHF_LOCKED = 0x8000 };
 
-// A picture as objects keep it: byte size, kind and the stored body
-// (kind 9: u16 colour count N, u16 width, u16 height, N colours, pixels;
-// other kinds: size bytes).
-struct chpicture {
-    u32 size;
-    u16 kind;
-    u8 *body;      // owned
-    u32 bodylen;
-};
-enum { PICT_PIXMAP = 9 };
 
 // A graphic object; the part after the header depends on chkind.
 struct chart {
@@ -76,7 +65,7 @@ struct chart {
             s16 npoints;
             coor *points;
         } chpoly;               // kind 9
-        chpicture pict;         // kind 10
+        picture pict;           // kind 10: the window layer's picture
         chart *members;         // kind 11
     } k;
 };

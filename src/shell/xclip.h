@@ -3,8 +3,13 @@
 #pragma once
 #include "lib/vxtypes.h"
 
-// Shows the clipboard viewer window.
-void CBShowClipboard();
+struct wind;
+
+// Shows the clipboard viewer window (raises it when open). 1, or 0 when it
+// cannot be made.
+u16 CBShowClipboard();
+// Leaves the clipboard to its owner.
+void CBClearClipboard();
 // The watcher of the event loop: hands the clipboard sheet over when
 // another client's contents are older than ours, or at once when forced
 // (cut, copy and the editor's paste force it).
@@ -31,3 +36,14 @@ u16 CBQryClipboard();
 // ends), kind 2 into a picture handle and, when size is given, its
 // height and width in pixels. 1, or 0.
 u16 CBGetClipboard(void *dest, u16 kind, u16 *size);
+
+// The watcher's state: times of the last put, of the owner's time stamp
+// and of the last get; the time-stamp request; calls since the last one.
+extern u32 copy_timestamp, clipboard_timestamp, clipboard_get_time;
+extern u16 callback_requested, callback_complete, cbcount;
+extern u32 cbrequests;  // time-stamp requests made (tests)
+extern wind *maccclipwind;
+// Frees the held pixmaps and clears the state (tests).
+void xclip_reset();
+// The pixmaps held for put pictures, oldest first, into out (4); their number.
+u16 xclip_held_pixmaps(unsigned long *out);

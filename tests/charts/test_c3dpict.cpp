@@ -16,7 +16,6 @@
 #include "shell/page.h"
 #include "shell/startup.h"
 
-
 namespace {
 std::string &printed = pst::printed();
 s32 (*const default_run)(char *const argv[]) = ps_run_command;

@@ -1,6 +1,7 @@
 // Cut, copy and paste through the clipboard sheet, the hand-over to the
 // system clipboard and the paste from it.
 #include "clip_util.h"
+#include "sysclip_util.h"
 #include "engine/copy.h"
 #include "objects/objects.h"
 #include "shell/event.h"
@@ -9,6 +10,15 @@
 namespace {
 
 class Clipboard : public ClipTest {};
+
+// With the real X clipboard of the fixture's server.
+class WinClipboard : public ClipTest {
+protected:
+    void SetUp() override {
+        if (!sysclip::open()) GTEST_SKIP() << "no X server";
+        ClipTest::SetUp();
+    }
+};
 
 }  // namespace
 
@@ -21,7 +31,6 @@ TEST_F(Clipboard, CopyThenPasteTwice) {
     ASSERT_EQ(copy(), 1);
     ASSERT_NE(clipws, nullptr);
     EXPECT_EQ(cutws, 0u);
-    EXPECT_EQ(standin_shell_put_kind(), CB_TEXT);  // handed over at once
     select(cell(3, 3));
     ASSERT_EQ(paste(), 1);
     EXPECT_EQ(shown(3, 3), "1");
@@ -172,35 +181,37 @@ TEST_F(Clipboard, BadArgumentsAndEmptySelections) {
 
 // ---- Handing over ----------------------------------------------------------------------
 
-TEST_F(Clipboard, TextOfTheCellsRowByRow) {
+TEST_F(WinClipboard, TextOfTheCellsRowByRow) {
     auto place = [](s16 r, s16 c) { return "r" + std::to_string(r) + "c" + std::to_string(c); };
     for (s16 r = 0; r <= 1; r++)
         for (s16 c = 0; c <= 1; c++) ASSERT_TRUE(text(ws, r, c, place(r, c).c_str()));
     select(blk{0, 1, 0, 1});
     ASSERT_EQ(copy(), 1);
-    EXPECT_EQ(standin_shell_put_text(), "r0c0\tr0c1\nr1c0\tr1c1\n");
+    EXPECT_EQ(CBQryClipboard(), CB_TEXT);  // handed over at once
+    EXPECT_EQ(sysclip::text(), "r0c0\tr0c1\rr1c0\tr1c1\r");
     // Whole columns end at the last used row.
     ASSERT_TRUE(text(ws, 2, 1, "r2c1"));
     select(blk{0, LASTRC, 0, 1});
     ASSERT_EQ(copy(), 1);
-    EXPECT_EQ(standin_shell_put_text(), "r0c0\tr0c1\nr1c0\tr1c1\n\tr2c1\n");
+    EXPECT_EQ(sysclip::text(), "r0c0\tr0c1\rr1c0\tr1c1\r\tr2c1\r");
     EXPECT_EQ(standin_sheetwin_count("ssmakepicture"), 0);
 }
 
-TEST_F(Clipboard, StoppedOrShortTextPutsNothing) {
+TEST_F(WinClipboard, StoppedOrShortTextPutsNothing) {
+    sysclip::put("before");
     const std::string wide(200, 'x');
     for (s16 r = 0; r <= 39; r++) ASSERT_TRUE(text(ws, r, 0, wide.c_str()));
     select(blk{0, 39, 0, 0});
-    loop_test_abort_after(3);  // the abort key during the fourth row
+    allowabort = doabort = 1;  // the abort key was pressed
     ASSERT_EQ(copy(), 1);
-    EXPECT_EQ(standin_shell_puts(), 0);
-    loop_test_abort_after(-1);
+    allowabort = doabort = 0;
+    EXPECT_EQ(sysclip::text(), "before");
     vxfailalloc(0);  // the buffer cannot grow past its first 4095 bytes
     EXPECT_EQ(cliptotext(), 0);
     vxfailalloc(-1);
-    EXPECT_EQ(standin_shell_puts(), 0);
+    EXPECT_EQ(sysclip::text(), "before");
     ASSERT_EQ(cliptotext(), 1);
-    EXPECT_EQ(standin_shell_put_text().size(), 40u * 201u);
+    EXPECT_EQ(sysclip::text().size(), 40u * 201u);
 }
 
 TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
@@ -234,7 +245,6 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
         ASSERT_EQ(standin_sheetwin_count("ssmakepicture"), pictures + 1);
         const std::string &call = standin_sheetwin_calls().back();
         EXPECT_EQ(call.find(",chart") != std::string::npos, k.ischart) << call;
-        EXPECT_EQ(standin_shell_put_kind(), CB_PICTURE);
         EXPECT_EQ(clippictws, nullptr);  // cleared after the hand-over
     }
     free_mkblks(&psswin->sel);
@@ -243,7 +253,7 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
 
 // ---- Paste from the system clipboard ------------------------------------------------------
 
-TEST_F(Clipboard, SystemTextReachesTheReaderLineByLine) {
+TEST_F(WinClipboard, SystemTextReachesTheReaderLineByLine) {
     // Each line becomes a row from the current cell on, its fields the
     // columns; every case starts on a row of its own.
     struct {
@@ -261,7 +271,7 @@ TEST_F(Clipboard, SystemTextReachesTheReaderLineByLine) {
     for (auto &k : cases) {
         SCOPED_TRACE(k.text);
         select(cell(top, 3));
-        standin_shell_clipboard_text(k.text);
+        sysclip::put(k.text);
         ASSERT_EQ(paste(), 1);
         for (size_t r = 0; r < k.rows.size(); r++)
             for (size_t c = 0; c < k.rows[r].size(); c++)
@@ -274,8 +284,8 @@ TEST_F(Clipboard, SystemTextReachesTheReaderLineByLine) {
     EXPECT_EQ(paste(2), 0);
 }
 
-TEST_F(Clipboard, SystemPictureBecomesAnObject) {
-    standin_shell_clipboard_picture(100, 40);
+TEST_F(WinClipboard, SystemPictureBecomesAnObject) {
+    sysclip::put_picture(100, 40);
     select(cell(3, 2));
     ASSERT_EQ(paste(), 1);
     EXPECT_EQ(standin_sheetwin_count("ssunselect"), 1);
@@ -293,12 +303,14 @@ TEST_F(Clipboard, SystemPictureBecomesAnObject) {
     EXPECT_EQ(o->bottomfrac, 85);
     EXPECT_EQ(o->leftfrac, 128);
     EXPECT_EQ(o->rightfrac, 119);
-    EXPECT_NE(o->k.pict.body, nullptr);  // the picture passed to the object
-    // Nothing there: success, no change; another kind: failure.
-    standin_shell_clipboard_kind(CB_NONE);
+    EXPECT_NE(o->k.pict.data, nullptr);  // the picture passed to the object
+    // Nothing there, or only a format the program does not take: success,
+    // no change.
+    XSetSelectionOwner(display, Atom(XA_CLIPBOARD), None, CurrentTime);
     std::string before = dump();
     EXPECT_EQ(paste(), 1);
-    standin_shell_clipboard_kind(5);
-    EXPECT_EQ(paste(), 0);
+    sysclip::put_other();
+    EXPECT_EQ(CBQryClipboard(), CB_NONE);
+    EXPECT_EQ(paste(), 1);
     EXPECT_EQ(dump(), before);
 }

@@ -219,6 +219,22 @@ protected:
     }
 };
 
+// A kind-9 picture read from its stored body.
+static picture kind9(const Bytes &body) {
+    static const Bytes *src;
+    static size_t at;
+    src = &body;
+    at = 0;
+    picture p{u32(body.size()), nullptr, PICT_PIXELS};
+    EXPECT_TRUE(WNReadPicture(&p, [](void *d, u32 n) -> u16 {
+        if (at + n > src->size()) return 0;
+        memcpy(d, src->data() + at, n);
+        at += n;
+        return 1;
+    }));
+    return p;
+}
+
 TEST_F(ObjectFormTest, BodySizesByKind) {
     chart *line = newobj(CHK_LINE), *arc = newobj(CHK_ARC), *oval = newobj(CHK_OVAL), *rect = newobj(CHK_RECT);
     chart *grp = newobj(CHK_GROUP), *poly = newobj(CHK_POLYGON), *poly0 = newobj(CHK_POLYGON);
@@ -226,12 +242,8 @@ TEST_F(ObjectFormTest, BodySizesByKind) {
     poly->k.chpoly.npoints = 3;
     poly->k.chpoly.points = static_cast<coor *>(alloc(3 * sizeof(coor)));
     poly->k.chpoly.points[2] = mkcoor(5, 6);
-    pict->k.pict.kind = PICT_PIXMAP;
-    Bytes px = {1, 0, 2, 0, 2, 0, 9, 9, 9, 0, 1, 2, 3, 4};  // 1 colour, 2 x 2 pixels
-    pict->k.pict.body = static_cast<u8 *>(alloc(u32(px.size())));
-    memcpy(pict->k.pict.body, px.data(), px.size());
-    pict->k.pict.bodylen = u32(px.size());
-    pict->k.pict.size = u32(px.size());
+    Bytes px = {1, 0, 2, 0, 2, 0, 9, 9, 9, 0, 0, 0, 0, 0};  // 1 colour, 2 x 2 pixels
+    pict->k.pict = kind9(px);
     EXPECT_EQ(body(line).size(), 58u);
     EXPECT_EQ(body(arc).size(), 62u);
     EXPECT_EQ(body(oval).size(), 54u);
@@ -319,9 +331,11 @@ TEST_F(ObjectFormTest, EveryKindAndNestedGroupsRoundTrip) {
     poly->k.chpoly.points[1] = mkcoor(3, 4);
     pict->k.pict.kind = 3;
     pict->k.pict.size = 5;
-    pict->k.pict.bodylen = 5;
-    pict->k.pict.body = static_cast<u8 *>(alloc(5));
-    memcpy(pict->k.pict.body, "PICT!", 5);
+    pict->k.pict.data = alloc(5);
+    memcpy(pict->k.pict.data, "PICT!", 5);
+    chart *pict9 = newobj(CHK_PICTURE, "pict9");
+    pict9->k.pict = kind9({2, 0, 3, 0, 1, 0, 10, 20, 30, 0, 40, 50, 60, 0, 1, 0, 1});
+    pict->next = pict9;
     // outer { inner { line, arc } }, oval, rect, poly, pict
     inner->k.members = line;
     line->next = arc;
@@ -357,7 +371,13 @@ TEST_F(ObjectFormTest, EveryKindAndNestedGroupsRoundTrip) {
     ASSERT_TRUE(p && p->chkind == CHK_POLYGON);
     EXPECT_EQ(p->k.chpoly.points[1], mkcoor(3, 4));
     ASSERT_TRUE(p->next && p->next->chkind == CHK_PICTURE);
-    EXPECT_EQ(memcmp(p->next->k.pict.body, "PICT!", 5), 0);
+    EXPECT_EQ(memcmp(p->next->k.pict.data, "PICT!", 5), 0);
+    chart *q = p->next->next;
+    ASSERT_TRUE(q && q->chkind == CHK_PICTURE && q->k.pict.kind == PICT_PIXELS && q->k.pict.size == 17);
+    const pictdata *d = static_cast<const pictdata *>(q->k.pict.data);
+    ASSERT_TRUE(d && d->ncolors == 2 && d->width == 3 && d->height == 1);
+    EXPECT_EQ(Bytes(d->colortab, d->colortab + 8), (Bytes{10, 20, 30, 0, 40, 50, 60, 0}));
+    EXPECT_EQ(Bytes(d->pixels, d->pixels + 3), (Bytes{1, 0, 1}));
 }
 
 TEST_F(ObjectFormTest, GroupsNestedEightDeepRead) {

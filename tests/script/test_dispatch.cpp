@@ -125,11 +125,11 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {HELP, 0, "03 00", "", 0},
         {SHEET, 0, "05", "", 1},  // no undo record: nothing to do
         {SCRIPT, 0, "05", "", 0},
-        {HELP, 0, "06 03", "CBShowClipboard()", 1},
-        {NONE, 0, "06 03", "CBShowClipboard()", 1},
+        {HELP, 0, "06 03", "", 1},  // the clipboard viewer (no display here)
+        {NONE, 0, "06 03", "", 1},
         {SHEET, 0, "06 01", "", 0},  // a copy of nothing selected
         {SHEET, EDITBAR, "06 01", "edclipboard(1)", 1},
-        {SHEET, EDITBAR, "06 02 00", "edclipboard(2);CBUpdateClipboard(1)", 1},
+        {SHEET, EDITBAR, "06 02 00", "edclipboard(2)", 1},  // and the clipboard watcher, forced
         {SHEET, EDITBAR, "06 02 01", "", 0},
         {SCRIPT, 0, "06 00", "edclipboard(0);scsetscroll()", 1},
         {HELP, 0, "06 00", "", 0},

@@ -1,0 +1,542 @@
+// The X clipboard through the Motif clipboard: text and pictures put and
+// got, the watcher of the event loop, and the clipboard viewer.
+#include "shell/xclip.h"
+
+#include <X11/Intrinsic.h>
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <Xm/CutPaste.h>
+#include <Xm/Xm.h>
+#include <sys/select.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <cstdlib>
+#include <unordered_map>
+
+#include "engine/clip.h"
+#include "graphics/graphics.h"
+#include "lib/messages.h"
+#include "lib/ustr.h"
+#include "lib/xlate.h"
+#include "shell/page.h"
+#include "shell/paint.h"
+#include "shell/resources.h"
+#include "shell/startup.h"
+#include "shell/window.h"
+#include "shell/winmove.h"
+
+u32 copy_timestamp = 0, clipboard_timestamp = 0, clipboard_get_time = 0;
+u16 callback_requested = 0, callback_complete = 0, cbcount = 0;
+u32 cbrequests = 0;
+wind *maccclipwind = nullptr;
+
+namespace {
+
+unsigned long oldpict[4];
+u16 oldpictcnt = 0;
+
+const char STRING_FMT[] = "STRING", PIXMAP_FMT[] = "PIXMAP";
+
+Window clipwindow() {
+    if (!display || !top_level) return 0;
+    if (!top_level_window && XtIsRealized(top_level)) top_level_window = XtWindow(top_level);
+    return Window(top_level_window);
+}
+
+// One put under the format: lock (tries times), copy, unlock.
+u16 put_item(const char *label, const char *format, XtPointer data, unsigned long len, int tries) {
+    Display *d = display;
+    Window w = clipwindow();
+    if (!w) return 0;
+    int st = ClipboardLocked;
+    for (int i = 0; i < tries; i++) {
+        st = XmClipboardLock(d, w);
+        if (st == ClipboardSuccess) break;
+        if (i + 1 < tries) {
+            XFlush(d);
+            sleep(1);
+        }
+    }
+    if (st != ClipboardSuccess) return 0;
+    XmString xl = XmStringCreateLocalized(const_cast<char *>(label));
+    long item = 0;
+    Time t = last_event_time;
+    bool ok = XmClipboardStartCopy(d, w, xl, t, nullptr, nullptr, &item) == ClipboardSuccess;
+    if (ok) ok = XmClipboardCopy(d, w, item, const_cast<char *>(format), data, len, 0, nullptr) == ClipboardSuccess;
+    if (ok) ok = XmClipboardEndCopy(d, w, item) == ClipboardSuccess;
+    else XmClipboardCancelCopy(d, w, item);
+    XmClipboardUnlock(d, w, True);
+    XmStringFree(xl);
+    if (!ok) return 0;
+    XSync(d, False);
+    // A time older than the clipboard's last change leaves it to its owner.
+    if (XGetSelectionOwner(d, Atom(XA_CLIPBOARD)) != w) return 0;
+    copy_timestamp = u32(t);
+    return 1;
+}
+
+// Retrieves up to len bytes of the format; the count retrieved, or -1.
+long get_item(const char *format, void *buf, unsigned long len) {
+    Display *d = display;
+    Window w = clipwindow();
+    if (!w || XmClipboardLock(d, w) != ClipboardSuccess) return -1;
+    unsigned long got = 0;
+    long id = 0;
+    bool ok = XmClipboardStartRetrieve(d, w, last_event_time) == ClipboardSuccess;
+    if (ok) {
+        int st = XmClipboardRetrieve(d, w, const_cast<char *>(format), buf, len, &got, &id);
+        ok = st == ClipboardSuccess || st == ClipboardTruncate;
+        XmClipboardEndRetrieve(d, w);
+    }
+    XmClipboardUnlock(d, w, True);
+    XSync(d, False);
+    return ok ? long(got) : -1;
+}
+
+u16 put_text(const ctext *t) {
+    if (!t || (t->len && !t->text)) return 0;
+    const uchar *ext = t->len ? wcchars2ecchars(t->text, t->len, 0) : reinterpret_cast<const uchar *>("");
+    if (!ext) return 0;
+    return put_item("Vorlex String", STRING_FMT, XtPointer(ext), t->len, 1);
+}
+
+// Keeps the pixmap of a put picture; the oldest of five is freed.
+void hold_pixmap(unsigned long pm) {
+    if (oldpictcnt < 4) {
+        oldpict[oldpictcnt++] = pm;
+        return;
+    }
+    XFreePixmap(display, oldpict[0]);
+    memmove(oldpict, oldpict + 1, 3 * sizeof oldpict[0]);
+    oldpict[3] = pm;
+}
+
+u16 put_picture(const picture *p) {
+    if (!p || p->kind != PICT_PIXELS || !p->data || !display) return 0;
+    const pictdata *d = static_cast<const pictdata *>(p->data);
+    XImage *im = d->image;
+    if (!im || !d->width || !d->height) return 0;
+    Pixmap pm = XCreatePixmap(display, rootwin, d->width, d->height, unsigned(DefaultDepth(display, scr)));
+    if (!pm) return 0;
+    GC gc = XCreateGC(display, pm, 0, nullptr);
+    XPutImage(display, pm, gc, im, 0, 0, 0, 0, d->width, d->height);
+    XFreeGC(display, gc);
+    // Motif's format-32 datum: the id as a C long.
+    long id = long(pm);
+    if (!put_item("Vorlex Pixmap", PIXMAP_FMT, XtPointer(&id), sizeof id, 5)) {
+        XFreePixmap(display, pm);
+        return 0;
+    }
+    hold_pixmap(pm);
+    return 1;
+}
+
+// ---- Another client's clipboard, asked through the selection -------------------------
+
+struct answer {
+    Atom type;
+    unsigned char *value;  // Xlib's, freed with XFree
+    unsigned long length;  // items
+    int format;
+};
+answer owner_answer;
+
+// Another client owns the clipboard.
+bool foreign_owner() {
+    Window o = XGetSelectionOwner(display, Atom(XA_CLIPBOARD));
+    return o != None && o != clipwindow();
+}
+
+// Asks the owner to convert the clipboard to target on our window and
+// waits for the answer, at most 5 s. True with owner_answer holding the
+// value (an incremental transfer is refused).
+bool ask_owner(const char *target) {
+    owner_answer = answer{};
+    Window w = clipwindow();
+    if (!w) return false;
+    Atom prop = XInternAtom(display, "VORLEX_SELECTION", False);
+    XDeleteProperty(display, w, prop);
+    XConvertSelection(display, Atom(XA_CLIPBOARD), XInternAtom(display, target, False), prop, w,
+                      Time(last_event_time));
+    XFlush(display);
+    XEvent e;
+    bool got = false;
+    for (int waited = 0; !got && waited < 5000; waited += 10) {
+        if (XCheckTypedWindowEvent(display, w, SelectionNotify, &e)) {
+            got = true;
+            break;
+        }
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(ConnectionNumber(display), &set);
+        timeval tv{0, 10000};
+        select(ConnectionNumber(display) + 1, &set, nullptr, nullptr, &tv);
+    }
+    if (!got || e.xselection.property == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char *data = nullptr;
+    if (XGetWindowProperty(display, w, prop, 0, 0x1000000, True, AnyPropertyType, &type, &format, &n, &after,
+                           &data) != Success)
+        return false;
+    if (!data || type == None || type == XInternAtom(display, "INCR", False) || after) {
+        if (data) XFree(data);
+        return false;
+    }
+    owner_answer = answer{type, data, n, format};
+    return true;
+}
+
+u16 foreign_kind() {
+    if (!ask_owner("TARGETS")) return CB_NONE;
+    u16 kind = CB_NONE;
+    if (owner_answer.format == 32) {
+        const unsigned long *atoms = reinterpret_cast<const unsigned long *>(owner_answer.value);
+        Atom str = XA_STRING, pix = XA_PIXMAP;
+        for (unsigned long i = 0; i < owner_answer.length && !kind; i++) {
+            if (atoms[i] == str) kind = CB_TEXT;
+            else if (atoms[i] == pix) kind = CB_PICTURE;
+        }
+    }
+    XFree(owner_answer.value);
+    return kind;
+}
+
+// The got bytes (n of them, one more allocated) become the counted text.
+u16 finish_text(uchar *b, u32 n, ctext *out) {
+    b[n] = 0;
+    n = u32(strlen(reinterpret_cast<char *>(b)));  // cut at a NUL inside
+    s32 m = strfixeol(b, n);
+    if (m < 0) m = 0;
+    ec2wc(b, u32(m));
+    out->len = u32(m);
+    out->text = b;
+    clipboard_get_time = last_event_time;
+    return 1;
+}
+
+u16 get_text(ctext *out) {
+    if (foreign_owner()) {
+        if (!ask_owner(STRING_FMT)) return 0;
+        unsigned long len = owner_answer.format == 8 ? owner_answer.length : 0;
+        uchar *b = len <= 0x7FFFFFF0 ? static_cast<uchar *>(erralloc(u32(len) + 1)) : nullptr;
+        if (b && len) memcpy(b, owner_answer.value, len);
+        XFree(owner_answer.value);
+        return b ? finish_text(b, u32(len), out) : 0;
+    }
+    unsigned long len = 0;
+    Window w = clipwindow();
+    if (!w || XmClipboardInquireLength(display, w, const_cast<char *>(STRING_FMT), &len) != ClipboardSuccess)
+        return 0;
+    if (len > 0x7FFFFFF0) return 0;
+    uchar *b = static_cast<uchar *>(erralloc(u32(len) + 1));
+    if (!b) return 0;
+    long got = len ? get_item(STRING_FMT, b, len) : 0;
+    if (got < 0) {
+        vxfree(b);
+        return 0;
+    }
+    return finish_text(b, u32(got), out);
+}
+
+// Shifts of a visual mask: the component as 8 bits.
+u8 component(unsigned long pixel, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) shift++;
+    unsigned long v = (pixel & mask) >> shift, top = mask >> shift;
+    return u8(v * 255 / top);
+}
+
+// Turns the image's pixel values into a colour table in first-occurrence
+// order and table indexes; each new colour takes one use in the colour cache.
+u16 CBPictureColors(pictdata *d, XImage *im) {
+    Visual *vis = DefaultVisual(display, scr);
+    bool masks = vis->c_class == TrueColor || vis->c_class == DirectColor;
+    u32 mapsize = total_colors < 2 ? 2 : (total_colors > 256 ? 256 : total_colors);
+    XColor map[256];
+    if (!masks) {
+        for (u32 i = 0; i < mapsize; i++) map[i].pixel = i;
+        XQueryColors(display, Colormap(colormap), map, int(mapsize));
+    }
+    u8 tab[256 * 4];
+    u32 n = 0;
+    std::unordered_map<unsigned long, u8> seen;
+    u32 w = d->width, h = d->height;
+    for (u32 y = 0; y < h; y++)
+        for (u32 x = 0; x < w; x++) {
+            unsigned long pix = XGetPixel(im, int(x), int(y));
+            auto it = seen.find(pix);
+            if (it != seen.end()) {
+                d->pixels[u64(y) * w + x] = it->second;
+                continue;
+            }
+            u8 r, g, b;
+            if (masks) {
+                r = component(pix, vis->red_mask);
+                g = component(pix, vis->green_mask);
+                b = component(pix, vis->blue_mask);
+            } else {
+                const XColor &c = map[pix < mapsize ? pix : 0];
+                r = u8(c.red >> 8);
+                g = u8(c.green >> 8);
+                b = u8(c.blue >> 8);
+            }
+            u32 k = 0, best = 0, bestd = ~0u;
+            for (; k < n; k++) {
+                const u8 *e = tab + 4 * k;
+                if (e[0] == r && e[1] == g && e[2] == b) break;
+                u32 dd = u32(abs(e[0] - r) + abs(e[1] - g) + abs(e[2] - b));
+                if (dd < bestd) bestd = dd, best = k;
+            }
+            if (k == n && n == 256) k = best;  // a full table: the nearest colour
+            if (k == n) {
+                u8 *e = tab + 4 * n++;
+                e[0] = r;
+                e[1] = g;
+                e[2] = b;
+                e[3] = 0;
+                xcolor c{0, u16(r << 8), u16(g << 8), u16(b << 8), 0};
+                GetColor(&c);
+            }
+            seen[pix] = u8(k);
+            d->pixels[u64(y) * w + x] = u8(k);
+        }
+    if (n && !(d->colortab = static_cast<u8 *>(erralloc(4 * n)))) {
+        for (u32 i = 0; i < n; i++) DFreeColor(mkdrcolor(tab[4 * i], tab[4 * i + 1], tab[4 * i + 2], 0));
+        return 0;
+    }
+    if (n) memcpy(d->colortab, tab, 4 * n);
+    d->ncolors = u16(n);
+    return 1;
+}
+
+// The pixmap id of the clipboard's item: exactly one, or 0.
+long pixmap_id() {
+    long id = 0;
+    if (foreign_owner()) {
+        if (!ask_owner(PIXMAP_FMT)) return 0;
+        if (owner_answer.format == 32 && owner_answer.length == 1) id = *reinterpret_cast<long *>(owner_answer.value);
+        XFree(owner_answer.value);
+        return id;
+    }
+    unsigned long len = 0;
+    Window w = clipwindow();
+    if (!w || XmClipboardInquireLength(display, w, const_cast<char *>(PIXMAP_FMT), &len) != ClipboardSuccess)
+        return 0;
+    if (len != sizeof(long)) return 0;  // one pixmap id, nothing else
+    if (get_item(PIXMAP_FMT, &id, sizeof id) != long(sizeof id)) return 0;
+    return id;
+}
+
+u16 get_picture(picture *out, u16 *size) {
+    long id = pixmap_id();
+    Window root;
+    int x, y;
+    unsigned int pw, ph, border, depth;
+    if (!id || !XGetGeometry(display, Drawable(id), &root, &x, &y, &pw, &ph, &border, &depth)) return 0;
+    if (!pw || !ph || pw > 65535 || ph > 65535 || u64(pw) * ph > (u64(1) << 26) ||
+        int(depth) != DefaultDepth(display, scr))
+        return 0;
+    XImage *im = XGetImage(display, Drawable(id), 0, 0, pw, ph, AllPlanes, ZPixmap);
+    if (!im) return 0;
+    pictdata *d = static_cast<pictdata *>(erralloc(sizeof(pictdata)));
+    if (d) d->pixels = static_cast<u8 *>(erralloc(pw * ph));
+    if (!d || !d->pixels) {
+        vxfree(d);
+        XDestroyImage(im);
+        return 0;
+    }
+    d->width = u16(pw);
+    d->height = u16(ph);
+    if (!CBPictureColors(d, im)) {
+        vxfree(d->pixels);
+        vxfree(d);
+        XDestroyImage(im);
+        return 0;
+    }
+    d->image = WNOwnImage(im);
+    out->data = d;
+    out->kind = PICT_PIXELS;
+    out->size = u32(u64(pw) * ph + 6 + 4u * d->ncolors);
+    if (size) {
+        size[0] = u16(ph);
+        size[1] = u16(pw);
+    }
+    clipboard_get_time = last_event_time;
+    return 1;
+}
+
+void TmStampCallback(Widget, XtPointer, Atom *, Atom *, XtPointer value, unsigned long *length, int *format) {
+    if (value && length && *length >= 1 && format && *format == 32)
+        clipboard_timestamp = u32(*static_cast<unsigned long *>(value));
+    if (value) XtFree(static_cast<char *>(value));
+    callback_complete = 1;
+}
+
+// ---- The viewer ------------------------------------------------------------------
+
+void clipactivatewindow(wind *w, s16 active, s16 drop) { WNActivateWindow(w, active, drop); }
+void clipsizewindow(wind *w, coor size) { WNSizeWindow(w, size); }
+
+void clipupdatewindow(wind *w, coor, coor) {
+    DSetPort(w);
+    rctg all = w->port.portrect;
+    DSetStdBrush(whitergb);
+    DSetStdPen(whitergb);
+    DFillRectangle(all);
+    switch (CBQryClipboard()) {
+    case CB_TEXT: {
+        ctext t{};
+        if (!CBGetClipboard(&t, CB_TEXT, nullptr)) break;
+        DSetFont(&defappfont);
+        s16 lh = DQryHeight(), lead = DQryLeading(), asc = DQryAscent();
+        s16 x = s16(10 + w->port.widest / 2);
+        s32 top = 10 + lead;
+        for (u32 i = 0; i <= t.len && top < 32767;) {
+            u32 j = i;
+            while (j < t.len && t.text[j] != '\r') j++;
+            if (j > i) DDrawTextLen(mkcoor(x, s16(top + asc)), t.text + i, s16(j - i > 32767 ? 32767 : j - i));
+            top += lh;
+            i = j + 1;
+            if (j >= t.len) break;
+        }
+        vxfree(t.text);
+        break;
+    }
+    case CB_PICTURE: {
+        picture p{};
+        if (!CBGetClipboard(&p, CB_PICTURE, nullptr)) break;
+        const pictdata *d = static_cast<const pictdata *>(p.data);
+        if (d && d->image && w->port.drawable) {
+            GC gc = XCreateGC(display, Drawable(w->port.drawable), 0, nullptr);
+            XRectangle clip{0, 0, u16(w->port.width), u16(w->port.height)};
+            XSetClipRectangles(display, gc, 0, 0, &clip, 1, Unsorted);
+            XPutImage(display, Drawable(w->port.drawable), gc, d->image, 0, 0, 10, 10, d->width, d->height);
+            XFreeGC(display, gc);
+        }
+        WNFreePicture(&p);
+        break;
+    }
+    default: break;
+    }
+}
+
+void clipclosewindow(wind *w) {
+    WNCloseWindow(w);
+    vxfree(w);
+    maccclipwind = nullptr;
+}
+
+const docfuncs clipfuncs = {clipactivatewindow, clipupdatewindow, nullptr, clipsizewindow, nullptr, nullptr,
+                            clipclosewindow, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr};
+
+}  // namespace
+
+u16 CBPutClipboard(const void *source, u16 kind) {
+    if (!display) return 0;
+    if (kind == CB_TEXT) return put_text(static_cast<const ctext *>(source));
+    if (kind == CB_PICTURE) return put_picture(static_cast<const picture *>(source));
+    return 0;
+}
+
+u16 CBQryClipboard() {
+    Window w = clipwindow();
+    if (!w || XGetSelectionOwner(display, Atom(XA_CLIPBOARD)) == None) return 0;
+    if (foreign_owner()) return foreign_kind();
+    int count = 0;
+    unsigned long maxlen = 0;
+    if (XmClipboardInquireCount(display, w, &count, &maxlen) != ClipboardSuccess) return 0;
+    for (int i = 1; i <= count; i++) {
+        char name[1024];
+        unsigned long len = 0;
+        if (XmClipboardInquireFormat(display, w, i, name, sizeof name - 1, &len) != ClipboardSuccess || !len)
+            continue;
+        name[len < sizeof name ? len : sizeof name - 1] = 0;
+        if (strcmp(name, STRING_FMT) == 0) return CB_TEXT;
+        if (strcmp(name, PIXMAP_FMT) == 0) return CB_PICTURE;
+    }
+    return CB_NONE;
+}
+
+u16 CBGetClipboard(void *dest, u16 kind, u16 *size) {
+    if (!dest || CBQryClipboard() != kind) return 0;
+    if (kind == CB_TEXT) return get_text(static_cast<ctext *>(dest));
+    if (kind == CB_PICTURE) return get_picture(static_cast<picture *>(dest), size);
+    return 0;
+}
+
+void CBClearClipboard() {}
+
+void CBUpdateClipboard(s16 force) {
+    if (!callback_requested && cbcount > 75) {
+        cbcount = 0;
+        callback_complete = 0;
+        if (display && top_level && clipwindow()) {
+            callback_requested = 1;
+            cbrequests++;
+            Window owner = XGetSelectionOwner(display, Atom(XA_CLIPBOARD));
+            if (owner == None || owner == clipwindow()) {
+                // No one to ask, or we own it: its time is that of our last put.
+                if (owner != None) clipboard_timestamp = copy_timestamp;
+                callback_complete = 1;
+            } else {
+                XtGetSelectionValue(top_level, Atom(XA_CLIPBOARD), Atom(XA_TIMESTAMP), TmStampCallback, nullptr,
+                                    Time(last_event_time));
+            }
+        }
+    } else {
+        cbcount++;
+    }
+    if (callback_complete) callback_requested = callback_complete = 0;
+    // An owner that never answers (it may have ended) does not stop the
+    // watching: the request is given up after a thousand passes.
+    if (callback_requested && cbcount > 1000) callback_requested = 0;
+    if (force || copy_timestamp < clipboard_timestamp) apcvtclipboard();
+    if (maccclipwind && (force || clipboard_get_time < clipboard_timestamp) && maccclipwind->funcs.update)
+        maccclipwind->funcs.update(maccclipwind, mkcoor(maccclipwind->port.portrect.left, maccclipwind->port.portrect.top),
+                                   mkcoor(maccclipwind->port.portrect.right, maccclipwind->port.portrect.bottom));
+}
+
+// Another client took the clipboard: our cells are no longer what it holds.
+void selection_clear_event(XEvent *e) {
+    if (!e || e->type != SelectionClear || e->xselectionclear.selection != Atom(XA_CLIPBOARD)) return;
+    apkillclipboard();
+    clipboard_get_time = 0;
+}
+
+u16 CBShowClipboard() {
+    if (maccclipwind) {
+        WNSetActiveWindow(maccclipwind);
+        return 1;
+    }
+    wind *w = static_cast<wind *>(erralloc(sizeof(wind)));
+    if (!w) return 0;
+    rctg r = deskrctg;
+    r.top = s16(r.top + (r.bottom - r.top) * 2 / 3);
+    maccclipwind = w;
+    if (!WNCreateDocWindow(w, &r, getmessage(43), &clipfuncs, WKIND_CLIPVIEW, 0)) {
+        maccclipwind = nullptr;
+        vxfree(w);
+        return 0;
+    }
+    return 1;
+}
+
+void xclip_reset() {
+    if (display)
+        for (u16 i = 0; i < oldpictcnt; i++) XFreePixmap(display, oldpict[i]);
+    oldpictcnt = 0;
+    copy_timestamp = clipboard_timestamp = clipboard_get_time = 0;
+    callback_requested = callback_complete = cbcount = 0;
+    cbrequests = 0;
+}
+
+u16 xclip_held_pixmaps(unsigned long *out) {
+    for (u16 i = 0; i < oldpictcnt; i++) out[i] = oldpict[i];
+    return oldpictcnt;
+}
