@@ -202,7 +202,8 @@ void lock(u8 on) {
 }  // namespace
 
 u16 chaddchart(u8 *p) {
-    u8 kind = *p++;
+    u8 kind;
+    if (!clipraw(&p, &kind)) return 0;
     switch (kind) {
     case CHK_CHART: {
         blk place, data;
@@ -230,9 +231,16 @@ u16 chaddchart(u8 *p) {
 
 s16 chcmd(u8 *args) {
     if (!args) return 0;
-    u8 sub = args[0];
+    u8 sub, op = 0;
+    u8 *p = args;
+    if (!clipraw(&p, &sub)) return 0;
+    u8 *after = p;  // the arguments of sub-codes without an operand byte
+    if (sub == 0 || sub == 1 || sub == 2 || sub == 4) {
+        op = 0;
+    } else if (!clipraw(&p, &op)) {
+        return 0;
+    }
     if (inpaint) {  // a paint handler changes only the current arrow size
-        u8 *p = args + 2;
         s16 size;
         if (sub != 7 || !clipshort(&p, &size)) return 0;
         drawarrow = size;
@@ -241,7 +249,7 @@ s16 chcmd(u8 *args) {
     if (!curw || !curw->ws) return 0;
     curw->ws->modified = 1;
     curw->ws->changes++;
-    u8 *p = args + 1;
+    if (sub == 0 || sub == 1 || sub == 2 || sub == 4) p = after;
     switch (sub) {
     case 0: return s16(chaddchart(p));
     case 1: {
@@ -261,7 +269,6 @@ s16 chcmd(u8 *args) {
         return 1;
     }
     case 5: {
-        u8 op = args[1];
         for (chart *o : selected(false)) {
             if (o->chkind != CHK_POLYGON) continue;
             u16 &f = o->k.chpoly.flags;
@@ -271,7 +278,7 @@ s16 chcmd(u8 *args) {
         return 1;
     }
     case 6: {
-        u16 bits = u16((args[1] & 3) << 6);
+        u16 bits = u16((op & 3) << 6);
         invalcharts(0);
         for (chart *o : selected(false)) {
             if (o->chkind == CHK_LINE) o->k.chline.flags = u16((o->k.chline.flags & ~0xC0) | bits);
@@ -281,8 +288,7 @@ s16 chcmd(u8 *args) {
         return 1;
     }
     case 7: {
-        s16 size;
-        p = args + 2;  // the operand byte is not read
+        s16 size;  // after the operand byte, which is not read
         if (!clipshort(&p, &size)) return 0;
         drawarrow = size;
         invalcharts(0);
@@ -293,8 +299,8 @@ s16 chcmd(u8 *args) {
         relayout();
         return 1;
     }
-    case 10: order(args[1]); return 1;
-    case 12: lock(args[1]); return 1;
+    case 10: order(op); return 1;
+    case 12: lock(op); return 1;
     default: return 0;  // transform, angles, field class, chart layout, grouping: not built yet
     }
 }
