@@ -205,6 +205,8 @@ struct gsize {
 // Visitor of grafref: a cell block of the chart; non-zero stops the walk.
 typedef u16 (*grafvisitor)(blk *b);
 
+// Shows (1) or erases (0) the knobs of a selected chart part.
+void slctgraf(graf *g, s16 part, s16 index, u16 show);
 u16 grafref(graf *g, grafvisitor visit);
 
 // ---- Record (record.cpp) ---------------------------------------------------------

@@ -306,6 +306,7 @@ u16 ssfree_window(sswin *w) {
     if_free(&w->editfield.labelfont.name);
     if_free(&w->editfield.font.name);
     free_mkblks(&w->sel);
+    grlayfree(w);
     if_free(&w->cols.ents);
     if_free(&w->rows.ents);
     if_free(&w->w.title);

@@ -26,7 +26,10 @@ namespace {
 
 void clearnumbers(chart *list) {
     for (chart *o = list; o; o = o->next) {
-        if (o->chkind == CHK_CHART && o->k.chgraf.g) o->k.chgraf.g->filenr = 0;
+        if (o->chkind == CHK_CHART && o->k.chgraf.g) {
+            o->k.chgraf.g->filenr = 0;
+            o->k.chgraf.g->copylink = nullptr;
+        }
         if (o->chkind == CHK_GROUP) clearnumbers(o->k.members);
     }
 }

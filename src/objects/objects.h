@@ -11,6 +11,8 @@ struct ctrl;
 struct graf;
 struct wsrec;
 struct mkblk;
+struct sswin;
+struct ctrl;
 
 // Object kinds (chkind); the lazy clear sets bit 15.
 enum {
@@ -68,38 +70,130 @@ struct chart {
     } k;
 };
 
+// One layout entry: where an object shows in one pane of a sheet window.
+struct grlay {
+    rctg pix;        // pixel rectangle from the anchor in this pane
+    rctg paint;      // grown by the margin, clipped to the pane
+    chart *obj;      // the top-level object
+    mkblk *sel;      // the selection entry naming the object, or null
+    u16 pane;        // 0 main pane, 1-3 the title panes
+    grlay *next;
+};
+
+// A template of the kind table: the object new objects are copied from.
+struct deflistent {
+    chart *tmpl;
+    u32 size;
+};
+extern deflistent deflist[11];
+extern chart *icon0poly, *icon1poly, *graphpoly;
+extern const coor icon0segs[13], icon1segs[5], graphsegs[12], polysegs[5];
+
+// The rectangles of the control last hit in control mode (pixel, paint).
+// Selection marks are drawn while the window layer's paintselecton is on.
+extern rctg chctrlrect[2];
+// The state of this layer back to its start (tests): templates unfilled.
+void objects_reset();
+
 // Memory size of an object of the kind: header and kind part.
 u32 chsize(u16 kind);
 // Gives every graf of the list (groups included) a file number counted
-// down from *counter as i16 (65535 is -1, then -2, ...); a graf shared by
-// several objects gets one number, at its first owner in list order.
+// down from *counter as i16 (65535 is -1, then -2, ...) and clears its copy
+// link; a graf shared by several objects gets one number, at its first
+// owner in list order.
 void chnumbergraphs(chart *list, u16 *counter);
 
+// ---- Records, copies, coordinates -------------------------------------------
 
 void chinit();
 s16 chcmd(u8 *args);
+// Adds one object from the add command's bytes (the kind byte first).
+u16 chaddchart(u8 *bytes);
 u16 ssslctgraph(u8 *args);
 u16 chset(u8 *args);
 // fractions: top, bottom, left, right; source gives the kind's fields.
 u16 chcreate(blk *anchor, u8 *fractions, s16 kind, chart *source, s16 quiet);
+u16 grcreate(blk *data, blk *anchor, u8 *fractions);
+void chbutton(s16 tool, coor topleft, coor bottomright);
 u16 chcopy(u16 srow, u16 scol, wsrec *src, mkblk *srcsel, u16 drow, u16 dcol, wsrec *dst, mkblk *dstsel);
+u16 chdupchart(chart *obj, u32 *counter, chart **link);
+graf *grafdup(graf *g);
 void chlistfree(chart *obj);
 void chfree(wsrec *ws);
+// 1 when the list (groups searched) holds a chart object showing g.
+u16 chfindgraf(chart *list, graf *g);
 void *chgetgrafelt(s16 part);  // 0 graf, 4 seri, 6 axis
+
+s16 chrel2pix(s16 lo, s16 hi, s16 rel);
+s16 chpix2rel(s16 lo, s16 hi, s16 p);
+s32 cvt(s32 a, s32 b, s32 c);
+// A member's anchor (top, bottom, left, right in 0..16383) inside a group
+// rectangle.
+void chfixgroup(const rctg *group, const blk *member, rctg *out);
+void sspix2blk(coor topleft, coor bottomright, blk *b, u8 *fractions);
+void chfixcblk(blk *b, u8 *fractions);
+s16 sscol2twips(s16 col, u8 fraction);
+s16 ssrow2twips(s16 row, u8 fraction);
+void sstwips2col(s16 twips, s16 *col, u8 *fraction);
+void sstwips2row(s16 twips, s16 *row, u8 *fraction);
+void ssoffsetcol(s16 col, u8 fraction, s16 twips, s16 *outcol, u8 *outfraction);
+void ssoffsetrow(s16 row, u8 fraction, s16 twips, s16 *outrow, u8 *outfraction);
+u16 rcgt(s16 rowa, u8 fra, s16 rowb, u8 frb);
+
+// ---- Layout and drawing --------------------------------------------------------
+
+void grlayout();
+void layone(chart *obj, u16 pane);
 // Finds the label blocks of a chart record from its source block (the
 // chart layout's label detection without laying out).
 void chgrlabels(graf *g);
-void grknobs(s16 show, s16 forget);
-void grlinkmkblks();
-void invalcharts(s16 whole);
 void ssgrlayout(wsrec *ws);
-// Lays out the objects of curw per pane.
-void grlayout();
-// Paints curw's laid-out objects over its painted area (or the one given),
-// then the selection knobs.
+// Frees a window's layout list (the window is being freed).
+void grlayfree(sswin *w);
+void grlinkmkblks();
+void chartrend(chart *obj, rctg *rects);
+// The ellipse of an arc drawn in r.
+void charc2ellipse(const chart *arc, const rctg *r, rctg *out);
+s16 modcoor(s16 i, s16 n, u16 closed);
+void chdrawarrow(s16 size, coor from, coor to);
+// Current arrow size of script drawing (twips).
+extern s16 drawarrow;
 void grpaint(chart *only);
-// Draws tool icon tool inside the rectangle.
-void chbutton(s16 tool, coor topleft, coor bottomright);
+void grknobs(s16 show, s16 forget);
+void grsomeknobs(grlay *l, s16 show);
+void chgrinvalknobs(rctg pix, rctg clip, graf *g, s16 piece, s16 show);
+// The piece a chart part belongs to.
+s16 chunk_in(s16 part);
+void invalcharts(s16 whole);
+// Lays a chart object (isobject 1) out in the world rectangle tl..br.
+void chgrlayout(void *what, coor tl, coor br, s16 isobject);
+
+// ---- Hit testing, selection ------------------------------------------------------
+
+void *grischart(coor p, s16 controlsonly);
+void checkone(grlay *l, coor p, s16 mode, void **result);
+void chongroup(grlay *l, coor p, s16 mode, void **result);
+u16 chonbutn(grlay *l, coor p);
+u16 chonrect(grlay *l, coor p);
+u16 chonline(coor start, coor end, coor p);
+u16 chonoval(grlay *l, coor p);
+u16 chonellipse(coor topleft, coor bottomright, coor p, s16 penpix);
+u16 chinellipse(coor topleft, coor bottomright, coor p);
+u16 chonarc(grlay *l, coor p);
+s16 cheangle(coor topleft, coor bottomright, coor p);
+u16 chonpoly(grlay *l, coor p);
 // Hit test of a polygon of n device points: near a segment, or, filled
 // and closed, inside it.
 u16 onpoly(const coor *pts, s16 n, u16 smooth, u16 fill, u16 closed, coor pt);
+u16 plyonline(const rctg *r, coor a, coor b, coor p);
+// ring: four spline control points in pixels.
+u16 chonseg(const coor *ring, coor p);
+s16 chintsct(const coor *ring, coor p);
+s16 chuintsct(coor a, coor b, coor p);
+rctg *grfindctrl(ctrl *c);
+rctg *chgrpctloc(chart *group, const rctg *pix, const rctg *paint, ctrl *c);
+u16 grfindobject(ctrl *c);
+void grselo(chart *obj);
+u16 grextent(mkblk *sel, rctg *out, s16 withlocked);
+u16 grfindchart(chart *obj, rctg *out);
+u16 chwhereinbounds(chart *obj, rctg *out);

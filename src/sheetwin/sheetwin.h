@@ -39,6 +39,7 @@ struct mkblk {
             chart *obj;
             u16 part;
             u16 index;
+            grlay *lay;   // an object's pane-0 layout entry, or null
         } g;
     };
     u16 kind;
@@ -156,6 +157,7 @@ struct sswin {
     sspane area;
     sspane panes[4];
     grlay *objlayout;
+    s16 tool, prevtool;    // current and previous tool of the tool column
     ctctx ctx;
     s16 knobw, knobh;
     s16 zoomstack[9];
@@ -300,11 +302,16 @@ s16 sspageres(const wsrec *ws);
 // Prints or measures the sheet through a temporary window (999 measures).
 u16 ssprintwindow(wsrec *ws, s16 code);
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom);
+// Scrolls the window to its new first visible row and column.
+void scrollsswin(sswin *w, s16 code);
 
 // ---- Cursor, selection and edit bar -------------------------------------------------
 
 u16 ssmovecursor(sswin *w, u16 code, s16 row, s16 col, s16 p5, s16 p6);
 void ssunselect(sswin *w);
+// Appends a copy of the entry to a selection list (an empty embedded first
+// entry is filled instead).
+u16 ssaddmkblk(mkblk *list, mkblk *entry);
 void sseditblk(u16 showframe, u16 endpointing);
 void sseditchar(sswin *w, u16 ch, u16 mods, u16 move);
 void sslearnselection();

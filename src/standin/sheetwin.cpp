@@ -91,4 +91,23 @@ void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 // No worksheet window yet: its bars have nothing to scale.
 u16 sswin_scroll_view(wind *, u16, sbsheet *) { return 0; }
 
+void scrollsswin(sswin *, s16 code) { NOTEA(scrollsswin, n(code)); }
+u16 ssaddmkblk(mkblk *list, mkblk *entry) {
+    NOTE(ssaddmkblk);
+    if (!list || !entry) return 0;
+    if (list->kind == MK_NONE) {
+        mkblk *keep = list->next;
+        *list = *entry;
+        list->next = keep;
+        return 1;
+    }
+    mkblk *tail = list;
+    while (tail->next) tail = tail->next;
+    mkblk *c = static_cast<mkblk *>(erralloc(sizeof(mkblk)));
+    if (!c) return 0;
+    *c = *entry;
+    c->next = nullptr;
+    tail->next = c;
+    return 1;
+}
 u16 ssprintwindow(wsrec *, s16 code) { NOTEA(ssprintwindow, n(code)); return 1; }

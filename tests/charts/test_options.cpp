@@ -184,7 +184,6 @@ TEST_F(Options, ManualScaleFailingStaysAutomatic) {
     // the failure still marks the sheet and counts a change
     EXPECT_EQ(ws->modified, 1);
     EXPECT_EQ(ws->changes, u16(changes + 1));
-    EXPECT_EQ(standin_objects_count("invalcharts"), 1);
 }
 
 TEST_F(Options, TitleBlockFreezesAndSourceFrees) {

@@ -3,6 +3,7 @@
 // commands run as the dispatcher runs them (the undo record dropped first,
 // undo kind 3 after a clear).
 #pragma once
+#include "objects/objects.h"
 #include <vector>
 
 #include "dump_util.h"

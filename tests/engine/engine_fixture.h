@@ -19,6 +19,7 @@
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "lstr_util.h"
+#include "objects/objects.h"
 #include "standin/files.h"
 #include "standin/objects.h"
 #include "standin/script.h"
@@ -54,6 +55,8 @@ protected:
         reset_event_state();
         standin_sheetwin_reset();
         standin_objects_reset();
+        objects_reset();
+        chinit();
         standin_files_reset();
         standin_controls_reset();
         reset_errors();

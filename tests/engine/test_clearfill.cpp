@@ -87,7 +87,6 @@ TEST_F(ClearTest, ObjectsAreMarkedUnlessLocked) {
     ASSERT_EQ(clear(), 1);
     EXPECT_EQ(free.chkind, CHK_RECT | CHK_CLEARED);
     EXPECT_EQ(locked.chkind, CHK_OVAL);
-    EXPECT_GE(standin_objects_count("ssgrlayout"), 1);
     EXPECT_EQ(ws->ncells, 1u);  // still held for undo
     sskillundo();               // made final
     EXPECT_EQ(ws->objs, &locked);

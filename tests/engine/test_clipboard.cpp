@@ -223,6 +223,10 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
     group.chkind = CHK_GROUP;
     group.k.members = &inner;
     group.anchor = pie.anchor = blk{1, 1, 1, 1};
+    // objects are copied from the sheet's list
+    line.next = &pie;
+    pie.next = &group;
+    ws->objs = &line;
     standin_sheetwin_makepicture(true);
     struct {
         chart *obj;
@@ -244,6 +248,7 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
         EXPECT_EQ(clippictws, nullptr);  // cleared after the hand-over
     }
     free_mkblks(&psswin->sel);
+    ws->objs = nullptr;
 }
 
 // ---- Paste from the system clipboard ------------------------------------------------------
@@ -284,12 +289,21 @@ TEST_F(WinClipboard, SystemPictureBecomesAnObject) {
     select(cell(3, 2));
     ASSERT_EQ(paste(), 1);
     EXPECT_EQ(standin_sheetwin_count("ssunselect"), 1);
-    auto calls = standin_objects_calls();
-    ASSERT_FALSE(calls.empty());
-    EXPECT_EQ(calls.back().rfind("chcreate(10,0,3,", 0), 0u) << calls.back();
-    // From the middle of C4, 100 x 40 pixels of the 100-dpi window (columns
-    // of 103 and rows of 21 pixels with 1-pixel lines) end in D6.
-    EXPECT_EQ(calls.back(), "chcreate(10,0,3,5,2,3,128,85,128,119)");
+    // A picture object: from the middle of C4, 100 x 40 pixels of the
+    // 100-dpi window (columns of 103 and rows of 21 pixels with 1-pixel
+    // lines) end in D6.
+    chart *o = ws->objs;
+    ASSERT_NE(o, nullptr);
+    EXPECT_EQ(o->chkind, CHK_PICTURE);
+    EXPECT_EQ(o->anchor.r1, 3);
+    EXPECT_EQ(o->anchor.r2, 5);
+    EXPECT_EQ(o->anchor.c1, 2);
+    EXPECT_EQ(o->anchor.c2, 3);
+    EXPECT_EQ(o->topfrac, 128);
+    EXPECT_EQ(o->bottomfrac, 85);
+    EXPECT_EQ(o->leftfrac, 128);
+    EXPECT_EQ(o->rightfrac, 119);
+    EXPECT_NE(o->k.pict.data, nullptr);  // the picture passed to the object
     // Nothing there, or only a format the program does not take: success,
     // no change.
     XSetSelectionOwner(display, Atom(XA_CLIPBOARD), None, CurrentTime);

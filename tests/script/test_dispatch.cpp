@@ -130,7 +130,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, EDITBAR, "06 02 01", "", 0},
         {SCRIPT, 0, "06 00", "scsetscroll()", 0},
         {HELP, 0, "06 00", "", 0},
-        {SHEET, 0, "07", "ssmovecursor(16704,0,0,0,0);invalcharts(0);ssgrlayout()", 1},
+        {SHEET, 0, "07", "ssmovecursor(16704,0,0,0,0)", 1},
         {SHEET, EDITBAR, "07", "", 1},
         {SCRIPT, 0, "07", "scsetscroll()", 1},
         {HELP, 0, "07", "", 0},
@@ -156,8 +156,8 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "13 02", "", 0},  // no database: error 1006
         {SHEET, 0, "14 06 00", "", 1},  // transposes the selected cell
         {SCRIPT, 0, "14 06 00", "", 0},
-        {SHEET, 0, "15 01 85", "chcmd(01 85)", 1},
-        {NONE, DRAWING, "15 07 00 85", "chcmd(07 00 85)", 1},
+        {SHEET, 0, "15 01 85", "", 1},
+        {NONE, DRAWING, "15 07 00 85", "", 1},
         {NONE, DRAWING, "15 01 85", "", 0},
         {SHEET, 0, "16 00 03", "", 0},  // the chart options: nothing selected
         {SCRIPT, 0, "17 85 00 02 41 31", "", 1},

@@ -24,6 +24,7 @@
 #include "shell/event.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
+#include "objects/objects.h"
 #include "standin/objects.h"
 #include "standin/script.h"
 #include "standin/shell.h"
@@ -62,6 +63,7 @@ class AppInit : public ::testing::Test {
         script_reset();
         standin_script_reset();
         standin_objects_reset();
+        objects_reset();
         standin_shell_reset();
     }
     // A copy of the installation without the named file.
@@ -90,7 +92,7 @@ TEST_F(AppInit, LoadsEverythingAndRunsTheStartupScripts) {
     EXPECT_GT(thecmd.ntoks, 0);
     EXPECT_NE(seed, 0u);
     EXPECT_EQ(seed % 2, 1u) << "an odd clock times an odd factor";
-    EXPECT_EQ(standin_objects_count("chinit"), 1);
+    EXPECT_NE(deflist[CHK_LINE].size, 0u);  // the object templates are filled
     EXPECT_NE(tokbuf, nullptr);
     // The dialog library before the start-up script, with their flag words.
     // The start-up script ran and is gone; the dialog library stays listed.
@@ -107,7 +109,7 @@ TEST_F(AppInit, FailuresGiveZeroOrMinusOne) {
     // No commands file: 0 before anything else is done.
     const uchar missing[] = "\x0dno_such_cmds!";
     EXPECT_EQ(apinit(missing), 0);
-    EXPECT_EQ(standin_objects_count("chinit"), 0);
+    EXPECT_EQ(deflist[CHK_LINE].size, 0u);
     EXPECT_TRUE(loads().empty());
     reset();
 

@@ -1,0 +1,2 @@
+// The X ports of the driver tests, shared with the object window tests.
+#include "graphics/xport.cpp"
