@@ -11,23 +11,6 @@
 #include "shell/event.h"
 
 namespace {
-
-// Inside the projected quadrilateral d (device points): the closed, filled
-// polygon test of the objects, on d's bounding box.
-bool inquad(const coor *d, coor pt) {
-    rctg r{coor_v(d[0]), coor_h(d[0]), coor_v(d[0]), coor_h(d[0])};
-    for (int i = 1; i < 4; i++) {
-        r.top = std::min(r.top, coor_v(d[i]));
-        r.bottom = std::max(r.bottom, coor_v(d[i]));
-        r.left = std::min(r.left, coor_h(d[i]));
-        r.right = std::max(r.right, coor_h(d[i]));
-    }
-    if (r.bottom <= r.top || r.right <= r.left) return false;
-    coor rel[4];
-    for (int i = 0; i < 4; i++)
-        rel[i] = mkcoor(chpix2rel(r.left, r.right, coor_h(d[i])), chpix2rel(r.top, r.bottom, coor_v(d[i])));
-    return onpoly(rel, 4, 0, 1, 1, &r, pt) != 0;
-}
 s16 sat(s64 v) { return s16(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 bool haspat(const pen &p) { return drpattern(p.color) != 0; }
 bool haspat(const brush &b) { return drpattern(b.color) != 0; }
@@ -471,7 +454,7 @@ u16 axe3atit(graf *g, coor pt, s16 mode, u16 draw, u16 *part, u16 *index) {
         coor d[4];
         for (int i = 0; i < 4; i++) d[i] = toview(c[i]);
         if (mode == 1) {
-            if (inquad(d, pt)) {
+            if (onpoly(d, 4, 0, 1, 1, pt)) {
                 *part = 7;
                 *index = u16(k);
                 return 1;
