@@ -443,13 +443,16 @@ TEST_F(ObjTest, InvalidationByObjectAndBySharedChartPieces) {
     grlayout();
     grselo(plot);
     clearinvalid();
+    free_pntflags(ws);
+    ws->pntflags = 0;
     invalcharts(0);
     EXPECT_TRUE(invalid(entry(plot)->paint));
     EXPECT_TRUE(invalid(entry(legend)->paint));
     EXPECT_FALSE(invalid(entry(title)->paint));
     EXPECT_FALSE(invalid(entry(oval)->paint));
-    EXPECT_EQ(standin_sheetwin_count("ssinvalidate"), 0);
+    // Only the whole-sheet form queues the sheet's repaint.
+    EXPECT_FALSE(ws->pnthead.flags || ws->pntflags);
     invalcharts(1);
-    EXPECT_EQ(standin_sheetwin_count("ssinvalidate"), 1);
+    EXPECT_TRUE(ws->pnthead.flags || ws->pntflags);
     for (chart *o : {plot, legend, title}) o->k.chgraf.g = nullptr;
 }

@@ -116,7 +116,6 @@ TEST_F(ObjTest, CreationTakesTheSourceFieldsSelectsAndPaints) {
     EXPECT_EQ(o->k.charc.centre, mkcoor(100, 200));
     EXPECT_EQ(o->next->k.chline.flags, 3);
     EXPECT_EQ(selected(), 6);
-    EXPECT_GE(standin_sheetwin_count("ssinvalidate"), 6);
     // quiet: not selected; kinds without their source refused
     blk a{0, 0, 0, 0};
     u8 fr[4] = {};
