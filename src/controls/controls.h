@@ -124,6 +124,19 @@ struct edrec {
     s16 sbwidth;
     ctrl *scrollbar;   // the field's own scroll bar, or null
 };
+// Forgets every block an edit record owns (a record whose bytes were copied
+// or read holds pointers that are not its own); the counts stay.
+inline void edforgetblocks(edrec *e) {
+    e->visible = nullptr;
+    e->lines = nullptr;
+    e->fonts = nullptr;
+    e->paras = nullptr;
+    e->runs = nullptr;
+    e->formulas = nullptr;
+    e->text = nullptr;
+    e->realtext = nullptr;
+    e->scrollbar = nullptr;
+}
 enum {
     EDF_ACTIVE = 0x0001, EDF_LOCKED = 0x0002, EDF_NOWRAP = 0x0004, EDF_SINGLEFONT = 0x0008,
     EDF_RELAYOUT = 0x0010, EDF_PENDINGSTYLE = 0x0020, EDF_HASSCROLL = 0x0040, EDF_SCROLLPRESS = 0x0080,

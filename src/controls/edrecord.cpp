@@ -207,15 +207,7 @@ ctrl *edduplicate_fail(ctrl *d) {
 static u16 dupfield(ctrl *c, ctrl *d) {
     const edrec *s = &c->k.field;
     edrec *e = &d->k.field;
-    e->visible = nullptr;
-    e->lines = nullptr;
-    e->fonts = nullptr;
-    e->paras = nullptr;
-    e->runs = nullptr;
-    e->formulas = nullptr;
-    e->text = nullptr;
-    e->realtext = nullptr;
-    e->scrollbar = nullptr;
+    edforgetblocks(e);
     e->flags |= EDF_RELAYOUT;
     s16 nfonts = e->nfonts, nparas = e->nparas;
     e->nfonts = e->nparas = 0;

@@ -408,14 +408,7 @@ u16 in_edtext(ctrl *c) {
         return 0;
     // The buffer keeps at most a few hundred spare bytes beyond the text.
     if (s64(e->length) > readfilelen || s64(e->bufsize) > s64(e->length) + 1024) return 0;
-    e->visible = nullptr;
-    e->lines = nullptr;
-    e->fonts = nullptr;
-    e->paras = nullptr;
-    e->runs = nullptr;
-    e->formulas = nullptr;
-    e->realtext = nullptr;
-    e->scrollbar = nullptr;
+    edforgetblocks(e);
     if (!(e->text = static_cast<u8 *>(alloc(u32(e->bufsize) + 1)))) return 0;
     if (e->length && !openreader(e->text, u32(e->length))) return 0;
     if (e->nfonts && !(e->fonts = static_cast<fontrec *>(alloc(u32(e->nfonts) * sizeof(fontrec))))) return 0;

@@ -11,6 +11,7 @@
 #include "engine/clip.h"
 #include "engine/engine_fixture.h"
 #include "engine/tables.h"
+#include "graphics/psprinter.h"
 #include "graphics/pstest.h"
 #include "graphics/ps.h"
 #include "lib/messages.h"
@@ -19,7 +20,6 @@
 
 namespace {
 std::string &printed = pst::printed();
-s32 (*const default_run)(char *const argv[]) = ps_run_command;
 
 using image = pst::image;
 int ch(long c, int i) { return int(c >> (16 - 8 * i) & 255); }
@@ -48,8 +48,7 @@ u16 scene(wind *port, u32 *) {
 
 class WinC3D : public EngineTest {
 protected:
-    std::vector<char> buf;
-    prtinfo printer{};
+    pst::testprinter prt;
     wind pw{};
     u8 data[1034] = {};
     prpage page{{0, 0, 0, 0}, 0, 0, 1034, 8, 0, data};
@@ -63,18 +62,7 @@ protected:
         saved = vorlex_dir;
         vorlex_dir = getenv("VORLEX");
         read_messages();
-        ASSERT_TRUE(gx::open());
-        ps_reset();
-        buf.assign(PS_BUFSIZE, 0);
-        drvr_prbuf = buf.data();
-        printer.name = const_cast<char *>("lp");
-        printer.flags = PRT_COLOUR;
-        static const char *fonts[] = {"Helvetica", nullptr};
-        printer.fonts = const_cast<char **>(fonts);
-        printer_table = &printer;
-        tot_printers = 1;
-        printer_ind = 0;
-        ps_run_command = pst::keep_print;
+        ASSERT_TRUE(prt.install());
         ws = sheet();
         clippictws = ws;
         for (s16 r = 0; r < 3; r++)
@@ -83,13 +71,7 @@ protected:
     void TearDown() override {
         if_free(&g.series);
         clippictws = nullptr;
-        drvr_prbuf = nullptr;
-        printer_table = nullptr;
-        tot_printers = 0;
-        ps_run_command = default_run;
-        DInstallDriver(&screen_driver);
-        ps_reset();
-        gx::close();
+        prt.remove();
         vorlex_dir = saved;
         charts_reset();
         EngineTest::TearDown();

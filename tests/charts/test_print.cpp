@@ -16,6 +16,7 @@
 #include "engine/clip.h"
 #include "engine/engine_fixture.h"
 #include "graphics/ps.h"
+#include "graphics/psprinter.h"
 #include "graphics/pstest.h"
 #include "shell/page.h"
 #include "shell/resources.h"
@@ -23,14 +24,7 @@
 
 namespace {
 
-std::string printed;
-s32 (*const default_run)(char *const argv[]) = ps_run_command;
-s32 keep_file(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    printed = pst::slurp(argv[n - 1]);
-    return 0;
-}
+std::string &printed = pst::printed();
 
 struct image {
     int w = 0, h = 0;
@@ -65,8 +59,7 @@ u16 barscene(wind *, u32 *) {
 
 class WinPrint : public MainSheetTest {
 protected:
-    std::vector<char> buf;
-    prtinfo printer{};
+    pst::testprinter prt;
     wind pw{};
     u8 data[1034] = {};
     prpage page{{0, 0, 0, 0}, 0, 0, 1034, 8, 0, data};
@@ -75,18 +68,7 @@ protected:
     void SetUp() override {
         MainSheetTest::SetUp();
         if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
-        ASSERT_TRUE(gx::open());
-        ps_reset();
-        buf.assign(PS_BUFSIZE, 0);
-        drvr_prbuf = buf.data();
-        static const char *fonts[] = {"Helvetica", nullptr};
-        printer.name = const_cast<char *>("lp");
-        printer.flags = PRT_COLOUR;
-        printer.fonts = const_cast<char **>(fonts);
-        printer_table = &printer;
-        tot_printers = 1;
-        printer_ind = 0;
-        ps_run_command = keep_file;
+        ASSERT_TRUE(prt.install());
         clippictws = ws;
         charts_reset();
         for (s16 r = 0; r < 3; ++r) num(ws, r, 0, r + 1);
@@ -118,13 +100,7 @@ protected:
     void TearDown() override {
         if_free(&small.series);
         if_free(&failed.series);
-        drvr_prbuf = nullptr;
-        printer_table = nullptr;
-        tot_printers = 0;
-        ps_run_command = default_run;
-        DInstallDriver(&screen_driver);
-        ps_reset();
-        gx::close();
+        prt.remove();
         clippictws = nullptr;
         MainSheetTest::TearDown();
     }

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "graphics/ps.h"
+#include "graphics/psprinter.h"
 #include "graphics/pstest.h"
 #include "lib/messages.h"
 #include "obj_fixture.h"
@@ -41,44 +42,24 @@ u16 page(wind *, u32 *) {
 
 class WinObjPrint : public ObjTest {
 protected:
-    std::vector<char> buf;
-    prtinfo printer{};
+    pst::testprinter prt;
     wind pw{};
     u8 data[1034] = {};
     prpage pg{{0, 0, 0, 0}, 0, 0, 1034, 8, 0, data};
     const char *saved = nullptr;
-    s32 (*default_run)(char *const argv[]) = nullptr;
 
     void SetUp() override {
         ObjTest::SetUp();
         saved = vorlex_dir;
         vorlex_dir = getenv("VORLEX");
         read_messages();
-        ASSERT_TRUE(gx::open());
+        ASSERT_TRUE(prt.install());
         blackrgb = mkdrcolor(0, 0, 0, 1);
         whitergb = mkdrcolor(255, 255, 255, 1);
-        ps_reset();
-        buf.assign(PS_BUFSIZE, 0);
-        drvr_prbuf = buf.data();
-        printer.name = const_cast<char *>("lp");
-        printer.flags = PRT_COLOUR;
-        static const char *fonts[] = {"Helvetica", nullptr};
-        printer.fonts = const_cast<char **>(fonts);
-        printer_table = &printer;
-        tot_printers = 1;
-        printer_ind = 0;
-        default_run = ps_run_command;
-        ps_run_command = pst::keep_print;
         g_win = w;
     }
     void TearDown() override {
-        drvr_prbuf = nullptr;
-        printer_table = nullptr;
-        tot_printers = 0;
-        ps_run_command = default_run;
-        DInstallDriver(&screen_driver);
-        ps_reset();
-        gx::close();
+        prt.remove();
         vorlex_dir = saved;
         ObjTest::TearDown();
     }
