@@ -24,7 +24,6 @@
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/files.h"
 #include "standin/objects.h"
 #include "standin/sheetwin.h"
 #include "standin/shell.h"
@@ -46,7 +45,6 @@ wsrec *fresh() {
     standin_sheetwin_reset();
     standin_objects_reset();
     standin_shell_reset();
-    standin_files_reset();
     wsrec *ws = nullptr;
     ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0);
     www = ws;

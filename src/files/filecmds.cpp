@@ -14,7 +14,11 @@
 #include "lib/cmdfile.h"
 #include "lib/files.h"
 #include "lib/messages.h"
+#include "lib/quote.h"
 #include "lib/ustr.h"
+#include "lib/vxprintf.h"
+#include "script/command.h"
+#include "shell/filedlg.h"
 #include "script/decode.h"
 #include "script/script.h"
 #include "script/scwin.h"
@@ -23,12 +27,13 @@
 #include "sheetwin/sheetwin.h"
 
 u16 goodsave = 0;
+u16 lastwssavetype = 0;
 
 namespace {
 enum : u8 { SUB_CLOSE = 0, SUB_DISCARD = 1, SUB_SAVE = 2, SUB_SAVEAS = 3, SUB_SAVETO = 4, SUB_RENAME = 5 };
 enum : u16 {
     ERR_SCRIPTOPEN = 1002, ERR_OWNREADONLY = 1024, TXT_SAVEQ = 1088, TXT_YES = 1090, TXT_NO = 1091,
-    TXT_CANCEL = 1092, MSG_SAVETITLE = 103,
+    TXT_CANCEL = 1092, MSG_SAVETITLE = 103, TXT_NATIVEWORD = 1059, TXT_SAVELINE = 1085,
 };
 enum : s16 { KIND_SHEETWIN = 0, KIND_SCRIPTWIN = 7 };
 
@@ -113,24 +118,74 @@ u16 savesheetto(u8 type, clstr name) {
     return r;
 }
 
-u16 savescriptin() {
-    if (!sss) return 0;
-    return scsave(sss, 0);
+const u16 wssavetypes[] = {1051, 1052, 1053, 1054, 1055, 1056, 0};
+const u16 scsavetypes[] = {1057, 1058, 0};
+
+// The title the save dialog's name starts with.
+void windowtitle(s16 kind, uchar *out) {
+    out[0] = 0;
+    wind *w = kind == KIND_SCRIPTWIN ? frontscript() : psswin ? &psswin->w : nullptr;
+    if (w && w->title) ustrcpy(out, w->title);
+    else if (kind == KIND_SHEETWIN && www && www->file.basename) ustrcpy(out, www->file.basename);
+}
+
+bool scriptchanged() {
+    wind *w = frontscript();
+    return w && scwinchanged(reinterpret_cast<scwin *>(w));
+}
+
+// The save dialog until a save to the chosen name and type succeeds or the
+// dialog is cancelled; each choice runs as a command line.
+s16 saveasloop(s16 kind) {
+    const bool script = kind == KIND_SCRIPTWIN;
+    if (script && !sss) return 0;
+    uchar name[LSTR_BUF + 1];
+    windowtitle(kind, name);
+    for (;;) {
+        u16 index = script ? (sss->text ? 1 : 0) : 0;
+        if (!script) lastwssavetype = 0;
+        if (!FLSaveDialog(name, script ? scsavetypes : wssavetypes, &index)) return 0;
+        if (!script) lastwssavetype = index;
+        const u16 *types = script ? scsavetypes : wssavetypes;
+        std::string word = cgetmess(s16(index == 0 ? u16(TXT_NATIVEWORD) : types[index]));
+        char path[2 * LSTR_BUF + 4], line[3 * LSTR_BUF];
+        cmdquotep(path, sizeof path, name);
+        VX_sprintf(line, sizeof line, cgetmess(s16(TXT_SAVELINE)), word.c_str(), path);
+        goodsave = 0;
+        sscommand(line);
+        if (goodsave || (script && scriptchanged())) return s16(goodsave);
+    }
 }
 
 // Save in place; without a file open for writing, the save as.
 s16 saveinplace(s16 kind) {
-    if (kind == KIND_SCRIPTWIN) return s16(savescriptin());
+    if (kind == KIND_SCRIPTWIN) {
+        if (!sss) return 0;
+        wind *w = frontscript();
+        bool embedded = w && scwinowner(reinterpret_cast<scwin *>(w));
+        if (!openrw(sss->file) && !embedded) return saveasloop(kind);
+        if (scsave(sss, embedded ? 1 : 0)) return 1;
+        return scriptchanged() ? 0 : saveasloop(kind);
+    }
     wsrec *ws = www;
     if (!ws) return 0;
-    if (!openrw(ws->file)) return 0;  // the save-as dialog comes with the shell's file dialogs
+    if (!openrw(ws->file)) return saveasloop(kind);
     s16 r = sswrvorlex();
-    if (r == 0) return 0;
+    if (r == 0) return saveasloop(kind);
     if (r != -99) {
         ws->hasfile = 1;
         ws->madefile = 0;
     }
     return r == -99 ? 0 : 1;
+}
+
+// Save to a name for a script window: type 4 as text, 0 as a script.
+u16 savescriptto(u8 type, clstr name) {
+    if (!sss || (type != 0 && type != 4)) return 0;
+    sss->text = type == 4;
+    if (!screname(name, sss)) return 0;
+    if (openrw(sss->file) && !scsave(sss, 0)) return 0;
+    return 1;
 }
 }  // namespace
 
@@ -239,15 +294,13 @@ s16 sssave(u8 *args, s16 kind) {
         return saveinplace(kind);
     case SUB_SAVEAS:
         if (restricted(kind)) return 0;
-        return 0;  // the save-as dialog comes with the shell's file dialogs
+        return saveasloop(kind);
     case SUB_SAVETO: {
         u8 type = 0;
         uchar name[LSTR_BUF];
         if (!clipraw(&c, &type) || !clipper(&c, name)) return 0;
         if (restricted(kind)) return 0;
-        goodsave = 0;
-        if (kind == KIND_SCRIPTWIN) return 0;
-        goodsave = savesheetto(type, name);
+        goodsave = kind == KIND_SCRIPTWIN ? savescriptto(type, name) : savesheetto(type, name);
         return s16(goodsave);
     }
     case SUB_RENAME: {

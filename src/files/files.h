@@ -4,12 +4,20 @@
 #include "lib/vxtypes.h"
 
 struct wsrec;
+struct rctg;
 // Gives the next line (NUL-ended, in place) and 1, or 0 at the end.
 typedef u16 (*asciilines)(uchar **line);
 
 // Open, new and import (group 0); may store the code position of a script
 // it starts in *codepos.
 u16 ssopen(u8 *args, u8 **codepos);
+// The new sheet of the open command: the name (empty: the default name
+// with a counter) in a new window at the place ({top, left, height,
+// width} in twips; null: the default place). 1, or 0 with nothing left.
+u16 ssnewsheet(clstr name, const rctg *place);
+// A picture object from the picture file at the placement argument (an
+// anchor block with fractional edges) of the current sheet. 1 or 0.
+u16 ssreadpicture(clstr name, u8 **placement);
 // Save, save as, close, rename (group 1).
 s16 sssave(u8 *args, s16 winkind);
 // Closes the front window of the kind (0 sheet, 7 script), asking about
@@ -21,6 +29,7 @@ s16 closecmd(s16 kind, u16 nosave);
 // imported-function files of the old name. 1, or 0 with the error.
 u16 ssrename(clstr name, wsrec *ws);
 extern u16 goodsave;  // result of the last save to a name
+extern u16 lastwssavetype;  // the type chosen in the last sheet save dialog
 // Binds the sheet's file block to the name. Mode bits: 1 create (an
 // existing file is opened, never emptied), 2 open existing, 4 report a
 // failure to open. 1, or 0.

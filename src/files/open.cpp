@@ -3,6 +3,8 @@
 #include "files/open.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "controls/controls.h"
 #include "engine/extref.h"
@@ -13,14 +15,78 @@
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "lib/vxprintf.h"
+#include "objects/objects.h"
 #include "script/embed.h"
 #include "script/script.h"
 #include "sheetwin/sheetwin.h"
+#include "shell/event.h"
+#include "shell/startup.h"
 #include "shell/wind.h"
+#include "help/hpview.h"
 
 u16 recalconopenflag = 0;
 
 namespace {
+enum : u16 { SCRIPTFILE_FLAGS = 0x082C, TXT_ALLOWSCRIPTS = 1093, TXT_YES = 1090, TXT_NO = 1091, MSG_BOXTITLE = 101 };
+
+// The scripts read with the sheet that wait to be allowed: the sheet's own
+// and its controls' (in groups too).
+void heldscripts(chart *o, std::vector<scriptrec *> &out) {
+    for (; o; o = o->next) {
+        u16 k = o->chkind & u16(~CHK_CLEARED);
+        if ((k == CHK_CONTROL || k == CHK_FIELD) && o->k.control && o->k.control->script &&
+            o->k.control->script->held)
+            out.push_back(o->k.control->script);
+        else if (k == CHK_GROUP) heldscripts(o->k.members, out);
+    }
+}
+
+// A script runs by itself when it has a handler, or source that a compile
+// could give handlers.
+bool runsbyitself(const scriptrec *s) {
+    for (u32 h : s->handlers)
+        if (h) return true;
+    return !s->code && s->source && s->srclen > 1;
+}
+
+// The installation's own files and the start-up sheet are trusted.
+bool ownfile(const fcb &f) {
+    if (f.basename && FLIsSystemName(f.basename)) return true;
+    if (!vorlex_dir || !vorlex_dir[0] || !f.fullname) return false;
+    std::string dir = vorlex_dir, full(reinterpret_cast<const char *>(f.fullname + 1), f.fullname[0]);
+    if (dir.back() != '/') dir += '/';
+    return full.compare(0, dir.size(), dir) == 0;
+}
+
+// Asks once whether the scripts that came with the sheet may run; Yes
+// links them, No keeps them as they are (saved unchanged, never run).
+void askscripts(wsrec *ws) {
+    std::vector<scriptrec *> held;
+    if (ws->script && ws->script->held) held.push_back(ws->script);
+    heldscripts(ws->objs, held);
+    if (held.empty()) return;
+    bool ask = false;
+    for (scriptrec *s : held) ask = ask || runsbyitself(s);
+    bool allow = !ask || ownfile(ws->file);
+    if (!allow) {
+        char q[LSTR_BUF];
+        std::string base = ws->file.basename ? std::string(reinterpret_cast<const char *>(ws->file.basename + 1),
+                                                           ws->file.basename[0])
+                                             : std::string();
+        VX_sprintf(q, sizeof q, cgetmess(s16(TXT_ALLOWSCRIPTS)), base.c_str());
+        uchar t[LSTR_BUF], y[LSTR_BUF], n[LSTR_BUF], title[LSTR_BUF + 1];
+        c2pcopy(q, t);
+        c2pcopy(cgetmess(s16(TXT_YES)), y);
+        c2pcopy(cgetmess(s16(TXT_NO)), n);
+        ustrcpy(title, getmessage(MSG_BOXTITLE));
+        const uchar *strings[] = {t, y, n};
+        allow = dgmessage(strings, 3, 2, 2, title) == 1;
+    }
+    if (!allow) return;
+    for (scriptrec *s : held) scallow(s);
+}
+
 u8 smallbuf[READBUF_SMALL];  // the open command's own buffer
 
 bool starts(const u8 *h, u32 n, const char *sig, u32 len) { return n >= len && memcmp(h, sig, len) == 0; }
@@ -108,14 +174,22 @@ u16 ssopenfile(clstr name, u8 **) {
         if (ok && recalconopenflag && ws->autocalc) ws->calcpend = 1;
         break;
     }
-    case FK_SCRIPT:
+    case FK_SCRIPT: case FK_HELP: {
         release();
         FLEndReading(&ws->file);
         free_ws(ws, 1);
         ws = nullptr;
         www = before;
-        ok = scload(name, 0, nullptr, nullptr, nullptr) != nullptr;
+        if (kind == FK_HELP) {
+            ok = helpopen(name) > 0;
+            break;
+        }
+        // A script file opened by the user runs: that is what opening it is for.
+        const u32 errs = errcount;
+        scload(name, SCRIPTFILE_FLAGS, nullptr, nullptr, nullptr);
+        ok = errcount == errs;
         break;
+    }
     case FK_RTSHEET: case FK_RTSCRIPT: {
         release();
         FLEndReading(&ws->file);
@@ -141,6 +215,13 @@ u16 ssopenfile(clstr name, u8 **) {
         ccc = keepcol;
         break;
     }
+    const bool stored = kind == FK_NATIVE || kind == FK_NATIVE1 || kind == FK_BIFF;
+    if (ws && ok) askscripts(ws);
+    if (ws && ok && display) {
+        // The window at the stored view for native and BIFF sheets.
+        rctg view{s16(ws->view[0]), s16(ws->view[1]), s16(ws->view[2]), s16(ws->view[3])};
+        if (!sswincreate(ws, stored ? &view : nullptr, stored ? ws->view[12] : 0x8000)) ok = 0;
+    }
     if (ws && !ok) {
         free_ws(ws, 1);
         ws = nullptr;
@@ -151,10 +232,14 @@ u16 ssopenfile(clstr name, u8 **) {
         www = ws ? ws : before;
     }
     ssfixextws();
-    if (ws && ok && (kind == FK_NATIVE || kind == FK_NATIVE1 || kind == FK_BIFF)) {
+    if (ws && ok && stored) {
         ws->changes++;
-        if (ws->readonly) dlgmessage(getmess(ERR_RESTRICTED));
-        else if (ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2) dlgmessage(getmess(ERR_READONLY));
+        bool restricted = ws->readonly != 0;
+        bool readonly = ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2;
+        if (restricted || readonly) {
+            WNUpdateWindows();
+            dlgmessage(getmess(restricted ? u16(ERR_RESTRICTED) : u16(ERR_READONLY)));
+        }
     }
     return ok;
 }

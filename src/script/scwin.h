@@ -5,6 +5,7 @@
 
 struct wind;
 struct wsrec;
+struct scriptrec;
 struct scwin;  // begins with its window record (kind 7)
 
 // The worksheet whose script (or control script) the window edits, or null.
@@ -22,6 +23,14 @@ void sceveryinstance(ctdrawfn fn, ctrl *c);
 // Hands a line that runs to the learn window (line end added); nothing
 // unless learn mode is on.
 void sclearntext(const char *line, u16 flags);
+
+// Opens a script window on the script of that name (loaded with the flag
+// word from the text, or the file when text is null); owner: the worksheet
+// the script belongs to; slot: the script's place, shown when it holds
+// one and given the script. 1, or 0.
+u16 scopen(clstr name, const char *text, wsrec *owner, scriptrec **slot, u16 flags);
+// Binds the script to a new file (created) and retitles its window. 1, or 0.
+u16 screname(clstr name, scriptrec *s);
 
 // Closes a script window (asking about unsaved changes is the caller's).
 void scclose(wind *w);

@@ -82,3 +82,13 @@ u16 sssccmd(u8 *args, s16 kind, u8 **codepos) {
 
 // No script editor yet: its bars have nothing to scale.
 u16 scwin_scroll_view(wind *, sbedit *) { return 0; }
+
+// No script windows yet: the open and save commands' calls are recorded.
+u16 scopen(clstr name, const char *, wsrec *, scriptrec **, u16 flags) {
+    NOTEA(scopen, (name ? std::string(reinterpret_cast<const char *>(name + 1), name[0]) : "") + "," + n(flags));
+    return 1;
+}
+u16 screname(clstr name, scriptrec *) {
+    NOTEA(screname, name ? std::string(reinterpret_cast<const char *>(name + 1), name[0]) : "");
+    return 0;
+}

@@ -20,7 +20,6 @@
 #include "lib/ustr.h"
 #include "lstr_util.h"
 #include "objects/objects.h"
-#include "standin/files.h"
 #include "standin/objects.h"
 #include "standin/script.h"
 #include "standin/sheetwin.h"
@@ -57,7 +56,6 @@ protected:
         standin_objects_reset();
         objects_reset();
         chinit();
-        standin_files_reset();
         standin_controls_reset();
         reset_errors();
     }

@@ -12,7 +12,6 @@
 #include "objects/objects.h"
 #include "sheetwin/sheetwin.h"
 #include "standin/controls.h"
-#include "standin/files.h"
 #include "standin/graphics.h"
 #include "standin/objects.h"
 #include "standin/sheetwin.h"
@@ -108,7 +107,6 @@ TEST(Seams, MessageBoxIsScripted) {
 TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_controls_reset();
     standin_sheetwin_reset();
-    standin_files_reset();
     standin_objects_reset();
     standin_graphics_reset();
 
@@ -116,8 +114,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     ssprintwindow(nullptr, 999);
     EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetscrollbar()", "ssprintwindow(999)"}));
 
-    EXPECT_EQ(ssopen(nullptr, nullptr), 1);
-    EXPECT_EQ(standin_files_calls().back(), "ssopen()");
 
     EXPECT_EQ(chgetgrafelt(4), nullptr);
     EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);

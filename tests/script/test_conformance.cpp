@@ -36,6 +36,7 @@ std::vector<row> rows() {
         {"import ask", "00 04 01"},
         {"revert", "00 05"},
         {"import \"a\"", "00 06 " TA},
+        {"Import text \"a\"", "00 06 " TA},  // the import dialog's line
         {"insert picture \"a\", \"b\"", "00 07 " TA " " TB},
         // 1 save: 0 close, 1 without saving, 2 save, 3 save as, 4 type (0 native,
         // 1 DIF, 2 WKS, 3 WK1, 4 text, 5 SYLK) + name, 5 rename
@@ -49,6 +50,10 @@ std::vector<row> rows() {
         {"save into dif \"a\"", "01 04 01 " TA},
         {"save into wks \"a\"", "01 04 02 " TA},
         {"save into wk1 \"a\"", "01 04 03 " TA},
+        // the save dialog's lines: the format names as type words
+        {"save into native \"a\"", "01 04 00 " TA},
+        {"save into Lotus WKS \"a\"", "01 04 02 " TA},
+        {"save into lotus wk1 \"a\"", "01 04 03 " TA},
         {"rename \"a\"", "01 05 " TA},
         // 2 sheet information: 0 u8; 1 u8 slot, text, u8 access; 2 u8; 3 u8;
         // 4 text; 5 number; 6 text; 7 u8

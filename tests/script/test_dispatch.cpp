@@ -16,7 +16,6 @@
 #include "shell/resources.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
-#include "standin/files.h"
 #include "standin/script.h"
 #include "standin/sheetwin.h"
 #include "vxtokens.h"
@@ -81,7 +80,6 @@ protected:
         };
         add(standin_engine_calls());
         add(standin_sheetwin_calls());
-        add(standin_files_calls());
         add(standin_objects_calls());
         add(standin_controls_calls());
         add(standin_script_calls());
@@ -91,7 +89,6 @@ protected:
     static void clearlogs() {
         standin_engine_reset();
         standin_sheetwin_reset();
-        standin_files_reset();
         standin_objects_reset();
         standin_controls_reset();
         standin_shell_reset();
@@ -112,8 +109,8 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         const char *cmd, *calls;
         u16 result;
     } rows[] = {
-        {SHEET, 0, "00 03 00 01 61", "ssopen(03 00 01 61)", 1},
-        {NONE, 0, "00 03 00 01 61", "ssopen(03 00 01 61)", 1},
+        {SHEET, 0, "00 01 00 01 61", "scopen(a,4106)", 1},
+        {NONE, 0, "00 01 00 01 61", "scopen(a,4106)", 1},
         {SHEET, 0, "02 02 01", "", 1},
         {NONE, 0, "02 02 01", "", 0},
         {SHEET, 0, "03 00", "ssprint(00)", 1},

@@ -1,0 +1,322 @@
+// The open command's lines run headless: new sheets and their names, open
+// with its notices and errors, revert, import, and the question about the
+// scripts that come with an opened file.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "controls/controls.h"
+#include "engine/formula_util.h"
+#include "files/files.h"
+#include "files_fixture.h"
+#include "lib/files.h"
+#include "lib/messages.h"
+#include "lib/ustr.h"
+#include "script/command.h"
+#include "script/embed.h"
+#include "script/script.h"
+
+namespace {
+std::string quoted(const std::string &p) { return "\"" + p + "\""; }
+std::string str(clstr s) { return s ? std::string(reinterpret_cast<const char *>(s + 1), s[0]) : std::string(); }
+bool exists(const std::string &p) {
+    struct stat st;
+    return stat(p.c_str(), &st) == 0;
+}
+size_t sheets() {
+    size_t n = 0;
+    for (wsrec *ws = firstws; ws; ws = ws->next) n++;
+    return n;
+}
+double at(wsrec *ws, s16 r, s16 c) {
+    getcell(ws, r, c);
+    return cellkind(&aitem) == CK_NUMBER ? aitem.v.num : -1;
+}
+void closeall() {
+    while (firstws) free_ws(firstws, 1);
+    www = nullptr;
+}
+}  // namespace
+
+class OpenCmdTest : public FilesTest {
+protected:
+    u16 run(const std::string &line) {
+        reset_errors();
+        return sscommand(line.c_str());
+    }
+    // A native file holding 42 in A1.
+    void book(const char *name) {
+        wsrec *ws = sheet("Book");
+        num(ws, 0, 0, 42);
+        ASSERT_TRUE(save(ws, path(name))) << cerror;
+        free_ws(ws, 1);
+        www = nullptr;
+    }
+    std::vector<standin_msgbox> boxes() { return standin_dgmessage_log(); }
+    void TearDown() override {
+        closeall();
+        FilesTest::TearDown();
+    }
+};
+
+// Default names count up while a sheet of the name is open; a given name
+// is bound to its file at once, and an existing file keeps its contents.
+TEST_F(OpenCmdTest, NewSheetNamesAndBinding) {
+    for (const char *want : {"Worksheet", "Worksheet 2", "Worksheet 3"}) {
+        ASSERT_TRUE(run("new sheet \"\"")) << cerror;
+        EXPECT_EQ(str(www->file.basename), want);
+        EXPECT_FALSE(www->file.flags & FLF_OPEN);  // bound to nothing yet
+    }
+    free_ws(firstws->next, 1);  // "Worksheet 2" goes: its name is free again
+    ASSERT_TRUE(run("new sheet \"\""));
+    EXPECT_EQ(str(www->file.basename), "Worksheet 2");
+    closeall();
+
+    ASSERT_TRUE(run("new sheet " + quoted(path("fresh.vxs")))) << cerror;
+    EXPECT_TRUE(www->file.flags & FLF_OPEN);
+    EXPECT_TRUE(exists(path("fresh.vxs")));
+    Bytes old = {'k', 'e', 'e', 'p'};
+    writebytes(path("old.vxs"), old);
+    ASSERT_TRUE(run("new sheet " + quoted(path("old.vxs")))) << cerror;
+    EXPECT_EQ(readbytes(path("old.vxs")), old);
+    closeall();
+    EXPECT_FALSE(exists(path("fresh.vxs")));  // made by the binding, still empty
+    EXPECT_EQ(readbytes(path("old.vxs")), old);
+    // A name another sheet is bound to: 1025, no sheet.
+    ASSERT_TRUE(run("new sheet " + quoted(path("a.vxs"))));
+    EXPECT_FALSE(run("new sheet " + quoted(path("a.vxs"))));
+    EXPECT_EQ(cerror, 1025);
+    EXPECT_EQ(sheets(), 1u);
+}
+
+// Opening a native file makes it the current sheet; bad names leave no
+// sheet behind and the previous sheet current.
+TEST_F(OpenCmdTest, OpenAndBadInput) {
+    book("book.vxs");
+    wsrec *first = sheet("First");
+    www = first;
+    ASSERT_TRUE(run("open " + quoted(path("book.vxs")))) << cerror;
+    EXPECT_EQ(str(www->file.basename), "book.vxs");
+    EXPECT_EQ(at(www, 0, 0), 42);
+    EXPECT_TRUE(boxes().empty());
+    free_ws(www, 1);
+    www = first;
+
+    mkdir(path("dir").c_str(), 0755);
+    writebytes(path("q\"uote.txt"), Bytes{'7', '\n'});
+    const struct {
+        std::string name;
+        bool ok;
+    } rows[] = {
+        {path("missing.vxs"), false},
+        {path("dir"), false},
+        {"", false},
+        {path("q\"uote.txt"), true},  // a quote in the name: the quoting of the line keeps it
+    };
+    for (const auto &r : rows) {
+        std::string q = "\"";
+        for (char ch : r.name) q += ch == '"' ? std::string("\"\"") : std::string(1, ch);
+        q += "\"";
+        EXPECT_EQ(run("open " + q) != 0, r.ok) << r.name;
+        if (r.ok) {
+            EXPECT_EQ(at(www, 0, 0), 7) << r.name;
+            free_ws(www, 1);
+            www = first;
+        } else {
+            EXPECT_NE(cerror, 0) << r.name;
+            EXPECT_EQ(www, first) << r.name;
+            EXPECT_EQ(sheets(), 1u) << r.name;
+        }
+    }
+}
+
+// A file another program holds opens read-only with text 1023; with the
+// recalculate-on-open option a sheet that recalculates by itself is left
+// with its recalculation pending.
+TEST_F(OpenCmdTest, ReadOnlyNoticeAndRecalculationOnOpen) {
+    book("book.vxs");
+    int fd = ::open(path("book.vxs").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock l {};
+    l.l_type = F_RDLCK;  // another reader: no exclusive lock for us
+    l.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
+    ASSERT_TRUE(run("open " + quoted(path("book.vxs")))) << cerror;
+    auto log = boxes();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, str(getmess(1023)));
+    EXPECT_TRUE(log[0].notice);
+    // Saving to its own name is refused: the file is not open for writing.
+    EXPECT_FALSE(run("save into " + quoted(path("book.vxs"))));
+    EXPECT_EQ(cerror, 1024);
+    ::close(fd);
+    closeall();
+
+    recalconopenflag = 1;
+    ASSERT_TRUE(open(path("book.vxs"))) << cerror;
+    EXPECT_EQ(www->calcpend, www->autocalc ? 1 : 0);
+    EXPECT_TRUE(www->autocalc);
+    recalconopenflag = 0;
+}
+
+// Revert asks before throwing changes away (Cancel keeps everything) and
+// reads the file again on OK; a file that cannot be read is reported and
+// the sheet stays.
+TEST_F(OpenCmdTest, Revert) {
+    book("book.vxs");
+    ASSERT_TRUE(run("open " + quoted(path("book.vxs"))));
+    wsrec *ws = www;
+    num(ws, 0, 0, 5);
+    ws->modified = 1;
+    standin_dgmessage_script({2});
+    run("revert");
+    auto log = boxes();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, "Throw away the changes and read again \"book.vxs\"?");
+    EXPECT_EQ(log[0].buttons.size(), 2u);
+    EXPECT_EQ(log[0].title, str(getmessage(102)));
+    EXPECT_EQ(www, ws);
+    EXPECT_EQ(at(ws, 0, 0), 5);
+
+    standin_controls_reset();
+    standin_dgmessage_script({1});
+    ASSERT_TRUE(run("revert")) << cerror;
+    EXPECT_EQ(sheets(), 1u);
+    EXPECT_EQ(at(www, 0, 0), 42);
+
+    // The file is gone: the error is reported and nothing is closed.
+    ws = www;
+    num(ws, 0, 0, 6);
+    unlink(path("book.vxs").c_str());
+    standin_controls_reset();
+    run("revert");
+    EXPECT_NE(cerror, 0);
+    EXPECT_TRUE(boxes().empty() || boxes()[0].notice);  // no question, only the error
+    EXPECT_EQ(www, ws);
+    EXPECT_EQ(sheets(), 1u);
+    EXPECT_EQ(at(ws, 0, 0), 6);
+}
+
+// Import enters the lines at the cell cursor; it needs a sheet (1277) and
+// a file it can read as lines (1022).
+TEST_F(OpenCmdTest, ImportAtTheCursor) {
+    writebytes(path("in.txt"), Bytes{'1', '\t', '2', '\n', '3', '\n'});
+    run("import " + quoted(path("in.txt")));
+    EXPECT_EQ(cerror, 1277);
+    wsrec *ws = sheet("Main");
+    www = ws;
+    ws->changes = 0;
+    rrr = 4;
+    ccc = 2;
+    ASSERT_TRUE(run("import " + quoted(path("in.txt")))) << cerror;
+    EXPECT_EQ(at(ws, 4, 2), 1);
+    EXPECT_EQ(at(ws, 4, 3), 2);
+    EXPECT_EQ(at(ws, 5, 2), 3);
+    EXPECT_EQ(ws->modified, 1u);
+    EXPECT_EQ(ws->changes, 1u);
+    mkdir(path("dir").c_str(), 0755);
+    for (const char *bad : {"missing.txt", "dir"}) {
+        run("import " + quoted(path(bad)));
+        EXPECT_EQ(cerror, 1022) << bad;
+    }
+    EXPECT_EQ(ws->changes, 3u);
+}
+
+// The open dialog and the save dialog need the window system: without it
+// both give up and nothing is run.
+TEST_F(OpenCmdTest, DialogsWithoutADisplayDoNothing) {
+    wsrec *ws = sheet("Main");
+    www = ws;
+    for (const char *line : {"open ask", "import ask", "save as"}) {
+        run(line);
+        EXPECT_EQ(cerror, 0) << line;
+    }
+    EXPECT_EQ(sheets(), 1u);
+    EXPECT_EQ(www, ws);
+    EXPECT_EQ(goodsave, 0u);
+}
+
+// ---- Scripts in opened files ------------------------------------------------------
+
+class OpenScriptsTest : public OpenCmdTest {
+protected:
+    // A native file with a sheet script.
+    void scripted(const char *name, const char *source) {
+        wsrec *ws = sheet("Scripted");
+        num(ws, 0, 0, 1);
+        ws->script = scload(nullptr, SCF_USE | SCF_NODUP | SCF_SHEET, source, nullptr, nullptr);
+        ASSERT_TRUE(ws->script) << cerror;
+        ASSERT_TRUE(save(ws, path(name))) << cerror;
+        free_ws(ws, 1);
+        www = nullptr;
+    }
+    Bytes scriptbytes(wsrec *ws) {
+        Bytes b;
+        scwrite(ws->script, scwriter([&](const void *p, u32 n) -> u16 {
+                    b.insert(b.end(), static_cast<const u8 *>(p), static_cast<const u8 *>(p) + n);
+                    return 1;
+                }));
+        return b;
+    }
+    static constexpr const char *handler = "define v\ron RECALC\r v = 7\rend RECALC";
+    static double ran(wsrec *ws) {
+        valrec *v = ws->script ? scglobal(ws->script, 0) : nullptr;
+        return v && v->type == 0 ? v->v.num : 0;
+    }
+};
+
+TEST_F(OpenScriptsTest, YesAllowsNoKeepsThemUnrun) {
+    scripted("s.vxs", handler);
+    // No: the script is kept, never linked, never run; saved unchanged.
+    standin_dgmessage_script({2});
+    ASSERT_TRUE(run("open " + quoted(path("s.vxs")))) << cerror;
+    auto log = boxes();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, "The file \"s.vxs\" holds scripts that run by themselves. Let them run?");
+    EXPECT_EQ(log[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    wsrec *ws = www;
+    ASSERT_TRUE(ws->script);
+    EXPECT_FALSE(ws->script->flags & SCF_READY);
+    Bytes kept = scriptbytes(ws);
+    EXPECT_EQ(scmessage(ws->script, SCH_RECALC, nullptr), 0u);
+    EXPECT_EQ(ran(ws), 0);
+    ASSERT_TRUE(run("save into " + quoted(path("again.vxs")))) << cerror;
+    free_ws(ws, 1);
+    www = nullptr;
+
+    // Opened again: asked again; Yes links the script and it runs.
+    standin_controls_reset();
+    standin_dgmessage_script({1});
+    ASSERT_TRUE(run("open " + quoted(path("again.vxs")))) << cerror;
+    EXPECT_EQ(boxes().size(), 1u);
+    ws = www;
+    EXPECT_EQ(scriptbytes(ws), kept);
+    EXPECT_TRUE(ws->script->flags & SCF_READY);
+    reset_errors();
+    EXPECT_EQ(scmessage(ws->script, SCH_RECALC, nullptr), 1u) << cerror;
+    EXPECT_EQ(ran(ws), 7) << cerror;
+}
+
+// No question for a file whose scripts do not run by themselves, nor for
+// the start-up sheet; without an answer the default is No.
+TEST_F(OpenScriptsTest, OnlyFilesWithHandlersAreAskedAbout) {
+    scripted("plain.vxs", "define v\rfunction f(a)\r return a + 1\rend function");
+    ASSERT_TRUE(run("open " + quoted(path("plain.vxs")))) << cerror;
+    EXPECT_TRUE(boxes().empty());
+    closeall();
+
+    scripted("Startup.scv", handler);
+    const char *keep = launch_dir;
+    launch_dir = dir.c_str();
+    ASSERT_TRUE(run("open \"Startup.scv\"")) << cerror;
+    launch_dir = keep;
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(www->script->flags & SCF_READY);
+    closeall();
+
+    scripted("h.vxs", handler);
+    ASSERT_TRUE(run("open " + quoted(path("h.vxs")))) << cerror;
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].answer, 2);
+    EXPECT_FALSE(www->script->flags & SCF_READY);
+}
