@@ -219,8 +219,11 @@ u16 ssopenfile(clstr name, u8 **) {
     if (ws && ok) askscripts(ws);
     if (ws && ok && display) {
         // The window at the stored view for native and BIFF sheets.
+        // A file without a stored window size (a converter wrote it) takes the
+        // default place.
         rctg view{s16(ws->view[0]), s16(ws->view[1]), s16(ws->view[2]), s16(ws->view[3])};
-        if (!sswincreate(ws, stored ? &view : nullptr, stored ? ws->view[12] : 0x8000)) ok = 0;
+        bool place = stored && view.bottom > 0 && view.right > 0;
+        if (!sswincreate(ws, place ? &view : nullptr, stored ? ws->view[12] : 0x8000)) ok = 0;
     }
     if (ws && !ok) {
         free_ws(ws, 1);

@@ -14,8 +14,10 @@ enum : u16 { ERR_READONLY = 1023, ERR_LINEOPEN = 1022 };
 
 // The kind of a file whose first n (at most 13) bytes are h.
 u16 ssfilekind(const u8 *h, u32 n);
-// Opens the file as a new sheet (a script file into the script layer):
-// the new sheet becomes www. No window is made. 1, or 0 with the error
+// Opens the file as a new sheet (a script file runs in the script layer,
+// a help file opens in the help viewer): the new sheet becomes www, in a
+// window of its own when the window system runs (headless: none). Asks
+// whether scripts that came with the file may run. 1, or 0 with the error
 // recorded and nothing left open.
 u16 ssopenfile(clstr name, u8 **codepos);
 // Reads a file of a foreign kind (help, Lotus, BIFF, DIF, SYLK, text)
