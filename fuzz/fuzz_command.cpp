@@ -1,6 +1,10 @@
 // Fuzz target: command bytes of every group through the dispatcher and the
 // handlers' decoders. An input that compiles as a command line also runs
 // as its compiled bytes, cut at a point the input chooses.
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,6 +17,29 @@
 #include "shell/wind.h"
 
 namespace {
+// Files the commands name are made and read in a scratch directory of the
+// run's own, removed at the end.
+void scratchdir() {
+    static std::string dir;
+    if (!dir.empty()) return;
+    char tmpl[] = "/tmp/vxfuzzcmdXXXXXX";
+    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) abort();
+    dir = tmpl;
+    std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    });
+}
+
+// Sheets the open command made go again: only the fuzz sheet stays.
+void dropsheets(wsrec *keep) {
+    for (wsrec *w = firstws; w;) {
+        wsrec *next = w->next;
+        if (w != keep) free_ws(w, 1);
+        w = next;
+    }
+}
+
 void runbytes(const std::vector<u8> &c) {
     // A buffer of the command's own size, so a read past it is seen.
     std::vector<u8> own(c);
@@ -23,7 +50,13 @@ void runbytes(const std::vector<u8> &c) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
-    wsrec *ws = fuzz_sheet();
+    scratchdir();
+    // A command may have closed the sheet (close, revert): a new one then.
+    static wsrec *ws = nullptr;
+    bool alive = false;
+    for (wsrec *w = firstws; w && ws; w = w->next) alive = alive || w == ws;
+    if (!ws) ws = fuzz_sheet();
+    else if (!alive && (!ssnewws(reinterpret_cast<const uchar *>("\x05" "Fuzz2"), 1, &ws, 0) || !ws)) abort();
     static sswin win{};
     win.ws = ws;
     win.w.winkind = WKIND_SHEET;
@@ -50,11 +83,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     std::vector<u8> raw(data, data + size);
     if (!raw.empty()) {
         raw[0] = u8(raw[0] % 40);
-        // Quitting, running lines and opening files are the shell's and
-        // the files' business; the stand-ins only record them.
+        // Quitting and running lines are the shell's business; files are
+        // opened and saved in the scratch directory.
         runbytes(raw);
     }
     sskillundo();
+    dropsheets(ws);
     reset_errors();
     pwin = nullptr;
     psswin = nullptr;

@@ -328,6 +328,10 @@ int main(int argc, char **argv) {
         fprintf(stderr, "vxcalc: cannot read %s\n", vxfiles.pwfile);
         return 1;
     }
+    if (!vxloadanswers()) {
+        fprintf(stderr, "vxcalc: cannot read %s\n", vxfiles.answers);
+        return 1;
+    }
     if (vxfiles.open) {
         if (!(ws = vxopen())) return 3;
     } else if (!ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0) || !ws) {

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "controls/controls.h"
+#include "controls/dialog.h"
 #include "engine/tables.h"
 #include "engine/unparse.h"
 #include "files/open.h"
@@ -26,6 +27,9 @@ const char *const vxfileusage =
     "  --save KIND FILE      save the sheet after the entries (repeatable); KIND: native,\n"
     "                        sylk, dif, text, wks or wk1\n"
     "  --password-file FILE  answers to password questions, one a line\n"
+    "  --answers FILE        answers, one a line: message boxes take the whole numbers\n"
+    "                        in turn, questions and prompts every line in turn;\n"
+    "                        without it each takes its default\n"
     "  --no-recalc           do not recalculate after the entries\n"
     "  --quiet               no cell lines\n"
     "  --info                the sheet's settings, size runs and names, before the cells\n"
@@ -79,9 +83,9 @@ std::string runs(const sizerun *r, s16 n) {
 
 int vxfileoption(int argc, char **argv, int &i) {
     std::string a = argv[i];
-    if (a == "--open" || a == "--password-file") {
+    if (a == "--open" || a == "--password-file" || a == "--answers") {
         if (i + 1 >= argc) return -1;
-        (a == "--open" ? vxfiles.open : vxfiles.pwfile) = argv[++i];
+        (a == "--open" ? vxfiles.open : a == "--answers" ? vxfiles.answers : vxfiles.pwfile) = argv[++i];
         return 1;
     }
     if (a == "--save") {
@@ -132,8 +136,36 @@ bool vxloadpasswords() {
     return vxpasswords != nullptr;
 }
 
+bool vxloadanswers() {
+    if (!vxfiles.answers) return true;
+    FILE *f = fopen(vxfiles.answers, "r");
+    if (!f) return false;
+    char line[LSTR_BUF + 2];
+    while (fgets(line, sizeof line, f)) {
+        size_t n = strcspn(line, "\r\n");
+        line[n] = 0;
+        std::string mac;
+        if (!macroman::from_utf8(line, mac) || mac.size() > LSTR_MAX) mac.clear();
+        uchar a[LSTR_BUF + 1];
+        a[0] = uchar(mac.size());
+        memcpy(a + 1, mac.data(), mac.size());
+        dgpushanswer(a);
+        char *end = nullptr;
+        long v = strtol(line, &end, 10);
+        if (n && end && *end == 0 && v >= -32768 && v <= 32767) dgqueueanswer(s16(v));
+    }
+    fclose(f);
+    // The questions are the dialog library's: the installation's, unless
+    // the password answers stand in for it.
+    static const uchar dg[] = "\x02" "DG";
+    if (!vxpasswords) scload(dg, SCL_DIALOGLIB, nullptr, nullptr, nullptr);
+    return true;
+}
+
 wsrec *vxopen() {
-    slkbatch = 1;  // no one to ask: formulas without a SYLK form stay text
+    // No one to ask: formulas without a SYLK form stay text, unless the
+    // answers were given.
+    slkbatch = vxfiles.answers ? 0 : 1;
     uchar name[LSTR_BUF + 1];
     if (!pname(vxfiles.open, name)) {
         fprintf(stderr, "0\tthe file name is too long or has characters the sheet cannot hold\n");
@@ -152,7 +184,7 @@ wsrec *vxopen() {
 }
 
 bool vxsaveall(wsrec *ws) {
-    slkbatch = 1;
+    slkbatch = vxfiles.answers ? 0 : 1;
     for (auto &s : vxfiles.saves) {
         uchar name[LSTR_BUF + 1];
         if (!pname(s.second, name)) {

@@ -10,6 +10,7 @@ struct vxfileopts {
     const char *open = nullptr;                        // --open FILE
     std::vector<std::pair<int, std::string>> saves;    // --save KIND FILE
     const char *pwfile = nullptr;                      // --password-file FILE
+    const char *answers = nullptr;                     // --answers FILE
     bool norecalc = false, quiet = false, info = false, cellinfo = false;
     double reading = 0, writing = 0;                   // seconds, for --time
 };
@@ -24,6 +25,10 @@ extern const char *const vxfileusage;
 // Hands the answers of the password file to the dialog layer. 0 when it
 // cannot be read.
 bool vxloadpasswords();
+// Hands the lines of the answers file to the dialog layer's answers (and
+// loads the dialog library that asks the questions). 0 when it cannot be
+// read.
+bool vxloadanswers();
 // Opens the --open file as the sheet; null after "CODE<TAB>text" on
 // standard error.
 wsrec *vxopen();

@@ -106,7 +106,7 @@ u16 savesheetto(u8 type, clstr name) {
                 r = 1;
             }
         }
-    } else if (type <= 5) {
+    } else if (type <= 5 && !ssfileinuse(name, ws)) {
         if (ws->file.flags & FLF_OPEN) {
             if (ws->madefile) if_delete(&ws->file);
             else FLClose(&ws->file);

@@ -29,5 +29,8 @@ u16 ssreadforeign(u16 kind, wsrec *ws);
 // the name for a native save, an existing file is not emptied before the
 // safe save replaces it. 1, or 0 with the error recorded.
 u16 sssaveto(u8 type, clstr name);
+// 1 with error 1025 when another open sheet is bound to a file of the
+// name's base name (an export must not overwrite it).
+u16 ssfileinuse(clstr name, const wsrec *ws);
 // The exports (types 1-5), each writing the named file.
 u16 sssaveforeign(u8 type, clstr name);

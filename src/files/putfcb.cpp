@@ -13,6 +13,26 @@ namespace {
 enum : u16 { ERR_OWNREADONLY = 1024, ERR_SAMEFILE = 1025 };
 }
 
+namespace {
+bool usedbyother(clstr base, const wsrec *ws) {
+    for (wsrec *o = firstws; o; o = o->next) {
+        if (o == ws || !o->file.basename || !o->file.fullname) continue;
+        if (cistrcmp(o->file.basename, base) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
+u16 ssfileinuse(clstr name, const wsrec *ws) {
+    fcb nf{};
+    nf.descriptor = -1;
+    if (!name || FLSetFCB(&nf, name, 1, FLM_NOLOCK)) return 0;
+    bool used = nf.basename && nf.basename[0] && usedbyother(nf.basename, ws);
+    FLFreeFCB(&nf);
+    if (used) error(ERR_SAMEFILE);
+    return used;
+}
+
 u16 ssputfcb(clstr name, wsrec *ws, u16 mode) {
     fcb nf{};
     nf.descriptor = -1;
@@ -20,15 +40,10 @@ u16 ssputfcb(clstr name, wsrec *ws, u16 mode) {
         FLError();
         return 0;
     }
-    if (nf.basename && nf.basename[0]) {
-        for (wsrec *o = firstws; o; o = o->next) {
-            if (o == ws || !o->file.basename || !o->file.fullname) continue;
-            if (cistrcmp(o->file.basename, nf.basename) == 0) {
-                FLFreeFCB(&nf);
-                error(ERR_SAMEFILE);
-                return 0;
-            }
-        }
+    if (nf.basename && nf.basename[0] && usedbyother(nf.basename, ws)) {
+        FLFreeFCB(&nf);
+        error(ERR_SAMEFILE);
+        return 0;
     }
     if (mode & 3) {
         fcb *own = &ws->file;

@@ -7,7 +7,17 @@
 
 #include <fstream>
 
+#include "files/files.h"
 #include "files_fixture.h"
+// The toolkit's headers after the test framework's (X11 defines None).
+#include <X11/IntrinsicP.h>
+#include <Xm/FileSB.h>
+#include <Xm/TextF.h>
+#include "lib/ustr.h"
+#include "script/command.h"
+#include "sheetwin/sheetwin.h"
+#include "shell/filedlg.h"
+#include "shell/toolkit_util.h"
 #include "support/xharness.h"
 
 namespace {
@@ -104,4 +114,116 @@ TEST_F(WinFiles, OpenAndSaveAsThroughTheDialogs) {
 
     ASSERT_TRUE(vxt::send_delete(d, bar));
     EXPECT_EQ(p.wait(60), 0) << p.stderr_text();
+}
+
+// ---- In this process, with real windows ---------------------------------------------
+
+class WinFileCommands : public WinFiles {
+protected:
+    void SetUp() override {
+        WinFiles::SetUp();
+        ASSERT_TRUE(tk::program_started());
+        standin_controls_reset();
+    }
+    void TearDown() override {
+        while (psswin) ssclose(psswin);
+        while (firstws) free_ws(firstws, 1);
+        tk::run_for(100);
+        WinFiles::TearDown();
+    }
+    u16 run(const std::string &line) {
+        reset_errors();
+        return sscommand(line.c_str());
+    }
+    static std::string title(sswin *w) {
+        return w && w->w.title ? std::string(reinterpret_cast<const char *>(w->w.title + 1), w->w.title[0]) : "";
+    }
+    size_t windowsof(wsrec *ws) {
+        size_t n = 0;
+        for (sswin *w = firstss; w; w = w->nextss) n += w->ws == ws;
+        return n;
+    }
+    // Types the name into the save dialog once it is up and presses Return.
+    // Static: a timer still pending after the test finds them, not the fixture.
+    static inline std::string typed;
+    static inline bool answering = false;
+    static void answer(XtPointer, XtIntervalId *) {
+        if (!answering) return;
+        for (Cardinal i = 0; i < top_level->core.num_popups; i++) {
+            Widget shell = top_level->core.popup_list[i];
+            WidgetList kids = nullptr;
+            Cardinal n = 0;
+            XtVaGetValues(shell, XmNchildren, &kids, XmNnumChildren, &n, nullptr);
+            for (Cardinal k = 0; k < n; k++) {
+                if (!XmIsFileSelectionBox(kids[k]) || !XtIsManaged(kids[k])) continue;
+                Widget f = XmFileSelectionBoxGetChild(kids[k], XmDIALOG_TEXT);
+                XmTextFieldSetString(f, const_cast<char *>(typed.c_str()));
+                Position x = 0, y = 0;
+                XtTranslateCoords(f, Position(f->core.width / 2), Position(f->core.height / 2), &x, &y);
+                vxt::move(vxt::fixture_display(), DefaultRootWindow(display), x, y);
+                XSync(display, False);
+                vxt::key(vxt::fixture_display(), "Return");
+                answering = false;
+                return;
+            }
+        }
+        XtAppAddTimeOut(ap_context, 300, answer, nullptr);
+    }
+};
+
+// A second window copies the selection and is closed without the question;
+// the last window of a modified sheet asks: Cancel keeps it, No closes it
+// unsaved; Yes on a sheet without a file opens the save dialog and closes
+// once the save went through.
+TEST_F(WinFileCommands, SecondWindowAndTheCloseMatrix) {
+    book("book.vxs", 42);
+    ASSERT_TRUE(run("open \"" + path("book.vxs") + "\"")) << cerror;
+    sswin *first = psswin;
+    ASSERT_TRUE(first);
+    wsrec *ws = first->ws;
+    mk_set_cells(&first->sel, MK_CELLS, blk{1, 2, 1, 2});
+    ASSERT_TRUE(run("new window")) << cerror;
+    sswin *second = psswin;
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->ws, ws);
+    EXPECT_EQ(windowsof(ws), 2u);
+    EXPECT_EQ(second->sel.b.r1, 1);
+    EXPECT_EQ(second->sel.b.c2, 2);
+    EXPECT_EQ(title(first), "book.vxs:1");
+    EXPECT_EQ(title(second), "book.vxs:2");
+
+    num(ws, 3, 3, 9);
+    ws->modified = 1;
+    Bytes before = readbytes(path("book.vxs"));
+    run("close");
+    EXPECT_TRUE(standin_dgmessage_log().empty());
+    EXPECT_EQ(windowsof(ws), 1u);
+    EXPECT_EQ(title(psswin), "book.vxs");
+    standin_dgmessage_script({3});
+    run("close");
+    EXPECT_EQ(standin_dgmessage_log().size(), 1u);
+    EXPECT_EQ(windowsof(ws), 1u);
+    standin_dgmessage_script({2});
+    run("close");
+    EXPECT_EQ(firstss, nullptr);
+    EXPECT_EQ(readbytes(path("book.vxs")), before);
+
+    // A new sheet has no file: Yes opens the save dialog.
+    ASSERT_TRUE(run("new sheet \"\"")) << cerror;
+    ASSERT_TRUE(psswin);
+    EXPECT_EQ(title(psswin), "Worksheet");
+    num(psswin->ws, 0, 0, 5);
+    psswin->ws->modified = 1;
+    typed = path("named.wkv");
+    standin_controls_reset();
+    standin_dgmessage_script({1});
+    answering = true;
+    XtAppAddTimeOut(ap_context, 500, answer, nullptr);
+    run("close");
+    answering = false;
+    EXPECT_EQ(firstss, nullptr) << cerror;
+    Bytes b = readbytes(path("named.wkv"));
+    ASSERT_GE(b.size(), 8u);
+    EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "VRLXVXSS");
+    EXPECT_NE(tk::trace_text().find("command\tsave into native \"" + path("named.wkv") + "\""), std::string::npos);
 }

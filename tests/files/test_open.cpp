@@ -194,3 +194,24 @@ TEST_F(ConverterTest, PasswordFileAndStatuses) {
     Bytes tr = readbytes(trace);
     EXPECT_EQ(std::string(tr.begin(), tr.end()).find("secret"), std::string::npos);
 }
+
+// The answers file answers the question about an opened file's scripts:
+// 1 lets the sheet's recalculation handler run (it puts 7 into B2 once a
+// formula was recalculated in front of the command line's window); without
+// the file the question takes its default, No, and nothing runs.
+TEST_F(ConverterTest, AnswersFileAnswersTheScriptsQuestion) {
+    wsrec *ws = sheet("Scripted");
+    num(ws, 0, 0, 1);
+    ws->script = scload(nullptr, SCF_USE | SCF_NODUP | SCF_SHEET, "on RECALC\r put 7, B2\rend RECALC", nullptr, nullptr);
+    ASSERT_TRUE(ws->script) << cerror;
+    ASSERT_TRUE(save(ws, path("s.vxs"))) << cerror;
+    free_ws(ws, 1);
+    www = nullptr;
+    writebytes(path("yes.txt"), Bytes{'1', '\n'});
+    const std::string input = "A4\t=A1+1\n!put 3, C3\n";
+    ASSERT_EQ(run("--open '" + path("s.vxs") + "' --answers '" + path("yes.txt") + "'", input), 0) << err;
+    EXPECT_NE(out.find("B2\tnumber\t7\t\n"), std::string::npos) << out;
+    ASSERT_EQ(run("--open '" + path("s.vxs") + "'", input), 0) << err;
+    EXPECT_EQ(out.find("B2\t"), std::string::npos) << out;
+    EXPECT_EQ(run("--open '" + path("s.vxs") + "' --answers '" + path("none.txt") + "'"), 1);
+}

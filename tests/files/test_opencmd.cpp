@@ -320,3 +320,20 @@ TEST_F(OpenScriptsTest, OnlyFilesWithHandlersAreAskedAbout) {
     EXPECT_EQ(boxes()[0].answer, 2);
     EXPECT_FALSE(www->script->flags & SCF_READY);
 }
+
+// An export onto the file another open sheet is bound to is refused with
+// 1025 (it would replace that sheet's file, and its lock would be waited
+// for without end); the file stays as it was.
+TEST_F(OpenCmdTest, ExportOntoAnotherSheetsFileIsRefused) {
+    book("book.vxs");
+    ASSERT_TRUE(run("open " + quoted(path("book.vxs")))) << cerror;
+    Bytes before = readbytes(path("book.vxs"));
+    wsrec *other = sheet("Other");
+    www = other;
+    for (const char *type : {"text ", "sylk ", "dif ", "wks "}) {
+        EXPECT_FALSE(run(std::string("save into ") + type + quoted(path("book.vxs")))) << type;
+        EXPECT_EQ(cerror, 1025) << type;
+        EXPECT_EQ(goodsave, 0u) << type;
+    }
+    EXPECT_EQ(readbytes(path("book.vxs")), before);
+}
