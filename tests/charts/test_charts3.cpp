@@ -210,6 +210,168 @@ TEST_F(Charts3, ThreeDimensionalPies) {
     EXPECT_EQ(int(parsed("SDrawPolygon").size()), 3);  // the disc, the wall shaded and framed
 }
 
+// An independent model of the three-dimensional pie: each slice is cut by the
+// cells [0,90) right, [90,270) left, [270,450) right and, past a full turn,
+// [450,630) left and [630,720) right again (turned back by 360); the pieces
+// are ordered from the back and drawn as the back slice (both faces), the
+// front slice (none), left pieces (end face) and right pieces (start face).
+struct mpiece {
+    int series, start, sedge, end, eedge, key, middle;
+};
+struct drawn {
+    int a1, extent, frames, cx, cy;
+    bool operator==(const drawn &o) const {
+        // the model's sines are exact, the drawing's 14-bit: a unit apart at most
+        return a1 == o.a1 && extent == o.extent && frames == o.frames && std::abs(cx - o.cx) <= 1 &&
+               std::abs(cy - o.cy) <= 1;
+    }
+};
+std::ostream &operator<<(std::ostream &o, const drawn &d) {
+    return o << "{" << d.a1 << "," << d.extent << " f" << d.frames << " @" << d.cx << "," << d.cy << "}";
+}
+
+std::vector<drawn> modelpie(const std::vector<double> &v, const std::vector<int> &hidden, const std::vector<int> &explode,
+                            int start, int elev, const rctg &tovl) {
+    double total = 0;
+    for (double x : v)
+        if (x > 0) total += x;
+    std::vector<mpiece> left, right;
+    int a = start;
+    double sum = 0;
+    for (int k = 0; k < int(v.size()); ++k) {
+        if (!(v[size_t(k)] > 0)) continue;
+        sum += v[size_t(k)];
+        int ext = int(std::trunc(sum * 360 / total + 0.5)) + start - a;
+        int s = ((a % 360) + 360) % 360, e = s + ext, mid = s + ext / 2;
+        a += ext;
+        if (!ext) continue;
+        const int lo[] = {0, 90, 270, 450, 630}, hi[] = {90, 270, 450, 630, 720};
+        for (int c = 0; c < 5; ++c) {
+            if (hi[c] <= s || lo[c] > e) continue;
+            int ps = std::max(s, lo[c]), pe = std::min(e, hi[c]), turn = c >= 3 ? 360 : 0;
+            mpiece p{k, ps - turn, ps == s, pe - turn, e < hi[c], 0, mid};
+            int m = (p.start + p.end) / 2;
+            if (c == 1 || c == 3)
+                p.key = m, left.push_back(p);
+            else
+                p.key = c == 0 ? m : m - 360, right.push_back(p);
+            if (e < hi[c]) break;
+        }
+    }
+    std::stable_sort(left.begin(), left.end(), [](auto &x, auto &y) { return x.key < y.key; });
+    std::stable_sort(right.begin(), right.end(), [](auto &x, auto &y) { return x.key > y.key; });
+    for (auto &p : right) {
+        int s = p.start % 360, e = p.end % 360;
+        if (e < s) s -= 360;
+        if (s > 180) s -= 360, e -= 360;
+        p.start = s, p.end = e;
+    }
+    int L = int(left.size()) - 1, R = int(right.size()) - 1, n = std::max(L, R);
+    bool backjoin = L > 0 && R > 0 && left[0].series == right[0].series;
+    bool frontjoin = L >= 0 && R >= 0 && left.back().series == right.back().series;
+    std::vector<std::pair<mpiece, int>> order;
+    for (int i = 0; i <= n; ++i) {
+        if (i == 0 && backjoin) {
+            mpiece j = right[0];
+            j.end = left[0].end, j.eedge = left[0].eedge, j.middle = left[0].middle;
+            order.push_back({j, 3});
+        } else if (i == n && frontjoin) {
+            mpiece j = left[size_t(L)];
+            j.end = right[size_t(R)].end + 360, j.eedge = right[size_t(R)].eedge;
+            order.push_back({j, 0});
+        } else {
+            if (i <= L && !(i == L && frontjoin)) order.push_back({left[size_t(i)], 2});
+            if (i <= R && !(i == R && frontjoin)) order.push_back({right[size_t(i)], 1});
+        }
+    }
+    std::vector<drawn> out;
+    int r2 = tovl.right - tovl.left, cx = (tovl.left + tovl.right) / 2, cy = (tovl.top + tovl.bottom) / 2;
+    for (auto &[p, faces] : order) {
+        if (std::count(hidden.begin(), hidden.end(), p.series)) continue;
+        int frames = 0;
+        if (p.end - p.start == 180 && p.start >= -89 && p.start <= 89 && p.sedge && p.eedge)
+            frames = 1;
+        else
+            frames = (p.sedge && (faces & 1)) + (p.eedge && (faces & 2));
+        if (p.start < 0) ++frames;
+        if (p.end > 180) ++frames;
+        int dx = 0, dy = 0, e = std::max(explode[size_t(p.series)], 0);
+        if (e) {
+            int d = e * r2 / 200, m = ((p.middle % 360) + 360) % 360;
+            double rad = m * M_PI / 180, el = elev * M_PI / 180;
+            dx = int(std::floor(std::cos(rad) * d + 1e-9));
+            dy = int(std::floor(std::sin(el) * std::floor(d * std::sin(rad) + 1e-9) + 1e-9));
+        }
+        out.push_back(drawn{p.start * 10, (p.end - p.start) * 10, frames, cx + dx, cy + dy});
+    }
+    return out;
+}
+
+// The pieces of the log: a move to the centre, the top face's arc joined and
+// filled; then every shaded face or wall is framed once.
+std::vector<drawn> loggedpie() {
+    std::vector<drawn> out;
+    const auto &log = recorder_log();
+    for (size_t i = 1; i < log.size(); ++i) {
+        int t, l, b, r, a, e, j, x, y;
+        if (i + 1 < log.size() &&
+            sscanf(log[i].c_str(), "SSegmentArc(%d,%d,%d,%d,%d,%d,%d)", &t, &l, &b, &r, &a, &e, &j) == 7 && j == 1 &&
+            log[i + 1] == "SDrawPolygon(3,0)" && sscanf(log[i - 1].c_str(), "SMoveTo(%d,%d)", &x, &y) == 2)
+            out.push_back(drawn{a, e, 0, x, y});
+        else if (log[i] == "SDrawPolygon(0,3)" && !out.empty())
+            ++out.back().frames;
+    }
+    return out;
+}
+
+TEST_F(Charts3, ThreeDimensionalPiesAgainstAModelOfTheCut) {
+    // the Part's cases first, then random slice sets
+    struct pcase {
+        std::vector<double> v;
+        int start, elev;
+        std::vector<int> hidden, explode;
+    };
+    std::vector<pcase> cases = {
+        {{200, 160}, 0, 30, {}, {0, 0}},             // 0-200 both faces, 200-360 none
+        {{180, 90, 90}, 0, 30, {}, {0, 0, 0}},       // a half from 0: one face polygon
+        {{1, 1, 1, 1}, 45, 60, {2}, {0, 0, 0, 0}},   // a hidden slice leaves its gap
+        {{1, 2, 3}, 10, 45, {}, {0, 25, 0}},         // an exploded slice
+        {{90, 180, 90}, 90, 20, {}, {0, 0, 0}},      // slice edges on the cuts
+    };
+    unsigned seed = 12345;
+    auto rnd = [&](int n) { return int((seed = seed * 1103515245u + 12345u) >> 16) % n; };
+    for (int k = 0; k < 60; ++k) {
+        pcase c;
+        int n = 2 + rnd(9);
+        for (int i = 0; i < n; ++i) {
+            c.v.push_back(rnd(5) == 0 && i + 1 < n ? 0 : 1 + rnd(40));  // empty cells inside the block
+            c.explode.push_back(rnd(4) == 0 ? rnd(60) - 10 : 0);
+            if (rnd(6) == 0) c.hidden.push_back(i);
+        }
+        c.start = rnd(720) - 360, c.elev = rnd(91);
+        cases.push_back(c);
+    }
+    for (size_t k = 0; k < cases.size(); ++k) {
+        const pcase &c = cases[k];
+        SCOPED_TRACE("case " + std::to_string(k));
+        std::vector<std::vector<double>> row(1);
+        for (double x : c.v) row[0].push_back(x ? x : NA);
+        cells(row, s16(k));  // a row of its own for each case
+        make(GT_PIE3D, blk{s16(k), s16(k), 0, s16(c.v.size() - 1)});
+        g.pie.start = s16(((c.start % 360) + 360) % 360);
+        g.three.view.elevation = s16(c.elev);
+        graflayout(&g);
+        ASSERT_EQ(size_t(g.nseries), c.v.size());
+        for (size_t i = 0; i < c.v.size(); ++i) {
+            g.series[i].labelflags = 0;
+            g.series[i].explode = s16(c.explode[i]);
+            g.series[i].state = std::count(c.hidden.begin(), c.hidden.end(), int(i)) ? 0 : 1;
+        }
+        draw();
+        EXPECT_EQ(loggedpie(), modelpie(c.v, c.hidden, c.explode, g.pie.start, c.elev, pie_tovl));
+    }
+}
+
 // ---- High-low --------------------------------------------------------------------------------
 
 TEST_F(Charts3, HighLowGridBarsAndTicks) {
