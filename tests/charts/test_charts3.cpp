@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "charts/charts.h"
@@ -476,6 +477,56 @@ TEST_F(Charts3, PolarSpokesAndMarkers) {
     grafrender(&g);
     EXPECT_GT(recorder_log().size(), 0u);
     EXPECT_GE(parsed("SDrawOval").size() + parsed("SDrawRect").size() + parsed("SDrawPolygon").size(), ovals);
+}
+
+TEST_F(Charts3, SmoothedSeriesFollowsTheBSplineInRadiusAndAngle) {
+    // one series of (r, theta) points, smoothed: each segment is the uniform
+    // cubic B-spline of the four newest ring points, the first point counted
+    // three times and the last twice more at the end
+    const std::vector<std::pair<double, double>> pts = {{1, 0}, {3, 0.8}, {2, 2.1}, {4, 3.0}, {2.5, 4.4}, {3.5, 5.9}};
+    std::vector<std::vector<double>> rows;
+    for (auto [r, t] : pts) rows.push_back({r, t});
+    cells(rows);
+    make(GT_POLAR, blk{0, s16(pts.size() - 1), 0, 1}, 3);
+    graflayout(&g);
+    ASSERT_EQ(g.error, 0);
+    ASSERT_EQ(g.nseries, 1);
+    g.series[0].smoothing = 1;
+    g.series[0].mark.color = drsetpattern(g.series[0].mark.color, 0);
+    draw();
+    loadpole(&g);
+    std::vector<std::pair<double, double>> ring = {pts[0], pts[0], pts[0]};
+    std::vector<std::pair<int, int>> want;
+    auto segment = [&](std::pair<double, double> q) {
+        ring.push_back(q);
+        auto [p0, p1, p2, p3] = std::tuple{ring[ring.size() - 4], ring[ring.size() - 3], ring[ring.size() - 2], ring.back()};
+        for (int k = 0; k <= 10; ++k) {
+            double u = k / 10.0, b0 = (1 - u) * (1 - u) * (1 - u) / 6, b1 = (3 * u * u * u - 6 * u * u + 4) / 6,
+                   b2 = (-3 * u * u * u + 3 * u * u + 3 * u + 1) / 6, b3 = u * u * u / 6;
+            double r = b0 * p0.first + b1 * p1.first + b2 * p2.first + b3 * p3.first;
+            double t = b0 * p0.second + b1 * p1.second + b2 * p2.second + b3 * p3.second;
+            int deg = int(std::lround(t * 180 / M_PI)) % 360;  // whole degrees, half away from zero
+            coor c;
+            tranpole(&r, s16(deg), &c);
+            want.push_back({coor_h(c), coor_v(c)});
+        }
+    };
+    for (size_t i = 1; i < pts.size(); ++i) segment(pts[i]);
+    segment(pts.back());
+    segment(pts.back());
+    // the series' moves and lines: the ones after the last ring of the axes
+    std::vector<std::pair<int, int>> got;
+    for (const auto &l : recorder_log()) {
+        int x, y;
+        if (l.rfind("SIntClipRect(", 0) == 0) got.clear();
+        if (sscanf(l.c_str(), "SMoveTo(%d,%d)", &x, &y) == 2 || sscanf(l.c_str(), "SLineTo(%d,%d)", &x, &y) == 2)
+            got.push_back({x, y});
+    }
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NEAR(got[i].first, want[i].first, 2) << i;
+        EXPECT_NEAR(got[i].second, want[i].second, 2) << i;
+    }
 }
 
 TEST_F(Charts3, RingLabelsOnTheDiagonal) {
