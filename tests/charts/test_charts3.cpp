@@ -142,6 +142,46 @@ TEST_F(Charts3, OffsetsAgainstAnIndependentComputation) {
     EXPECT_EQ(dy, 0);
 }
 
+TEST_F(Charts3, LabelsAreSharesAndPickAsValueLabels) {
+    cells({{1, 3}});
+    // no labels: the radius the plot allows
+    make(GT_PIE, blk{0, 0, 0, 1});
+    draw();
+    s32 bare = g.pie.radius;
+    // percentages inside, framed: shares of the pie's total
+    for (int i = 0; i < 2; ++i) g.series[i].labelflags = 0x10 | 2;
+    g.valuelabel.fill = drsetpattern(g.valuelabel.fill, 1);
+    draw();
+    auto texts = [] {
+        std::vector<std::string> v;
+        for (const auto &l : recorder_log())
+            if (l.rfind("SJustifyText(", 0) == 0) v.push_back(l);
+        return v;
+    };
+    auto in = texts();
+    ASSERT_EQ(in.size(), 2u);
+    EXPECT_NE(in[0].find("\"25%\""), std::string::npos) << in[0];
+    EXPECT_NE(in[1].find("\"75%\""), std::string::npos) << in[1];
+    EXPECT_EQ(g.pie.radius, bare);
+    // a pick on a label's text is the value labels, one beside it is not; knobs show them
+    for (int i = 0; i < 2; ++i) {
+        int x, y;
+        ASSERT_EQ(sscanf(in[size_t(i)].c_str(), "SJustifyText(%d,%d", &x, &y), 2);
+        u16 part = 0, index = 99;
+        coor at = mkcoor(v2wx(s16(x)), v2wy(s16(y)));  // the text's corner inside the label's box
+        ASSERT_EQ(pickgraf(&g, at, &part, &index), 1);
+        EXPECT_EQ(part, GP_VALUELABELS) << i;
+        recorder_clear();
+        slctgraf(&g, GP_VALUELABELS, s16(i), 1);
+        EXPECT_FALSE(parsed("SDrawOval").empty()) << i;
+    }
+    u16 part = 0, index = 0;
+    const rctg &ip = g.innerplot;
+    pickgraf(&g, mkcoor(s16((s32(ip.left) + ip.right) / 2), s16((s32(ip.top) + ip.bottom) / 2 - 100)), &part, &index);
+    EXPECT_NE(part, GP_VALUELABELS);
+    // (outside labels shrinking the radius need real text metrics: see the printed pies)
+}
+
 TEST_F(Charts3, SevenPiesInThreeColumns) {
     std::vector<std::vector<double>> rows(2, std::vector<double>(7, 1));
     cells(rows);
