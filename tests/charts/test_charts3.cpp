@@ -457,6 +457,62 @@ TEST_F(Charts3, HighLowGridBarsAndTicks) {
     EXPECT_EQ(int(parsed("SLineTo").size()), 0);
 }
 
+TEST_F(Charts3, HighLowScalesAndSmallCells) {
+    // series 0 spans 1-5, series 1 spans 10-50 (high, low and close columns)
+    cells({{5, 1, 3, 50, 10, 30}, {4, 2, 3, 40, 20, 30}});
+    // the vertical lines drawn with a pen: lengths, and where they stand
+    std::vector<int> xs;
+    auto lines = [&](const std::vector<std::string> &pens) {
+        std::vector<int> len;
+        xs.clear();
+        int x0 = 0, y0 = 0;
+        bool ours = false;
+        for (const auto &l : recorder_log()) {
+            int x, y;
+            if (l.rfind("SSetPen(", 0) == 0)
+                ours = std::any_of(pens.begin(), pens.end(), [&](auto &p) { return l.rfind("SSetPen(" + p, 0) == 0; });
+            if (sscanf(l.c_str(), "SMoveTo(%d,%d)", &x, &y) == 2) x0 = x, y0 = y;
+            if (ours && sscanf(l.c_str(), "SLineTo(%d,%d)", &x, &y) == 2 && x == x0 && y != y0)
+                len.push_back(std::abs(y - y0)), xs.push_back(x);
+        }
+        return len;
+    };
+    auto bars = [&] { return lines({"0x0100FF00", "0x01FF00FF"}); };
+    auto pens = [&] {
+        g.series[0].line.color = mkdrcolor(0, 255, 0, 1);
+        g.series[1].line.color = mkdrcolor(255, 0, 255, 1);
+    };
+    auto firstbars = [&](std::vector<int> v) { return std::pair{v.at(0), v.at(2)}; };  // point 0 of each cell
+    // each cell scaled to its own series: the two first bars fill alike
+    make(GT_HIGHLOW, blk{0, 1, 0, 5}, 3, rctg{0, 0, 12000, 16000});
+    graflayout(&g);
+    ASSERT_EQ(g.nseries, 2);
+    pens();
+    draw();
+    auto [a0, a1] = firstbars(bars());
+    EXPECT_NEAR(double(a1) / a0, 1.0, 0.35);
+    // grid lines of the major pen stand on every point of every cell
+    std::vector<int> barx = xs;
+    char major[16];
+    snprintf(major, sizeof major, "0x%08X", unsigned(g.axes[AX_CATEGORY].majorpen.color));
+    lines({major});
+    for (int x : barx) EXPECT_TRUE(std::count(xs.begin(), xs.end(), x)) << x;
+    // a manual value axis is shared: the second bar is ten times the first
+    axis &v = g.axes[AX_VALUE];
+    v.manual = 1, v.minimum = 0, v.maximum = 60;
+    draw();
+    auto [m0, m1] = firstbars(bars());
+    EXPECT_NEAR(double(m1) / m0, 10.0, 0.2);
+    // cells under 720 twips: bars and ticks only, no titles, labels or axes
+    make(GT_HIGHLOW, blk{0, 1, 0, 5}, 3, rctg{0, 0, 1400, 1400});
+    graflayout(&g);
+    pens();
+    draw();
+    EXPECT_EQ(g.toosmall, 1);
+    EXPECT_TRUE(parsed("SJustifyText").empty());
+    EXPECT_EQ(bars().size(), 4u);
+}
+
 // ---- Polar -------------------------------------------------------------------------------------
 
 TEST_F(Charts3, PolarPositionsAndAngles) {
