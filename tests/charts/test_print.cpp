@@ -57,6 +57,21 @@ u16 barscene(wind *, u32 *) {
     return 0;
 }
 
+// A chart of the type over the block, legend hidden, laid out in the
+// 300-pixel world of the bar scene, which draws it.
+void worldchart(graf *g, s16 type, blk data, u8 mode) {
+    grafcreate(g, &data);
+    g->graftype = type;
+    g->data = data;
+    g->seriesmode = mode;
+    g->collabels = g->rowlabels = blk{BLK_NONE, 0, 0, 0};
+    g->legend.position = TB_HIDDEN;
+    g->chartrect = rctg{0, 0, 4300, 4300};
+    bar_graf = g;
+    barworld();
+    graflayout(g);
+}
+
 class WinPrint : public MainSheetTest {
 protected:
     pst::testprinter prt;
@@ -216,16 +231,7 @@ TEST_F(WinPrint, PieSlicesAgreeAtTheirAngles) {
     num(ws, 10, 0, 1);
     num(ws, 10, 1, 3);
     graf pie{};
-    blk data{10, 10, 0, 1};
-    grafcreate(&pie, &data);
-    pie.graftype = GT_PIE;
-    pie.data = data;
-    pie.collabels = pie.rowlabels = blk{BLK_NONE, 0, 0, 0};
-    pie.legend.position = TB_HIDDEN;
-    pie.chartrect = rctg{0, 0, 4300, 4300};
-    bar_graf = &pie;
-    barworld();
-    graflayout(&pie);
+    worldchart(&pie, GT_PIE, blk{10, 10, 0, 1}, 1);
     ASSERT_EQ(pie.error, 0);
     ASSERT_EQ(pie.series[0].fill.color & 0xFFFFFF, redrgb & 0xFFFFFF);
     const rctg &in = pie.innerplot;
@@ -333,16 +339,7 @@ TEST_F(WinPrint, PiePolarAndHighLowPicturesAgreeOnPaper) {
         graf ch{};
         blk data{row, s16(row + pc.cells.size() - 1), 0, s16(pc.cells[0].size() - 1)};
         row = s16(row + pc.cells.size());
-        grafcreate(&ch, &data);
-        ch.graftype = pc.type;
-        ch.data = data;
-        ch.seriesmode = pc.mode;
-        ch.collabels = ch.rowlabels = blk{BLK_NONE, 0, 0, 0};
-        ch.legend.position = TB_HIDDEN;
-        ch.chartrect = rctg{0, 0, 4300, 4300};
-        bar_graf = &ch;
-        barworld();
-        graflayout(&ch);
+        worldchart(&ch, pc.type, data, pc.mode);
         ASSERT_EQ(ch.error, 0);
         for (s32 i = 0; i < std::min<s32>(ch.nseries, ch.seriescap); ++i) {
             ch.series[i].fill.color = colours[i % 5];
