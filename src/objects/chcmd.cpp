@@ -391,7 +391,8 @@ rctg chfindextent(const rctg &ell, s32 s, s32 e, coor *centre) {
 
 u16 chchangeangles(chart *arc, s16 start, s16 extent) {
     if (!arc || arc->chkind != CHK_ARC) return 0;
-    chart keep = *arc;
+    chart keep{};  // the record is only as long as its kind
+    memcpy(&keep, arc, chsize(CHK_ARC));
     // the start modulo 360 and the extent within a turn, so tenths stay in 16 bits
     s32 st = ((s32(start) % 360) + 360) % 360, ex = std::clamp<s32>(extent, -360, 360);
     rctg r, ell;
@@ -404,7 +405,7 @@ u16 chchangeangles(chart *arc, s16 start, s16 extent) {
     u16 ok = sspix2col(box.left, &a.c1, &fr[2]) & sspix2col(box.right, &a.c2, &fr[3]) &
              sspix2row(box.top, &a.r1, &fr[0]) & sspix2row(box.bottom, &a.r2, &fr[1]);
     if (!ok) {
-        *arc = keep;
+        memcpy(arc, &keep, chsize(CHK_ARC));
         return 0;
     }
     s16 h = s16(std::clamp<s32>(cvt(coor_h(c) - box.left, 16383, s32(box.right) - box.left), 0, 16383));

@@ -424,7 +424,8 @@ void chgr2manual(chart *o) {
     o->next = nullptr;
     g->manual = 1;
     const rctg *rects[5] = {nullptr, &g->plotrect, &g->title.r, &g->title2.r, &g->legend.r};
-    chart whole = *o;
+    chart whole{};  // the record is only as long as its kind
+    memcpy(&whole, o, chsize(CHK_CHART));
     bool first = true;
     for (s16 piece = 0; piece < 5; piece++) {
         if (!grafpiece(g, piece)) continue;

@@ -1,30 +1,6 @@
 // The object command from command lines: adding each kind, ids, names,
 // polygon and arrow options, order and locks.
-#include "obj_fixture.h"
-#include "script/command.h"
-#include "script/compline.h"
-
-namespace {
-
-u16 line(const char *text) {
-    p_err = 0;
-    reset_errors();
-    u16 n = compcmdline(text);
-    EXPECT_NE(n, 0) << text << ": parse error " << p_err;
-    if (!n) return 0;
-    std::vector<u8> cmd(cmdbuf, cmdbuf + n);
-    sscmd(cmd.data(), n);
-    EXPECT_TRUE(cerror == 0 || cerror == 1117 || cerror == 1118) << text << ": error " << cerror;
-    return cerror == 0;
-}
-
-std::vector<chart *> list(wsrec *ws) {
-    std::vector<chart *> v;
-    for (chart *o = ws->objs; o; o = o->next) v.push_back(o);
-    return v;
-}
-
-}  // namespace
+#include "cmd_util.h"
 
 TEST_F(ObjTest, AddEachKindFromACommandLine) {
     struct {
