@@ -446,6 +446,7 @@ void chgr2manual(chart *o) {
         p->next = *at;
         *at = p;
     }
+    g->stamp = u16(ws->changes - 1);  // the pieces lay out from their objects
 }
 
 void chgr2auto(graf *g) {
@@ -466,6 +467,7 @@ void chgr2auto(graf *g) {
     }
     keep->k.chgraf.piece = PIECE_WHOLE;
     g->manual = 0;
+    g->stamp = u16(ws->changes - 1);
 }
 
 void chmanuallayout(s16 manual) {
