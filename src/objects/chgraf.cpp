@@ -720,7 +720,9 @@ u16 ssslctgraph(u8 *args) {
         free_mkblks(&w->sel);
         w->sel = saved;
         w->cursel = savedcur;
-        matched = 0;
+        grlinkmkblks();
+        curw = keepw;
+        return 0;
     } else if (!matched) {
         w->sel = saved;
         w->cursel = savedcur;

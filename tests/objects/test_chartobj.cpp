@@ -581,3 +581,29 @@ TEST_F(ChartObj, ObjectInquiries) {
     ws->objs = f->next;
     for (chart *o : {f, b}) vxfree(o);
 }
+
+TEST_F(ChartObj, SelectingSurvivesEveryFailedAllocation) {
+    for (int i = 0; i < 4; i++) ASSERT_EQ(line("object add oval B2..C4"), 1);
+    chart *keep = ws->objs;
+    std::vector<u8> all = bytes("pick add all");
+    for (int n = 0; n < 12; n++) {
+        unselect(w);
+        grselo(keep);
+        vxfailalloc(n);
+        u16 r = ssslctgraph(arm(all));
+        vxfailalloc(-1);
+        // either everything is selected behind the kept entry, or nothing
+        // half-made stays
+        std::vector<chart *> s = selobjs(w);
+        if (r) {
+            EXPECT_EQ(s.size(), 5u) << n;
+            EXPECT_EQ(s[0], keep) << n;
+        } else {
+            EXPECT_LE(s.size(), 1u) << n;
+        }
+        for (chart *o : s) {
+            auto l = list(ws);
+            EXPECT_NE(std::find(l.begin(), l.end(), o), l.end()) << n;
+        }
+    }
+}
