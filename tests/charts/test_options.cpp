@@ -359,16 +359,10 @@ TEST(ChartGetSet, SlotsByPartAndType) {
 class Inquiries : public Options {
 protected:
     double ask(const char *f, u16 *err = nullptr) {
-        std::string why;
         www = ws;
         rrr = 30;
         ccc = 30;
-        const valrec *v = evalformula(f, &why);
-        EXPECT_NE(v, nullptr) << f << ": " << why;
-        if (!v) return -1;
-        if (err) *err = v->type == VT_ERROR ? v->v.err : 0;
-        if (v->type == VT_ERROR) return -2;
-        return v->v.num;
+        return askformula(f, err);
     }
 };
 

@@ -41,3 +41,12 @@ inline u16 runany(const char *text) {
     sscmd(cmd.data(), n);
     return cerror;
 }
+
+// Drops the window's selection.
+inline void unselect(sswin *w) {
+    free_mkblks(&w->sel);
+    w->sel = mkblk{};
+    grlinkmkblks();
+}
+
+inline bool same(const blk &a, const blk &b) { return a.r1 == b.r1 && a.r2 == b.r2 && a.c1 == b.c1 && a.c2 == b.c2; }

@@ -11,13 +11,6 @@
 
 namespace {
 
-void unselect(sswin *w) {
-    free_mkblks(&w->sel);
-    w->sel = mkblk{};
-    grlinkmkblks();
-}
-
-bool same(const blk &a, const blk &b) { return a.r1 == b.r1 && a.r2 == b.r2 && a.c1 == b.c1 && a.c2 == b.c2; }
 
 std::vector<chart *> selobjs(sswin *w) {
     std::vector<chart *> v;
@@ -60,14 +53,8 @@ protected:
         return v;
     }
     double ask(const char *f, u16 *err = nullptr) {
-        std::string why;
         www = ws;
-        const valrec *v = evalformula(f, &why);
-        EXPECT_NE(v, nullptr) << f << ": " << why;
-        if (!v) return -1;
-        if (err) *err = v->type == VT_ERROR ? v->v.err : 0;
-        if (v->type == VT_ERROR) return -2;
-        return v->v.num;
+        return askformula(f, err);
     }
     std::string asktext(const char *f) {
         std::string why;

@@ -3,17 +3,7 @@
 #include "cmd_util.h"
 
 namespace {
-
-// Drops the window's selection.
-void unselect(sswin *w) {
-    free_mkblks(&w->sel);
-    w->sel = mkblk{};
-    grlinkmkblks();
-}
-
 blk anchor(const chart *o) { return o->anchor; }
-bool same(const blk &a, const blk &b) { return a.r1 == b.r1 && a.r2 == b.r2 && a.c1 == b.c1 && a.c2 == b.c2; }
-
 }  // namespace
 
 TEST_F(ObjTest, TransformShiftsScalesAndMirrors) {
