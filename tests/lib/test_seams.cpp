@@ -119,9 +119,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(ssopen(nullptr, nullptr), 1);
     EXPECT_EQ(standin_files_calls().back(), "ssopen()");
 
-    EXPECT_EQ(chgetgrafelt(4), nullptr);
-    EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);
-
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
     EXPECT_EQ(inpaint, 1);
     drawfini();

@@ -136,15 +136,15 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {HELP, 0, "07", "", 0},
         {SHEET, SELECTION, "08 04", "ssslct(0,04)", 1},
         {SCRIPT, 0, "08 09 00 01 61", "ssslct(7,09 00 01 61)", 1},
-        {SHEET, SELECTION, "09 01 06", "ssslctgraph(01 06)", 1},
+        {SHEET, SELECTION, "09 01 06", "ssmovecursor(49408,0,0,0,0)", 1},  // drops the selection first
         {SCRIPT, 0, "09 01 06", "", 0},
         {SHEET, 0, "0A", "", 0},
         {NONE, 0, "0C", "", 0},
         {SCRIPT, 0, "0D", "", 0},
         {SHEET, 0, "0E 00 00 04 24 41 24 31 00 01 61", "", 1},
         {HELP, 0, "0E 00 00 04 24 41 24 31 00 01 61", "", 0},
-        {SHEET, 0, "0F 00 00 85", "chset(00 00 85)", 1},
-        {SHEET, EDITBAR, "0F 00 00 85", "chset(00 00 85)", 1},
+        {SHEET, 0, "0F 00 00 85", "", 1},
+        {SHEET, EDITBAR, "0F 00 00 85", "", 1},
         {SHEET, DIALOGS, "0F 00 00 85", "", 1},  // the dialogs' set (real: no stand-in log)
         {SHEET, DRAWING, "0F 00 00 85", "drawset(00 00 85)", 1},
         {SCRIPT, 0, "0F 03 02 8C", "scsetscroll()", 0},
