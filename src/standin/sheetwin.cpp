@@ -55,7 +55,6 @@ void set_mkblks(blk *b) {
     }
     NOTEA(set_mkblks, cells);
 }
-void sssetscrollbar(sswin *) { NOTE(sssetscrollbar); }
 void cpysswin() { NOTE(cpysswin); }
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
     NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
@@ -73,6 +72,7 @@ u16 ssmovecursor(sswin *, u16 code, s16 row, s16 col, s16 p5, s16 p6) {
 }
 void ssunselect(sswin *) { NOTE(ssunselect); }
 void sseditblk(u16 a, u16 b) { NOTEA(sseditblk, n(a) + "," + n(b)); }
+void sssetinvert(sswin *, u16 show) { NOTEA(sssetinvert, n(show)); }
 void sseditchar(sswin *, u16 ch, u16 mods, u16 move) { NOTEA(sseditchar, n(ch) + "," + n(mods) + "," + n(move)); }
 void sslearnselection() { NOTE(sslearnselection); }
 namespace {
@@ -88,10 +88,6 @@ u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 
-// No worksheet window yet: its bars have nothing to scale.
-u16 sswin_scroll_view(wind *, u16, sbsheet *) { return 0; }
-
-void scrollsswin(sswin *, s16 code) { NOTEA(scrollsswin, n(code)); }
 u16 ssaddmkblk(mkblk *list, mkblk *entry) {
     NOTE(ssaddmkblk);
     if (!list || !entry) return 0;
