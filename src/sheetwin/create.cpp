@@ -156,6 +156,7 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
 }
 
 docfuncs ssdocfuncs = {
-    apactivatewindow, apupdatewindow, apscrolwindow, nullptr, nullptr, nullptr, apclosewindow, nullptr,
-    nullptr,          nullptr,        nullptr, nullptr, nullptr, apmenuchoice, menuupdate, nullptr,
+    apactivatewindow, apupdatewindow, apscrolwindow, apsizewindow, apmovewindow, apzoomwindow,
+    apclosewindow,    apscrolbar,     nullptr,       nullptr,      nullptr,      nullptr,
+    nullptr,          apmenuchoice,   menuupdate,    apidle,
 };

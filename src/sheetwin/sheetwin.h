@@ -359,6 +359,21 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags);
 void apactivatewindow(wind *w, s16 active, s16 full);
 void apupdatewindow(wind *w, coor topleft, coor bottomright);
 void apclosewindow(wind *w);
+// The front window's size (pixels), move (pixels from the desk) and zoom
+// (0 restore, 1 maximise, 2 iconify) run window command lines; another
+// window changes at once.
+void apsizewindow(wind *w, coor size);
+void apmovewindow(wind *w, coor position);
+void apzoomwindow(wind *w, s16 how);
+// The scroll bars: what 0 thumb dragged (a tip shows where it would go),
+// 1 thumb set (scrolls there), 2 released without moving.
+void apscrolbar(wind *w, s16 horizontal, s16 what, s16 value);
+// The row or column a thumb value on the bar stands for.
+s16 thumbtarget(sswin *w, u16 horizontal, s16 value);
+// 0 no tip, 1 its box drawn, 2 box and text.
+u16 sstipstate();
+// Auto-save, then the sheet script's idle handler.
+void apidle(wind *w);
 
 // The numbers a worksheet window's bar is scaled by (the window layer's
 // scroll bars); 0 when there is nothing to scale.

@@ -20,7 +20,6 @@ u16 painton = 1;
 u16 sspntflags = 0;
 u16 automove = 0;
 mkblk mkblk_work = {};
-u16 time_to_save = 0;
 
 namespace {
 bool g_makepicture = false;
@@ -35,7 +34,6 @@ void standin_sheetwin_reset() {
     sspntflags = 0;
     automove = 0;
     mkblk_work = {};
-    time_to_save = 0;
     g_makepicture = false;
 }
 
@@ -85,8 +83,6 @@ u16 ssslct(u8 *a, s16 kind) {
 }
 u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
 u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
-void checksave() { NOTE(checksave); }
-void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 
 u16 ssaddmkblk(mkblk *list, mkblk *entry) {
     NOTE(ssaddmkblk);
