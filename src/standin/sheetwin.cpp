@@ -20,7 +20,6 @@ u16 painton = 1;
 u16 sspntflags = 0;
 u16 automove = 0;
 mkblk mkblk_work = {};
-u16 time_to_save = 0;
 
 namespace {
 bool g_makepicture = false;
@@ -35,7 +34,6 @@ void standin_sheetwin_reset() {
     sspntflags = 0;
     automove = 0;
     mkblk_work = {};
-    time_to_save = 0;
     g_makepicture = false;
 }
 
@@ -55,7 +53,6 @@ void set_mkblks(blk *b) {
     }
     NOTEA(set_mkblks, cells);
 }
-void sssetscrollbar(sswin *) { NOTE(sssetscrollbar); }
 void cpysswin() { NOTE(cpysswin); }
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
     NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
@@ -73,6 +70,7 @@ u16 ssmovecursor(sswin *, u16 code, s16 row, s16 col, s16 p5, s16 p6) {
 }
 void ssunselect(sswin *) { NOTE(ssunselect); }
 void sseditblk(u16 a, u16 b) { NOTEA(sseditblk, n(a) + "," + n(b)); }
+void sssetinvert(sswin *, u16 show) { NOTEA(sssetinvert, n(show)); }
 void sseditchar(sswin *, u16 ch, u16 mods, u16 move) { NOTEA(sseditchar, n(ch) + "," + n(mods) + "," + n(move)); }
 void sslearnselection() { NOTE(sslearnselection); }
 namespace {
@@ -85,13 +83,7 @@ u16 ssslct(u8 *a, s16 kind) {
 }
 u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
 u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
-void checksave() { NOTE(checksave); }
-void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 
-// No worksheet window yet: its bars have nothing to scale.
-u16 sswin_scroll_view(wind *, u16, sbsheet *) { return 0; }
-
-void scrollsswin(sswin *, s16 code) { NOTEA(scrollsswin, n(code)); }
 u16 ssaddmkblk(mkblk *list, mkblk *entry) {
     NOTE(ssaddmkblk);
     if (!list || !entry) return 0;

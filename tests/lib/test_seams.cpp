@@ -112,9 +112,9 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_objects_reset();
     standin_graphics_reset();
 
-    sssetscrollbar(nullptr);
+    sssetinvert(nullptr, 0);
     ssprintwindow(nullptr, 999);
-    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetscrollbar()", "ssprintwindow(999)"}));
+    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetinvert(0)", "ssprintwindow(999)"}));
 
     EXPECT_EQ(ssopen(nullptr, nullptr), 1);
     EXPECT_EQ(standin_files_calls().back(), "ssopen()");
