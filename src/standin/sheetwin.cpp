@@ -72,6 +72,5 @@ u16 ssslct(u8 *a, s16 kind) {
     return g_select ? g_select(a, kind) : 1;
 }
 u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
-u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
 
 u16 ssprintwindow(wsrec *, s16 code) { NOTEA(ssprintwindow, n(code)); return 1; }

@@ -164,7 +164,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {NONE, 0, "17 85 00 02 41 31", "", 0},
         {SHEET, 0, "18 02", "", 0},
         {SHEET, SELECTION, "18 00", "", 1},
-        {SHEET, 0, "19 00 01 85", "ssrcsize(00 01 85)", 1},
+        {SHEET, 0, "19 00 00 85", "", 1},  // the heading row: 5 twips
         {SHEET, 0, "1A 00 82", "ssprintwindow(999)", 1},  // zoom: view saved, breaks measured
         {HELP, 0, "1A 00 82", "", 0},
         {HELP, 0, "1A 07", "", 1},  // arranging runs outside sheet windows
