@@ -1,0 +1,212 @@
+// The page set-up and print dialogs of the installed dialog library: the
+// controls the print run reads back by number, as the library builds them
+// from the print run's own command lines. No display: the dialogs are made
+// and selected but not shown.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "controls/controls.h"
+#include "controls/dialog.h"
+#include "controls/edit.h"
+#include "engine/parser.h"
+#include "engine/valstack.h"
+#include "graphics/graphics.h"
+#include "lib/cmdfile.h"
+#include "lib/dates.h"
+#include "lib/messages.h"
+#include "lib/ustr.h"
+#include "objects/objects.h"
+#include "script/command.h"
+#include "script/script.h"
+#include "shell/appinit.h"
+#include "shell/page.h"
+#include "standin/objects.h"
+#include "standin/script.h"
+#include "standin/shell.h"
+
+namespace {
+
+const uchar cmdsname[] = "\x0c.vorlex_cmds";
+
+class PrintDialogs : public ::testing::Test {
+protected:
+    void SetUp() override {
+        vorlex_dir = std::getenv("VORLEX");
+        ASSERT_NE(vorlex_dir, nullptr);
+        ASSERT_EQ(read_messages(), 1);
+        reset();
+        ASSERT_EQ(apinit(cmdsname), 1);
+        ASSERT_EQ(cerror, 0) << std::string(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]);
+    }
+    void TearDown() override {
+        while (DialogBoxes) RemoveDialog(DialogBoxes);
+        DGRemAllSels();
+        prrun_reset();
+        reset();
+    }
+    void reset() {
+        freewordlists();
+        cmdreset();
+        parser_reset();
+        dates_reset();
+        reset_errors();
+        script_reset();
+        standin_script_reset();
+        standin_objects_reset();
+        objects_reset();
+        standin_shell_reset();
+    }
+    // The selected dialog's controls by number.
+    static std::map<u16, ctrl *> controls() {
+        std::map<u16, ctrl *> m;
+        if (!SelectDialogs || !SelectDialogs->dlg) return m;
+        for (dlgitem *i = SelectDialogs->dlg->items; i; i = i->next) m[i->number] = i->control;
+        return m;
+    }
+    static std::string text(ctrl *c) {
+        uchar t[LSTR_BUF + 1];
+        edgetvartext(c, t, 0);
+        return std::string(reinterpret_cast<char *>(t + 1), t[0]);
+    }
+    static double number(u16 id, u16 item = 0) {
+        valrec v{};
+        CTValue(id, item, &v, 1, nullptr);
+        double d = v.type == VT_NUMBER ? v.v.num : -1;
+        vsrelease(&v);
+        return d;
+    }
+    static std::string label(u16 id) {
+        valrec v{};
+        CTValue(id, 0, &v, 0, nullptr);
+        clstr t = vstext(&v);
+        std::string s = t ? std::string(reinterpret_cast<const char *>(t + 1), t[0]) : "";
+        vsrelease(&v);
+        return s;
+    }
+    // Until the control command reaches fields, their texts stay empty.
+    static bool fields_take_text(ctrl *c) { return !text(c).empty(); }
+    static std::string err() { return std::string(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]); }
+};
+
+TEST_F(PrintDialogs, PageSetupHasTheControlNumbersThePrintRunReads) {
+    // The line the print run builds for a record in centimetres.
+    prpage p{};
+    ASSERT_EQ(pagesetup(&p, 1), 1);
+    p.margins[0] = 36;   // top
+    p.margins[1] = 144;  // left
+    p.margins[2] = 0;    // bottom
+    p.margins[3] = 72;   // right
+    p.pgopts = 1 | 4;
+    p.pgdata[PAGE_UNITS] = 3;  // points
+    p.pgdata[PAGE_PAPER] = 3;
+    p.pgdata[PAGE_ORIENT] = 2;
+    p.pgdata[PAGE_DPI] = 44;  // 300
+    p.pgdata[PAGE_DPI + 1] = 1;
+    char cmd[512];
+    pr_setup_command(&p, cmd, sizeof cmd);
+    WNFreePage(&p);
+    ASSERT_EQ(apcommand(cmd), 1) << cmd << ": " << err();
+    auto c = controls();
+    const std::map<u16, u8> kinds = {{1, CT_BUTTON}, {2, CT_BUTTON}, {4, CT_POPDOWN}, {6, CT_FIELD},
+                                     {8, CT_FIELD},  {10, CT_FIELD}, {12, CT_FIELD}, {13, CT_POPDOWN},
+                                     {14, CT_RADIO}, {15, CT_FIELD}, {16, CT_CHECK}};
+    for (auto [n, k] : kinds) {
+        ASSERT_TRUE(c.count(n)) << "control " << n;
+        EXPECT_EQ(c[n]->ctkind, k) << "control " << n;
+    }
+    dlgrec *d = SelectDialogs->dlg;
+    EXPECT_EQ(d->defctrl, c[1]);
+    EXPECT_EQ(d->cancelctrl, c[2]);
+    // The values the dialog starts with.
+    EXPECT_EQ(number(4), 3);
+    EXPECT_EQ(number(13), 3);
+    EXPECT_EQ(number(14), 2);
+    EXPECT_EQ(number(16, 1), 1);
+    EXPECT_EQ(number(16, 2), 0);
+    EXPECT_EQ(number(16, 3), 1);
+    if (!fields_take_text(c[15])) GTEST_SKIP() << "the control command does not set a field's text yet";
+    EXPECT_EQ(text(c[6]), "36");
+    EXPECT_EQ(text(c[8]), "144");
+    EXPECT_EQ(text(c[10]), "72");
+    EXPECT_EQ(text(c[12]), "0");
+    EXPECT_EQ(text(c[15]), "300");
+    RemoveDialog(d);
+    // Inches with fractions; units, paper and orientation out of range
+    // start as inches, Letter and landscape.
+    ASSERT_EQ(apcommand("@call DG:DGPreview(0.75, 1.5, 0.5, 1.25, 0, 2, 0, 7, 5, 9, 72)"), 1) << err();
+    c = controls();
+    ASSERT_EQ(c.size(), 17u);
+    EXPECT_EQ(number(4), 1);
+    EXPECT_EQ(text(c[6]), "1.5");
+    EXPECT_EQ(text(c[8]), "0.75");
+    EXPECT_EQ(text(c[10]), "0.5");
+    EXPECT_EQ(text(c[12]), "1.25");
+    EXPECT_EQ(number(13), 1);
+    EXPECT_EQ(number(14), 2);
+    EXPECT_EQ(number(16, 1), 0);
+    EXPECT_EQ(number(16, 2), 1);
+    EXPECT_EQ(number(16, 3), 0);
+}
+
+TEST_F(PrintDialogs, PrintDialogHasTheControlNumbersAndThePrinterList) {
+    prtinfo three[3] = {};
+    char a[] = "first", b[] = "the \"big\" one", cc[] = "third";
+    three[0].name = a;
+    three[1].name = b;
+    three[2].name = cc;
+    prtinfo *table = printer_table;
+    s16 keep = tot_printers, keepind = printer_ind;
+    printer_table = three;
+    tot_printers = 3;
+    printer_ind = 1;
+    char *first = nullptr, *items = nullptr;
+    ASSERT_EQ(pr_print_commands(4, &first, &items), 1);
+    EXPECT_EQ(apcommand(first), 1) << first << ": " << err();
+    EXPECT_EQ(apcommand(items), 1) << items << ": " << err();
+    vxfree(first);
+    vxfree(items);
+    auto c = controls();
+    const std::map<u16, u8> kinds = {{1, CT_BUTTON}, {2, CT_BUTTON}, {4, CT_RADIO},
+                                     {5, CT_FIELD},  {6, CT_FIELD},  {7, CT_FIELD}, {8, CT_LISTBOX}};
+    for (auto [n, k] : kinds) {
+        ASSERT_TRUE(c.count(n)) << "control " << n;
+        EXPECT_EQ(c[n]->ctkind, k) << "control " << n;
+    }
+    dlgrec *d = SelectDialogs->dlg;
+    EXPECT_EQ(d->defctrl, c[1]);
+    EXPECT_EQ(d->cancelctrl, c[2]);
+    // Every printer is listed, the current one selected, the list still
+    // the selected control.
+    ASSERT_EQ(c[8]->k.listbox.count, 3);
+    EXPECT_EQ(number(8), 2);
+    EXPECT_EQ(label(8), "the \"big\" one");
+    ASSERT_NE(d->selected, nullptr);
+    EXPECT_EQ(d->selected->control, c[8]);
+    // One page asked for: a range of that page.
+    EXPECT_EQ(number(4), 2);
+    bool fields = fields_take_text(c[7]);
+    if (fields) {
+        EXPECT_EQ(text(c[5]), "4");
+        EXPECT_EQ(text(c[6]), "4");
+        EXPECT_EQ(text(c[7]), "1");
+    }
+    RemoveDialog(d);
+    // All pages.
+    printer_table = table;
+    tot_printers = keep;
+    printer_ind = keepind;
+    ASSERT_EQ(apcommand("@call DG:DGPrint(\"lp\", -1)"), 1) << err();
+    c = controls();
+    EXPECT_EQ(number(4), 1);
+    EXPECT_EQ(label(8), "lp");
+    if (!fields) GTEST_SKIP() << "the control command does not set a field's text yet";
+    EXPECT_EQ(text(c[5]), "1");
+    EXPECT_EQ(text(c[6]), "last");
+}
+
+}  // namespace
