@@ -16,6 +16,7 @@
 #include "engine/parser.h"
 #include "engine/valstack.h"
 #include "graphics/graphics.h"
+#include "graphics/ps.h"
 #include "lib/cmdfile.h"
 #include "lib/dates.h"
 #include "lib/messages.h"
@@ -207,6 +208,54 @@ TEST_F(PrintDialogs, PrintDialogHasTheControlNumbersAndThePrinterList) {
     if (!fields) GTEST_SKIP() << "the control command does not set a field's text yet";
     EXPECT_EQ(text(c[5]), "1");
     EXPECT_EQ(text(c[6]), "last");
+}
+
+TEST_F(PrintDialogs, PrintAnswersAreReadBounded) {
+    ASSERT_EQ(apcommand("@call DG:DGPrint(\"lp\", -1)"), 1) << err();
+    auto c = controls();
+    auto put = [&](u16 n, const std::string &t) {
+        edloadtext(c[n], reinterpret_cast<const u8 *>(t.data()), s32(t.size()), nullptr);
+    };
+    // The range chosen, as the user typed it.
+    ASSERT_EQ(apcommand("@dialog controls 4\rcontrol select 2"), 1) << err();
+    struct {
+        const char *first, *last, *copies;
+        s16 wantfirst, wantlast;
+        const char *wantcopies;
+    } rows[] = {
+        {"2", "3", "2", 2, 3, "2"},
+        {"5", "last", "1", 5, 32767, "1"},
+        {" 7", "7", "3.9", 7, 7, "3"},
+        {"abc", "3", "x", 0, 3, "1"},          // not a number: no page, one copy
+        {"99999", "3", "0", 0, 3, "1"},        // beyond a page number: none, not a wrapped one
+        {"65537", "65538", "-2", 0, 0, "1"},   // would wrap to 1 and 2 in 16 bits
+        {"123456789012", "2", "", 0, 2, "1"},  // only 11 characters are read
+        {"", "", "2", 0, 0, "2"},
+    };
+    for (auto &r : rows) {
+        put(5, r.first);
+        put(6, r.last);
+        put(7, r.copies);
+        ctresp chosen{};
+        chosen.event = 4;
+        print_dialog_ok(&chosen);
+        EXPECT_EQ(firstPage, r.wantfirst) << r.first;
+        EXPECT_EQ(lastPage, r.wantlast) << r.last;
+        EXPECT_EQ(std::string(print_copies), std::string(pr_copiesopt) + r.wantcopies) << r.copies;
+        EXPECT_EQ(std::string(print_name), std::string(pr_printeropt) + "lp");
+    }
+    // Only the chosen event counts.
+    firstPage = 9;
+    ctresp pressed{};
+    print_dialog_ok(&pressed);
+    EXPECT_EQ(firstPage, 9);
+    // "All" gives every page whatever the fields hold.
+    ASSERT_EQ(apcommand("@dialog controls 4\rcontrol select 1"), 1) << err();
+    ctresp chosen{};
+    chosen.event = 4;
+    print_dialog_ok(&chosen);
+    EXPECT_EQ(firstPage, 1);
+    EXPECT_EQ(lastPage, 32767);
 }
 
 }  // namespace

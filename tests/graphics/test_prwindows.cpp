@@ -313,6 +313,31 @@ TEST_F(MwmPrint, PrintDialogPrintsTheRangeWithItsCopies) {
     WNFreePage(&p);
 }
 
+TEST_F(MwmPrint, AReversedRangeIsRefusedWithItsMessage) {
+    prpage p{};
+    ASSERT_EQ(pagesetup(&p, 1), 1);
+    dgclearlog();
+    reset_errors();
+    steps = {
+        [&] { click_control(4, 0.15, 0.75); },
+        [&] { retype(5, "3"); },
+        [&] { retype(6, "2"); },
+        [&] { click_control(1); },
+    };
+    start_steps();
+    wind port{};
+    EXPECT_EQ(PRPrint(&port, bars, 0, &p, 0), 0);
+    EXPECT_EQ(next, steps.size());
+    EXPECT_EQ(cerror, 178);
+    ASSERT_EQ(dglogcount(), 1);
+    const dganswerlog *box = dglogentry(0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(box->text + 1), box->text[0]), "The page range is empty.");
+    EXPECT_TRUE(printed_files().empty());
+    EXPECT_TRUE(drawn.empty());
+    reset_errors();
+    WNFreePage(&p);
+}
+
 // ---- Print preview -------------------------------------------------------------------
 
 TEST_F(MwmPrint, PreviewWalksThePagesWithButtonsAndKeys) {
