@@ -89,6 +89,14 @@ protected:
         vsrelease(&v);
         return s;
     }
+    // Each numbered control is there with its kind; 1 confirms, 2 cancels.
+    static testing::AssertionResult contract(std::map<u16, ctrl *> &c, const std::map<u16, u8> &kinds) {
+        for (auto [n, k] : kinds)
+            if (!c.count(n) || c[n]->ctkind != k) return testing::AssertionFailure() << "control " << n;
+        dlgrec *d = SelectDialogs->dlg;
+        if (d->defctrl != c[1] || d->cancelctrl != c[2]) return testing::AssertionFailure() << "default or cancel";
+        return testing::AssertionSuccess();
+    }
     // Until the control command reaches fields, their texts stay empty.
     static bool fields_take_text(ctrl *c) { return !text(c).empty(); }
     static std::string err() { return std::string(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]); }
@@ -113,16 +121,10 @@ TEST_F(PrintDialogs, PageSetupHasTheControlNumbersThePrintRunReads) {
     WNFreePage(&p);
     ASSERT_EQ(apcommand(cmd), 1) << cmd << ": " << err();
     auto c = controls();
-    const std::map<u16, u8> kinds = {{1, CT_BUTTON}, {2, CT_BUTTON}, {4, CT_POPDOWN}, {6, CT_FIELD},
-                                     {8, CT_FIELD},  {10, CT_FIELD}, {12, CT_FIELD}, {13, CT_POPDOWN},
-                                     {14, CT_RADIO}, {15, CT_FIELD}, {16, CT_CHECK}};
-    for (auto [n, k] : kinds) {
-        ASSERT_TRUE(c.count(n)) << "control " << n;
-        EXPECT_EQ(c[n]->ctkind, k) << "control " << n;
-    }
+    ASSERT_TRUE(contract(c, {{1, CT_BUTTON}, {2, CT_BUTTON}, {4, CT_POPDOWN}, {6, CT_FIELD}, {8, CT_FIELD},
+                             {10, CT_FIELD}, {12, CT_FIELD}, {13, CT_POPDOWN}, {14, CT_RADIO}, {15, CT_FIELD},
+                             {16, CT_CHECK}}));
     dlgrec *d = SelectDialogs->dlg;
-    EXPECT_EQ(d->defctrl, c[1]);
-    EXPECT_EQ(d->cancelctrl, c[2]);
     // The values the dialog starts with.
     EXPECT_EQ(number(4), 3);
     EXPECT_EQ(number(13), 3);
@@ -130,12 +132,14 @@ TEST_F(PrintDialogs, PageSetupHasTheControlNumbersThePrintRunReads) {
     EXPECT_EQ(number(16, 1), 1);
     EXPECT_EQ(number(16, 2), 0);
     EXPECT_EQ(number(16, 3), 1);
-    if (!fields_take_text(c[15])) GTEST_SKIP() << "the control command does not set a field's text yet";
-    EXPECT_EQ(text(c[6]), "36");
-    EXPECT_EQ(text(c[8]), "144");
-    EXPECT_EQ(text(c[10]), "72");
-    EXPECT_EQ(text(c[12]), "0");
-    EXPECT_EQ(text(c[15]), "300");
+    bool fields = fields_take_text(c[15]);
+    if (fields) {
+        EXPECT_EQ(text(c[6]), "36");
+        EXPECT_EQ(text(c[8]), "144");
+        EXPECT_EQ(text(c[10]), "72");
+        EXPECT_EQ(text(c[12]), "0");
+        EXPECT_EQ(text(c[15]), "300");
+    }
     RemoveDialog(d);
     // Inches with fractions; units, paper and orientation out of range
     // start as inches, Letter and landscape.
@@ -143,15 +147,16 @@ TEST_F(PrintDialogs, PageSetupHasTheControlNumbersThePrintRunReads) {
     c = controls();
     ASSERT_EQ(c.size(), 17u);
     EXPECT_EQ(number(4), 1);
-    EXPECT_EQ(text(c[6]), "1.5");
-    EXPECT_EQ(text(c[8]), "0.75");
-    EXPECT_EQ(text(c[10]), "0.5");
-    EXPECT_EQ(text(c[12]), "1.25");
     EXPECT_EQ(number(13), 1);
     EXPECT_EQ(number(14), 2);
     EXPECT_EQ(number(16, 1), 0);
     EXPECT_EQ(number(16, 2), 1);
     EXPECT_EQ(number(16, 3), 0);
+    if (!fields) GTEST_SKIP() << "the control command does not set a field's text yet";
+    EXPECT_EQ(text(c[6]), "1.5");
+    EXPECT_EQ(text(c[8]), "0.75");
+    EXPECT_EQ(text(c[10]), "0.5");
+    EXPECT_EQ(text(c[12]), "1.25");
 }
 
 TEST_F(PrintDialogs, PrintDialogHasTheControlNumbersAndThePrinterList) {
@@ -172,15 +177,9 @@ TEST_F(PrintDialogs, PrintDialogHasTheControlNumbersAndThePrinterList) {
     vxfree(first);
     vxfree(items);
     auto c = controls();
-    const std::map<u16, u8> kinds = {{1, CT_BUTTON}, {2, CT_BUTTON}, {4, CT_RADIO},
-                                     {5, CT_FIELD},  {6, CT_FIELD},  {7, CT_FIELD}, {8, CT_LISTBOX}};
-    for (auto [n, k] : kinds) {
-        ASSERT_TRUE(c.count(n)) << "control " << n;
-        EXPECT_EQ(c[n]->ctkind, k) << "control " << n;
-    }
+    ASSERT_TRUE(contract(c, {{1, CT_BUTTON}, {2, CT_BUTTON}, {4, CT_RADIO}, {5, CT_FIELD}, {6, CT_FIELD},
+                             {7, CT_FIELD}, {8, CT_LISTBOX}}));
     dlgrec *d = SelectDialogs->dlg;
-    EXPECT_EQ(d->defctrl, c[1]);
-    EXPECT_EQ(d->cancelctrl, c[2]);
     // Every printer is listed, the current one selected, the list still
     // the selected control.
     ASSERT_EQ(c[8]->k.listbox.count, 3);
