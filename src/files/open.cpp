@@ -28,7 +28,7 @@
 u16 recalconopenflag = 0;
 
 namespace {
-enum : u16 { SCRIPTFILE_FLAGS = 0x082C, TXT_ALLOWSCRIPTS = 1093, TXT_YES = 1090, TXT_NO = 1091, MSG_BOXTITLE = 101 };
+enum : u16 { SCRIPTFILE_FLAGS = 0x082C, TXT_ALLOWSCRIPTS = 1346, TXT_YES = 1341, TXT_NO = 1342, MSG_BOXTITLE = 101 };
 
 // The scripts read with the sheet that wait to be allowed: the sheet's own
 // and its controls' (in groups too).

@@ -23,6 +23,8 @@ void sceveryinstance(ctdrawfn fn, ctrl *c);
 // Hands a line that runs to the learn window (line end added); nothing
 // unless learn mode is on.
 void sclearntext(const char *line, u16 flags);
+// The script window that records in learn mode, or null.
+extern scwin *learnwind;
 
 // Opens a script window on the script of that name (loaded with the flag
 // word from the text, or the file when text is null); owner: the worksheet
