@@ -215,3 +215,19 @@ TEST_F(ConverterTest, AnswersFileAnswersTheScriptsQuestion) {
     EXPECT_EQ(out.find("B2\t"), std::string::npos) << out;
     EXPECT_EQ(run("--open '" + path("s.vxs") + "' --answers '" + path("none.txt") + "'"), 1);
 }
+
+// A formula question (through the dialog library) takes its answer from the
+// file: 0 stops the SYLK import; 2 keeps the formula as text, as the
+// default without the file does.
+TEST_F(ConverterTest, AnswersFileAnswersAFormulaQuestion) {
+    const std::string slk = "ID;PX\r\nC;Y1;X1;K1;E1+)\r\nC;Y2;X1;K5\r\nE\r\n";
+    writebytes(path("bad.slk"), Bytes(slk.begin(), slk.end()));
+    writebytes(path("stop.txt"), Bytes{'0', '\n'});
+    writebytes(path("keep.txt"), Bytes{'2', '\n'});
+    EXPECT_EQ(run("--open '" + path("bad.slk") + "' --answers '" + path("stop.txt") + "'"), 3);
+    EXPECT_EQ(err.substr(0, 5), "1276\t");
+    for (std::string extra : {std::string(""), " --answers '" + path("keep.txt") + "'"}) {
+        ASSERT_EQ(run("--open '" + path("bad.slk") + "'" + extra), 0) << extra << err;
+        EXPECT_EQ(out, "R1C1\ttext\t1+)\t\nR2C1\tnumber\t5\t\n") << extra;
+    }
+}
