@@ -121,6 +121,11 @@ TEST_F(PasswordTest, FirstSlotOpensSecondOpensRestricted) {
     ws = open(path("pw.vxs"));
     ASSERT_TRUE(ws) << cerror;
     EXPECT_EQ(ws->readonly, 1);
+    // The restricted notice follows the open.
+    const auto &log = standin_dgmessage_log();
+    ASSERT_FALSE(log.empty());
+    EXPECT_TRUE(log.back().notice);
+    EXPECT_EQ(log.back().text, std::string(reinterpret_cast<const char *>(getmess(1260) + 1), getmess(1260)[0]));
     // A restricted sheet refuses to be saved.
     EXPECT_FALSE(save(ws, path("other.vxs")));
     EXPECT_EQ(cerror, 1070);

@@ -298,7 +298,8 @@ TEST_F(OpenScriptsTest, YesAllowsNoKeepsThemUnrun) {
 }
 
 // No question for a file whose scripts do not run by themselves, nor for
-// the start-up sheet; without an answer the default is No.
+// the start-up sheet or a file of the installation; without an answer the
+// default is No.
 TEST_F(OpenScriptsTest, OnlyFilesWithHandlersAreAskedAbout) {
     scripted("plain.vxs", "define v\rfunction f(a)\r return a + 1\rend function");
     ASSERT_TRUE(run("open " + quoted(path("plain.vxs")))) << cerror;
@@ -310,6 +311,18 @@ TEST_F(OpenScriptsTest, OnlyFilesWithHandlersAreAskedAbout) {
     launch_dir = dir.c_str();
     ASSERT_TRUE(run("open \"Startup.scv\"")) << cerror;
     launch_dir = keep;
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(www->script->flags & SCF_READY);
+    closeall();
+
+    // A file of the installation directory is the installation's own.
+    mkdir(path("inst").c_str(), 0755);
+    scripted("inst/own.vxs", handler);
+    const char *keepdir = vorlex_dir;
+    std::string inst = path("inst");
+    vorlex_dir = inst.c_str();
+    ASSERT_TRUE(run("open " + quoted(path("inst/own.vxs")))) << cerror;
+    vorlex_dir = keepdir;
     EXPECT_TRUE(boxes().empty());
     EXPECT_TRUE(www->script->flags & SCF_READY);
     closeall();
