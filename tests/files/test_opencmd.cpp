@@ -12,6 +12,7 @@
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "objects/objects.h"
 #include "script/command.h"
 #include "script/embed.h"
 #include "script/script.h"
@@ -349,4 +350,25 @@ TEST_F(OpenCmdTest, ExportOntoAnotherSheetsFileIsRefused) {
         EXPECT_EQ(goodsave, 0u) << type;
     }
     EXPECT_EQ(readbytes(path("book.vxs")), before);
+}
+
+// A picture file becomes a picture object at the placement; the sheet
+// counts the change. A file that is no picture adds nothing.
+TEST_F(OpenCmdTest, InsertPicture) {
+    std::string gif = path("p.gif");
+    ASSERT_EQ(system(("convert -size 3x2 xc:red 'GIF87:" + gif + "'").c_str()), 0);
+    writebytes(path("no.gif"), Bytes{'n', 'o'});
+    wsrec *ws = sheet("Main");
+    www = ws;
+    ws->changes = 0;
+    run("insert picture " + quoted(path("no.gif")) + ", B2..C3");
+    EXPECT_EQ(ws->objs, nullptr);
+    EXPECT_EQ(ws->changes, 0u);
+    run("insert picture " + quoted(path("p.gif")) + ", B2..C3");
+    ASSERT_NE(ws->objs, nullptr) << cerror;
+    EXPECT_EQ(ws->objs->chkind, CHK_PICTURE);
+    EXPECT_EQ(ws->objs->anchor.r1, 1);
+    EXPECT_EQ(ws->objs->anchor.c2, 2);
+    EXPECT_EQ(ws->modified, 1u);
+    EXPECT_EQ(ws->changes, 1u);
 }
