@@ -22,12 +22,6 @@ u16 automove = 0;
 mkblk mkblk_work = {};
 u16 time_to_save = 0;
 
-namespace {
-bool g_makepicture = false;
-}  // namespace
-
-void standin_sheetwin_makepicture(bool ok) { g_makepicture = ok; }
-
 void standin_sheetwin_reset() {
     g_calls.clear();
     psswin = nullptr;
@@ -36,7 +30,6 @@ void standin_sheetwin_reset() {
     automove = 0;
     mkblk_work = {};
     time_to_save = 0;
-    g_makepicture = false;
 }
 
 // The marked cells of the block in the current window's sheet lose their
@@ -57,16 +50,6 @@ void set_mkblks(blk *b) {
 }
 void sssetscrollbar(sswin *) { NOTE(sssetscrollbar); }
 void cpysswin() { NOTE(cpysswin); }
-u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
-    NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
-                             n(long(positions)) + "," + n(atzoom) + (clippictws ? ",chart" : ""));
-    if (!g_makepicture || !out) return 0;
-    out->data = erralloc(u32(sizeof(pictdata)));  // a body without an image
-    if (!out->data) return 0;
-    out->kind = PICT_PIXELS;
-    out->size = 6;
-    return 1;
-}
 u16 ssmovecursor(sswin *, u16 code, s16 row, s16 col, s16 p5, s16 p6) {
     NOTEA(ssmovecursor, n(code) + "," + n(row) + "," + n(col) + "," + n(p5) + "," + n(p6));
     return 1;
@@ -83,7 +66,6 @@ u16 ssslct(u8 *a, s16 kind) {
     NOTEA(ssslct, n(kind) + "," + standin_hex(a));
     return g_select ? g_select(a, kind) : 1;
 }
-u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 
@@ -109,4 +91,3 @@ u16 ssaddmkblk(mkblk *list, mkblk *entry) {
     tail->next = c;
     return 1;
 }
-u16 ssprintwindow(wsrec *, s16 code) { NOTEA(ssprintwindow, n(code)); return 1; }
