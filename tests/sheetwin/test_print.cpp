@@ -7,6 +7,8 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <array>
 #include <fstream>
 #include <regex>
 #include <string>
@@ -267,4 +269,105 @@ TEST_F(WinPrint, MeasuringPassFollowsThePrinterResolution) {
     vxfailalloc(0);
     EXPECT_EQ(ssprintwindow(ws, 999), 0);
     vxfailalloc(-1);
+}
+
+namespace {
+// The pixels of a picture as 0xRRGGBB, rows top down.
+struct picpixels {
+    int w = 0, h = 0;
+    std::vector<long> px;
+    explicit picpixels(const picture &p) {
+        const auto *d = static_cast<const pictdata *>(p.data);
+        if (!d || !d->image) return;
+        w = d->width;
+        h = d->height;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) px.push_back(long(XGetPixel(d->image, x, y) & 0xFFFFFF));
+    }
+    int count(long rgb) const { return int(std::count(px.begin(), px.end(), rgb)); }
+};
+}  // namespace
+
+TEST_F(WinPrint, PicturesOfBlocks) {
+    const u32 whole = 0xFE01FE01u;  // first and last pixels of the cells
+    // One cell without headings: the cell's own pixels, no grid line.
+    plain(ws, w);
+    text(1, 1, "X");
+    picture p{};
+    ASSERT_EQ(ssmakepicture(packrc(1, 1), packrc(1, 1), ws, whole, &p, 1), 1);
+    {
+        picpixels px(p);
+        sswin *m = sheetwindow(ws);
+        m->w.port.dpix = m->w.port.dpiy = s16(screen_xperinch);
+        sslayout(m, LAYOUT_FULL);
+        EXPECT_EQ(px.w, fetch_colsize(m, 1) + 1);
+        EXPECT_EQ(px.h, fetch_rowsize(m, 1) + 1);
+        ssfree_window(m);
+        EXPECT_GT(px.count(0xFFFFFF), px.w * px.h / 2);
+        EXPECT_GT(px.count(0x000000), 0);  // the text's ink
+        EXPECT_EQ(px.count(0xFFFFFF) + px.count(0x000000), px.w * px.h);  // no grey grid pixel
+    }
+    WNFreePicture(&p);
+    // With headings the heading column and row are added.
+    ws->view[VIEW_FLAGS] &= u16(~VF_NOHEADINGS);
+    picture q{};
+    ASSERT_EQ(ssmakepicture(packrc(1, 1), packrc(1, 1), ws, whole, &q, 1), 1);
+    {
+        sswin *m = sheetwindow(ws);
+        picpixels px(q);
+        const s16 g = s16(std::max<s32>(m->cols.gridwidth, 0));
+        EXPECT_EQ(px.w, fetch_colsize(m, 1) + fetch_colsize(m, -1) + (g ? g : 0) + 1);
+        ssfree_window(m);
+    }
+    WNFreePicture(&q);
+    // Fitted to 32767 twips: a large block gets a zoom below 400.
+    picture f{};
+    ASSERT_EQ(ssmakepicture(packrc(0, 199), packrc(0, 19), ws, whole, &f, 0), 1);
+    {
+        picpixels px(f);
+        EXPECT_LE(ssd2t(s16(screen_xperinch), px.w - 1), 32767 * 4);
+        EXPECT_GT(px.w, 10);
+    }
+    WNFreePicture(&f);
+    // Whole columns would need a zoom below 1: no picture, no crash.
+    picture z{};
+    EXPECT_EQ(ssmakepicture(packrc(0, LASTRC), packrc(0, 1), ws, whole, &z, 0), 0);
+    EXPECT_EQ(z.data, nullptr);
+    // At the view's zoom, a block past 32767 twips gives 0.
+    EXPECT_EQ(ssmakepicture(packrc(0, 2000), packrc(0, 3), ws, whole, &z, 1), 0);
+    EXPECT_EQ(ws->prtext.r2, BLK_NONE);
+    vxfailalloc(0);
+    EXPECT_EQ(ssmakepicture(packrc(1, 1), packrc(1, 1), ws, whole, &z, 1), 0);
+    vxfailalloc(-1);
+}
+
+TEST_F(WinPrint, CentringAndBorder) {
+    plain(ws, w);
+    text(0, 0, "A");
+    prpage p{};
+    ASSERT_EQ(pagesetup(&p, 1), 1);
+    auto printed = [&](u16 opts) {
+        sh("rm -f '" + dir + "'/aside/*");
+        p.pgopts = opts;
+        ws->page = p;
+        EXPECT_EQ(run("print now"), 1);
+        std::vector<std::string> f = files();
+        ws->page = prpage{};
+        if (f.empty()) return pst::image{};
+        return pst::render(pst::slurp(f[0]), 72, 612, 792);
+    };
+    auto dark = [](long c) { return (c >> 16 & 255) < 128 && (c >> 8 & 255) < 128 && (c & 255) < 128; };
+    // Option bit 2 centres, bit 4 prints the border.
+    pst::image left = printed(1), centred = printed(3), framed = printed(5);
+    std::array<int, 4> a = left.box(dark), b = centred.box(dark);
+    ASSERT_GE(a[0], 0);
+    ASSERT_GE(b[0], 0);
+    EXPECT_LT(a[0], 100);  // at the left margin
+    EXPECT_GT(b[0], a[0] + 100);  // moved into the middle
+    EXPECT_GT(b[1], a[1] + 100);
+    std::array<int, 4> c = framed.box(dark);
+    // The border frames the printed cells: A1 is 74 points wide.
+    EXPECT_GT(c[2] - c[0], 70);
+    EXPECT_LT(a[2] - a[0], 20);
+    WNFreePage(&p);
 }
