@@ -60,8 +60,8 @@ TEST(Seams, EveryServiceLinks) {
                             &ssmakepicture, &ssmovecursor, &ssunselect, &sseditblk, &sseditchar, &sslearnselection,
                             &format_item, &ssslct, &ssprint, &ssrcsize, &ssrepaint, &sswininfo, &apmenuchoice,
                             &checksave, &sssetsaveevery, &ssdocfuncs, &psswin, &painton, &sspntflags, &automove,
-                            &mkblk_work),
-              40u);
+                            &mkblk_work, &sscurmkblk, &insmkblk, &ssfindrc, &mywsinvalid, &find_maxrc),
+              45u);
     // files, objects, charts, help
     EXPECT_EQ(count_nonnull(&ssopen, &sssave, &ssputfcb, &ssrdascii, &sssavewriter, &recalconopenflag), 6u);
     EXPECT_EQ(count_nonnull(&chinit, &chcmd, &ssslctgraph, &chset, &chcreate, &chcopy, &chlistfree, &chfree,
