@@ -54,6 +54,18 @@ protected:
             _exit(127);
         }
     }
+    // Runs the script lines that build a dialog, shows it and, once it is
+    // gone, takes what its button's script kept in the library (popval).
+    static bool shown(const std::string &build) {
+        std::string src = build + "run dialog\r";
+        scriptrec *s = scload(nullptr, SCF_USE | SCF_NODUP | SCF_RUNNOW, src.c_str(), nullptr, nullptr);
+        bool ran = s != nullptr;
+        if (s) scfree(&s);
+        EXPECT_EQ(DialogBoxes, nullptr);
+        vsrelease(&popval);
+        popval = valrec{};
+        return ran && sscommand("call DG:DGTake()");
+    }
     static std::string text(const valrec &v) {
         clstr t = vstext(&v);
         return t ? std::string(reinterpret_cast<const char *>(t + 1), t[0]) : "(no text)";
@@ -87,16 +99,9 @@ TEST_F(MwmDialogs, TabWrapsAndTheButtonIsClicked) {
         "control add field within (200, 800) (5800, 1200)\r"
         "control add button \"OK\" within (4400, 2400) (5800, 2800)\r"
         "script attach source \"call DG:DGKeep(controlvalue(1, 0) & \"\"/\"\" & controlvalue(2, 0))\"\r"
-        "dialog default\r"
-        "run dialog\r";
-    scriptrec *s = scload(nullptr, SCF_USE | SCF_NODUP | SCF_RUNNOW, src, nullptr, nullptr);
-    ASSERT_NE(s, nullptr);
-    scfree(&s);
-    EXPECT_EQ(DialogBoxes, nullptr);
+        "dialog default\r";
     // The button's script handed both fields to the library.
-    vsrelease(&popval);
-    popval = valrec{};
-    EXPECT_TRUE(sscommand("call DG:DGTake()"));
+    EXPECT_TRUE(shown(src));
     EXPECT_EQ(text(popval), "x/cd");
 }
 
@@ -116,15 +121,8 @@ TEST_F(MwmDialogs, APickersMiddleCellAsksTheLibrarysColourDialog) {
         "control add colorpicker within (200, 200) (2600, 2600)\r"
         "control add button \"OK\" within (3000, 2200) (4400, 2600)\r"
         "script attach source \"call DG:DGKeep(controlitem(1, 0))\"\r"
-        "dialog default\r"
-        "run dialog\r";
-    scriptrec *s = scload(nullptr, SCF_USE | SCF_NODUP | SCF_RUNNOW, src, nullptr, nullptr);
-    ASSERT_NE(s, nullptr);
-    scfree(&s);
-    EXPECT_EQ(DialogBoxes, nullptr);
-    vsrelease(&popval);
-    popval = valrec{};
-    EXPECT_TRUE(sscommand("call DG:DGTake()"));
+        "dialog default\r";
+    EXPECT_TRUE(shown(src));
     ASSERT_EQ(popval.type, VT_NUMBER);
     EXPECT_EQ(popval.v.num, 200 + 256 * 100 + 65536 * 50);
 }
