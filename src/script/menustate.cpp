@@ -283,7 +283,7 @@ void attributerules(u8 *st, wind *front) {
     bool anyscript = false;
     for (wind *w = pwin; w; w = w->next) anyscript = anyscript || w->winkind == WKIND_SCRIPT;
     if (anyscript) {
-        st[90] = 1;  // ticked while learning: the learn window is not built yet
+        st[90] = learnwind ? 3 : 1;
         st[91] = 1;
     }
     g_font = font;
