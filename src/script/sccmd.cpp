@@ -8,6 +8,7 @@
 #include "engine/eval.h"
 #include "engine/sheet.h"
 #include "lib/chars.h"
+#include "lib/cmdfile.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "lib/vxprintf.h"
@@ -111,11 +112,12 @@ u16 editattached(s16 kind) {
         char part[LSTR_BUF];
         if (mk_is_object(m) && iscontrol(m->g.obj)) {
             slot = &m->g.obj->k.control->script;
-            VX_sprintf(part, getcmessage(TX_CONTROLTITLE), m->g.obj->id);
+            char format[LSTR_BUF];
+            VX_sprintf(part, cbufmess(TX_CONTROLTITLE, format), m->g.obj->id);
         } else if (m->kind == MK_CELLS) {
             slot = &ws->script;
             flags = SCL_SHEET;
-            VX_sprintf(part, "%s", getcmessage(TX_SHEETTITLE));
+            cbufmess(TX_SHEETTITLE, part);
         } else {
             continue;
         }

@@ -6,6 +6,7 @@
 #include "controls/edit.h"
 #include "graphics/graphics.h"
 #include "graphics/ps.h"
+#include "lib/cmdfile.h"
 #include "lib/dates.h"
 #include "lib/messages.h"
 #include "lib/numparse.h"
@@ -64,7 +65,7 @@ u16 scpagefct(wind *port, u16 *page) {
     stamp(text);
     DDrawText(mkcoor(0, s16(a)), text);
     if (clstr title = s->w.title) DDrawText(mkcoor(s16((width - DQryTextLength(title)) / 2), s16(a)), title);
-    ustrcpy(text, getmessage(TX_PAGE));
+    bufmess(TX_PAGE, text);
     uchar num[LSTR_BUF + 1] = {};
     zoritoa(s16(*page), num);
     ustrcat(text, num);
