@@ -252,7 +252,13 @@ TEST_F(WinScript, WithoutSourceNoWindowAndRenameRetitles) {
 TEST_F(WinScript, EditingGroupsActOnTheFrontWindowsText) {
     scwin *s = open("Edit", "abc\rdef\r");
     ASSERT_NE(s, nullptr);
+    apmenuupdate();
+    EXPECT_EQ(menustates()[204], 0);  // copy: nothing selected
     edselect(&s->field, 0, 4, sceveryinstance);
+    apmenuupdate();
+    EXPECT_EQ(menustates()[204], 1);
+    EXPECT_EQ(menustates()[176], 1);
+    EXPECT_EQ(menustates()[91], 1);
     EXPECT_EQ(cmd("07"), 1);  // clear
     EXPECT_EQ(fieldtext(s), "def\n");
     u16 n = compcmdline("set font size 14");
