@@ -454,7 +454,7 @@ void sclearn(u16 on) {
 
 void sclearntext(const char *text, u16 replace) {
     scwin *s = learnwind;
-    if (!s || !text || !*text) return;
+    if (!s || s->w.winkind != WKIND_SCRIPT || !text || !*text) return;
     SSetPort(&s->w);
     ctrl *f = &s->field;
     edrec &e = ed(s);
