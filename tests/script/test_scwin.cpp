@@ -4,6 +4,7 @@
 // After the test framework: Xlib's macros would reach into it.
 #include <X11/Xlib.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -29,6 +30,7 @@
 #include "shell/paint.h"
 #include "shell/toolkit_util.h"
 #include "shell/window.h"
+#include "shell/xfcn.h"
 #include "support/scwin_util.h"
 #include "support/window_util.h"
 #include "shell/resources.h"
@@ -540,6 +542,73 @@ TEST_F(WinScript, AttachingAndEditingAttachedScripts) {
         if (*pp == &sw->w) *pp = sw->w.next;
         else pp = &(*pp)->next;
     ssfree_window(sw);
+}
+
+// ---- Bad input ------------------------------------------------------------------------------
+
+TEST_F(WinScript, BinaryAndDamagedFilesOpenNoWindow) {
+    const struct {
+        const char *name;
+        std::string body;
+        s16 error;
+    } rows[] = {
+        {"nul.scv", std::string("timer start\r\0more\r", 18), 1075},
+        {"damaged.scv", std::string("VRLXVXSC0110") + std::string(40, '\xff'), 1192},
+    };
+    for (auto &r : rows) {
+        std::string path = file(r.name, r.body);
+        uchar n[LSTR_BUF];
+        c2pcopy(path.c_str(), n);
+        reset_errors();
+        EXPECT_EQ(scopen(n, nullptr, nullptr, nullptr, 0x100A), 0) << r.name;
+        EXPECT_EQ(lerror, r.error) << r.name;
+        EXPECT_EQ(pwin, nullptr) << r.name;
+        EXPECT_EQ(pscwin, nullptr) << r.name;
+        EXPECT_EQ(firstscript, nullptr) << r.name;
+    }
+}
+
+TEST_F(WinScript, AReadOnlyFileOpensReadOnlyAndIsNotSavedOverItself) {
+    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes read-only files";
+    std::string path = file("ro.scv", "timer start\r");
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    uchar n[LSTR_BUF];
+    c2pcopy(path.c_str(), n);
+    reset_errors();
+    ASSERT_EQ(scopen(n, nullptr, nullptr, nullptr, 0x100A), 1);
+    EXPECT_EQ(lerror, 102);
+    scwin *s = pscwin;
+    type(s, "sound \"a\"\n");
+    reset_errors();
+    EXPECT_EQ(screname(n, s->script), 0);
+    EXPECT_EQ(lerror, 115);
+    EXPECT_EQ(pst::slurp(path), "timer start\n");
+}
+
+TEST_F(WinScript, ProvidersStartAndStop) {
+    char m[21];
+    xfcnmarker(m);
+    std::string prov = dir + "/prov";
+    std::string build = "python3 " + std::string(std::getenv("VX_SOURCE_DIR")) +
+                        "/tests/shell/peer/xfcn_provider.py build " + prov + " " + m + " 1";
+    ASSERT_EQ(std::system(build.c_str()), 0);
+    setenv("VX_PROVIDER_LOG", (dir + "/log").c_str(), 1);
+    xfcninit();
+    char line[1024];
+    std::snprintf(line, sizeof line, "script provider \"%s\"", prov.c_str());
+    u16 n = compcmdline(line);
+    ASSERT_GT(n, 0);
+    std::vector<u8> c(cmdbuf, cmdbuf + n);
+    EXPECT_EQ(sscmd(c.data(), u16(c.size())), 1);
+    s32 pids[8];
+    EXPECT_EQ(xfcnpids(pids, 8), 1);
+    n = compcmdline("script stopprovider \"prov\"");
+    ASSERT_GT(n, 0);
+    c.assign(cmdbuf, cmdbuf + n);
+    EXPECT_EQ(sscmd(c.data(), u16(c.size())), 1);
+    EXPECT_EQ(xfcnpids(pids, 8), 0);
+    xfcnexit();
+    unsetenv("VX_PROVIDER_LOG");
 }
 
 }  // namespace
