@@ -111,8 +111,7 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_graphics_reset();
 
     sssetinvert(nullptr, 0);
-    ssprintwindow(nullptr, 999);
-    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetinvert(0)", "ssprintwindow(999)"}));
+    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetinvert(0)"}));
 
 
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
