@@ -9,6 +9,7 @@
 #include "engine/reftext.h"
 #include "engine/sheet.h"
 #include "graphics/graphics.h"
+#include "lib/cmdfile.h"
 #include "lib/messages.h"
 #include "lib/spline.h"
 #include "lib/ustr.h"
@@ -326,8 +327,9 @@ void chrelocate(blk b, u8 *fr, s16 mode) {
     ssmakeblk(ref, b.r1, u16(b.r2), b.c1, b.c2, 0, s16(curw->ws->refstyle));
     char place[LSTR_BUF], line[2 * LSTR_BUF];
     std::string r(reinterpret_cast<char *>(ref + 1), ref[0]);
-    VX_sprintf(place, getcmessage(TXT_PLACE), r.c_str(), s32(fr[0]), s32(fr[2]), s32(fr[1]), s32(fr[3]));
-    VX_sprintf(line, "%s%s", getcmessage(s16(TXT_RESIZE + mode)), place);
+    char form[LSTR_BUF + 1], words[LSTR_BUF + 1];
+    VX_sprintf(place, cbufmess(TXT_PLACE, form), r.c_str(), s32(fr[0]), s32(fr[2]), s32(fr[1]), s32(fr[3]));
+    VX_sprintf(line, "%s%s", cbufmess(u16(TXT_RESIZE + mode), words), place);
     sscommand(line);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/sheet.h"
 #include "engine/unparse.h"
 #include "graphics/graphics.h"
+#include "lib/cmdfile.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "lib/vxprintf.h"
@@ -29,6 +30,12 @@ enum {
 };
 
 rctg limits;  // the pointer limits of the shape being made
+
+// A text of the table, copied (the table hands out one shared buffer).
+std::string msg(s16 n) {
+    char b[LSTR_BUF + 1];
+    return cbufmess(u16(n), b);
+}
 
 bool inmain(coor p, s16 slack) {
     rctg r = curw->panes[0].r;
@@ -116,11 +123,11 @@ void chmakecmd(u8 *buf, coor tl, coor br) {
     u8 fr[4];
     sspix2blk(tl, br, &b, fr);
     std::string t;
-    if (!(gst.chflags & 2)) t = getcmessage(TXT_UNSELECT);
+    if (!(gst.chflags & 2)) t = msg(TXT_UNSELECT);
     char body[2 * LSTR_BUF];
     s16 tool = curw->tool;
-    VX_sprintf(body, getcmessage(TXT_CREATE), getcmessage(s16(TXT_UNSELECT + std::clamp<s16>(tool, 2, 8))),
-               blockref(b).c_str(), s32(fr[0]), s32(fr[2]), s32(fr[1]), s32(fr[3]));
+    std::string form = msg(TXT_CREATE), words = msg(s16(TXT_UNSELECT + std::clamp<s16>(tool, 2, 8)));
+    VX_sprintf(body, form.c_str(), words.c_str(), blockref(b).c_str(), s32(fr[0]), s32(fr[2]), s32(fr[1]), s32(fr[3]));
     t += body;
     size_t n = std::min<size_t>(t.size(), LSTR_MAX);
     buf[0] = u8(n);
@@ -162,7 +169,7 @@ void rubitcmd() {
         }
         blk b = cells->b;
         sslimblk(curw->ws, &b);
-        line += getcmessage(TXT_DATA);
+        line += msg(TXT_DATA);
         line += blockref(b);
     }
     runline(line);
@@ -229,7 +236,7 @@ void RubrLnUp(coor p, s16 snap) {
     u8 fr[4];
     cellof(s.endloc, &b, fr);
     char end[LSTR_BUF];
-    VX_sprintf(end, getcmessage(TXT_LINEEND), blockref(b).c_str(), s32(fr[0]), s32(fr[2]), s32(fr[0]), s32(fr[2]));
+    VX_sprintf(end, msg(TXT_LINEEND).c_str(), blockref(b).c_str(), s32(fr[0]), s32(fr[2]), s32(fr[0]), s32(fr[2]));
     runline(line + end);
 }
 
@@ -296,7 +303,7 @@ void RubrArcUp(coor p, s16 snap) {
         u8 buf[LSTR_BUF + 1];
         chmakecmd(buf, tl, br);
         char q[32];
-        VX_sprintf(q, getcmessage(TXT_QUARTER), s32(1 + start / 900));
+        VX_sprintf(q, msg(TXT_QUARTER).c_str(), s32(1 + start / 900));
         runline(std::string(reinterpret_cast<char *>(buf + 1), buf[0]) + q);
     }
     s.ArcState = 0;
@@ -387,14 +394,14 @@ void endpoly(bool closed) {
     for (s16 i = 0; ok && i < s.polysides; i++) {
         std::string piece;
         if (i == 0) {
-            if (!(s.chflags & 2)) piece = getcmessage(TXT_UNSELECT);
-            piece += getcmessage(closed ? TXT_CLOSEDPOLY : TXT_OPENPOLY);
+            if (!(s.chflags & 2)) piece = msg(TXT_UNSELECT);
+            piece += msg(closed ? TXT_CLOSEDPOLY : TXT_OPENPOLY);
         }
         blk b;
         u8 fr[4];
         cellof(s.polybuf[i], &b, fr);
         char place[LSTR_BUF];
-        VX_sprintf(place, getcmessage(TXT_PLACE), blockref(b).c_str(), s32(fr[0]), s32(fr[2]), s32(fr[0]), s32(fr[2]));
+        VX_sprintf(place, msg(TXT_PLACE).c_str(), blockref(b).c_str(), s32(fr[0]), s32(fr[2]), s32(fr[0]), s32(fr[2]));
         piece += place;
         if (i + 1 < s.polysides) {
             piece += char(arg_separator);
