@@ -430,7 +430,12 @@ void RubrPnobUp(coor p) {
     rubrSpline(p);
     offrubrspline();
     chart *o = s.curPly;
-    if ((s.chflags & 0x10) || !o || !curw) return;
+    s.curPly = nullptr;
+    if ((s.chflags & 0x10) || !o || !curw || !curw->ws) return;
+    // a script may have deleted the polygon during the drag
+    bool listed = false;
+    for (chart *c = curw->ws->objs; c && !listed; c = c->next) listed = c == o;
+    if (!listed || s.curPlyKnob >= o->k.chpoly.npoints) return;
     const rctg &old = s.curPlyRect;
     s16 n = o->k.chpoly.npoints;
     coor moved = s.RubSpln[3];

@@ -21,7 +21,6 @@
 #include "lstr_util.h"
 #include "objects/objects.h"
 #include "standin/files.h"
-#include "standin/objects.h"
 #include "standin/script.h"
 #include "standin/sheetwin.h"
 #include "shell/event.h"
@@ -54,7 +53,6 @@ protected:
         standin_shell_reset();
         reset_event_state();
         standin_sheetwin_reset();
-        standin_objects_reset();
         objects_reset();
         chinit();
         standin_files_reset();
