@@ -26,7 +26,6 @@
 #include "script/script.h"
 #include "shell/appinit.h"
 #include "shell/page.h"
-#include "standin/objects.h"
 #include "script/scwin.h"
 #include "standin/shell.h"
 
@@ -58,7 +57,6 @@ protected:
         reset_errors();
         script_reset();
         scwin_reset();
-        standin_objects_reset();
         objects_reset();
         standin_shell_reset();
     }
