@@ -204,9 +204,16 @@ TEST_F(PrintDialogs, PrintDialogHasTheControlNumbersAndThePrinterList) {
     c = controls();
     EXPECT_EQ(number(4), 1);
     EXPECT_EQ(label(8), "lp");
+    if (fields) {
+        EXPECT_EQ(text(c[5]), "1");
+        EXPECT_EQ(text(c[6]), "last");
+    }
+    RemoveDialog(SelectDialogs->dlg);
+    // No printer at all: an empty list, nothing selected in it.
+    ASSERT_EQ(apcommand("@call DG:DGPrint(\"\", 3)"), 1) << err();
+    EXPECT_EQ(controls()[8]->k.listbox.count, 0);
+    EXPECT_EQ(number(8), 0);
     if (!fields) GTEST_SKIP() << "the control command does not set a field's text yet";
-    EXPECT_EQ(text(c[5]), "1");
-    EXPECT_EQ(text(c[6]), "last");
 }
 
 TEST_F(PrintDialogs, PrintAnswersAreReadBounded) {
