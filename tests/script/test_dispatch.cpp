@@ -146,7 +146,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "0F 00 00 85", "chset(00 00 85)", 1},
         {SHEET, EDITBAR, "0F 00 00 85", "chset(00 00 85)", 1},
         {SHEET, DIALOGS, "0F 00 00 85", "", 1},  // the dialogs' set (real: no stand-in log)
-        {SHEET, DRAWING, "0F 00 00 85", "drawset(00 00 85)", 1},
+        {SHEET, DRAWING, "0F 00 00 85", "", 1},  // script drawing (real)
         {SCRIPT, 0, "0F 03 02 8C", "scsetscroll()", 0},
         {NONE, 0, "0F 08", "", 1},  // the application defaults: sub-code 8 changes nothing
         {HELP, 0, "0F 03 02 8C", "", 0},
@@ -182,7 +182,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         // The line is recorded, then fails to compile.
         {NONE, 0, "22 00 01 61", "sclearntext(a)", 0},
         {NONE, 0, "23 00 01 61", "", 1},  // a notice (real; answered headless)
-        {NONE, 0, "24 0F", "drawcmds(0F)", 1},
+        {NONE, 0, "24 0F", "", 1},  // script drawing (real; no handler runs)
         {NONE, 0, "26 07 00 01 2C", "", 1},
         {NONE, 0, "27 00 00 01 61", "", 1},  // the bell
         {SHEET, 0, "28", "", 0},
