@@ -29,6 +29,7 @@ std::vector<scwin *> g_wins;
 }  // namespace
 
 scriptrec *sss = nullptr;
+scwin *learnwind = nullptr;
 
 scwin *standin_scwin_make(wsrec *owner, u16 changed) {
     scwin *s = new scwin{};
@@ -56,6 +57,7 @@ void standin_script_reset() {
     }
     g_wins.clear();
     sss = nullptr;
+    learnwind = nullptr;
     standin_script_codepos(nullptr);
 }
 

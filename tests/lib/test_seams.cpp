@@ -60,8 +60,8 @@ TEST(Seams, EveryServiceLinks) {
                             &ssmakepicture, &ssmovecursor, &ssunselect, &sseditblk, &sseditchar, &sslearnselection,
                             &format_item, &ssslct, &ssprint, &ssrcsize, &ssrepaint, &sswininfo, &apmenuchoice,
                             &checksave, &sssetsaveevery, &ssdocfuncs, &psswin, &painton, &sspntflags, &automove,
-                            &mkblk_work),
-              40u);
+                            &mkblk_work, &sscurmkblk, &insmkblk, &ssfindrc, &mywsinvalid, &find_maxrc),
+              45u);
     // files, objects, charts, help
     EXPECT_EQ(count_nonnull(&ssopen, &sssave, &ssputfcb, &ssrdascii, &sssavewriter, &recalconopenflag), 6u);
     EXPECT_EQ(count_nonnull(&chinit, &chcmd, &ssslctgraph, &chset, &chcreate, &chcopy, &chlistfree, &chfree,
@@ -112,15 +112,12 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_objects_reset();
     standin_graphics_reset();
 
-    sssetscrollbar(nullptr);
+    sssetinvert(nullptr, 0);
     ssprintwindow(nullptr, 999);
-    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetscrollbar()", "ssprintwindow(999)"}));
+    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetinvert(0)", "ssprintwindow(999)"}));
 
     EXPECT_EQ(ssopen(nullptr, nullptr), 1);
     EXPECT_EQ(standin_files_calls().back(), "ssopen()");
-
-    EXPECT_EQ(chgetgrafelt(4), nullptr);
-    EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);
 
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
     EXPECT_EQ(inpaint, 1);
