@@ -24,7 +24,6 @@
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/objects.h"
 #include "standin/sheetwin.h"
 #include "standin/shell.h"
 
@@ -43,7 +42,6 @@ wsrec *fresh() {
     engine_reset();
     // The stand-ins log every call: start their logs again.
     standin_sheetwin_reset();
-    standin_objects_reset();
     standin_shell_reset();
     wsrec *ws = nullptr;
     ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0);

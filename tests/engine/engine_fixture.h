@@ -20,7 +20,6 @@
 #include "lib/ustr.h"
 #include "lstr_util.h"
 #include "objects/objects.h"
-#include "standin/objects.h"
 #include "support/scwin_util.h"
 #include "standin/sheetwin.h"
 #include "shell/event.h"
@@ -54,7 +53,6 @@ protected:
         reset_event_state();
         standin_sheetwin_reset();
         selection_reset();
-        standin_objects_reset();
         objects_reset();
         chinit();
         standin_controls_reset();

@@ -13,7 +13,6 @@
 #include "sheetwin/sheetwin.h"
 #include "standin/controls.h"
 #include "standin/graphics.h"
-#include "standin/objects.h"
 #include "standin/sheetwin.h"
 
 namespace {
@@ -107,7 +106,6 @@ TEST(Seams, MessageBoxIsScripted) {
 TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_controls_reset();
     standin_sheetwin_reset();
-    standin_objects_reset();
     standin_graphics_reset();
 
     sssetinvert(nullptr, 0);
