@@ -105,48 +105,38 @@ void sczoomwindow(wind *w, s16 how) {
 
 void scclosewindow(wind *) { ssncommand(TX_CLOSE); }
 
-void scmmove(wind *w, coor p, u16 mods) {
+// Runs f on the script window with its port selected, then sets its bars.
+template <class F>
+void onfield(wind *w, F f) {
     scwin *s = as(w);
     if (!s) return;
     SSetPort(w);
-    if (mods & MOD_BUTTON) {
-        edmousemove(&s->field, local(s, p), mods, sceveryinstance);
-        scresetscrollbars(w);
-    } else {
-        WNSetCursor(POINTER_TEXT);
+    f(s, &s->field);
+    scresetscrollbars(w);
+}
+
+void scmmove(wind *w, coor p, u16 mods) {
+    if (!(mods & MOD_BUTTON)) {
+        if (as(w)) WNSetCursor(POINTER_TEXT);
+        return;
     }
+    onfield(w, [&](scwin *s, ctrl *f) { edmousemove(f, local(s, p), mods, sceveryinstance); });
 }
 
 void scmdown(wind *w, coor p, u16 mods) {
-    scwin *s = as(w);
-    if (!s) return;
-    SSetPort(w);
-    edmousedown(&s->field, local(s, p), mods, sceveryinstance);
-    scresetscrollbars(w);
+    onfield(w, [&](scwin *s, ctrl *f) { edmousedown(f, local(s, p), mods, sceveryinstance); });
 }
 
 void scmup(wind *w, coor p, u16 mods) {
-    scwin *s = as(w);
-    if (!s) return;
-    SSetPort(w);
-    edmouseup(&s->field, local(s, p), mods, sceveryinstance);
-    scresetscrollbars(w);
+    onfield(w, [&](scwin *s, ctrl *f) { edmouseup(f, local(s, p), mods, sceveryinstance); });
 }
 
 void sckey(wind *w, u8 c, u16 mods) {
-    scwin *s = as(w);
-    if (!s) return;
-    SSetPort(w);
-    edkey(&s->field, c, mods, sceveryinstance);
-    scresetscrollbars(w);
+    onfield(w, [&](scwin *, ctrl *f) { edkey(f, c, mods, sceveryinstance); });
 }
 
 void scmkey(wind *w, s16 code, u16 mods) {
-    scwin *s = as(w);
-    if (!s) return;
-    SSetPort(w);
-    edmovekey(&s->field, code, mods, sceveryinstance);
-    scresetscrollbars(w);
+    onfield(w, [&](scwin *, ctrl *f) { edmovekey(f, code, mods, sceveryinstance); });
 }
 
 const docfuncs scresponses = {

@@ -105,6 +105,16 @@ protected:
     static void type(scwin *s, const std::string &t) {
         for (char c : t) s->w.funcs.charkey(&s->w, u8(c == '\n' ? 13 : c), 0);
     }
+    // Compiles the command line and runs it as one command: the handler's
+    // result (0 when it does not compile). extra bytes go after it.
+    static u16 runcmd(const std::string &line, const std::vector<u8> &extra = {}) {
+        u16 n = compcmdline(line.c_str());
+        EXPECT_GT(n, 0) << line;
+        if (!n) return 0;
+        std::vector<u8> c(cmdbuf, cmdbuf + n);
+        c.insert(c.end(), extra.begin(), extra.end());
+        return sscmd(c.data(), u16(c.size()));
+    }
     static u16 cmd(const std::string &hexbytes) {
         std::vector<u8> c = unhex(hexbytes);
         return sscmd(c.data(), u16(c.size()));
@@ -229,11 +239,7 @@ TEST_F(WinScript, WithoutSourceNoWindowAndRenameRetitles) {
     std::string out = dir + "/bare.scv";
     char line[1024];
     std::snprintf(line, sizeof line, "script savecompiled \"%s\", \"%s\"", src.c_str(), out.c_str());
-    u16 n = compcmdline(line);
-    ASSERT_GT(n, 0);
-    std::vector<u8> c(cmdbuf, cmdbuf + n);
-    c.push_back(0);  // only the code
-    EXPECT_EQ(sscmd(c.data(), u16(c.size())), 0);
+    EXPECT_EQ(runcmd(line, {0}), 0);  // 0: only the code
     ASSERT_EQ(access(out.c_str(), R_OK), 0);
     reset_errors();
     uchar name[LSTR_BUF];
@@ -263,19 +269,13 @@ TEST_F(WinScript, EditingGroupsActOnTheFrontWindowsText) {
     EXPECT_EQ(menustates()[91], 1);
     EXPECT_EQ(cmd("07"), 1);  // clear
     EXPECT_EQ(fieldtext(s), "def\n");
-    u16 n = compcmdline("set font size 14");
-    ASSERT_GT(n, 0);
     edselect(&s->field, 0, 3, sceveryinstance);
-    std::vector<u8> c(cmdbuf, cmdbuf + n);
-    sscmd(c.data(), u16(c.size()));
+    runcmd("set font size 14");
     EXPECT_EQ(s->field.k.field.fonts[s->field.k.field.nfonts - 1].size, 14);
     // An empty run text runs the front window's script.
     edloadtext(&s->field, reinterpret_cast<const u8 *>("timer start\r"), 12, sceveryinstance);
     s->field.k.field.flags |= EDF_CHANGED;
-    n = compcmdline("run \"\"");
-    ASSERT_GT(n, 0);
-    c.assign(cmdbuf, cmdbuf + n);
-    EXPECT_EQ(sscmd(c.data(), u16(c.size())), 1);
+    EXPECT_EQ(runcmd("run \"\""), 1);
     EXPECT_NE(s->script->code, nullptr);
 }
 
@@ -473,10 +473,7 @@ TEST_F(WinScript, CompileLearnClearErrorsAbortKeyAndProviders) {
     EXPECT_EQ(cmd("21 0D"), 0);
     char line[1024];
     std::snprintf(line, sizeof line, "script provider \"%s/nothing\"", dir.c_str());
-    u16 n = compcmdline(line);
-    ASSERT_GT(n, 0);
-    std::vector<u8> c(cmdbuf, cmdbuf + n);
-    EXPECT_EQ(sscmd(c.data(), u16(c.size())), 0);
+    EXPECT_EQ(runcmd(line), 0);
     std::snprintf(line, sizeof line, "script open \"%s/missing.scv\"", dir.c_str());
     reset_errors();
     EXPECT_EQ(sscommand(line), 0);
@@ -502,10 +499,7 @@ TEST_F(WinScript, AttachingAndEditingAttachedScripts) {
     mkblk *b = addblk(sw, blk{}, MK_OBJECT);
     b->g.obj = &objs[1];
     pwin = &sw->w;
-    u16 n = compcmdline("script attach source \"timer start\"");
-    ASSERT_GT(n, 0);
-    std::vector<u8> c(cmdbuf, cmdbuf + n);
-    EXPECT_EQ(sscmd(c.data(), u16(c.size())), 1);
+    EXPECT_EQ(runcmd("script attach source \"timer start\""), 1);
     ASSERT_NE(ws->script, nullptr);
     EXPECT_TRUE(ws->script->flags & SCF_SHEET);
     ASSERT_NE(free_->script, nullptr);
@@ -596,16 +590,10 @@ TEST_F(WinScript, ProvidersStartAndStop) {
     xfcninit();
     char line[1024];
     std::snprintf(line, sizeof line, "script provider \"%s\"", prov.c_str());
-    u16 n = compcmdline(line);
-    ASSERT_GT(n, 0);
-    std::vector<u8> c(cmdbuf, cmdbuf + n);
-    EXPECT_EQ(sscmd(c.data(), u16(c.size())), 1);
+    EXPECT_EQ(runcmd(line), 1);
     s32 pids[8];
     EXPECT_EQ(xfcnpids(pids, 8), 1);
-    n = compcmdline("script stopprovider \"prov\"");
-    ASSERT_GT(n, 0);
-    c.assign(cmdbuf, cmdbuf + n);
-    EXPECT_EQ(sscmd(c.data(), u16(c.size())), 1);
+    EXPECT_EQ(runcmd("script stopprovider \"prov\""), 1);
     EXPECT_EQ(xfcnpids(pids, 8), 0);
     xfcnexit();
     unsetenv("VX_PROVIDER_LOG");
