@@ -3,15 +3,12 @@
 // page) in the same place, at 100 and 200 dots per inch.
 #include "graphics/xport.h"
 
-#include <cstring>
-
 #include "controls/controls.h"
 #include "graphics/ps.h"
 #include "graphics/psprinter.h"
 #include "graphics/pstest.h"
 #include "lib/messages.h"
 #include "script/script.h"
-#include "shell/page.h"
 #include "shell/startup.h"
 
 namespace {
@@ -35,9 +32,6 @@ u16 page(wind *, u32 *) {
 class WinDrawPrint : public ::testing::Test {
 protected:
     pst::testprinter prt;
-    wind pw{};
-    u8 data[1034] = {};
-    prpage pg{{0, 0, 0, 0}, 0, 0, 1034, 8, 0, data};
     const char *saved = nullptr;
 
     void SetUp() override {
@@ -64,27 +58,6 @@ protected:
         controls_reset();
         vorlex_dir = saved;
     }
-    image screen(int side, int dpi) {
-        gx::pixport p(side, side);
-        p.w.port.dpix = p.w.port.dpiy = p.w.port.zdpix = p.w.port.zdpiy = s16(dpi);
-        p.w.port.portrect = rctg{0, 0, s16(side - 1), s16(side - 1)};
-        u32 n = 1;
-        page(&p.w, &n);
-        XSync(display, False);
-        return gx::grab(p);
-    }
-    image print(int side, int dpi) {
-        data[2] = 1;
-        data[4] = u8(dpi & 255);
-        data[5] = u8(dpi >> 8);
-        const s32 info[8] = {0, 0, side - 1, side - 1, 0, 0, side - 1, side - 1};
-        memcpy(ps_prinfo, info, sizeof info);
-        lastPage = 1;
-        pst::printed().clear();
-        PSPrint(&pw, page, 0, &pg, 1);
-        lastPage = 32767;
-        return pst::render(pst::printed(), dpi, side, side);
-    }
 };
 
 TEST_F(WinDrawPrint, TheSameHandlerDrawsTheSameSquareOnPaper) {
@@ -92,8 +65,8 @@ TEST_F(WinDrawPrint, TheSameHandlerDrawsTheSameSquareOnPaper) {
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
         g_scale = scale;
-        image a = screen(300 * scale, 100 * scale);
-        image b = print(300 * scale, 100 * scale);
+        image a = prt.screen(page, 300 * scale, 300 * scale, 100 * scale);
+        image b = prt.page(page, 300 * scale, 300 * scale, 100 * scale);
         auto sa = a.box(red), sb = b.box(red);
         ASSERT_GE(sa[0], 0);
         ASSERT_GE(sb[0], 0);
