@@ -299,11 +299,35 @@ u16 setrcbrks(szrun **table, s16 *count, const sizerun *runs, s16 nruns, s16 gri
               s16 areafirst, s16 arealast, s16 firstnontitle, const s16 *manual, s16 nmanual);
 // The resolution of the sheet's page record (72 without a printer block).
 s16 sspageres(const wsrec *ws);
-// Prints or measures the sheet through a temporary window (999 measures).
+// Prints or measures the sheet through a temporary window: 0 print with the
+// print dialog, 1 without, 3 preview, any other code measures. 0 when the
+// window cannot be made.
 u16 ssprintwindow(wsrec *ws, s16 code);
+// The page callback of the print run, preview and pictures: lays out the
+// requested page (the last one when the request lies beyond it; the page
+// laid out comes back in *pageno) and paints it; 1 when more pages follow.
+u16 sspagefct(wind *window, s32 *pageno);
+// Trims a page's axis after its layout: a last entry cut by the page's edge
+// goes to the next page unless it is the only one.
+void fixlist(axisrec *axis);
+// Queries the printer and lays out page 1, leaving the measured page length,
+// width and grid widths in the sheet; 0 when the printer cannot be queried.
+u16 ssgetprinterinfo(sswin *w);
+// The page number shown in headers and footers; 0 when none is painted.
+extern s32 printpagenr;
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom);
-// Scrolls the window to its new first visible row and column.
-void scrollsswin(sswin *w, s16 code);
+// Lays the window out again after a scroll (flags 1 first row given, 2 last
+// full row given, 8 and 16 the same for columns), copies the pixels that
+// stay in view and queues the exposed rows and columns.
+void scrollsswin(sswin *w, u16 flags);
+// Scroll codes: 1-4 line up, left, down, right; 5-8 page; 9 home; 10 end;
+// 12 to row position, 13 to column position. Flushes the window's queue.
+u16 ssscrollwindow(sswin *w, u16 code, s16 position);
+void apscrolwindow(wind *w, s16 code, u16 mods);
+// The thumb value of a bar of the range for the first shown index.
+s16 thepos(s16 range, s16 first, s16 firstnontitle, s16 end);
+// The sheet's scroll range: its last used row and column + 100.
+void ssscrollrange(wsrec *ws);
 
 // ---- Cursor, selection and edit bar -------------------------------------------------
 
@@ -313,8 +337,73 @@ void ssunselect(sswin *w);
 // entry is filled instead).
 u16 ssaddmkblk(mkblk *list, mkblk *entry);
 void sseditblk(u16 showframe, u16 endpointing);
+// Shows or hides the cursor frame of the window.
+void sssetinvert(sswin *w, u16 show);
 void sseditchar(sswin *w, u16 ch, u16 mods, u16 move);
 void sslearnselection();
+// The anchor cell blocks are extended from, and the display position
+// (first scrolled row, stop row, first scrolled column, stop column) saved
+// before a move.
+extern s16 myrrr, myccc;
+extern s16 savdsp[4];
+// Back to the start-up state of the cursor, selection and edit bar (tests).
+void selection_reset();
+// How a cursor move flushes the window's repaint queue (ssupdatewindow;
+// tests that read the queue replace it).
+extern void (*ssmoveflush)(sswin *w);
+// The current block after validation: a stale pointer becomes the last
+// node (mode 0), or the first cell block holding the cursor (mode 1).
+mkblk *sscurmkblk(sswin *w, s16 mode);
+// Puts a copy of the entry in front of the list (an empty first node takes
+// it); 0 out of memory (reported).
+u16 insmkblk(mkblk *list, mkblk *entry);
+// The row and column under a point: -1 in the headings and frozen titles;
+// past the laid-out area the next index, and the code loses its
+// partial-visibility bit (0x10 columns, 0x20 rows).
+void ssfindrc(sswin *w, s16 x, s16 y, s16 *row, s16 *col, u16 *code);
+void ssfindone(axisrec *axis, s16 pixel, s16 limit, s16 *index, u16 *code, u16 mask);
+// Queues a selection change for repaint (whole rows or columns with their
+// headings) when painting and selection display are on.
+void mywsinvalid(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2);
+// The region walker's block extended to the used area.
+void find_maxrc();
+// Edit bar: loads the cursor cell (from cursor: the window's cursor words
+// take rrr and ccc first); replaces the field's text; the reference box
+// (null: the cursor cell); paints the field.
+void initedit(sswin *w, u16 fromcursor);
+void sseditstring(sswin *w, const char *text);
+void sseditprompt(sswin *w, const char *text);
+void sseditpaint(sswin *w);
+void sseditmdown(sswin *w, coor p, u16 mods);
+void sseditmmove(sswin *w, coor p, u16 mods);
+void sseditmup(sswin *w, coor p, u16 mods);
+// The edit icon (0-7) under a point, or -2; the press on the icons.
+s16 whichbutton(sswin *w, coor p);
+void sspromptmdown(sswin *w, coor p);
+void sspromptmmove(sswin *w, coor p);
+void sspromptmup(sswin *w, coor p);
+// The cursor frame: shown or hidden as allowed, and toggled.
+void sssetinvert(sswin *w, u16 show);
+void ssblkinvert(sswin *w);
+// Mouse and key slots of a sheet window.
+void apmmove(wind *w, coor p, u16 mods);
+void apmdown(wind *w, coor p, u16 mods);
+void apmup(wind *w, coor p, u16 mods);
+void apcharkey(wind *w, u8 ch, u16 mods);
+void apmovekey(wind *w, s16 code, u16 mods);
+// The size boundary near a pixel: the shape when one is found (index and
+// start pixel set), else the shape given.
+u16 checksizecursor(sswin *w, s16 pixel, s16 *index, s16 *start, axisrec *axis, ssizefunc size, u16 shape);
+// Runs the row height (columns 0) or column width command of a size drag.
+void mysizecmd(u16 columns, s16 r1, s16 r2, s16 c1, s16 c2, s16 twips);
+void ssinvertfillrectangle(sswin *w, rctg r);
+// The column or row a size drag changes (-1 the heading) and its line.
+extern s16 wdcol, wdstartx, htrow, htstarty;
+// Navigator: the part pressed (1 right, 2 up, 3 left, 4 down; 0 missed).
+s16 ssnavmdown(sswin *w, coor p);
+void ssnavmmove(sswin *w, coor p);
+void ssnavmup(sswin *w);
+u16 ssnavigate(sswin *w, s16 direction);
 // The display text of a cell into out (LSTR_BUF + 1 bytes: at most 255
 // characters and a NUL); the formatter's result bits (1 number, 2 negative,
 // 4 fill characters, 8 general).
@@ -347,6 +436,21 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags);
 void apactivatewindow(wind *w, s16 active, s16 full);
 void apupdatewindow(wind *w, coor topleft, coor bottomright);
 void apclosewindow(wind *w);
+// The front window's size (pixels), move (pixels from the desk) and zoom
+// (0 restore, 1 maximise, 2 iconify) run window command lines; another
+// window changes at once.
+void apsizewindow(wind *w, coor size);
+void apmovewindow(wind *w, coor position);
+void apzoomwindow(wind *w, s16 how);
+// The scroll bars: what 0 thumb dragged (a tip shows where it would go),
+// 1 thumb set (scrolls there), 2 released without moving.
+void apscrolbar(wind *w, s16 horizontal, s16 what, s16 value);
+// The row or column a thumb value on the bar stands for.
+s16 thumbtarget(sswin *w, u16 horizontal, s16 value);
+// 0 no tip, 1 its box drawn, 2 box and text.
+u16 sstipstate();
+// Auto-save, then the sheet script's idle handler.
+void apidle(wind *w);
 
 // The numbers a worksheet window's bar is scaled by (the window layer's
 // scroll bars); 0 when there is nothing to scale.

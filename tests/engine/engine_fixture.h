@@ -53,6 +53,7 @@ protected:
         standin_shell_reset();
         reset_event_state();
         standin_sheetwin_reset();
+        selection_reset();
         objects_reset();
         chinit();
         standin_files_reset();
