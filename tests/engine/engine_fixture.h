@@ -21,7 +21,7 @@
 #include "lstr_util.h"
 #include "objects/objects.h"
 #include "standin/files.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "standin/sheetwin.h"
 #include "shell/event.h"
 #include "standin/controls.h"
@@ -49,7 +49,7 @@ protected:
     void reset() {
         engine_reset();
         script_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         standin_shell_reset();
         reset_event_state();
         standin_sheetwin_reset();
