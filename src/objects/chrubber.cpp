@@ -104,6 +104,13 @@ void invertoval(coor a, coor b) {
 
 void runline(const std::string &line) { sscommand(line.c_str()); }
 
+// The press of a new shape: snapped, the limits set around it, clamped.
+coor firstpoint(coor p, s16 snap) {
+    if (snap) grconstrain(&p);
+    chrubberlimits(p);
+    return prepare(p, 0);
+}
+
 }  // namespace
 
 // ---- Limits and the create command ---------------------------------------------------
@@ -177,9 +184,7 @@ void rubitcmd() {
 
 void RubrBoxSt(coor p, s16 snap) {
     objstate &s = gst;
-    if (snap) grconstrain(&p);
-    chrubberlimits(p);
-    p = prepare(p, 0);
+    p = firstpoint(p, snap);
     s.rubanchor = p;
     s.rubit = rctg{coor_v(p), coor_h(p), coor_v(p), coor_h(p)};
     RubberRect(&s.rubit);
@@ -198,11 +203,7 @@ void RubrBoxMv(coor p, s16 snap, s16 clamp) {
 
 // ---- Lines ----------------------------------------------------------------------------------
 
-void RubrLnSt(coor p, s16 snap) {
-    if (snap) grconstrain(&p);
-    chrubberlimits(p);
-    RubrLnRaw(prepare(p, 0));
-}
+void RubrLnSt(coor p, s16 snap) { RubrLnRaw(firstpoint(p, snap)); }
 
 void RubrLnRaw(coor p) {
     gst.startloc = gst.endloc = p;
@@ -259,9 +260,7 @@ void UserArc(coor p, coor q, s16 state) { invertarc(p, q, state); }
 
 void RubrArcSt(coor p, s16 snap) {
     objstate &s = gst;
-    if (snap) grconstrain(&p);
-    chrubberlimits(p);
-    p = prepare(p, 0);
+    p = firstpoint(p, snap);
     s.ArcStart = s.CurArc = p;
     s.ArcState = 0;
     s.ArcOn = 0;
@@ -316,9 +315,7 @@ void UserOval(coor a, coor b) { invertoval(a, b); }
 
 void RubrOvalSt(coor p, s16 snap) {
     objstate &s = gst;
-    if (snap) grconstrain(&p);
-    chrubberlimits(p);
-    p = prepare(p, 0);
+    p = firstpoint(p, snap);
     s.OvalStart = s.CurOval = p;
     s.OvalOn = 0;
 }
@@ -356,9 +353,7 @@ u16 RubrPlySt(coor p, s16 snap) {
         s.polybuf = static_cast<coor *>(erralloc(POLYMAX * sizeof(coor)));
         if (!s.polybuf) return 0;
     }
-    if (snap) grconstrain(&p);
-    chrubberlimits(p);
-    p = prepare(p, 0);
+    p = firstpoint(p, snap);
     s.polybuf[0] = p;
     s.polysides = 1;
     RubrLnRaw(p);

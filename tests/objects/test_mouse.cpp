@@ -444,3 +444,26 @@ TEST_F(Mouse, StateMachineTable) {
     EXPECT_EQ(whichcursor(0), 1);
     EXPECT_EQ(whichcursor(5), 2);
 }
+
+TEST_F(Mouse, GesturesAtTheSheetsFarEdgesStayInRange) {
+    // the view at the sheet's last rows and columns
+    w->view[8] = w->rows.firstscrolled = 32760;
+    w->view[9] = w->cols.firstscrolled = 32760;
+    sslayout(w, 0x3D | 0x40);
+    w->tool = CHK_OVAL;
+    drag(mkcoor(s16(w->panes[0].r.left + 5), s16(w->panes[0].r.top + 5)), {mkcoor(32000, 32000)},
+         mkcoor(s16(w->panes[0].r.right), s16(w->panes[0].r.bottom)), KEEP);
+    ASSERT_NE(ws->objs, nullptr);
+    EXPECT_EQ(ws->objs->chkind, CHK_OVAL);
+    EXPECT_LE(ws->objs->anchor.r2, LASTRC);
+    EXPECT_LE(ws->objs->anchor.c2, LASTRC);
+    EXPECT_GE(ws->objs->anchor.r1, 32760);
+    // a drag of it towards the far corner stays on the sheet
+    grlayout();
+    grlinkmkblks();
+    rctg r = entry(ws->objs)->pix;
+    coor in = mkcoor(s16((r.left + r.right) / 2), s16((r.top + r.bottom) / 2));
+    drag(in, {mkcoor(32767, 32767)}, mkcoor(32767, 32767), KEEP);
+    EXPECT_LE(ws->objs->anchor.r2, LASTRC);
+    EXPECT_LE(ws->objs->anchor.c2, LASTRC);
+}
