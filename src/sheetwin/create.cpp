@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "controls/controls.h"
+#include "controls/edit.h"
 #include "engine/sheet.h"
 #include "engine/undo.h"
 #include "objects/objects.h"
@@ -173,6 +174,7 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
     edrec &ed = w->editfield.k.field;
     ed.flags = u16(ed.flags | EDIT_FLAG);
     ed.maxlength = EDIT_MAXLEN;
+    edaddscrollbar(&w->editfield);
     w->editfield.frame.fillback = (w->editfield.frame.fillback & 0x00FFFFFFu) | (u32(EDIT_BORDERSTYLE) << 24);
     ssscrollrange(ws);
     refit_window(w);
