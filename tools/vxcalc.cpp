@@ -232,8 +232,8 @@ struct headless {
 // "select all" set the window's selection; the first block's first cell
 // becomes current.
 u16 selectblocks(headless &h, u8 *args) {
-    u8 *c = args, sub;
-    if (!clipraw(&c, &sub)) return 0;
+    u8 *c = args, replace, sub;  // the replace byte comes first
+    if (!clipraw(&c, &replace) || !clipraw(&c, &sub)) return 0;
     std::vector<blk> blocks;
     blk b{};
     if (sub == 0) {

@@ -40,7 +40,7 @@ inline u32 namerecsize(u32 codelen, u32 namelen) { return 3 + codelen + 1 + name
 // Tables refuse to grow past this many slots (indexes stay below 0xFFFF).
 enum { MAXFORMS = 0xFFFF, MAXNAMES = 0xFFFF, MAXSTYLES = 65534 };
 // Error texts of the full tables and of a refused name.
-enum { ERR_STYLEFULL = 1099, ERR_FORMFULL = 1196, ERR_NAMEFULL = 1197, ERR_BADNAME = 1095 };
+enum { ERR_STYLEFULL = 1099, ERR_FORMFULL = 1196, ERR_NAMEFULL = 1197, ERR_BADNAME = 1345 };
 
 // Finds or makes the record of the code and adds a use. A new record takes
 // one use of each imported script name its code carries (the caller's own

@@ -195,7 +195,7 @@ u16 dispatch(u8 g, u8 *args, s16 kind, const u8 **saved) {
     case 7: return cleargroup(kind);
     case 8: {
         u16 r = ssslct(args, kind);
-        if (sheet && args < cmdend && args[0] <= 6 && noselection()) error(ERR_NOSELECTION);
+        if (sheet && args + 1 < cmdend && args[1] <= 6 && noselection()) error(ERR_NOSELECTION);
         return r;
     }
     case 9: {

@@ -22,6 +22,8 @@ void sceveryinstance(ctdrawfn fn, ctrl *c);
 // Hands a line that runs to the learn window (line end added); nothing
 // unless learn mode is on.
 void sclearntext(const char *line, u16 flags);
+// The script window that records in learn mode, or null.
+extern scwin *learnwind;
 
 // Closes a script window (asking about unsaved changes is the caller's).
 void scclose(wind *w);

@@ -329,6 +329,69 @@ void sseditblk(u16 showframe, u16 endpointing);
 void sssetinvert(sswin *w, u16 show);
 void sseditchar(sswin *w, u16 ch, u16 mods, u16 move);
 void sslearnselection();
+// The anchor cell blocks are extended from, and the display position
+// (first scrolled row, stop row, first scrolled column, stop column) saved
+// before a move.
+extern s16 myrrr, myccc;
+extern s16 savdsp[4];
+// Back to the start-up state of the cursor, selection and edit bar (tests).
+void selection_reset();
+// How a cursor move flushes the window's repaint queue (ssupdatewindow;
+// tests that read the queue replace it).
+extern void (*ssmoveflush)(sswin *w);
+// The current block after validation: a stale pointer becomes the last
+// node (mode 0), or the first cell block holding the cursor (mode 1).
+mkblk *sscurmkblk(sswin *w, s16 mode);
+// Puts a copy of the entry in front of the list (an empty first node takes
+// it); 0 out of memory (reported).
+u16 insmkblk(mkblk *list, mkblk *entry);
+// The row and column under a point: -1 in the headings and frozen titles;
+// past the laid-out area the next index, and the code loses its
+// partial-visibility bit (0x10 columns, 0x20 rows).
+void ssfindrc(sswin *w, s16 x, s16 y, s16 *row, s16 *col, u16 *code);
+void ssfindone(axisrec *axis, s16 pixel, s16 limit, s16 *index, u16 *code, u16 mask);
+// Queues a selection change for repaint (whole rows or columns with their
+// headings) when painting and selection display are on.
+void mywsinvalid(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2);
+// The region walker's block extended to the used area.
+void find_maxrc();
+// Edit bar: loads the cursor cell (from cursor: the window's cursor words
+// take rrr and ccc first); replaces the field's text; the reference box
+// (null: the cursor cell); paints the field.
+void initedit(sswin *w, u16 fromcursor);
+void sseditstring(sswin *w, const char *text);
+void sseditprompt(sswin *w, const char *text);
+void sseditpaint(sswin *w);
+void sseditmdown(sswin *w, coor p, u16 mods);
+void sseditmmove(sswin *w, coor p, u16 mods);
+void sseditmup(sswin *w, coor p, u16 mods);
+// The edit icon (0-7) under a point, or -2; the press on the icons.
+s16 whichbutton(sswin *w, coor p);
+void sspromptmdown(sswin *w, coor p);
+void sspromptmmove(sswin *w, coor p);
+void sspromptmup(sswin *w, coor p);
+// The cursor frame: shown or hidden as allowed, and toggled.
+void sssetinvert(sswin *w, u16 show);
+void ssblkinvert(sswin *w);
+// Mouse and key slots of a sheet window.
+void apmmove(wind *w, coor p, u16 mods);
+void apmdown(wind *w, coor p, u16 mods);
+void apmup(wind *w, coor p, u16 mods);
+void apcharkey(wind *w, u8 ch, u16 mods);
+void apmovekey(wind *w, s16 code, u16 mods);
+// The size boundary near a pixel: the shape when one is found (index and
+// start pixel set), else the shape given.
+u16 checksizecursor(sswin *w, s16 pixel, s16 *index, s16 *start, axisrec *axis, ssizefunc size, u16 shape);
+// Runs the row height (columns 0) or column width command of a size drag.
+void mysizecmd(u16 columns, s16 r1, s16 r2, s16 c1, s16 c2, s16 twips);
+void ssinvertfillrectangle(sswin *w, rctg r);
+// The column or row a size drag changes (-1 the heading) and its line.
+extern s16 wdcol, wdstartx, htrow, htstarty;
+// Navigator: the part pressed (1 right, 2 up, 3 left, 4 down; 0 missed).
+s16 ssnavmdown(sswin *w, coor p);
+void ssnavmmove(sswin *w, coor p);
+void ssnavmup(sswin *w);
+u16 ssnavigate(sswin *w, s16 direction);
 // The display text of a cell into out (LSTR_BUF + 1 bytes: at most 255
 // characters and a NUL); the formatter's result bits (1 number, 2 negative,
 // 4 fill characters, 8 general).

@@ -18,8 +18,6 @@ STANDIN_LOG(sheetwin)
 sswin *psswin = nullptr;
 u16 painton = 1;
 u16 sspntflags = 0;
-u16 automove = 0;
-mkblk mkblk_work = {};
 
 namespace {
 bool g_makepicture = false;
@@ -32,8 +30,6 @@ void standin_sheetwin_reset() {
     psswin = nullptr;
     painton = 1;
     sspntflags = 0;
-    automove = 0;
-    mkblk_work = {};
     g_makepicture = false;
 }
 
@@ -53,7 +49,6 @@ void set_mkblks(blk *b) {
     }
     NOTEA(set_mkblks, cells);
 }
-void cpysswin() { NOTE(cpysswin); }
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
     NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
                              n(long(positions)) + "," + n(atzoom) + (clippictws ? ",chart" : ""));
@@ -64,15 +59,10 @@ u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u1
     out->size = 6;
     return 1;
 }
-u16 ssmovecursor(sswin *, u16 code, s16 row, s16 col, s16 p5, s16 p6) {
-    NOTEA(ssmovecursor, n(code) + "," + n(row) + "," + n(col) + "," + n(p5) + "," + n(p6));
-    return 1;
-}
-void ssunselect(sswin *) { NOTE(ssunselect); }
+void initedit(sswin *, u16 f) { NOTEA(initedit, n(f)); }
 void sseditblk(u16 a, u16 b) { NOTEA(sseditblk, n(a) + "," + n(b)); }
 void sssetinvert(sswin *, u16 show) { NOTEA(sssetinvert, n(show)); }
 void sseditchar(sswin *, u16 ch, u16 mods, u16 move) { NOTEA(sseditchar, n(ch) + "," + n(mods) + "," + n(move)); }
-void sslearnselection() { NOTE(sslearnselection); }
 namespace {
 std::function<u16(u8 *, s16)> g_select;
 }
@@ -82,24 +72,5 @@ u16 ssslct(u8 *a, s16 kind) {
     return g_select ? g_select(a, kind) : 1;
 }
 u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
-u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
 
-u16 ssaddmkblk(mkblk *list, mkblk *entry) {
-    NOTE(ssaddmkblk);
-    if (!list || !entry) return 0;
-    if (list->kind == MK_NONE) {
-        mkblk *keep = list->next;
-        *list = *entry;
-        list->next = keep;
-        return 1;
-    }
-    mkblk *tail = list;
-    while (tail->next) tail = tail->next;
-    mkblk *c = static_cast<mkblk *>(erralloc(sizeof(mkblk)));
-    if (!c) return 0;
-    *c = *entry;
-    c->next = nullptr;
-    tail->next = c;
-    return 1;
-}
 u16 ssprintwindow(wsrec *, s16 code) { NOTEA(ssprintwindow, n(code)); return 1; }

@@ -54,6 +54,7 @@ protected:
         standin_shell_reset();
         reset_event_state();
         standin_sheetwin_reset();
+        selection_reset();
         standin_objects_reset();
         objects_reset();
         chinit();

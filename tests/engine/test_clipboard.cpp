@@ -288,7 +288,8 @@ TEST_F(WinClipboard, SystemPictureBecomesAnObject) {
     sysclip::put_picture(100, 40);
     select(cell(3, 2));
     ASSERT_EQ(paste(), 1);
-    EXPECT_EQ(standin_sheetwin_count("ssunselect"), 1);
+    // The cell selection was dropped for the new object.
+    for (mkblk *m = &psswin->sel; m; m = m->next) EXPECT_NE(m->kind, MK_CELLS);
     // A picture object: from the middle of C4, 100 x 40 pixels of the
     // 100-dpi window (columns of 103 and rows of 21 pixels with 1-pixel
     // lines) end in D6.

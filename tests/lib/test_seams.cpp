@@ -60,8 +60,8 @@ TEST(Seams, EveryServiceLinks) {
                             &ssmakepicture, &ssmovecursor, &ssunselect, &sseditblk, &sseditchar, &sslearnselection,
                             &format_item, &ssslct, &ssprint, &ssrcsize, &ssrepaint, &sswininfo, &apmenuchoice,
                             &checksave, &sssetsaveevery, &ssdocfuncs, &psswin, &painton, &sspntflags, &automove,
-                            &mkblk_work),
-              40u);
+                            &mkblk_work, &sscurmkblk, &insmkblk, &ssfindrc, &mywsinvalid, &find_maxrc),
+              45u);
     // files, objects, charts, help
     EXPECT_EQ(count_nonnull(&ssopen, &sssave, &ssputfcb, &ssrdascii, &sssavewriter, &recalconopenflag), 6u);
     EXPECT_EQ(count_nonnull(&chinit, &chcmd, &ssslctgraph, &chset, &chcreate, &chcopy, &chlistfree, &chfree,
@@ -119,9 +119,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(ssopen(nullptr, nullptr), 1);
     EXPECT_EQ(standin_files_calls().back(), "ssopen()");
 
-    EXPECT_EQ(chgetgrafelt(4), nullptr);
-    EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);
-
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
     EXPECT_EQ(inpaint, 1);
     drawfini();
@@ -136,10 +133,8 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(grafref(&g, [](blk *) -> u16 { return ++*pseen == 3; }), 1);
     EXPECT_EQ(seen, 3);
 
-    // the graphics stand-in records the print preview
-    EXPECT_EQ(PRPrintPreview(nullptr, [](wind *, u16 *) -> u16 { return 0; }, nullptr), 1);
-    EXPECT_EQ(standin_graphics_calls().back(), "PRPrintPreview()");
-    EXPECT_EQ(standin_graphics_count("PRPrintPreview"), 1);
+    // the print preview needs a port, a page callback and a page record
+    EXPECT_EQ(PRPrintPreview(nullptr, [](wind *, u16 *) -> u16 { return 0; }, nullptr), 0);
 }
 
 TEST(Seams, TwipsConversions) {

@@ -105,27 +105,27 @@ std::vector<row> rows() {
         // 8 select: 0 all, 1 list of blocks, 2 type [condition], 3 audit
         // flags, 4, 5, 6 kind, 7, 8 type and value, 9 name, 10 block, 11
         // object, 12
-        {"select all", "08 00"},
-        {"select blocks A1", "08 01 01 " RA1 " 00"},
-        {"select formulas", "08 02 00"},
-        {"select texts", "08 02 01"},
-        {"select numbers", "08 02 02"},
-        {"select errors", "08 02 03"},
-        {"select formats", "08 02 04"},
-        {"select where A1", "08 02 05 " CA1},
-        {"select locked", "08 02 06"},
-        {"select current", "08 04"},
-        {"select used", "08 05"},
-        {"select nothing", "08 07"},
-        {"find text \"a\"", "08 08 00 " TA},
-        {"find number 5", "08 08 01 85"},
-        {"find where A1", "08 08 02 " CA1},
-        {"find formula \"a\"", "08 08 03 " TA},
-        {"select window \"a\"", "08 09 " TA},
-        {"window \"a\"", "08 09 " TA},
-        {"select cell A1", "08 0A " RA1},
-        {"select object 5", "08 0B 85"},
-        {"select last cell", "08 0C"},
+        {"select all", "08 01 00"},
+        {"select blocks A1", "08 01 01 01 " RA1 " 00"},
+        {"select formulas", "08 01 02 00"},
+        {"select texts", "08 01 02 01"},
+        {"select numbers", "08 01 02 02"},
+        {"select errors", "08 01 02 03"},
+        {"select formats", "08 01 02 04"},
+        {"select where A1", "08 01 02 05 " CA1},
+        {"select locked", "08 01 02 06"},
+        {"select current", "08 01 04"},
+        {"select used", "08 01 05"},
+        {"select nothing", "08 01 07"},
+        {"find text \"a\"", "08 00 08 00 " TA},
+        {"find number 5", "08 00 08 01 85"},
+        {"find where A1", "08 00 08 02 " CA1},
+        {"find formula \"a\"", "08 00 08 03 " TA},
+        {"select window \"a\"", "08 01 09 " TA},
+        {"window \"a\"", "08 00 09 " TA},
+        {"select cell A1", "08 01 0A " RA1},
+        {"select object 5", "08 01 0B 85"},
+        {"select last cell", "08 01 0C"},
         // 9 select objects: u8 drop, u8 class [list of values, u8 part | value]
         {"pick classfields", "09 01 00"},
         {"pick fields", "09 01 01"},
@@ -461,6 +461,7 @@ std::vector<row> rows() {
         {"dialog quickkeys off", "1D 12"},
         {"dialog autoremove on", "1D 13"},
         {"dialog autoremove off", "1D 14"},
+        {"dialog sample 255, 128, 0", "1D 0E 03 02 FF 00 02 80 00 80"},
         // 30 controls: creation by kind (labels or text, the place byte, a
         // block or a rectangle) and the change sub-commands
         {"control add button \"a\", \"b\" at \"a\"", "1E 00 01 " TA " 01 " TB " 00 01 " TA ""},
@@ -538,6 +539,20 @@ std::vector<row> rows() {
         {"control deselect \"a\"", "1E 23 " TA ""},
         {"control setitems \"a\", \"b\"", "1E 1F 01 " TA " 01 " TB " 00"},
         {"control additems \"a\"", "1E 20 01 " TA " 00"},
+        {"control radio select 2", "1E 24 82"},
+        {"control radio setitems \"a\", \"b\"", "1E 25 01 " TA " 01 " TB " 00"},
+        {"control radio additems \"a\"", "1E 26 01 " TA " 00"},
+        {"control radio keep", "1E 27"},
+        {"control check keep", "1E 21"},
+        {"control check keepall", "1E 22"},
+        {"control listbox setitems \"a\"", "1E 4A 01 " TA " 00"},
+        {"control listbox additems \"a\"", "1E 4B 01 " TA " 00"},
+        {"control listbox select \"a\"", "1E 4C " TA},
+        {"control popdown setitems \"a\"", "1E 50 01 " TA " 00"},
+        {"control popdown additems \"a\"", "1E 51 01 " TA " 00"},
+        {"control popdown select 2", "1E 52 82"},
+        {"control entries set \"a\", \"b\"", "1E 96 01 " TA " 01 " TB " 00"},
+        {"control entries add \"a\"", "1E 97 01 " TA " 00"},
         {"control sort", "1E 78"},
         {"control unsort", "1E 79"},
         {"control relabel 2, \"a\"", "1E 98 82 " TA ""},
@@ -705,8 +720,8 @@ std::vector<row> rows() {
         std::string D = std::to_string(d), X = h2(d);
         r.push_back({"print header " + D, "03 04 " + X});
         r.push_back({"print footer " + D, "03 06 " + X});
-        r.push_back({"select audit " + D, "08 03 " + X});
-        r.push_back({"select special " + D, "08 06 " + X});
+        r.push_back({"select audit " + D, "08 01 03 " + X});
+        r.push_back({"select special " + D, "08 01 06 " + X});
         r.push_back({"matrix regression " + D, "14 04 " + X});
         r.push_back({"matrix distribution " + D, "14 05 " + X});
         r.push_back({"chart type " + D, "16 00 " + X});
@@ -788,12 +803,12 @@ TEST_F(ConformanceTest, FixedLinesCompile) {
         {"open \"a\"", "00 03 " TA},                                                  // message 12 + a name
         {"copy", "06 01"},                                                            // 13
         {"undo", "05"},                                                               // 69
-        {"select last cell", "08 0C"},                                                // 70
+        {"select last cell", "08 01 0C"},                                                // 70
         {"run dialog", "1D 03"},                                                      // 72 (after its "@")
         {"help", "20 02 00"},                                                         // 75
         {"quit", "04 00"},                                                            // 169
         {"close", "01 00"},                                                           // texts 105, 1264
-        {"window \"a\"", "08 09 " TA},                                                // text 1050
+        {"window \"a\"", "08 00 09 " TA},                                                // text 1050
         {"Cut", "06 00"},                                                             // 1248
         {"Paste", "06 02 00"},                                                        // 1249
         {"Clear", "07 00"},                                                           // 1250
