@@ -83,6 +83,7 @@ protected:
 
     void SetUp() override {
         ASSERT_TRUE(tk::program_started());
+        dgshowboxes = 1;  // real dialogs, as the program shows them
         d = vxt::fixture_display();
         char t[] = "/tmp/vxprw.XXXXXX";
         ASSERT_TRUE(mkdtemp(t));
@@ -317,6 +318,7 @@ TEST_F(MwmPrint, AReversedRangeIsRefusedWithItsMessage) {
     prpage p{};
     ASSERT_EQ(pagesetup(&p, 1), 1);
     dgclearlog();
+    dgqueueanswer(1);  // the message box is answered and logged, the dialog is shown
     reset_errors();
     steps = {
         [&] { click_control(4, 0.15, 0.75); },
