@@ -1,6 +1,6 @@
 // Sheet painting into a 1280 x 1024 pixmap window of formatted numbers and
 // spilling texts: full repaints at 100 and 24 percent, one cell, and the
-// full layout. Needs an X server in DISPLAY and VORLEX set, e.g.
+// full layout, and scrolling by a row and by a page. Needs an X server in DISPLAY and VORLEX set, e.g.
 //   Xvfb :9 -screen 0 1280x1024x24 -dpi 100 &
 //   DISPLAY=:9 VORLEX=build/r/vorlex build/r/bench_sheetpaint
 // Each repaint ends with an XSync.
@@ -75,6 +75,20 @@ void full(benchmark::State &state) {
 }
 BENCHMARK(full)->Name("BM_FullRepaint")->Arg(100)->Arg(24)->Unit(benchmark::kMillisecond);
 
+// The whole window with the flags of an update and of scrolling (263).
+void fullupdate(benchmark::State &state) {
+    sheetport p(100);
+    if (!p.ok) {
+        state.SkipWithError("no X server or commands file");
+        return;
+    }
+    for (auto _ : state) {
+        sspaint(p.w, -1, LASTRC, -1, LASTRC, 263);
+        XSync(display, False);
+    }
+}
+BENCHMARK(fullupdate)->Name("BM_FullUpdate")->Unit(benchmark::kMillisecond);
+
 void onecell(benchmark::State &state) {
     sheetport p(100);
     if (!p.ok) {
@@ -122,6 +136,30 @@ void queue(benchmark::State &state) {
     ssunlinkwindow(p.w);
 }
 BENCHMARK(queue)->Name("BM_Queue10000")->Unit(benchmark::kMillisecond);
+
+// Scrolling by a row (down, then up: a pixel copy and the exposed rows) and
+// by a page (down, then up: more than a screen, the whole pane repainted),
+// each step flushed into the window and synced.
+void scroll(benchmark::State &state) {
+    sheetport p(100);
+    if (!p.ok) {
+        state.SkipWithError("no X server or commands file");
+        return;
+    }
+    sslinkwindow(p.w);
+    SSetPort(&p.w->w);
+    DIntClipRectangle(p.w->w.port.portrect);  // the whole pixmap is in view
+    const u16 down = state.range(0) ? 7 : 3, up = state.range(0) ? 5 : 1;
+    bool forward = true;
+    for (auto _ : state) {
+        ssscrollwindow(p.w, forward ? down : up, 0);
+        XSync(display, False);
+        forward = !forward;
+    }
+    ssunlinkwindow(p.w);
+}
+BENCHMARK(scroll)->Name("BM_ScrollRow")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(scroll)->Name("BM_ScrollPage")->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

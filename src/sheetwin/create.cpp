@@ -2,6 +2,7 @@
 #include <cstring>
 
 #include "controls/controls.h"
+#include "controls/edit.h"
 #include "engine/sheet.h"
 #include "engine/undo.h"
 #include "objects/objects.h"
@@ -75,16 +76,31 @@ void apupdatewindow(wind *win, coor tl, coor br) {
     if (w->onscreen) {
         // The tool column, the edit bar and the headings draw unzoomed.
         toolzoom z(w);
+        const rctg &pr = w->w.port.portrect;
         if (x1 < w->cols.first) {
-            if (!(w->view[12] & VF_NOTOOLS))
-                for (s16 i = 0; i < 10; i++) sspainticon(w, i, 1);
+            if (!(w->view[12] & VF_NOTOOLS)) sstoolpaint(w, s16(y1), s16(y2));
             if (!(w->view[12] & VF_NOEDITBAR) && y1 <= w->navrect.bottom + 1) sspaintnavigator(w, 0, 4);
             x1 = w->cols.first;
+            if (x2 < x1) return;
         }
-        if (x2 >= x1 && y1 <= w->editicons.bottom + 2) {
-            if (!(w->view[12] & VF_NOEDITBAR)) sspaintediticon(w, 0, 7);
+        if (y1 <= w->editicons.bottom + 2) {
+            rctg strip{0, s16(w->editicons.left - 2), s16(w->editicons.bottom + 2), pr.right};
+            SSetBrush(w->editfield.frame.fill, w->editfield.frame.fillback);
+            if (w->editicons.top != -2) SDrawRect(&strip, 3, 0);
+            if (!(w->view[12] & VF_NOEDITBAR)) {
+                sspaintediticon(w, 0, 7);
+                if (x2 >= w->editrect.left && w->editrect.top != -2) edpaint(&w->editfield);
+            }
             y1 = w->rows.first;
+            if (y2 < y1) return;
         }
+        // The lines between the strips and the cells.
+        const s16 sx = s16(w->cols.first - 1), sy = s16(w->rows.first - 1);
+        SSetPen(blackrgb, blackrgb, 1);
+        DMoveTo(mkcoor(sx, sy));
+        DLineTo(mkcoor(sx, pr.bottom));
+        DMoveTo(mkcoor(sx, sy));
+        DLineTo(mkcoor(pr.right, sy));
     }
     if (x2 < x1 || y2 < y1) return;
     // The exposed cells, painted at once.
@@ -106,6 +122,17 @@ void apupdatewindow(wind *win, coor tl, coor br) {
     sspntflags = u16(sspntflags & ~0x100);
     sspaint(w, r1, r2, c1, c2, 0x107);
     sspntflags = keep;
+}
+
+void sstoolpaint(sswin *w, s16 y1, s16 y2) {
+    const rctg &pr = w->w.port.portrect;
+    rctg strip{pr.top, pr.left, pr.bottom, s16(w->cols.first - 1)};
+    SSetBrush(background, background);
+    if (strip.right >= strip.left) SDrawRect(&strip, 3, 0);
+    for (s16 i = 0; i < 10; i++) {
+        const s32 top = s32(w->toolrect.top) + (toolheight + 1) * i, bottom = top + toolheight - 1;
+        if (bottom >= y1 && top <= y2) sspainticon(w, i, 0);
+    }
 }
 
 void apclosewindow(wind *) { ssncommand(TEXT_CLOSE); }
@@ -147,6 +174,7 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
     edrec &ed = w->editfield.k.field;
     ed.flags = u16(ed.flags | EDIT_FLAG);
     ed.maxlength = EDIT_MAXLEN;
+    edaddscrollbar(&w->editfield);
     w->editfield.frame.fillback = (w->editfield.frame.fillback & 0x00FFFFFFu) | (u32(EDIT_BORDERSTYLE) << 24);
     ssscrollrange(ws);
     refit_window(w);

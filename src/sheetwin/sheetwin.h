@@ -257,6 +257,8 @@ enum { PF_LINES = 0x01, PF_HEADTEXT = 0x04, PF_DEFER = 0x08, PF_VGRID = 0x20, PF
 // Paints a block (-1 the headings, 32767 the sheet's end) into the window.
 void sspaint(sswin *w, s16 r1, s16 r2, s16 c1, s16 c2, u16 flags);
 void sspainticon(sswin *w, s16 index, u16 erase);
+// The tool strip's background and the icons that meet rows y1..y2.
+void sstoolpaint(sswin *w, s16 y1, s16 y2);
 void sspaintnavigator(sswin *w, s16 first, s16 last);
 void sspaintediticon(sswin *w, s16 first, s16 last);
 // Fills of ssfillrect since the start (tests count them).
@@ -419,6 +421,16 @@ u16 ssrepaint(u8 *args, s16 winkind);
 u16 sswininfo(u8 *args);
 // Resizes the window (pixels) and lays it out again.
 void sssizewindow(sswin *w, coor size);
+// Frozen titles of the current window: rows and columns each pack a first
+// (low half, -2 none) and a last index; the cursor goes to the first
+// scrolled cell.
+void sstitles(u32 rows, u32 cols);
+// Titles from the selection's blocks, or the cursor's row and column.
+u16 ssfreezetitles();
+// Inserts text into the field that has the keyboard (the edit bar, after
+// an '=', when none has); argument names between closing parentheses are
+// selected.
+u16 sstypeedit(const u8 *text, s32 n);
 // Tiles every window but the dialogs over the desk.
 u16 ssarrangewindows();
 void apmenuchoice(wind *w, mnlist *l, mnitem *i);

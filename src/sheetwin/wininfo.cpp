@@ -8,6 +8,7 @@
 #include "shell/window.h"
 #include "shell/winmove.h"
 #include "sheetwin/sheetwin.h"
+#include "controls/controls.h"
 
 namespace {
 
@@ -60,10 +61,25 @@ u16 showhide(u8 **args) {
     if (n > 15 || !w || !w->ws) return 1;  // no such part
     u16 bits = u16(1u << n);
     if (bits & TITLE_BITS) bits |= TITLE_BITS;  // titles are shown or hidden as one
-    if (show)
+    if (show) {
         w->view[12] = s16(u16(w->view[12]) & ~bits);
-    else
+    } else {
+        // A field of the sheet of the kind being hidden gives up the keyboard.
+        ctrl *f = w->ctx.activefield;
+        if (f && f != &w->editfield) {
+            const u16 kind = (f->k.field.flags & 0x100) ? VF_NOFORMULAFIELDS : VF_NOFIELDS;
+            if (bits & kind) {
+                edactivate(f, 0, w->ctx.painter);
+                w->ctx.activefield = nullptr;
+            }
+        }
         w->view[12] = s16(u16(w->view[12]) | bits);
+    }
+    if (bits & TITLE_BITS) {
+        // The stored titles again, shown or scrolled into view.
+        auto pack = [](s16 a, s16 b) { return u32(u16(a)) | (u32(u16(b)) << 16); };
+        sstitles(pack(w->view[4], w->view[5]), pack(w->view[6], w->view[7]));
+    }
     cpysswin();
     if (bits & BREAK_BITS) sssetrcbrks(w->ws);
     modified(w->ws);
@@ -158,11 +174,16 @@ u16 sswininfo(u8 *args) {
     }
     case 5:
         return showhide(&args);
+    case 6:
+        return ssfreezetitles();
     case 7:
         return ssarrangewindows();
+    case 8: {
+        uchar t[LSTR_BUF];
+        if (!clipper(&args, t)) return 0;
+        return sstypeedit(t + 1, t[0]);
+    }
     default:
-        // Freezing titles and typing into the edit line come with the
-        // cursor and the edit bar.
         return 0;
     }
 }

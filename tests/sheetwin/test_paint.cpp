@@ -311,6 +311,41 @@ TEST_F(WinSheet, OneCellRepaint) {
     EXPECT_EQ(after.at(c.first + 1, r.first + 1), WHITE);
 }
 
+TEST_F(WinSheet, AnUncoveredAreaGetsTheFreshPaintsPixels) {
+    ASSERT_TRUE(text(ws, 1, 1, "a text that spills"));
+    ASSERT_TRUE(text(ws, 4, 0, "12"));
+    auto update = [&](rctg r) {
+        SSetPort(&w->w);
+        DSaveClip();
+        DIntClipRectangle(r);
+        apupdatewindow(&w->w, mkcoor(r.left, r.top), mkcoor(r.right, r.bottom));
+        DRestoreClip();
+    };
+    clear(0x123456);
+    update(w->w.port.portrect);
+    shot whole = snap();
+    EXPECT_EQ(whole.at(w->cols.first - 1, H - 1), 0x000000);  // the separators
+    EXPECT_EQ(whole.at(W - 1, w->rows.first - 1), 0x000000);
+    // Rectangles over the tool strip, the edit bar, the headings and cells.
+    const rctg parts[] = {
+        {0, 0, s16(H - 1), s16(w->cols.first + 40)},
+        {0, 0, s16(w->rows.first + 30), s16(W - 1)},
+        {s16(w->rows.first + 5), s16(w->cols.first + 10), s16(w->rows.first + 90), s16(w->cols.first + 200)},
+    };
+    for (const rctg &r : parts) {
+        GC gc = XCreateGC(display, pm, 0, nullptr);
+        XSetForeground(display, gc, 0x00FF00);
+        XFillRectangle(display, pm, gc, r.left, r.top, unsigned(r.right - r.left + 1), unsigned(r.bottom - r.top + 1));
+        XFreeGC(display, gc);
+        update(r);
+        shot again = snap();
+        int differ = 0;
+        for (int y = 0; y < H; y++)
+            for (int x = 0; x < W; x++) differ += again.at(x, y) != whole.at(x, y);
+        EXPECT_EQ(differ, 0) << r.top << "," << r.left << " " << r.bottom << "," << r.right;
+    }
+}
+
 TEST_F(WinSheet, TextsSpillAndNumbersShorten) {
     ASSERT_TRUE(text(ws, 0, 0, "a long text that spills far"));
     ASSERT_TRUE(text(ws, 0, 2, "C1"));

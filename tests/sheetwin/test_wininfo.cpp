@@ -94,4 +94,58 @@ TEST_F(ViewCommand, ArrangingWithOnlyDialogsDoesNothing) {
     EXPECT_EQ(run("window arrange"), 1);
 }
 
+TEST_F(ViewCommand, FreezingTitlesAtTheSelection) {
+    sswin *a = win(ws);
+    struct {
+        const char *what;
+        blk sel;
+        std::vector<int> words;  // view words 4-9
+        u16 flags;               // title bits of the view flags
+    } cases[] = {
+        {"B3:D5", {2, 4, 1, 3}, {2, 4, 1, 3, 5, 4}, 0},
+        {"whole rows 3-5", {2, 4, 0, LASTRC}, {2, 4, -2, -2, 5, 0}, VF_NOTITLECOLS},
+        {"whole columns B-D", {0, LASTRC, 1, 3}, {-2, -2, 1, 3, 0, 4}, VF_NOTITLEROWS},
+        {"the cursor cell D4", {3, 3, 3, 3}, {3, 3, 3, 3, 4, 4}, 0},
+    };
+    for (auto &k : cases) {
+        a->view[4] = a->view[5] = a->view[6] = a->view[7] = 0;
+        a->view[12] = s16(VF_NOTITLEROWS | VF_NOTITLECOLS);
+        a->rows.firstscrolled = a->cols.firstscrolled = 0;
+        sslayout(a, LAYOUT_FULL);
+        mk_set_cells(&a->sel, MK_CELLS, k.sel);
+        EXPECT_EQ(run("window freeze"), 1) << k.what;
+        std::vector<int> got(a->view + 4, a->view + 10);
+        EXPECT_EQ(got, k.words) << k.what;
+        EXPECT_EQ(u16(a->view[12]) & (VF_NOTITLEROWS | VF_NOTITLECOLS), k.flags) << k.what;
+    }
+    // Hidden, the former titles scroll into view; shown, they come back.
+    mk_set_cells(&a->sel, MK_CELLS, blk{2, 4, 1, 3});
+    EXPECT_EQ(run("window freeze"), 1);
+    EXPECT_EQ(run("window hide titlerows"), 1);
+    EXPECT_EQ(a->view[8], 2);
+    EXPECT_EQ(a->view[9], 1);
+    EXPECT_EQ(a->rows.nfixed, 1);  // the heading only
+    EXPECT_EQ(run("window show titlerows"), 1);
+    EXPECT_EQ(a->view[8], 5);
+    EXPECT_EQ(a->view[9], 4);
+    EXPECT_EQ(a->firstrow, 5);
+    std::vector<int> words(a->view + 4, a->view + 8);
+    EXPECT_EQ(words, (std::vector<int>{2, 4, 1, 3}));
+}
+
+TEST_F(ViewCommand, TypedTextSelectsTheArgumentNames) {
+    sswin *a = win(ws);
+    EXPECT_EQ(run("window type \"sum(first, last)\""), 1);
+    edrec &e = a->editfield.k.field;
+    ASSERT_EQ(e.length, 16);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(e.text), 16), "sum(first, last)");
+    EXPECT_EQ(e.selstart, 4);
+    EXPECT_EQ(e.selend, 15);
+    EXPECT_EQ(run("window type \"+1\""), 1);  // no parentheses: the caret follows the text
+    EXPECT_EQ(e.selstart, e.selend);
+    std::vector<u8> cut = {8};
+    cmdbound g(cut.data() + cut.size());
+    EXPECT_EQ(sswininfo(cut.data()), 0);
+}
+
 }  // namespace
