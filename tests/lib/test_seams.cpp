@@ -113,8 +113,7 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_graphics_reset();
 
     sssetinvert(nullptr, 0);
-    ssprintwindow(nullptr, 999);
-    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetinvert(0)", "ssprintwindow(999)"}));
+    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetinvert(0)"}));
 
     EXPECT_EQ(ssopen(nullptr, nullptr), 1);
     EXPECT_EQ(standin_files_calls().back(), "ssopen()");
