@@ -178,6 +178,7 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
     w->editfield.frame.fillback = (w->editfield.frame.fillback & 0x00FFFFFFu) | (u32(EDIT_BORDERSTYLE) << 24);
     ssscrollrange(ws);
     refit_window(w);
+    initedit(w, 0);
     psswin = w;
     www = ws;
     return w;

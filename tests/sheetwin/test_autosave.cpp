@@ -107,7 +107,9 @@ TEST_F(AutoSave, ArmingRules) {
         getnow(&now);
         sssetsaveevery(ws);
         EXPECT_EQ(ws->savearmed, k.armed) << k.savename << " " << k.every;
-        if (k.armed) EXPECT_NEAR(ws->nextsave, now + k.every, MINUTE / 60);
+        if (k.armed) {
+            EXPECT_NEAR(ws->nextsave, now + k.every, MINUTE / 60);
+        }
     }
 }
 

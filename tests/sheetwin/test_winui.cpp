@@ -15,6 +15,7 @@
 #include "shell/startup.h"
 #include "shell/toolkit_util.h"
 #include "shell/window.h"
+#include "shell/winmove.h"
 #include "sheetwin/sheetwin.h"
 #include "support/xharness.h"
 
@@ -72,6 +73,17 @@ TEST_F(WinSheetWindow, MadeNumberedPaintedScrolledAndClosed) {
     EXPECT_GT(ink(one->cols.ents[2], one->rows.ents[0]), 0);  // "B"
     EXPECT_GT(ink(one->cols.ents[1], one->rows.ents[1]), 0);  // "first"
     EXPECT_EQ(ink(one->cols.ents[2], one->rows.ents[2]), 0);  // B2 is empty
+    // A move of the front window runs its command line, and that line
+    // puts the window where the gesture asked (in twips from the desk).
+    pwin = &one->w;
+    const s16 dx = s16(screen_dpix > 0 ? screen_dpix : 72), dy = s16(screen_dpiy > 0 ? screen_dpiy : 72);
+    apmovewindow(&one->w, mkcoor(dx, s16(dy / 2)));
+    tk::run_for(300);
+    rctg at{};
+    u16 state = 0;
+    WNGetWindowLocSize(&one->w, &at, &state);
+    EXPECT_EQ(at.left, 1440);
+    EXPECT_EQ(at.top, 720);
     // A second window renumbers the first.
     sswin *two = sswincreate(b, &place, 0x8000);
     ASSERT_NE(two, nullptr);
