@@ -104,7 +104,10 @@ void apupdatewindow(wind *win, coor tl, coor br) {
     if (c1 == -2 || r1 == -2) return;
     u16 keep = sspntflags;
     sspntflags = u16(sspntflags & ~0x100);
+    const u16 frame = w->framecount;
+    if (frame) sssetinvert(w, 0);
     sspaint(w, r1, r2, c1, c2, 0x107);
+    if (frame) sssetinvert(w, 1);
     sspntflags = keep;
 }
 
@@ -153,10 +156,11 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
     refit_window(w);
     psswin = w;
     www = ws;
+    initedit(w, 0);
     return w;
 }
 
 docfuncs ssdocfuncs = {
     apactivatewindow, apupdatewindow, nullptr, nullptr, nullptr, nullptr, apclosewindow, nullptr,
-    nullptr,          nullptr,        nullptr, nullptr, nullptr, apmenuchoice, menuupdate, nullptr,
+    apmmove,          apmdown,        apmup,   apcharkey, apmovekey, apmenuchoice, menuupdate, nullptr,
 };

@@ -26,3 +26,9 @@ void *chgetgrafelt(s16 part) {
     return part == 0 ? g_grafelt[0] : part == 4 ? g_grafelt[1] : part == 6 ? g_grafelt[2] : nullptr;
 }
 void chgrlabels(graf *) { NOTE(chgrlabels); }
+
+// Until the object tools land the object layer takes no mouse or key event.
+u16 chmdown(sswin *, coor, u16) { return 0; }
+u16 chmmove(sswin *, coor, u16) { return 0; }
+u16 chmup(sswin *, coor, u16) { return 0; }
+u16 chmovekey(sswin *, s16, u16) { return 0; }

@@ -62,9 +62,6 @@ u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u1
     out->size = 6;
     return 1;
 }
-void initedit(sswin *, u16 f) { NOTEA(initedit, n(f)); }
-void sseditblk(u16 a, u16 b) { NOTEA(sseditblk, n(a) + "," + n(b)); }
-void sseditchar(sswin *, u16 ch, u16 mods, u16 move) { NOTEA(sseditchar, n(ch) + "," + n(mods) + "," + n(move)); }
 namespace {
 std::function<u16(u8 *, s16)> g_select;
 }
