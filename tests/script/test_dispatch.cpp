@@ -130,7 +130,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, EDITBAR, "06 02 01", "", 0},
         {SCRIPT, 0, "06 00", "scsetscroll()", 0},
         {HELP, 0, "06 00", "", 0},
-        {SHEET, 0, "07", "initedit(1);sssetscrollbar();sseditblk(1,0)", 1},  // clear: the selection moves
+        {SHEET, 0, "07", "sssetscrollbar()", 1},  // clear: the selection moves
         {SHEET, EDITBAR, "07", "", 1},
         {SCRIPT, 0, "07", "scsetscroll()", 1},
         {HELP, 0, "07", "", 0},
