@@ -151,8 +151,7 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
     ed.flags = u16(ed.flags | EDIT_FLAG);
     ed.maxlength = EDIT_MAXLEN;
     w->editfield.frame.fillback = (w->editfield.frame.fillback & 0x00FFFFFFu) | (u32(EDIT_BORDERSTYLE) << 24);
-    w->rows.firstscrolled = w->view[8];
-    w->cols.firstscrolled = w->view[9];
+    ssscrollrange(ws);
     refit_window(w);
     psswin = w;
     www = ws;
@@ -161,6 +160,7 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
 }
 
 docfuncs ssdocfuncs = {
-    apactivatewindow, apupdatewindow, nullptr, nullptr, nullptr, nullptr, apclosewindow, nullptr,
-    apmmove,          apmdown,        apmup,   apcharkey, apmovekey, apmenuchoice, menuupdate, nullptr,
+    apactivatewindow, apupdatewindow, apscrolwindow, apsizewindow, apmovewindow, apzoomwindow,
+    apclosewindow,    apscrolbar,     apmmove,       apmdown,      apmup,        apcharkey,
+    apmovekey,        apmenuchoice,   menuupdate,    apidle,
 };

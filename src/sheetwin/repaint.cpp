@@ -247,7 +247,10 @@ void paint_pntflags(sswin *w) {
     curw = w;
     const u16 f = ws->pntflags;
     if (f & u16(~0x180)) sslayout(w, f);
-    if (f & 0x100) sssetscrollbar(w);
+    if (f & 0x100) {
+        ssscrollrange(ws);
+        sssetscrollbar(w);
+    }
     // The cursor frame is inverted pixels: hidden while cells are painted.
     const u16 frame = w->framecount;
     if (frame) sssetinvert(w, 0);

@@ -18,7 +18,6 @@ STANDIN_LOG(sheetwin)
 sswin *psswin = nullptr;
 u16 painton = 1;
 u16 sspntflags = 0;
-u16 time_to_save = 0;
 
 namespace {
 bool g_makepicture = false;
@@ -31,7 +30,6 @@ void standin_sheetwin_reset() {
     psswin = nullptr;
     painton = 1;
     sspntflags = 0;
-    time_to_save = 0;
     g_makepicture = false;
 }
 
@@ -51,7 +49,6 @@ void set_mkblks(blk *b) {
     }
     NOTEA(set_mkblks, cells);
 }
-void sssetscrollbar(sswin *) { NOTE(sssetscrollbar); }
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
     NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
                              n(long(positions)) + "," + n(atzoom) + (clippictws ? ",chart" : ""));
@@ -71,12 +68,5 @@ u16 ssslct(u8 *a, s16 kind) {
     return g_select ? g_select(a, kind) : 1;
 }
 u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
-u16 ssrcsize(u8 *a) { NOTEA(ssrcsize, standin_hex(a)); return 1; }
-void checksave() { NOTE(checksave); }
-void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 
-// No worksheet window yet: its bars have nothing to scale.
-u16 sswin_scroll_view(wind *, u16, sbsheet *) { return 0; }
-
-void scrollsswin(sswin *, s16 code) { NOTEA(scrollsswin, n(code)); }
 u16 ssprintwindow(wsrec *, s16 code) { NOTEA(ssprintwindow, n(code)); return 1; }

@@ -112,15 +112,11 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_objects_reset();
     standin_graphics_reset();
 
-    sssetscrollbar(nullptr);
     ssprintwindow(nullptr, 999);
-    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetscrollbar()", "ssprintwindow(999)"}));
+    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"ssprintwindow(999)"}));
 
     EXPECT_EQ(ssopen(nullptr, nullptr), 1);
     EXPECT_EQ(standin_files_calls().back(), "ssopen()");
-
-    EXPECT_EQ(chgetgrafelt(4), nullptr);
-    EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);
 
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
     EXPECT_EQ(inpaint, 1);

@@ -388,55 +388,61 @@ TEST_F(WinEdit, DragExtendsAndScrolls) {
 }
 
 TEST_F(WinEdit, SizeDrags) {
-    // A column boundary: the width command for the column, in twips.
-    const axisent &b = col(1);
+    // A column boundary: the width command for the column, in twips, and
+    // the column takes it.
     const s16 y = coor_v(cell(-1, 0));
-    apmdown(&w->w, mkcoor(b.last, y), 0);
+    const s16 bx = col(1).last, px = fetch_colsize(w, 1);
+    apmdown(&w->w, mkcoor(bx, y), 0);
     EXPECT_EQ(curcursor, 4);
-    apmmove(&w->w, mkcoor(s16(b.last + 20), y), 64);
-    apmup(&w->w, mkcoor(s16(b.last + 20), y), 0);
-    const s16 px = fetch_colsize(w, 1);
-    const std::string want = "width range B1, " + std::to_string(ssd2t(w->w.port.zdpix, px + 20)) + "|";
-    EXPECT_EQ(lines(), want);
+    apmmove(&w->w, mkcoor(s16(bx + 20), y), 64);
+    apmup(&w->w, mkcoor(s16(bx + 20), y), 0);
+    const s32 tw = ssd2t(w->w.port.zdpix, px + 20);
+    EXPECT_EQ(lines(), "width range B1, " + std::to_string(tw) + "|");
+    EXPECT_EQ(ssrctwips(ws->colsz, 1), tw);
+    EXPECT_TRUE(ws->modified);
     // Below zero: 0, the column is hidden.
-    apmdown(&w->w, mkcoor(b.last, y), 0);
-    apmup(&w->w, mkcoor(s16(b.last - 500), y), 0);
+    const s16 bx2 = col(1).last;
+    apmdown(&w->w, mkcoor(bx2, y), 0);
+    apmup(&w->w, mkcoor(s16(bx2 - 500), y), 0);
     EXPECT_EQ(lines(), "width range B1, 0|");
+    EXPECT_EQ(ssrctwips(ws->colsz, 1), 0);
+    colwidths({{-1, 780}, {LASTRC, 1480}});
     // With B:D selected as whole columns, a boundary among them sets all
     // three; one outside them adds a second command.
     click(cell(-1, 1));
     click(cell(-1, 3), 2);
     lines();
     ASSERT_EQ(sel(), (Sel{{1, 0, 32767, 1, 3}}));
-    const axisent &c = col(2);
-    apmdown(&w->w, mkcoor(c.last, y), 0);
-    apmup(&w->w, mkcoor(c.last, y), 0);
-    const std::string same = std::to_string(ssd2t(w->w.port.zdpix, fetch_colsize(w, 2)));
-    EXPECT_EQ(lines(), "width range B1..D32768, " + same + "|");
-    const axisent &f = col(5);
-    apmdown(&w->w, mkcoor(f.last, y), 0);
-    apmup(&w->w, mkcoor(f.last, y), 0);
-    const std::string fw = std::to_string(ssd2t(w->w.port.zdpix, fetch_colsize(w, 5)));
+    const s16 cx = col(2).last, cpx = fetch_colsize(w, 2);
+    apmdown(&w->w, mkcoor(cx, y), 0);
+    apmup(&w->w, mkcoor(s16(cx + 10), y), 0);
+    const s32 cw = ssd2t(w->w.port.zdpix, cpx + 10);
+    EXPECT_EQ(lines(), "width range B1..D32768, " + std::to_string(cw) + "|");
+    for (s16 k = 1; k <= 3; k++) EXPECT_EQ(ssrctwips(ws->colsz, k), cw) << k;
+    const s16 fx = col(5).last, fpx = fetch_colsize(w, 5);
+    apmdown(&w->w, mkcoor(fx, y), 0);
+    apmup(&w->w, mkcoor(s16(fx + 4), y), 0);
+    const std::string fw = std::to_string(ssd2t(w->w.port.zdpix, fpx + 4));
     EXPECT_EQ(lines(), "width range B1..D32768, " + fw + "|width range F1, " + fw + "|");
     // A row boundary.
     ssmovecursor(w, 0xF83B, 0, 0, 0, 0);
     lines();
-    const axisent &r = row(2);
+    const s16 ry = row(2).last, rpx = fetch_rowsize(w, 2);
     const s16 x = coor_h(cell(0, -1));
-    apmdown(&w->w, mkcoor(x, r.last), 0);
+    apmdown(&w->w, mkcoor(x, ry), 0);
     EXPECT_EQ(curcursor, 3);
-    apmup(&w->w, mkcoor(x, s16(r.last + 5)), 0);
-    EXPECT_EQ(lines(), "height range A3, " + std::to_string(ssd2t(w->w.port.zdpiy, fetch_rowsize(w, 2) + 5)) + "|");
+    apmup(&w->w, mkcoor(x, s16(ry + 5)), 0);
+    EXPECT_EQ(lines(), "height range A3, " + std::to_string(ssd2t(w->w.port.zdpiy, rpx + 5)) + "|");
 }
 
 TEST_F(WinEdit, HiddenColumnsAndTheHeadingColumn) {
     // Column C hidden: the boundary right of B pulls C open.
     colwidths({{-1, 780}, {1, 1480}, {2, 0}, {LASTRC, 1480}});
-    const axisent &b = col(1);
+    const s16 bx = col(1).last;
     const s16 y = coor_v(cell(-1, 0));
-    apmdown(&w->w, mkcoor(b.last, y), 0);
+    apmdown(&w->w, mkcoor(bx, y), 0);
     EXPECT_EQ(wdcol, 2);
-    apmup(&w->w, mkcoor(s16(b.last + 30), y), 0);
+    apmup(&w->w, mkcoor(s16(bx + 30), y), 0);
     EXPECT_EQ(lines(), "width range C1, " + std::to_string(ssd2t(w->w.port.zdpix, 30)) + "|");
     // The row-number column at width 0: a press within 3 pixels of the
     // area's left edge drags it.
@@ -451,10 +457,10 @@ TEST_F(WinEdit, HiddenColumnsAndTheHeadingColumn) {
     colwidths({{-1, 780}, {LASTRC, 1480}});
     w->view[VIEW_FLAGS] = s16(w->view[VIEW_FLAGS] | VF_NOHEADINGS);
     relayout();
-    const axisent &b2 = col(1);
-    apmdown(&w->w, mkcoor(b2.last, s16(w->rows.first + 2)), 0);
+    const s16 b2 = col(1).last;
+    apmdown(&w->w, mkcoor(b2, s16(w->rows.first + 2)), 0);
     EXPECT_EQ(curcursor, 1);
-    apmup(&w->w, mkcoor(b2.last, s16(w->rows.first + 2)), 0);
+    apmup(&w->w, mkcoor(b2, s16(w->rows.first + 2)), 0);
     EXPECT_EQ(lines(), "");
 }
 
