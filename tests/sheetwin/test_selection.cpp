@@ -12,7 +12,11 @@
 
 #include "engine/formula_util.h"
 #include "engine/region.h"
+#include "lib/cmdfile.h"
 #include "lib/messages.h"
+#include "lib/vxprintf.h"
+#include "objects/objects.h"
+#include "script/compline.h"
 #include "lib/ustr.h"
 #include "script/scwin.h"
 #include "shell/wind.h"
@@ -336,6 +340,60 @@ TEST_F(Cursor, LearnLines) {
     for (size_t p = all.find('|'); p != std::string::npos; p = all.find('|', p + 1)) n++;
     EXPECT_EQ(n, 2000u);
     EXPECT_NE(all.find("select add blocks D2000|"), std::string::npos);
+}
+
+// The command lines the window writes compile to the commands they stand
+// for: select lines to the select table's bytes (group 8, the replace byte,
+// the sub-command), entries to put (group 23), size lines to group 25.
+TEST_F(Cursor, RecordedLinesCompileToTheirCommands) {
+    auto bytes = [](const std::string &line) {
+        const u16 n = compcmdline(line.c_str());
+        std::string out;
+        char b[4];
+        for (u16 i = 0; i < n; i++) {
+            snprintf(b, sizeof b, "%02X", cmdbuf[i]);
+            out += std::string(i ? " " : "") + b;
+        }
+        return n ? out : "error " + std::to_string(p_err);
+    };
+    learnwind = reinterpret_cast<scwin *>(w);
+    pwin = &w->w;
+    chart obj{};
+    obj.id = 5;
+    mkblk m{};
+    mk_set_object(&m, &obj);
+    ssaddmkblk(&w->sel, &m);
+    mk_set_chartpart(&m, &obj, 4, 2);
+    ssaddmkblk(&w->sel, &m);
+    addblk(w, blk{6, 6, 0, LASTRC}, 9);
+    sslearnselection();
+    std::string all = lines();
+    std::vector<std::string> got;
+    for (size_t a = 0, b; (b = all.find('|', a)) != std::string::npos; a = b + 1) got.push_back(all.substr(a, b - a));
+    ASSERT_EQ(got.size(), 4u) << all;
+    EXPECT_EQ(bytes(got[0]).substr(0, 11), "08 01 01 01");  // select blocks A1
+    EXPECT_EQ(bytes(got[1]), "08 00 0B 85");                // select add object 5
+    EXPECT_EQ(bytes(got[2]), "08 00 0B 85");                // a chart part: its chart
+    EXPECT_EQ(bytes(got[3]), "08 00 06 09");                // the whole sheet
+    ssunselect(w);
+    sslearnselection();
+    EXPECT_EQ(bytes(lines().substr(0, 14)), "08 01 07");
+    // Entries, the delete key and the size lines.
+    char line[600];
+    VX_sprintf(line, sizeof line, cgetmess(1034), "a\"\"b", "A2");
+    EXPECT_EQ(bytes(line).substr(0, 2), "17") << line;
+    VX_sprintf(line, sizeof line, cgetmess(1035), "-1.5e3", "B7");
+    EXPECT_EQ(bytes(line).substr(0, 2), "17") << line;
+    EXPECT_EQ(bytes(cgetmess(1261)), "07 00");
+    for (u16 t : {1091, 1092}) {
+        VX_sprintf(line, sizeof line, "%s %d", std::string(cgetmess(s16(t))).c_str(), 500);
+        EXPECT_EQ(bytes(line).substr(0, 8), t == 1091 ? "19 01 00" : "19 00 00") << line;
+    }
+    for (u16 t : {1094, 1095}) {
+        const std::string word = cgetmess(s16(t));
+        VX_sprintf(line, sizeof line, cgetmess(1093), word.c_str(), "B1..D32768", 500);
+        EXPECT_EQ(bytes(line).substr(0, 8), t == 1094 ? "19 01 02" : "19 00 02") << line;
+    }
 }
 
 }  // namespace
