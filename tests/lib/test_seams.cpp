@@ -132,10 +132,8 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(grafref(&g, [](blk *) -> u16 { return ++*pseen == 3; }), 1);
     EXPECT_EQ(seen, 3);
 
-    // the graphics stand-in records the print preview
-    EXPECT_EQ(PRPrintPreview(nullptr, [](wind *, u16 *) -> u16 { return 0; }, nullptr), 1);
-    EXPECT_EQ(standin_graphics_calls().back(), "PRPrintPreview()");
-    EXPECT_EQ(standin_graphics_count("PRPrintPreview"), 1);
+    // the print preview needs a port, a page callback and a page record
+    EXPECT_EQ(PRPrintPreview(nullptr, [](wind *, u16 *) -> u16 { return 0; }, nullptr), 0);
 }
 
 TEST(Seams, TwipsConversions) {

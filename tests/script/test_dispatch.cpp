@@ -136,7 +136,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {HELP, 0, "07", "", 0},
         {SHEET, SELECTION, "08 01 04", "ssslct(0,01 04)", 1},
         {SCRIPT, 0, "08 00 09 00 01 61", "ssslct(7,00 09 00 01 61)", 1},
-        {SHEET, SELECTION, "09 01 06", "", 1},  // the real select-graphics command
+        {SHEET, SELECTION, "09 01 06", "", 1},  // drops the selection to the cursor first
         {SCRIPT, 0, "09 01 06", "", 0},
         {SHEET, 0, "0A", "", 0},
         {NONE, 0, "0C", "", 0},
