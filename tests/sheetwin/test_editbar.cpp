@@ -22,6 +22,7 @@
 #include "shell/window.h"
 #include "sheetwin/sheetwin.h"
 #include "sheetwin/swinternal.h"
+#include "standin/script.h"
 #include "support/window_util.h"
 
 namespace {
@@ -72,6 +73,12 @@ protected:
         XFreePixmap(display, pm);
         FormulaTest::TearDown();
         gx::close();
+    }
+    // A script window as the learn window; the sheet window stays in front.
+    scwin *learnwindow() {
+        scwin *s = standin_scwin_make(ws, 0);
+        pwin = &w->w;
+        return s;
     }
     void relayout() { sslayout(w, LAYOUT_FULL); }
     // The traced lines since the last call ("beep" for a beep), "|" after each.
@@ -217,7 +224,7 @@ TEST_F(WinEdit, RefusedEntries) {
     key(27);
     // A formula too long to record is entered; 1076 with a learn window.
     reset_errors();
-    learnwind = reinterpret_cast<scwin *>(w);
+    learnwind = learnwindow();
     std::string f = "=1";
     for (int i = 0; i < 7; i++) f += "+1.0000000000000000000000000000000000000";
     ASSERT_GT(f.size(), 255u);

@@ -78,6 +78,12 @@ protected:
         std::ofstream(path, std::ios::trunc);
         return out;
     }
+    // A script window as the learn window; the sheet window stays in front.
+    scwin *learnwindow() {
+        scwin *s = standin_scwin_make(ws, 0);
+        pwin = &w->w;
+        return s;
+    }
     void relayout() { sslayout(w, LAYOUT_FULL); }
 };
 
@@ -311,13 +317,12 @@ TEST_F(Cursor, FindMaxExtendsTheWalkerBlock) {
 }
 
 TEST_F(Cursor, LearnLines) {
-    learnwind = reinterpret_cast<scwin *>(w);  // any window: only its presence counts
     pwin = &w->w;
     // Nothing recorded without a learn window.
     learnwind = nullptr;
     sslearnselection();
     EXPECT_EQ(lines(), "");
-    learnwind = reinterpret_cast<scwin *>(w);
+    learnwind = learnwindow();
     sslearnselection();
     EXPECT_EQ(lines(), "select blocks A1|");
     addblk(w, blk{1, 3, 1, 2});
@@ -356,7 +361,7 @@ TEST_F(Cursor, RecordedLinesCompileToTheirCommands) {
         }
         return n ? out : "error " + std::to_string(p_err);
     };
-    learnwind = reinterpret_cast<scwin *>(w);
+    learnwind = learnwindow();
     pwin = &w->w;
     chart obj{};
     obj.id = 5;
