@@ -32,14 +32,11 @@ protected:
     sswin *w = nullptr;
     Pixmap pm = 0;
     const int W = 900, H = 600;
-    char path[32] = "/tmp/vxedittrace.XXXXXX";
+    tracelog trace;
     void SetUp() override {
         ASSERT_TRUE(gx::open());
         FormulaTest::SetUp();
-        int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        setenv("VORLEX_TRACE", path, 1);
+        ASSERT_TRUE(trace.ok);
         pm = XCreatePixmap(display, rootwin, unsigned(W), unsigned(H), unsigned(displayplane));
         w = sheetwindow(ws, 1);
         w->w.port.drawable = pm;
@@ -63,8 +60,6 @@ protected:
         lines();
     }
     void TearDown() override {
-        unsetenv("VORLEX_TRACE");
-        unlink(path);
         learnwind = nullptr;
         pwin = nullptr;
         psswin = nullptr;
@@ -81,16 +76,8 @@ protected:
         return s;
     }
     void relayout() { sslayout(w, LAYOUT_FULL); }
-    // The traced lines since the last call ("beep" for a beep), "|" after each.
-    std::string lines() {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        std::string out, l;
-        while (std::getline(s, l)) out += (l.rfind("command\t", 0) == 0 ? l.substr(8) : l) + "|";
-        std::ofstream(path, std::ios::trunc);
-        return out;
-    }
+    // The traced lines since the last call ("beep" for a beep).
+    std::string lines() { return trace.lines(true); }
     void type(const std::string &t) {
         for (char c : t) apcharkey(&w->w, u8(c), 0);
     }
@@ -116,24 +103,16 @@ protected:
         apmdown(&w->w, p, mods);
         apmup(&w->w, p, mods);
     }
-    std::vector<std::vector<int>> sel() {
-        std::vector<std::vector<int>> out;
-        for (mkblk *m = &w->sel; m; m = m->next) out.push_back({m->kind, m->b.r1, m->b.r2, m->b.c1, m->b.c2});
-        return out;
+    std::vector<std::vector<int>> sel() { return selection(w); }
+    axisent col(s16 index) {
+        axisent e = laidout(w->cols, index);
+        EXPECT_NE(e.index, -2) << "column " << index << " not laid out";
+        return e;
     }
-    const axisent &col(s16 index) {
-        for (u16 i = 0; i < w->cols.count; i++)
-            if (w->cols.ents[i].index == index) return w->cols.ents[i];
-        static axisent none{};
-        ADD_FAILURE() << "column " << index << " not laid out";
-        return none;
-    }
-    const axisent &row(s16 index) {
-        for (u16 i = 0; i < w->rows.count; i++)
-            if (w->rows.ents[i].index == index) return w->rows.ents[i];
-        static axisent none{};
-        ADD_FAILURE() << "row " << index << " not laid out";
-        return none;
+    axisent row(s16 index) {
+        axisent e = laidout(w->rows, index);
+        EXPECT_NE(e.index, -2) << "row " << index << " not laid out";
+        return e;
     }
     void colwidths(std::vector<sizerun> r) {
         vxfree(ws->colsz);

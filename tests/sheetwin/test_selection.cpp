@@ -31,13 +31,10 @@ using Q = std::vector<std::vector<int>>;
 class Cursor : public FormulaTest {
 protected:
     sswin *w = nullptr;
-    char path[32] = "/tmp/vxseltrace.XXXXXX";
+    tracelog trace;
     void SetUp() override {
         FormulaTest::SetUp();
-        int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        setenv("VORLEX_TRACE", path, 1);
+        ASSERT_TRUE(trace.ok);
         w = sheetwindow(ws);
         psswin = w;
         www = ws;
@@ -48,36 +45,19 @@ protected:
         ssmoveflush = [](sswin *) {};
     }
     void TearDown() override {
-        unsetenv("VORLEX_TRACE");
-        unlink(path);
         learnwind = nullptr;
         pwin = nullptr;
         psswin = nullptr;
         ssfree_window(w);
         FormulaTest::TearDown();
     }
-    // The selection as {kind, r1, r2, c1, c2}, head first.
-    std::vector<std::vector<int>> sel() {
-        std::vector<std::vector<int>> out;
-        for (mkblk *m = &w->sel; m; m = m->next) out.push_back({m->kind, m->b.r1, m->b.r2, m->b.c1, m->b.c2});
-        return out;
-    }
+    std::vector<std::vector<int>> sel() { return selection(w); }
     Q take() {
         Q q = queued(ws);
         free_pntflags(ws);
         return q;
     }
-    // The command lines traced since the last call, "|" after each.
-    std::string lines() {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        std::string out, l;
-        while (std::getline(s, l))
-            if (l.rfind("command\t", 0) == 0) out += l.substr(8) + "|";
-        std::ofstream(path, std::ios::trunc);
-        return out;
-    }
+    std::string lines() { return trace.lines(); }
     // A script window as the learn window; the sheet window stays in front.
     scwin *learnwindow() {
         scwin *s = standin_scwin_make(ws, 0);
