@@ -356,8 +356,6 @@ u16 ssdocopy(wsrec *src, s16 row, s16 col, wsrec *dst, s16 type) {
 
 // ---- Accessors for charts and text blocks -----------------------------------
 
-s32 printpagenr;
-
 void ssputpage(lstr text, s32 page) {
     uchar buf[LSTR_BUF];
     char num[24];

@@ -53,7 +53,5 @@ u16 grgettext(const blk *b, s16 roff, s16 coff, lstr out, grstyle *style);
 // Replaces every &P (either case) in the text by the page number, cutting
 // at 255 characters.
 void ssputpage(lstr text, s32 page);
-// The page being printed, 0 when none (set by sheet printing).
-extern s32 printpagenr;
 
 void cells_reset();

@@ -299,8 +299,22 @@ u16 setrcbrks(szrun **table, s16 *count, const sizerun *runs, s16 nruns, s16 gri
               s16 areafirst, s16 arealast, s16 firstnontitle, const s16 *manual, s16 nmanual);
 // The resolution of the sheet's page record (72 without a printer block).
 s16 sspageres(const wsrec *ws);
-// Prints or measures the sheet through a temporary window (999 measures).
+// Prints or measures the sheet through a temporary window: 0 print with the
+// print dialog, 1 without, 3 preview, any other code measures. 0 when the
+// window cannot be made.
 u16 ssprintwindow(wsrec *ws, s16 code);
+// The page callback of the print run, preview and pictures: lays out the
+// requested page (the last one when the request lies beyond it; the page
+// laid out comes back in *pageno) and paints it; 1 when more pages follow.
+u16 sspagefct(wind *window, s32 *pageno);
+// Trims a page's axis after its layout: a last entry cut by the page's edge
+// goes to the next page unless it is the only one.
+void fixlist(axisrec *axis);
+// Queries the printer and lays out page 1, leaving the measured page length,
+// width and grid widths in the sheet; 0 when the printer cannot be queried.
+u16 ssgetprinterinfo(sswin *w);
+// The page number shown in headers and footers; 0 when none is painted.
+extern s32 printpagenr;
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom);
 // Lays the window out again after a scroll (flags 1 first row given, 2 last
 // full row given, 8 and 16 the same for columns), copies the pixels that

@@ -19,18 +19,11 @@ sswin *psswin = nullptr;
 u16 painton = 1;
 u16 sspntflags = 0;
 
-namespace {
-bool g_makepicture = false;
-}  // namespace
-
-void standin_sheetwin_makepicture(bool ok) { g_makepicture = ok; }
-
 void standin_sheetwin_reset() {
     g_calls.clear();
     psswin = nullptr;
     painton = 1;
     sspntflags = 0;
-    g_makepicture = false;
 }
 
 // The marked cells of the block in the current window's sheet lose their
@@ -49,16 +42,6 @@ void set_mkblks(blk *b) {
     }
     NOTEA(set_mkblks, cells);
 }
-u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom) {
-    NOTEA(ssmakepicture, n(long(rows)) + "," + n(long(cols)) + "," + n(ws ? ws->view[VIEW_FLAGS] : -1) + "," +
-                             n(long(positions)) + "," + n(atzoom) + (clippictws ? ",chart" : ""));
-    if (!g_makepicture || !out) return 0;
-    out->data = erralloc(u32(sizeof(pictdata)));  // a body without an image
-    if (!out->data) return 0;
-    out->kind = PICT_PIXELS;
-    out->size = 6;
-    return 1;
-}
 namespace {
 std::function<u16(u8 *, s16)> g_select;
 }
@@ -67,6 +50,3 @@ u16 ssslct(u8 *a, s16 kind) {
     NOTEA(ssslct, n(kind) + "," + standin_hex(a));
     return g_select ? g_select(a, kind) : 1;
 }
-u16 ssprint(u8 *a) { NOTEA(ssprint, standin_hex(a)); return 1; }
-
-u16 ssprintwindow(wsrec *, s16 code) { NOTEA(ssprintwindow, n(code)); return 1; }

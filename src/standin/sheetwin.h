@@ -11,5 +11,3 @@ int standin_sheetwin_count(const std::string &name);
 // it); without one it does nothing and answers 1. Kept by the reset.
 void standin_sheetwin_select_hook(std::function<unsigned short(unsigned char *, short)> fn);
 void standin_sheetwin_reset();
-// ssmakepicture answers a picture (true) or fails (false, the default).
-void standin_sheetwin_makepicture(bool ok);

@@ -21,8 +21,7 @@
 #include "lstr_util.h"
 #include "objects/objects.h"
 #include "standin/files.h"
-#include "standin/objects.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "standin/sheetwin.h"
 #include "shell/event.h"
 #include "standin/controls.h"
@@ -50,12 +49,11 @@ protected:
     void reset() {
         engine_reset();
         script_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         standin_shell_reset();
         reset_event_state();
         standin_sheetwin_reset();
         selection_reset();
-        standin_objects_reset();
         objects_reset();
         chinit();
         standin_files_reset();

@@ -194,7 +194,6 @@ TEST_F(WinClipboard, TextOfTheCellsRowByRow) {
     select(blk{0, LASTRC, 0, 1});
     ASSERT_EQ(copy(), 1);
     EXPECT_EQ(sysclip::text(), "r0c0\tr0c1\rr1c0\tr1c1\r\tr2c1\r");
-    EXPECT_EQ(standin_sheetwin_count("ssmakepicture"), 0);
 }
 
 TEST_F(WinClipboard, StoppedOrShortTextPutsNothing) {
@@ -227,24 +226,15 @@ TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
     line.next = &pie;
     pie.next = &group;
     ws->objs = &line;
-    standin_sheetwin_makepicture(true);
-    struct {
-        chart *obj;
-        bool ischart;
-    } cases[] = {{&line, false}, {&pie, true}, {&group, true}};
-    for (auto &k : cases) {
-        SCOPED_TRACE(k.obj->chkind);
-        int pictures = standin_sheetwin_count("ssmakepicture");
+    for (chart *obj : {&line, &pie, &group}) {
+        SCOPED_TRACE(obj->chkind);
         free_mkblks(&psswin->sel);
-        mk_set_object(&psswin->sel, k.obj);
+        mk_set_object(&psswin->sel, obj);
         ASSERT_EQ(copy(), 1);
         EXPECT_EQ(clip_mkblk.kind, MK_OBJECT);
         EXPECT_EQ(clipws->view[VIEW_FLAGS] & 0x28E5, 0x28E5);
         EXPECT_EQ(drpattern(clipws->pgframe.fill), 0);
         EXPECT_EQ(clipws->pgframe.fillback >> 24, 0u);
-        ASSERT_EQ(standin_sheetwin_count("ssmakepicture"), pictures + 1);
-        const std::string &call = standin_sheetwin_calls().back();
-        EXPECT_EQ(call.find(",chart") != std::string::npos, k.ischart) << call;
         EXPECT_EQ(clippictws, nullptr);  // cleared after the hand-over
     }
     free_mkblks(&psswin->sel);

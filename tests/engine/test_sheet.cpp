@@ -261,8 +261,8 @@ TEST_F(SheetTest, ModifiedStateFoldsFieldsAndEveryScriptWindow) {
     // A changed script window of the sheet that is not the current (front)
     // script window still counts.
     ws->modified = 0;
-    standin_scwin_make(ws, 1);
-    standin_scwin_make(other, 0);  // in front
+    scwin_fake(ws, 1);
+    scwin_fake(other, 0);  // in front
     EXPECT_TRUE(sssetmodified(ws));
     EXPECT_FALSE(sssetmodified(other));
 }
@@ -329,14 +329,14 @@ TEST_F(SheetTest, FindWindowAndCurrentSheetWindow) {
     wsrec *ws = sheet("S");
     sswin *w = newwin(ws, 0);
     w->w.title = stralloc(L("Sales Report"));
-    standin_scwin_make(nullptr, 0);  // a script window in front
+    scwin_fake(nullptr, 0);  // a script window in front
     EXPECT_EQ(find_window(L("sales report")), &w->w);
     EXPECT_EQ(find_window(L("Sales")), nullptr);
     www = nullptr;
     sssetpsswin();
     EXPECT_EQ(psswin, w);
     EXPECT_EQ(www, ws);
-    standin_script_reset();  // unlinks the script window
+    scwin_fakes_free();  // unlinks the script window
     if_free(&w->w.title);
     pwin = nullptr;
     ssfree_window(w);
@@ -449,11 +449,11 @@ namespace {
 
 // A stand-in's log keeps the latest calls, not every call of a long run.
 TEST_F(EngineTest, StandinLogsStayBounded) {
-    for (int i = 0; i < 100000; i++) ssprintwindow(nullptr, s16(i & 0x7FFF));
+    for (int i = 0; i < 100000; i++) ssslct(nullptr, s16(i & 0x7FFF));
     const auto &calls = standin_sheetwin_calls();
     EXPECT_LE(calls.size(), 2u * STANDIN_KEEP);
     EXPECT_GE(calls.size(), size_t(STANDIN_KEEP));
-    EXPECT_EQ(calls.back(), "ssprintwindow(" + std::to_string(99999 & 0x7FFF) + ")");
+    EXPECT_EQ(calls.back().rfind("ssslct(" + std::to_string(99999 & 0x7FFF) + ",", 0), 0u);
 }
 
 }  // namespace

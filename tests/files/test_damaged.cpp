@@ -56,8 +56,8 @@ TEST_F(OldFileTest, FirstVersionFileReadsAsTheCurrentForm) {
     ASSERT_EQ(ws->page.pgsize, 4);
     EXPECT_EQ(memcmp(ws->page.pgdata, "data", 4), 0);
     EXPECT_EQ(ws->ordstale, 1);
-    // The automatic breaks were recomputed: the measuring pass was asked for.
-    EXPECT_EQ(standin_sheetwin_count("ssprintwindow"), 1);
+    // The automatic breaks were recomputed: the measuring pass ran.
+    EXPECT_GT(ws->prmeasure[0], 0);
     // Saved again, it is a current file.
     ASSERT_TRUE(save(ws, path("new.vxs")));
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(readbytes(path("new.vxs")).data()), 12), "VRLXVXSS0110");

@@ -26,8 +26,7 @@
 #include "script/script.h"
 #include "shell/appinit.h"
 #include "shell/page.h"
-#include "standin/objects.h"
-#include "standin/script.h"
+#include "script/scwin.h"
 #include "standin/shell.h"
 
 namespace {
@@ -57,8 +56,7 @@ protected:
         dates_reset();
         reset_errors();
         script_reset();
-        standin_script_reset();
-        standin_objects_reset();
+        scwin_reset();
         objects_reset();
         standin_shell_reset();
     }

@@ -14,7 +14,6 @@
 #include "standin/controls.h"
 #include "standin/files.h"
 #include "standin/graphics.h"
-#include "standin/objects.h"
 #include "standin/sheetwin.h"
 
 namespace {
@@ -109,11 +108,11 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_controls_reset();
     standin_sheetwin_reset();
     standin_files_reset();
-    standin_objects_reset();
     standin_graphics_reset();
 
-    ssprintwindow(nullptr, 999);
-    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"ssprintwindow(999)"}));
+    ssslct(nullptr, 7);
+    EXPECT_EQ(standin_sheetwin_calls().size(), 1u);
+    EXPECT_EQ(standin_sheetwin_calls().back().rfind("ssslct(7,", 0), 0u);
 
     EXPECT_EQ(ssopen(nullptr, nullptr), 1);
     EXPECT_EQ(standin_files_calls().back(), "ssopen()");

@@ -22,7 +22,6 @@
 #include "shell/window.h"
 #include "sheetwin/sheetwin.h"
 #include "sheetwin/swinternal.h"
-#include "standin/script.h"
 #include "support/window_util.h"
 
 namespace {
@@ -69,11 +68,12 @@ protected:
         FormulaTest::TearDown();
         gx::close();
     }
-    // A script window as the learn window; the sheet window stays in front.
+    // Learn mode on: a learn window whose kind makes it take no text (the
+    // lines are read from the trace); the sheet window stays in front.
+    scwin learner{};
     scwin *learnwindow() {
-        scwin *s = standin_scwin_make(ws, 0);
         pwin = &w->w;
-        return s;
+        return &learner;
     }
     void relayout() { sslayout(w, LAYOUT_FULL); }
     // The traced lines since the last call ("beep" for a beep).

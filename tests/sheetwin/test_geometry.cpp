@@ -217,6 +217,7 @@ TEST_F(Geometry, ManualBreaksSortEachHalf) {
     ws->brks[1] = szrun{0xFFFE, 3};
     ws->brks[2] = szrun{5, 0xFFFE};
     ws->nbrks = 3;
+    ws->prmeasure[0] = ws->prmeasure[1] = 0;
     sssetrcbrks(ws);
     std::vector<s16> r, c;
     for (s16 i = 0; i < 3; i++) {
@@ -225,7 +226,9 @@ TEST_F(Geometry, ManualBreaksSortEachHalf) {
     }
     EXPECT_EQ(r, (std::vector<s16>{-2, 5, 10}));
     EXPECT_EQ(c, (std::vector<s16>{-2, -2, 3}));
-    EXPECT_EQ(standin_sheetwin_count("ssprintwindow"), 1);  // resolution 72: measured
+    // Measured: the default Letter page at 72 dpi, less margins and headings.
+    EXPECT_GT(ws->prmeasure[0], 500);
+    EXPECT_GT(ws->prmeasure[1], 400);
 }
 
 struct brkcase {

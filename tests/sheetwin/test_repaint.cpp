@@ -99,13 +99,14 @@ TEST_F(Repaint, FlushPaintsEveryWindowAndEmptiesEveryQueue) {
     wsrec *other = sheet("Other");
     sswin *w = sheetwindow(ws);
     sslinkwindow(w);
+    ws->prmeasure[0] = 0;
     ssinvalidate(ws, 0, 0, 0, 0, 0x201, 0x107);
     ssinvalidate(other, 3, 3, 3, 3, 0, 0x107);
     ssupdatews(0);
     EXPECT_TRUE(queued(ws).empty());
     EXPECT_TRUE(queued(other).empty());
     EXPECT_EQ(ws->pntflags, 0);
-    EXPECT_EQ(standin_sheetwin_count("ssprintwindow"), 1);  // 0x200: the breaks were recomputed
+    EXPECT_GT(ws->prmeasure[0], 0);  // 0x200: the breaks were recomputed, the page measured
     ssfree_window(w);
     EXPECT_EQ(firstss, nullptr);
 }

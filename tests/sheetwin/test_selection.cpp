@@ -21,7 +21,7 @@
 #include "script/scwin.h"
 #include "shell/wind.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/script.h"
+#include "script/scwin.h"
 #include "support/window_util.h"
 
 namespace {
@@ -58,11 +58,12 @@ protected:
         return q;
     }
     std::string lines() { return trace.lines(); }
-    // A script window as the learn window; the sheet window stays in front.
+    // Learn mode on: a learn window whose kind makes it take no text (the
+    // lines are read from the trace); the sheet window stays in front.
+    scwin learner{};
     scwin *learnwindow() {
-        scwin *s = standin_scwin_make(ws, 0);
         pwin = &w->w;
-        return s;
+        return &learner;
     }
     void relayout() { sslayout(w, LAYOUT_FULL); }
 };

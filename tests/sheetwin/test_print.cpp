@@ -1,0 +1,373 @@
+// Sheet printing end to end: the print command lays out and paints pages
+// through the PostScript job; a printer description in the launch
+// directory names a print command that copies each print file aside, and
+// Ghostscript reads the pages back (txtwrite for their texts, png16m for
+// positions). Also the print command's settings and pictures of blocks.
+#include "graphics/xport.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <array>
+#include <fstream>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "engine/formula_util.h"
+#include "engine/region.h"
+#include "graphics/graphics.h"
+#include "graphics/ps.h"
+#include "graphics/pstest.h"
+#include "lib/files.h"
+#include "lib/messages.h"
+#include "lib/ustr.h"
+#include "script/command.h"
+#include "script/compline.h"
+#include "shell/page.h"
+#include "shell/startup.h"
+#include "sheetwin/sheetwin.h"
+#include "support/window_util.h"
+
+namespace {
+
+std::string sh(const std::string &cmd) { return pst::run(cmd); }
+
+class WinPrint : public FormulaTest {
+protected:
+    std::string dir;
+    sswin *w = nullptr;
+    const char *saved_vorlex = nullptr;
+    void SetUp() override {
+        ASSERT_TRUE(gx::open());
+        FormulaTest::SetUp();
+        char tmpl[] = "/tmp/vxsprXXXXXX";
+        dir = mkdtemp(tmpl);
+        mkdir((dir + "/aside").c_str(), 0700);
+        // The print command: each file copied aside with its arguments.
+        std::ofstream(dir + "/keep.sh") << "#!/bin/sh\n"
+                                           "n=$(ls '" + dir + "/aside' | grep -c ps$)\n"
+                                           "for a; do last=$a; done\n"
+                                           "cp \"$last\" '" + dir + "/aside/'$n.ps\n"
+                                           "echo \"$@\" >> '" + dir + "/aside/args'\n";
+        chmod((dir + "/keep.sh").c_str(), 0755);
+        std::string info = pst::slurp(std::string(getenv("VX_SOURCE_DIR")) + "/data/printer.info");
+        info = std::regex_replace(info, std::regex("COMMAND \"lpr\""), "COMMAND \"" + dir + "/keep.sh\"");
+        std::ofstream(dir + "/printer.info") << info;
+        chmod((dir + "/printer.info").c_str(), 0644);
+        saved_vorlex = vorlex_dir;
+        vorlex_dir = getenv("VORLEX");
+        read_messages();
+        launch_dir = dir.c_str();
+        ASSERT_EQ(ReadPrinterInfo(), 1);
+        w = sheetwindow(ws);
+        psswin = w;
+        www = ws;
+    }
+    void TearDown() override {
+        ssfree_window(w);
+        psswin = nullptr;
+        free_printer_info();
+        launch_dir = nullptr;
+        vorlex_dir = saved_vorlex;
+        sh("rm -rf '" + dir + "'");
+        FormulaTest::TearDown();
+        gx::close();
+    }
+    static int run(const std::string &line) {
+        u16 len = compcmdline(line.c_str());
+        if (!len) return -1;
+        cmdbound b(cmdbuf + len);
+        return cmdbuf[0] == 3 ? ssprint(cmdbuf + 1) : -1;
+    }
+    void text(s16 r, s16 c, const std::string &t) { ASSERT_TRUE(EngineTest::text(ws, r, c, t.c_str())); }
+    // The print files copied aside, in order.
+    std::vector<std::string> files() const {
+        std::vector<std::string> out;
+        for (int i = 0;; i++) {
+            std::string p = dir + "/aside/" + std::to_string(i) + ".ps";
+            struct stat s;
+            if (stat(p.c_str(), &s) != 0) break;
+            out.push_back(p);
+        }
+        return out;
+    }
+    // The words of every printed page, page by page.
+    std::vector<std::string> pages() const {
+        std::vector<std::string> out;
+        for (const std::string &f : files()) {
+            std::string ps = pst::slurp(f);
+            int n = 0;
+            for (size_t p = 0; (p = ps.find("%%Page:", p)) != std::string::npos; p++) n++;
+            for (int i = 1; i <= n; i++) {
+                std::string t = sh("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -dFirstPage=" +
+                                   std::to_string(i) + " -dLastPage=" + std::to_string(i) + " -sOutputFile=- '" +
+                                   f + "' 2>/dev/null");
+                std::string words;
+                std::regex word("[A-Za-z][A-Za-z0-9]*");
+                for (auto it = std::sregex_iterator(t.begin(), t.end(), word); it != std::sregex_iterator(); ++it)
+                    words += (words.empty() ? "" : " ") + it->str();
+                out.push_back(words);
+            }
+        }
+        return out;
+    }
+    static bool has(const std::string &words, const std::string &w) {
+        return (" " + words + " ").find(" " + w + " ") != std::string::npos;
+    }
+};
+
+// Headings off, so that the pages hold only the cells' texts.
+void plain(wsrec *ws, sswin *w) {
+    ws->view[VIEW_FLAGS] |= VF_NOHEADINGS;
+    w->view[VIEW_FLAGS] = s16(ws->view[VIEW_FLAGS]);
+}
+
+}  // namespace
+
+TEST_F(WinPrint, OpenPrintAreaEndsAtTheLastUsedRow) {
+    plain(ws, w);
+    for (s16 r = 0; r <= 40; r++) text(r, 0, "row" + std::to_string(r + 1));
+    EXPECT_EQ(run("print now"), 1);
+    std::vector<std::string> p = pages();
+    ASSERT_FALSE(p.empty());
+    std::string all;
+    for (auto &s : p) all += s + " ";
+    for (int r = 1; r <= 41; r++) EXPECT_TRUE(has(all, "row" + std::to_string(r))) << r;
+    EXPECT_LE(p.size(), 2u);
+    EXPECT_EQ(ws->prtext.r2, BLK_NONE);  // the printed block is reset afterwards
+}
+
+TEST_F(WinPrint, PagesRunDownThenAcross) {
+    plain(ws, w);
+    text(0, 0, "TL");
+    text(79, 0, "BL");
+    text(0, 8, "TR");
+    text(79, 8, "BR");
+    EXPECT_EQ(run("print now"), 1);
+    std::vector<std::string> p = pages();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_EQ(p[0], "TL");
+    EXPECT_EQ(p[1], "BL");
+    EXPECT_EQ(p[2], "TR");
+    EXPECT_EQ(p[3], "BR");
+}
+
+TEST_F(WinPrint, ManualBreakAndTallRowEndPages) {
+    plain(ws, w);
+    for (s16 r = 0; r <= 20; r++) text(r, 0, "row" + std::to_string(r + 1));
+    mk_set_cells(&w->sel, MK_CELLS, blk{0, 9, 0, LASTRC});  // whole rows 1-10: a row break only
+    EXPECT_EQ(run("print addbreaks"), 1);
+    ASSERT_EQ(ws->nbrks, 1);
+    EXPECT_EQ(s16(ws->brks[0].last), 9);
+    EXPECT_EQ(s16(ws->brks[0].size), BLK_NONE);
+    EXPECT_EQ(run("print now"), 1);
+    std::vector<std::string> p = pages();
+    ASSERT_EQ(p.size(), 2u);
+    EXPECT_TRUE(has(p[0], "row10"));
+    EXPECT_FALSE(has(p[0], "row11"));
+    EXPECT_TRUE(has(p[1], "row11"));
+    EXPECT_TRUE(has(p[1], "row21"));
+
+    // A row taller than the page gets a page of its own.
+    sh("rm -f '" + dir + "'/aside/*");
+    EXPECT_EQ(run("print clearbreaks"), 1);
+    EXPECT_EQ(ws->nbrks, 0);
+    text(5, 1, "tall");
+    ws->rowsz[0] = sizerun{4, 300};
+    sizerun runs[] = {{4, 300}, {5, 20000}, {32767, 300}};
+    if_free(&ws->rowsz);
+    alloccpy(runs, &ws->rowsz, sizeof runs);
+    ws->nrowsz = 3;
+    EXPECT_EQ(run("print now"), 1);
+    p = pages();
+    ASSERT_EQ(p.size(), 3u);
+    EXPECT_TRUE(has(p[0], "row5"));
+    EXPECT_FALSE(has(p[0], "row6"));
+    EXPECT_EQ(p[1], "row6 tall");
+    EXPECT_TRUE(has(p[2], "row7"));
+}
+
+TEST_F(WinPrint, SettingsOfThePrintCommand) {
+    // Header and footer positions and sources.
+    EXPECT_EQ(run("print header 1"), 1);
+    EXPECT_EQ(ws->header.position, 1);
+    EXPECT_EQ(run("print footer 5"), 1);
+    EXPECT_EQ(ws->footer.position, 5);
+    mk_set_cells(&w->sel, MK_CELLS, blk{2, 3, 1, 4});
+    EXPECT_EQ(run("print headercells"), 1);
+    EXPECT_EQ(ws->header.source.r1, 2);
+    EXPECT_EQ(ws->header.source.c2, 4);
+    EXPECT_EQ(run("print footercells"), 1);
+    EXPECT_EQ(ws->footer.source.r2, 3);
+    EXPECT_EQ(run("print area"), 1);
+    EXPECT_EQ(ws->prtblk.r1, 2);
+    EXPECT_EQ(ws->prtblk.c1, 1);
+    ws->modified = 0;
+    free_pntflags(ws);
+    EXPECT_EQ(run("print printer"), 1);
+    EXPECT_EQ(ws->modified, 1);
+    EXPECT_EQ(queued(ws), (std::vector<std::vector<int>>{{0, LASTRC, 0, LASTRC, 0x107}}));
+
+    // Breaks under the slot rules.
+    if_free(&ws->brks);
+    ws->nbrks = 0;
+    mk_set_cells(&w->sel, MK_CELLS, blk{0, 4, 0, 2});
+    EXPECT_EQ(run("print addbreaks"), 1);  // a slot appended
+    auto slots = [this]() {
+        std::vector<std::pair<int, int>> v;
+        for (s16 i = 0; i < ws->nbrks; i++) v.push_back({s16(ws->brks[i].last), s16(ws->brks[i].size)});
+        return v;
+    };
+    EXPECT_EQ(slots(), (std::vector<std::pair<int, int>>{{4, 2}}));
+    EXPECT_EQ(run("print addbreaks"), 0);  // both halves present: nothing appended
+    EXPECT_EQ(slots(), (std::vector<std::pair<int, int>>{{4, 2}}));
+    mk_set_cells(&w->sel, MK_CELLS, blk{0, 7, 0, LASTRC});  // a row break alone
+    EXPECT_EQ(run("print addbreaks"), 1);
+    EXPECT_EQ(slots(), (std::vector<std::pair<int, int>>{{4, 2}, {7, -2}}));
+    mk_set_cells(&w->sel, MK_CELLS, blk{0, LASTRC, 0, 5});  // a column break fills the empty half
+    EXPECT_EQ(run("print addbreaks"), 0);
+    EXPECT_EQ(slots(), (std::vector<std::pair<int, int>>{{4, 2}, {7, 5}}));
+    // Removed one at a time (the table keeps its size), then all.
+    mk_set_cells(&w->sel, MK_CELLS, blk{0, 4, 0, 5});
+    addblk(w, blk{0, 7, 0, 9});
+    EXPECT_EQ(run("print dropbreaks"), 2);
+    EXPECT_EQ(slots(), (std::vector<std::pair<int, int>>{{-2, 2}, {-2, -2}}));
+    EXPECT_EQ(run("print clearbreaks"), 1);
+    EXPECT_EQ(ws->nbrks, 0);
+    free_mkblks(&w->sel);
+    mk_set_cells(&w->sel, MK_CELLS, blk{0, 4, 0, 5});
+    u16 len = compcmdline("print addbreaks");
+    ASSERT_GT(len, 0);
+    cmdbound b(cmdbuf + len);
+    vxfailalloc(0);
+    EXPECT_EQ(ssprint(cmdbuf + 1), 0);  // the table cannot grow
+    vxfailalloc(-1);
+    EXPECT_EQ(ws->nbrks, 0);
+}
+
+TEST_F(WinPrint, MeasuringPassFollowsThePrinterResolution) {
+    ws->prmeasure[0] = ws->prmeasure[1] = 0;
+    EXPECT_EQ(ssprintwindow(ws, 999), 1);
+    const s16 at72 = ws->prmeasure[0];
+    EXPECT_GT(at72, 400);
+    EXPECT_EQ(ws->page.pgdata, nullptr);  // an unset page record stays unset
+    // At 300 dpi the page holds the same length in more pixels.
+    prpage p{};
+    ASSERT_EQ(pagesetup(&p, 1), 1);
+    p.pgdata[4] = u8(300 & 255);
+    p.pgdata[5] = u8(300 >> 8);
+    ws->page = p;
+    EXPECT_EQ(ssprintwindow(ws, 999), 1);
+    EXPECT_GT(ws->prmeasure[0], at72 * 4);
+    // Margins that leave no printable area: the values stay as they were.
+    s16 before = ws->prmeasure[0];
+    ws->page.margins[0] = ws->page.margins[2] = 1000;
+    EXPECT_EQ(ssprintwindow(ws, 999), 1);
+    EXPECT_EQ(ws->prmeasure[0], before);
+    // A temporary window that cannot be made: 0, nothing measured.
+    vxfailalloc(0);
+    EXPECT_EQ(ssprintwindow(ws, 999), 0);
+    vxfailalloc(-1);
+}
+
+namespace {
+// The pixels of a picture as 0xRRGGBB, rows top down.
+struct picpixels {
+    int w = 0, h = 0;
+    std::vector<long> px;
+    explicit picpixels(const picture &p) {
+        const auto *d = static_cast<const pictdata *>(p.data);
+        if (!d || !d->image) return;
+        w = d->width;
+        h = d->height;
+        for (int y = 0; y < h; y++)
+            for (int x = 0; x < w; x++) px.push_back(long(XGetPixel(d->image, x, y) & 0xFFFFFF));
+    }
+    int count(long rgb) const { return int(std::count(px.begin(), px.end(), rgb)); }
+};
+}  // namespace
+
+TEST_F(WinPrint, PicturesOfBlocks) {
+    const u32 whole = 0xFE01FE01u;  // first and last pixels of the cells
+    // One cell without headings: the cell's own pixels, no grid line.
+    plain(ws, w);
+    text(1, 1, "X");
+    picture p{};
+    ASSERT_EQ(ssmakepicture(packrc(1, 1), packrc(1, 1), ws, whole, &p, 1), 1);
+    {
+        picpixels px(p);
+        sswin *m = sheetwindow(ws);
+        m->w.port.dpix = m->w.port.dpiy = s16(screen_xperinch);
+        sslayout(m, LAYOUT_FULL);
+        EXPECT_EQ(px.w, fetch_colsize(m, 1) + 1);
+        EXPECT_EQ(px.h, fetch_rowsize(m, 1) + 1);
+        ssfree_window(m);
+        EXPECT_GT(px.count(0xFFFFFF), px.w * px.h / 2);
+        EXPECT_GT(px.count(0x000000), 0);  // the text's ink
+        EXPECT_EQ(px.count(0xFFFFFF) + px.count(0x000000), px.w * px.h);  // no grey grid pixel
+    }
+    WNFreePicture(&p);
+    // With headings the heading column and row are added.
+    ws->view[VIEW_FLAGS] &= u16(~VF_NOHEADINGS);
+    picture q{};
+    ASSERT_EQ(ssmakepicture(packrc(1, 1), packrc(1, 1), ws, whole, &q, 1), 1);
+    {
+        sswin *m = sheetwindow(ws);
+        picpixels px(q);
+        const s16 g = s16(std::max<s32>(m->cols.gridwidth, 0));
+        EXPECT_EQ(px.w, fetch_colsize(m, 1) + fetch_colsize(m, -1) + (g ? g : 0) + 1);
+        ssfree_window(m);
+    }
+    WNFreePicture(&q);
+    // Fitted to 32767 twips: a large block gets a zoom below 400.
+    picture f{};
+    ASSERT_EQ(ssmakepicture(packrc(0, 199), packrc(0, 19), ws, whole, &f, 0), 1);
+    {
+        picpixels px(f);
+        EXPECT_LE(ssd2t(s16(screen_xperinch), px.w - 1), 32767 * 4);
+        EXPECT_GT(px.w, 10);
+    }
+    WNFreePicture(&f);
+    // Whole columns would need a zoom below 1: no picture, no crash.
+    picture z{};
+    EXPECT_EQ(ssmakepicture(packrc(0, LASTRC), packrc(0, 1), ws, whole, &z, 0), 0);
+    EXPECT_EQ(z.data, nullptr);
+    // At the view's zoom, a block past 32767 twips gives 0.
+    EXPECT_EQ(ssmakepicture(packrc(0, 2000), packrc(0, 3), ws, whole, &z, 1), 0);
+    EXPECT_EQ(ws->prtext.r2, BLK_NONE);
+    vxfailalloc(0);
+    EXPECT_EQ(ssmakepicture(packrc(1, 1), packrc(1, 1), ws, whole, &z, 1), 0);
+    vxfailalloc(-1);
+}
+
+TEST_F(WinPrint, CentringAndBorder) {
+    plain(ws, w);
+    text(0, 0, "A");
+    prpage p{};
+    ASSERT_EQ(pagesetup(&p, 1), 1);
+    auto printed = [&](u16 opts) {
+        sh("rm -f '" + dir + "'/aside/*");
+        p.pgopts = opts;
+        ws->page = p;
+        EXPECT_EQ(run("print now"), 1);
+        std::vector<std::string> f = files();
+        ws->page = prpage{};
+        if (f.empty()) return pst::image{};
+        return pst::render(pst::slurp(f[0]), 72, 612, 792);
+    };
+    auto dark = [](long c) { return (c >> 16 & 255) < 128 && (c >> 8 & 255) < 128 && (c & 255) < 128; };
+    // Option bit 2 centres, bit 4 prints the border.
+    pst::image left = printed(1), centred = printed(3), framed = printed(5);
+    std::array<int, 4> a = left.box(dark), b = centred.box(dark);
+    ASSERT_GE(a[0], 0);
+    ASSERT_GE(b[0], 0);
+    EXPECT_LT(a[0], 100);  // at the left margin
+    EXPECT_GT(b[0], a[0] + 100);  // moved into the middle
+    EXPECT_GT(b[1], a[1] + 100);
+    std::array<int, 4> c = framed.box(dark);
+    // The border frames the printed cells: A1 is 74 points wide.
+    EXPECT_GT(c[2] - c[0], 70);
+    EXPECT_LT(a[2] - a[0], 20);
+    WNFreePage(&p);
+}
