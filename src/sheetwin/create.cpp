@@ -120,7 +120,10 @@ void apupdatewindow(wind *win, coor tl, coor br) {
     if (c1 == -2 || r1 == -2) return;
     u16 keep = sspntflags;
     sspntflags = u16(sspntflags & ~0x100);
+    const u16 frame = w->framecount;
+    if (frame) sssetinvert(w, 0);
     sspaint(w, r1, r2, c1, c2, 0x107);
+    if (frame) sssetinvert(w, 1);
     sspntflags = keep;
 }
 
@@ -181,11 +184,12 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
     initedit(w, 0);
     psswin = w;
     www = ws;
+    initedit(w, 0);
     return w;
 }
 
 docfuncs ssdocfuncs = {
     apactivatewindow, apupdatewindow, apscrolwindow, apsizewindow, apmovewindow, apzoomwindow,
-    apclosewindow,    apscrolbar,     nullptr,       nullptr,      nullptr,      nullptr,
-    nullptr,          apmenuchoice,   menuupdate,    apidle,
+    apclosewindow,    apscrolbar,     apmmove,       apmdown,      apmup,        apcharkey,
+    apmovekey,        apmenuchoice,   menuupdate,    apidle,
 };

@@ -251,8 +251,12 @@ void paint_pntflags(sswin *w) {
         ssscrollrange(ws);
         sssetscrollbar(w);
     }
+    // The cursor frame is inverted pixels: hidden while cells are painted.
+    const u16 frame = w->framecount;
+    if (frame) sssetinvert(w, 0);
     for (pntblk *p = &ws->pnthead; p && !empty(*p); p = p->next)
         sspaint(w, p->b.r1, p->b.r2, p->b.c1, p->b.c2, p->flags);
+    if (frame) sssetinvert(w, 1);
 }
 
 void ssupdatews(u16 recalc) {

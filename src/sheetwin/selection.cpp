@@ -469,7 +469,9 @@ void sslearnselection() {
     u16 replace = 1;  // the first part replaces the last recorded selection
     auto flush = [&]() {
         if (!used) return;
-        tokbuf[used] = 0;
+        // A later part is added as a line of its own (the learn window
+        // ends it).
+        tokbuf[replace ? used : used - 1] = 0;
         sclearntext(reinterpret_cast<const char *>(tokbuf), replace);
         replace = 0;
         used = 0;

@@ -339,8 +339,6 @@ void ssunselect(sswin *w);
 // entry is filled instead).
 u16 ssaddmkblk(mkblk *list, mkblk *entry);
 void sseditblk(u16 showframe, u16 endpointing);
-// Shows or hides the cursor frame of the window.
-void sssetinvert(sswin *w, u16 show);
 void sseditchar(sswin *w, u16 ch, u16 mods, u16 move);
 void sslearnselection();
 // The anchor cell blocks are extended from, and the display position
@@ -393,8 +391,8 @@ void apmdown(wind *w, coor p, u16 mods);
 void apmup(wind *w, coor p, u16 mods);
 void apcharkey(wind *w, u8 ch, u16 mods);
 void apmovekey(wind *w, s16 code, u16 mods);
-// The size boundary near a pixel: the shape when one is found (index and
-// start pixel set), else the shape given.
+// The size boundary near a pixel: shape when one is found (index and start
+// pixel set), else 1 (the cells).
 u16 checksizecursor(sswin *w, s16 pixel, s16 *index, s16 *start, axisrec *axis, ssizefunc size, u16 shape);
 // Runs the row height (columns 0) or column width command of a size drag.
 void mysizecmd(u16 columns, s16 r1, s16 r2, s16 c1, s16 c2, s16 twips);

@@ -42,10 +42,6 @@ void set_mkblks(blk *b) {
     }
     NOTEA(set_mkblks, cells);
 }
-void initedit(sswin *, u16 f) { NOTEA(initedit, n(f)); }
-void sseditblk(u16 a, u16 b) { NOTEA(sseditblk, n(a) + "," + n(b)); }
-void sssetinvert(sswin *, u16 show) { NOTEA(sssetinvert, n(show)); }
-void sseditchar(sswin *, u16 ch, u16 mods, u16 move) { NOTEA(sseditchar, n(ch) + "," + n(mods) + "," + n(move)); }
 namespace {
 std::function<u16(u8 *, s16)> g_select;
 }

@@ -131,6 +131,23 @@ std::vector<row> rows() {
         {"select cell A1", "08 01 0A " RA1},
         {"select object 5", "08 01 0B 85"},
         {"select last cell", "08 01 0C"},
+        // "select add": the same forms with the replace byte 0
+        {"select add all", "08 00 00"},
+        {"select add blocks A1", "08 00 01 01 " RA1 " 00"},
+        {"select add formulas", "08 00 02 00"},
+        {"select add texts", "08 00 02 01"},
+        {"select add numbers", "08 00 02 02"},
+        {"select add errors", "08 00 02 03"},
+        {"select add formats", "08 00 02 04"},
+        {"select add where A1", "08 00 02 05 " CA1},
+        {"select add locked", "08 00 02 06"},
+        {"select add current", "08 00 04"},
+        {"select add used", "08 00 05"},
+        {"select add nothing", "08 00 07"},
+        {"select add window \"a\"", "08 00 09 " TA},
+        {"select add cell A1", "08 00 0A " RA1},
+        {"select add object 5", "08 00 0B 85"},
+        {"select add last cell", "08 00 0C"},
         // 9 select objects: u8 drop, u8 class [list of values, u8 part | value]
         {"pick classfields", "09 01 00"},
         {"pick fields", "09 01 01"},
@@ -727,6 +744,8 @@ std::vector<row> rows() {
         r.push_back({"print footer " + D, "03 06 " + X});
         r.push_back({"select audit " + D, "08 01 03 " + X});
         r.push_back({"select special " + D, "08 01 06 " + X});
+        r.push_back({"select add audit " + D, "08 00 03 " + X});
+        r.push_back({"select add special " + D, "08 00 06 " + X});
         r.push_back({"matrix regression " + D, "14 04 " + X});
         r.push_back({"matrix distribution " + D, "14 05 " + X});
         r.push_back({"chart type " + D, "16 00 " + X});

@@ -124,13 +124,13 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, EDITBAR, "06 02 01", "", 0},
         {SCRIPT, 0, "06 00", "", 0},
         {HELP, 0, "06 00", "", 0},
-        {SHEET, 0, "07", "initedit(1);sseditblk(1,0)", 1},  // clear: the selection moves
+        {SHEET, 0, "07", "", 1},  // clear: the selection moves
         {SHEET, EDITBAR, "07", "", 1},
         {SCRIPT, 0, "07", "", 1},
         {HELP, 0, "07", "", 0},
         {SHEET, SELECTION, "08 01 04", "ssslct(0,01 04)", 1},
         {SCRIPT, 0, "08 00 09 00 01 61", "ssslct(7,00 09 00 01 61)", 1},
-        {SHEET, SELECTION, "09 01 06", "initedit(1);sseditblk(1,0)", 1},  // drops the selection to the cursor first
+        {SHEET, SELECTION, "09 01 06", "", 1},  // drops the selection to the cursor first
         {SCRIPT, 0, "09 01 06", "", 0},
         {SHEET, 0, "0A", "", 0},
         {NONE, 0, "0C", "", 0},
@@ -230,7 +230,8 @@ TEST_F(DispatchTest, SelectionsThatEndEmptyRecordAnError) {
     } rows[] = {
         {"08 01 00", 0, true},  {"08 01 06 09", 0, true}, {"08 01 07", 0, false},
         {"08 01 0A 00 02 41 31", 0, false},  // sub-codes above 6 are not checked
-        {"08 01 00", SELECTION, false},     {"09 01 06", 0, true}, {"09 01 06", SELECTION, true},  // no objects: nothing stays selected
+        {"08 01 00", SELECTION, false},     {"09 01 06", 0, true},
+        {"09 01 06", SELECTION, true},  // picking all of no objects drops the cells: nothing is left
     };
     for (auto &r : rows) {
         reset_errors();

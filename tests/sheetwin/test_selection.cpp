@@ -12,7 +12,11 @@
 
 #include "engine/formula_util.h"
 #include "engine/region.h"
+#include "lib/cmdfile.h"
 #include "lib/messages.h"
+#include "lib/vxprintf.h"
+#include "objects/objects.h"
+#include "script/compline.h"
 #include "lib/ustr.h"
 #include "script/scwin.h"
 #include "shell/wind.h"
@@ -27,13 +31,10 @@ using Q = std::vector<std::vector<int>>;
 class Cursor : public FormulaTest {
 protected:
     sswin *w = nullptr;
-    char path[32] = "/tmp/vxseltrace.XXXXXX";
+    tracelog trace;
     void SetUp() override {
         FormulaTest::SetUp();
-        int fd = mkstemp(path);
-        ASSERT_GE(fd, 0);
-        close(fd);
-        setenv("VORLEX_TRACE", path, 1);
+        ASSERT_TRUE(trace.ok);
         w = sheetwindow(ws);
         psswin = w;
         www = ws;
@@ -44,35 +45,25 @@ protected:
         ssmoveflush = [](sswin *) {};
     }
     void TearDown() override {
-        unsetenv("VORLEX_TRACE");
-        unlink(path);
         learnwind = nullptr;
         pwin = nullptr;
         psswin = nullptr;
         ssfree_window(w);
         FormulaTest::TearDown();
     }
-    // The selection as {kind, r1, r2, c1, c2}, head first.
-    std::vector<std::vector<int>> sel() {
-        std::vector<std::vector<int>> out;
-        for (mkblk *m = &w->sel; m; m = m->next) out.push_back({m->kind, m->b.r1, m->b.r2, m->b.c1, m->b.c2});
-        return out;
-    }
+    std::vector<std::vector<int>> sel() { return selection(w); }
     Q take() {
         Q q = queued(ws);
         free_pntflags(ws);
         return q;
     }
-    // The command lines traced since the last call, "|" after each.
-    std::string lines() {
-        std::ifstream in(path);
-        std::stringstream s;
-        s << in.rdbuf();
-        std::string out, l;
-        while (std::getline(s, l))
-            if (l.rfind("command\t", 0) == 0) out += l.substr(8) + "|";
-        std::ofstream(path, std::ios::trunc);
-        return out;
+    std::string lines() { return trace.lines(); }
+    // Learn mode on: a learn window whose kind makes it take no text (the
+    // lines are read from the trace); the sheet window stays in front.
+    scwin learner{};
+    scwin *learnwindow() {
+        pwin = &w->w;
+        return &learner;
     }
     void relayout() { sslayout(w, LAYOUT_FULL); }
 };
@@ -307,13 +298,12 @@ TEST_F(Cursor, FindMaxExtendsTheWalkerBlock) {
 }
 
 TEST_F(Cursor, LearnLines) {
-    learnwind = reinterpret_cast<scwin *>(w);  // any window: only its presence counts
     pwin = &w->w;
     // Nothing recorded without a learn window.
     learnwind = nullptr;
     sslearnselection();
     EXPECT_EQ(lines(), "");
-    learnwind = reinterpret_cast<scwin *>(w);
+    learnwind = learnwindow();
     sslearnselection();
     EXPECT_EQ(lines(), "select blocks A1|");
     addblk(w, blk{1, 3, 1, 2});
@@ -336,6 +326,60 @@ TEST_F(Cursor, LearnLines) {
     for (size_t p = all.find('|'); p != std::string::npos; p = all.find('|', p + 1)) n++;
     EXPECT_EQ(n, 2000u);
     EXPECT_NE(all.find("select add blocks D2000|"), std::string::npos);
+}
+
+// The command lines the window writes compile to the commands they stand
+// for: select lines to the select table's bytes (group 8, the replace byte,
+// the sub-command), entries to put (group 23), size lines to group 25.
+TEST_F(Cursor, RecordedLinesCompileToTheirCommands) {
+    auto bytes = [](const std::string &line) {
+        const u16 n = compcmdline(line.c_str());
+        std::string out;
+        char b[4];
+        for (u16 i = 0; i < n; i++) {
+            snprintf(b, sizeof b, "%02X", cmdbuf[i]);
+            out += std::string(i ? " " : "") + b;
+        }
+        return n ? out : "error " + std::to_string(p_err);
+    };
+    learnwind = learnwindow();
+    pwin = &w->w;
+    chart obj{};
+    obj.id = 5;
+    mkblk m{};
+    mk_set_object(&m, &obj);
+    ssaddmkblk(&w->sel, &m);
+    mk_set_chartpart(&m, &obj, 4, 2);
+    ssaddmkblk(&w->sel, &m);
+    addblk(w, blk{6, 6, 0, LASTRC}, 9);
+    sslearnselection();
+    std::string all = lines();
+    std::vector<std::string> got;
+    for (size_t a = 0, b; (b = all.find('|', a)) != std::string::npos; a = b + 1) got.push_back(all.substr(a, b - a));
+    ASSERT_EQ(got.size(), 4u) << all;
+    EXPECT_EQ(bytes(got[0]).substr(0, 11), "08 01 01 01");  // select blocks A1
+    EXPECT_EQ(bytes(got[1]), "08 00 0B 85");                // select add object 5
+    EXPECT_EQ(bytes(got[2]), "08 00 0B 85");                // a chart part: its chart
+    EXPECT_EQ(bytes(got[3]), "08 00 06 09");                // the whole sheet
+    ssunselect(w);
+    sslearnselection();
+    EXPECT_EQ(bytes(lines().substr(0, 14)), "08 01 07");
+    // Entries, the delete key and the size lines.
+    char line[600];
+    VX_sprintf(line, sizeof line, cgetmess(1034), "a\"\"b", "A2");
+    EXPECT_EQ(bytes(line).substr(0, 2), "17") << line;
+    VX_sprintf(line, sizeof line, cgetmess(1035), "-1.5e3", "B7");
+    EXPECT_EQ(bytes(line).substr(0, 2), "17") << line;
+    EXPECT_EQ(bytes(cgetmess(1261)), "07 00");
+    for (u16 t : {1091, 1092}) {
+        VX_sprintf(line, sizeof line, "%s %d", std::string(cgetmess(s16(t))).c_str(), 500);
+        EXPECT_EQ(bytes(line).substr(0, 8), t == 1091 ? "19 01 00" : "19 00 00") << line;
+    }
+    for (u16 t : {1094, 1095}) {
+        const std::string word = cgetmess(s16(t));
+        VX_sprintf(line, sizeof line, cgetmess(1093), word.c_str(), "B1..D32768", 500);
+        EXPECT_EQ(bytes(line).substr(0, 8), t == 1094 ? "19 01 02" : "19 00 02") << line;
+    }
 }
 
 }  // namespace

@@ -2,7 +2,13 @@
 // view state and a port of the window layer, laid out; and blocks added to
 // its selection. Free it with ssfree_window.
 #pragma once
+#include <unistd.h>
+
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "controls/controls.h"
@@ -74,3 +80,48 @@ inline mkblk *addblk(sswin *w, blk b, u16 kind = MK_CELLS) {
     mk_set_cells(m, kind, b);
     return m;
 }
+// The entry of an index on a laid-out axis; index -2 when it is not laid out.
+inline axisent laidout(const axisrec &a, s16 index) {
+    for (u16 i = 0; a.ents && i < a.count; i++)
+        if (a.ents[i].index == index) return a.ents[i];
+    axisent none{};
+    none.index = -2;
+    return none;
+}
+// The window's selection as {kind, r1, r2, c1, c2}, head first.
+inline std::vector<std::vector<int>> selection(const sswin *w) {
+    std::vector<std::vector<int>> out;
+    for (const mkblk *m = &w->sel; m; m = m->next) out.push_back({m->kind, m->b.r1, m->b.r2, m->b.c1, m->b.c2});
+    return out;
+}
+// A trace file (VORLEX_TRACE) for as long as it lives.
+struct tracelog {
+    char path[32] = "/tmp/vxtrace.XXXXXX";
+    bool ok = false;
+    tracelog() {
+        int fd = mkstemp(path);
+        ok = fd >= 0;
+        if (fd >= 0) close(fd);
+        setenv("VORLEX_TRACE", path, 1);
+    }
+    ~tracelog() {
+        unsetenv("VORLEX_TRACE");
+        unlink(path);
+    }
+    tracelog(const tracelog &) = delete;
+    tracelog &operator=(const tracelog &) = delete;
+    // The command lines (and with beeps the word "beep") written since the
+    // last call, "|" after each; the file is emptied.
+    std::string lines(bool beeps = false) {
+        std::ifstream in(path);
+        std::stringstream s;
+        s << in.rdbuf();
+        std::string out, l;
+        while (std::getline(s, l)) {
+            if (l.rfind("command\t", 0) == 0) out += l.substr(8) + "|";
+            else if (beeps) out += l + "|";
+        }
+        std::ofstream(path, std::ios::trunc);
+        return out;
+    }
+};
