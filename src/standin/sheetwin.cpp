@@ -28,34 +28,10 @@ void standin_sheetwin_reset() {
     time_to_save = 0;
 }
 
-// The marked cells of the block in the current window's sheet lose their
-// marks, as when they are queued for repaint; the note lists them ("r,c;").
-void set_mkblks(blk *b) {
-    std::string cells;
-    wsrec *ws = psswin ? psswin->ws : nullptr;
-    for (s32 r = b && b->r1 > 0 ? b->r1 : 0; b && ws && ws->rowtab && r <= b->r2 && r <= ws->lastrow; r++) {
-        rowrec *rp = ws->rowtab[r];
-        if (!rp) continue;
-        for (s32 c = b->c1 > rp->c1 ? b->c1 : rp->c1; c <= b->c2 && c <= rp->c2; c++) {
-            cellrec *x = rp->cell(s16(c));
-            if (x->marks & CM_MARKED) cells += n(r) + "," + n(c) + ";";
-            x->marks &= u8(~(CM_MARKED | CM_VISIBLE));
-        }
-    }
-    NOTEA(set_mkblks, cells);
-}
 void sssetscrollbar(sswin *) { NOTE(sssetscrollbar); }
 void initedit(sswin *, u16 f) { NOTEA(initedit, n(f)); }
 void sseditblk(u16 a, u16 b) { NOTEA(sseditblk, n(a) + "," + n(b)); }
 void sseditchar(sswin *, u16 ch, u16 mods, u16 move) { NOTEA(sseditchar, n(ch) + "," + n(mods) + "," + n(move)); }
-namespace {
-std::function<u16(u8 *, s16)> g_select;
-}
-void standin_sheetwin_select_hook(std::function<u16(u8 *, s16)> fn) { g_select = std::move(fn); }
-u16 ssslct(u8 *a, s16 kind) {
-    NOTEA(ssslct, n(kind) + "," + standin_hex(a));
-    return g_select ? g_select(a, kind) : 1;
-}
 void checksave() { NOTE(checksave); }
 void sssetsaveevery(wsrec *) { NOTE(sssetsaveevery); }
 
