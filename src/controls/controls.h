@@ -338,6 +338,18 @@ void drawfini();
 u16 drawset(u8 *args);
 void drawtextlength(clstr text, double *result);
 void drawtextheight(double *result);
+// A new viewport (device pixels) with the default world; 0 when empty.
+u16 drawview(coor topleft, coor botright);
+void draw_reset();
+// The drawing state, for tests.
+struct drawinfo {
+    u16 good;
+    rctg view;
+    double minx, miny, minz, sclx, scly, sclz, curx, cury;
+    u16 dims, sqar, saveclipcount;
+    coor3d maxi;
+};
+void drawstate(drawinfo *out);
 
 // ---- Controls -----------------------------------------------------------------
 

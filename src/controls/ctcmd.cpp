@@ -2,12 +2,16 @@
 // common, item and kind changes of the selected controls.
 #include "controls/ctpriv.h"
 #include "controls/dialog.h"
+#include "controls/edit.h"
+#include "engine/sheet.h"
 #include "engine/valstack.h"
 #include "lib/chars.h"
 #include "lib/cmdfile.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "objects/objects.h"
 #include "script/decode.h"
+#include "script/scwin.h"
 #include "sheetwin/sheetwin.h"
 #include "shell/invert.h"
 #include "shell/resources.h"
@@ -15,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -81,6 +86,53 @@ ctrl *construct(u8 kind, clstr text) {
     }
 }
 
+// Fills a new control with its labels (a list box drops an empty first
+// one) or line widths.
+u16 fill(ctrl *c, u8 kind, const std::vector<std::vector<uchar>> &texts, const std::vector<s16> &lines) {
+    u16 ok = 1;
+    for (size_t i = 0; ok && i < texts.size(); i++) {
+        if (kind == CT_LISTBOX && i == 0 && texts[i][0] == 0) continue;
+        ok = ctadditem(c, texts[i].data(), 10);
+    }
+    for (size_t i = 0; ok && i < lines.size(); i++) ok = addlineitem(c, lines[i]);
+    return ok;
+}
+
+// Creation on the current worksheet: one control, a graphic object anchored
+// to the block; a button takes the last label.
+u16 onsheet(u8 kind, u8 **cur, const std::vector<std::vector<uchar>> &texts, const std::vector<s16> &lines,
+            clstr text) {
+    blk b;
+    u8 fr[4];
+    if (!clipfblk(cur, &b, fr) || !www || !ssblksizeok(&b, fr)) return 0;
+    ctrl *c = nullptr;
+    if (kind == CT_BUTTON) {
+        c = CTAddButton(texts.empty() ? nullptr : texts.back().data());
+    } else if (kind == CT_FIELD) {
+        c = ctaddfield(nullptr, &defappfont);
+        if (c) c->frame.fillback = (c->frame.fillback & 0x00FFFFFF) | (24u << 24);
+    } else {
+        c = construct(kind, text);
+    }
+    if (!c) return 0;
+    if ((kind != CT_BUTTON && !fill(c, kind, texts, lines))) {
+        CTRemove(nullptr, c);
+        return 0;
+    }
+    chart src{};
+    src.chkind = CHK_CONTROL;
+    src.k.control = c;
+    if (!chcreate(&b, fr, CHK_CONTROL, &src, 0)) {
+        CTRemove(nullptr, c);
+        return 0;
+    }
+    if (kind == CT_FIELD && psswin && psswin->ws == www) {
+        if (psswin->ctx.active) ctactivate(&psswin->ctx, psswin->ctx.active, 0);
+        ctactivate(&psswin->ctx, c, 1);
+    }
+    return 1;
+}
+
 // Creation in every selected dialog (codes 0 to 14).
 u16 create(u8 kind, u8 **cur) {
     std::vector<std::vector<uchar>> texts;
@@ -92,7 +144,7 @@ u16 create(u8 kind, u8 **cur) {
     if (kind == CT_TEXTBUTTON && !clipper(cur, text)) return 0;
     u8 place;
     if (!clipraw(cur, &place)) return 0;
-    if (place) return 0;  // controls on the worksheet come with its objects
+    if (place) return onsheet(kind, cur, texts, lines, text);
     rctg r;
     if (!cliprctg(cur, &r)) return 0;
     coor tl = mkcoor(r.left, r.top), br = mkcoor(r.right, r.bottom);
@@ -104,13 +156,7 @@ u16 create(u8 kind, u8 **cur) {
     for (dlgsel *s = SelectDialogs; s; s = s->next) {
         ctrl *c = construct(kind, text);
         if (!c) return 0;
-        u16 ok = 1;
-        for (size_t i = 0; ok && i < texts.size(); i++) {
-            if (kind == CT_LISTBOX && i == 0 && texts[i][0] == 0) continue;  // an empty first label
-            ok = ctadditem(c, texts[i].data(), 10);
-        }
-        for (size_t i = 0; ok && i < lines.size(); i++) ok = addlineitem(c, lines[i]);
-        if (!ok || !dgaddonectrl(s->dlg, tl, br, c)) {
+        if (!fill(c, kind, texts, lines) || !dgaddonectrl(s->dlg, tl, br, c)) {
             CTRemove(nullptr, c);
             return 0;
         }
@@ -303,6 +349,12 @@ u16 do_kind(u8 code, u8 *cur, ctrl *c, u16 *paint, ctpainter painter) {
             c->k.slidebar.w[code - 52] = u16(n);
         }
         return 1;
+    case 20: case 21: case 22: case 23: case 24: case 25: case 26: case 27: case 28: case 29:
+        if (k != CT_FIELD) return 0;
+        return edcmd(c, cur - 1);
+    case 60: case 61: case 62: case 63:
+        if (k != CT_NUMBERWHEEL) return 0;
+        return numwhlcmd(cur - 1, c, paint, painter);
     case 70: case 71: case 72: case 73: case 77: case 78: case 79:
         if (k != CT_LISTBOX) return 0;
         return listboxcmd(cur - 1, c, paint, painter);
@@ -385,6 +437,47 @@ u16 do_cmd(u8 *bytes, ctrl *c, u16 *paint, ctpainter painter) {
     return do_ctrl(code, cur, c, paint);
 }
 
+// Changes without selected dialogs: the selected control objects of the
+// current sheet window, else the field of the current script window.
+u16 onselected(u8 *args, u8 code) {
+    wind *front = pwin ? pwin : curwin;
+    if (front && front->winkind == WKIND_SHEET && psswin && &psswin->w == front) {
+        sswin *w = psswin;
+        std::vector<chart *> objs;
+        for (mkblk *m = &w->sel; m; m = m->next)
+            if (m->kind == MK_OBJECT && m->g.obj && m->g.obj->chkind == CHK_CONTROL && m->g.obj->k.control &&
+                !(m->g.obj->flags & CHF_LOCKED))
+                objs.push_back(m->g.obj);
+        u16 result = 1;
+        for (chart *o : objs) {
+            ctrl *c = o->k.control;
+            SSetPort(&w->w);
+            u16 paint = 1;
+            if (!do_cmd(args, c, &paint, chcteveryinstance)) {
+                result = 0;
+                continue;
+            }
+            if (code == 103 || code == 105) {
+                u8 len = c->name ? u8(std::min<int>(c->name[0], 15)) : 0;
+                o->name[0] = len;
+                if (len) memcpy(o->name + 1, c->name + 1, len);
+            }
+            if (paint) chcteveryinstance(nullptr, c);
+        }
+        return result;
+    }
+    if (front && front->winkind == WKIND_SCRIPT) {
+        ctrl *f = scwinfield(reinterpret_cast<scwin *>(front));
+        if (!f) return 1;
+        u16 paint = 0;
+        u16 r = do_cmd(args, f, &paint, nullptr);
+        SSetPort(front);
+        WNInvalidateRectangle(front->port.portrect);
+        return r;
+    }
+    return 1;
+}
+
 u16 ctcmd(u8 *args) {
     u8 *cur = args;
     u8 code;
@@ -392,7 +485,7 @@ u16 ctcmd(u8 *args) {
     if (code <= 14) return create(code, &cur);
     if (code == 44) ctrelsize = 0;
     if (code == 45) ctrelsize = 1;
-    if (!SelectDialogs) return 1;  // sheet objects and script fields come with their layers
+    if (!SelectDialogs) return onselected(args, code);
     u16 result = 1;
     std::vector<dlgrec *> all;
     for (dlgsel *s = SelectDialogs; s; s = s->next) all.push_back(s->dlg);

@@ -6,6 +6,7 @@
 #include "engine/errval.h"
 #include "engine/sheet.h"
 #include "engine/valstack.h"
+#include "lib/numfmt.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
 #include "sheetwin/sheetwin.h"
@@ -217,6 +218,7 @@ double getvalue(ctrl *c, s16 index) {
     case CT_SCROLLBAR: return c->k.scrollbar.v[0];
     case CT_SLIDEBAR: return c->k.slidebar.v[0];
     case CT_NUMBERWHEEL: return c->k.numwheel.v[0];
+    case CT_FIELD: return edgetvarnumber(c, u16(index + 1));
     case CT_LISTBOX: {
         const auto &l = c->k.listbox;
         if (index == -2) return l.w[0] + 1;
@@ -263,6 +265,14 @@ void getstring(ctrl *c, s16 index, lstr out) {
     if (range_err(c, index)) return;
     switch (c->ctkind) {
     case CT_BUTTON: put(out, c->name); break;
+    case CT_FIELD:
+        edgetvartext(c, out, s16(index + 1));
+        break;
+    case CT_NUMBERWHEEL: {
+        double v = c->k.numwheel.v[0];
+        nformat(&v, out, u16(c->k.numwheel.numfmt | 0x10), nullptr);
+        break;
+    }
     case CT_RADIO: {
         const auto &r = c->k.radio;
         if (index == -1 && r.count) put(out, r.items[r.selected < r.count ? r.selected : 0].label);

@@ -25,6 +25,7 @@ void controls_reset() {
     ctrelsize = 1;
     msgcontrol = nullptr;
     didscript = 0;
+    draw_reset();
 }
 
 // ---- Quick keys ---------------------------------------------------------------

@@ -68,6 +68,31 @@ const dganswerlog *dglogentry(u16 i) { return i < boxes.size() ? &boxes[i] : nul
 u16 dgshowboxes = 0;
 u16 dgscripted() { return !dgshowboxes || !display || !top_level || !answers.empty(); }
 
+// ---- Text answers of dialogs shown without a display ------------------------------
+namespace {
+std::deque<std::vector<uchar>> textanswers;
+}
+
+void dgpushanswer(clstr answer) {
+    if (answer) textanswers.emplace_back(answer, answer + answer[0] + 1);
+}
+
+void dgclearanswers() {
+    for (auto &a : textanswers) std::fill(a.begin(), a.end(), 0);
+    textanswers.clear();
+}
+
+u16 dgpopanswer(lstr out) {
+    if (textanswers.empty()) return 0;
+    std::vector<uchar> &a = textanswers.front();
+    memcpy(out, a.data(), a.size());
+    std::fill(a.begin(), a.end(), 0);
+    textanswers.pop_front();
+    return 1;
+}
+
+u16 dgdialogscripted() { return !dgshowboxes || !display || !top_level || !textanswers.empty(); }
+
 // The box's callback: a chosen button answers its position and ends it.
 void ev_messdlg(ctresp *r) {
     if (r->event != 4 || !r->control || !pdg) return;

@@ -342,6 +342,16 @@ u16 UseDialog(dlgrec *d) {
         SSetPort(&d->w);
         return 1;
     }
+    if (nrdlgs < indgmessage + 5 && dgdialogscripted()) {
+        // No window: answered at once through its own controls.
+        d->flags &= u8(~0x04);
+        d->done = 0;
+        nrdlgs++;
+        dganswerdialog(d);
+        nrdlgs--;
+        if (!validdlg(d)) vxfree(d);
+        return 1;
+    }
     u16 made = nrdlgs < indgmessage + 5 ? WNCreateDialogWindow(&d->w, &d->r, title ? title : getmessage(44),
                                                                 &DialogResponses)
                                          : 0;

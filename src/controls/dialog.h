@@ -95,3 +95,10 @@ u16 dglogcount();
 const dganswerlog *dglogentry(u16 i);
 // 1 when boxes answer from the queue (no display, or answers queued).
 u16 dgscripted();
+// Modal dialogs answer from the text answers (controls.h) the same way: 1
+// without a display or with answers pushed. The next answer fills the
+// fields and number wheels in list order (its pieces split at tabs) and
+// presses the default button; with none left the cancel button is
+// pressed. Either way the dialog is gone afterwards.
+u16 dgdialogscripted();
+void dganswerdialog(dlgrec *d);

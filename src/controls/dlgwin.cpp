@@ -5,6 +5,7 @@
 #include "controls/dialog.h"
 #include "lib/chars.h"
 #include "lib/ustr.h"
+#include "script/command.h"
 #include "script/script.h"
 #include "sheetwin/sheetwin.h"
 #include "shell/event.h"
@@ -12,6 +13,8 @@
 #include "shell/winmove.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
 
 namespace {
 dlgrec *dlgof(wind *w) {
@@ -531,3 +534,55 @@ const docfuncs DialogResponses = {
     DialogClose,    nullptr,       DialogMMove,   DialogMDown,  DialogMUp,   DialogCharKey,
     DialogMoveKey,  nullptr,       nullptr,       DialogIdle,
 };
+
+// ---- Dialogs answered without a display -----------------------------------------------------
+
+void dganswerdialog(dlgrec *d) {
+    uchar a[LSTR_BUF];
+    if (dgpopanswer(a)) {
+        u16 at = 1, end = u16(a[0] + 1);
+        for (dlgitem *i = d->items; i && validdlg(d) && at <= end; i = i->next) {
+            ctrl *c = i->control;
+            if ((c->ctkind != CT_FIELD && c->ctkind != CT_NUMBERWHEEL) || !dgusable(c)) continue;
+            u16 stop = at;
+            while (stop < end && a[stop] != '\t') stop++;
+            u16 n = u16(stop - at);
+            u8 cmd[LSTR_BUF + 12];
+            u32 len = 0;
+            if (c->ctkind == CT_FIELD) {
+                cmd[len++] = 20;
+                cmd[len++] = 0x00;
+                cmd[len++] = u8(n);
+                memcpy(cmd + len, a + at, n);
+                len += n;
+            } else {
+                char num[LSTR_BUF];
+                memcpy(num, a + at, n);
+                num[n] = 0;
+                double x = strtod(num, nullptr);
+                cmd[len++] = 62;
+                cmd[len++] = 0x03;
+                memcpy(cmd + len, &x, 8);
+                len += 8;
+            }
+            at = u16(stop + 1);
+            cmdbound bound(cmd + len);
+            dlgrec *keep = pdialog;
+            pdialog = d;
+            u16 paint = 0;
+            do_cmd(cmd, c, &paint, nullptr);
+            pdialog = keep;
+            memset(cmd, 0, sizeof cmd);
+        }
+        memset(a, 0, sizeof a);
+        if (validdlg(d) && d->defctrl) do_down_ctrl(d, d->defctrl);
+    } else if (validdlg(d) && d->cancelctrl) {
+        do_down_ctrl(d, d->cancelctrl);
+    }
+    if (validdlg(d)) {
+        u16 keep = remdlg;
+        remdlg = 1;
+        RemoveDialog(d);
+        remdlg = keep;
+    }
+}

@@ -103,6 +103,16 @@ mkblk *firstcells() {
     return nullptr;
 }
 
+// The control of the first selected control object, or null.
+const ctrl *firstcontrol() {
+    if (!psswin) return nullptr;
+    for (mkblk *m = &psswin->sel; m; m = m->next)
+        if (m->kind == MK_OBJECT && m->g.obj && (m->g.obj->chkind == CHK_CONTROL || m->g.obj->chkind == CHK_FIELD) &&
+            m->g.obj->k.control)
+            return m->g.obj->k.control;
+    return nullptr;
+}
+
 void sel(valrec *e, u16 sub) {
     if (sub == 23) {
         if (!psswin) return puterr(e, EV_NOSHEET);
@@ -115,14 +125,20 @@ void sel(valrec *e, u16 sub) {
     switch (sub) {
     case 24: return pushdouble(e, m->kind);
     case 25:
-        if (m->kind == MK_CELLS || !mk_is_object(m)) return pushref(e, m->b, www);
-        return puterr(e, EV_SELECTION);  // object ids come with the objects
+        if (!mk_is_object(m)) return pushref(e, m->b, www);
+        if (!m->g.obj) return puterr(e, EV_SELECTION);
+        return pushdouble(e, m->g.obj->id);  // a chart part: its chart object's
     case 26:
         if (m->kind == MK_CHARTPART) return pushdouble(e, m->g.part);
-        if (m->kind == MK_OBJECT) return puterr(e, EV_SELECTION);
+        if (m->kind == MK_OBJECT && m->g.obj) {
+            const chart *o = m->g.obj;
+            bool field = (o->chkind == CHK_CONTROL || o->chkind == CHK_FIELD) && o->k.control &&
+                         o->k.control->ctkind == CT_FIELD;
+            return pushdouble(e, field ? CHK_FIELD : o->chkind);
+        }
         return puterr(e, EV_DOMAIN);
     case 27:
-        if (m->kind == MK_CHARTPART) return pushdouble(e, m->g.index);
+        if (m->kind == MK_CHARTPART) return pushdouble(e, m->g.index + (m->g.part == GP_AXIS ? 1 : 0));
         return puterr(e, EV_DOMAIN);
     default: return puterr(e, EV_OPAQUE);
     }
@@ -176,12 +192,21 @@ void selborders(valrec *e, u16) {
 void selfirst(valrec *e, u16 sub) {
     mkblk *m = selentry(1);
     switch (sub) {
-    case 79:  // the first object's name; otherwise the window's title
-        if (m && mk_is_object(m)) return pushstr(e, nullptr);
-        return pushstr(e, psswin ? psswin->w.title : nullptr);
+    case 79: {  // the first object's name; otherwise the window's title
+        const chart *o = m && mk_is_object(m) ? m->g.obj : nullptr;
+        if (!o) return pushstr(e, psswin ? psswin->w.title : nullptr);
+        if ((o->chkind == CHK_CONTROL || o->chkind == CHK_FIELD) && o->k.control && o->k.control->ctkind != CT_FIELD)
+            return pushstr(e, o->k.control->name);
+        return pushstr(e, o->name);
+    }
     case 80:
+        if (m && mk_is_object(m) && m->g.obj) return pushdouble(e, m->g.obj->id);
+        return puterr(e, EV_SELECTION);
     case 145:
-    default: return puterr(e, EV_SELECTION);  // no objects until they land
+        if (m && m->kind == MK_OBJECT && m->g.obj && m->g.obj->chkind == CHK_CONTROL && m->g.obj->k.control)
+            return pushdouble(e, (m->g.obj->k.control->flags & 0x80) ? 1 : 0);
+        return puterr(e, EV_SELECTION);
+    default: return puterr(e, EV_SELECTION);
     }
 }
 
@@ -325,7 +350,9 @@ void sheetstate(valrec *e, u16 sub) {
     case 82: return pushdouble(e, www->ncells);
     case 83: return pushdouble(e, www->nformuses);
     case 84: return pushstr(e, nullptr);  // script file names come with the scripts
-    case 85: return puterr(e, EV_SELECTION);  // no control can be selected yet
+    case 85:
+        if (const ctrl *c = firstcontrol()) return pushstr(e, c->title);
+        return puterr(e, EV_SELECTION);
     case 155: return pushstr(e, www->savename);
     case 156: return pushdouble(e, www->saveevery);
     case 157: return pushdouble(e, www->autosave);
@@ -491,8 +518,25 @@ void chartinq(valrec *e, u16 sub) {
     chartdefault(e, sub);
 }
 
-// Objects and text fields: the first matching selected entry; none yet.
-void objinq(valrec *e, u16) { puterr(e, EV_SELECTION); }
+// Objects and text fields: the first matching selected entry. The text
+// field settings (86-99) are read by the fields' own inquiries.
+void objinq(valrec *e, u16 sub) {
+    if (psswin && (sub == 62 || sub == 63 || sub == 100 || sub == 101)) {
+        for (mkblk *m = &psswin->sel; m; m = m->next) {
+            if (m->kind != MK_OBJECT || !m->g.obj) continue;
+            const chart *o = m->g.obj;
+            if (sub >= 100) {
+                if (o->chkind != CHK_POLYGON) continue;
+                return pushdouble(e, (o->k.chpoly.flags & (sub == 100 ? 2 : 1)) ? 1 : 0);
+            }
+            if (o->chkind == CHK_LINE)
+                return pushdouble(e, sub == 62 ? (o->k.chline.flags >> 6) & 3 : o->k.chline.arrowsize);
+            if (o->chkind == CHK_POLYGON)
+                return pushdouble(e, sub == 62 ? (o->k.chpoly.flags >> 6) & 3 : o->k.chpoly.arrowsize);
+        }
+    }
+    puterr(e, EV_SELECTION);
+}
 
 // ---- Script errors, screen, mouse, windows -------------------------------------------------
 

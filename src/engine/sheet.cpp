@@ -319,12 +319,16 @@ u16 ssfree_window(sswin *w) {
 }
 
 void refit_window(sswin *w) {
+    if (!w) return;
+    w->rows.firstscrolled = w->view[8];
+    w->cols.firstscrolled = w->view[9];
     sslayout(w, 109);
     rctg r = w->area.r;
     r.top = s16(r.top - 1);
     r.bottom = s16(r.bottom + 1);
     SSetPort(&w->w);
     WNInvalidateRectangle(r);
+    if (w->editrect.top != -2) WNInvalidateRectangle(w->editrect);
     sssetscrollbar(w);
 }
 

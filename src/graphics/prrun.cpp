@@ -6,6 +6,8 @@
 #include <cstring>
 
 #include "controls/controls.h"
+#include "controls/dialog.h"
+#include "controls/edit.h"
 #include "engine/valstack.h"
 #include "graphics/ps.h"
 #include "lib/messages.h"
@@ -44,23 +46,61 @@ void paper_inches(s16 paper, double *w, double *h) {
 
 const char *first_printer() { return tot_printers > 0 && printer_table[0].name ? printer_table[0].name : ""; }
 
-// The text of a control of the first selected dialog, at most 11 characters.
-void control_text(u16 number, char *out) {
-    valrec v{};
-    CTValue(number, 0, &v, 0, nullptr);
-    clstr t = vstext(&v);
-    u32 n = t[0] > 11 ? 11 : t[0];
+// The control of that number in the first selected dialog, or null.
+ctrl *dialog_control(u16 number) {
+    if (!SelectDialogs || !SelectDialogs->dlg) return nullptr;
+    for (dlgitem *i = SelectDialogs->dlg->items; i; i = i->next)
+        if (i->number == number) return i->control;
+    return nullptr;
+}
+
+// The text of a control of the first selected dialog (a field's own text),
+// at most max characters.
+void control_text(u16 number, char *out, u32 max) {
+    uchar t[LSTR_BUF + 1];
+    t[0] = 0;
+    ctrl *c = dialog_control(number);
+    if (c && c->ctkind == CT_FIELD) {
+        edgetvartext(c, t, 0);
+    } else {
+        valrec v{};
+        CTValue(number, 0, &v, 0, nullptr);
+        clstr s = vstext(&v);
+        if (s) memcpy(t, s, s[0] + 1u);
+        vsrelease(&v);
+    }
+    u32 n = t[0] > max ? max : t[0];
     memcpy(out, t + 1, n);
     out[n] = 0;
-    vsrelease(&v);
 }
-double control_number(u16 number, u16 item) {
+// A control's number: a field's text read as a decimal number (blanks
+// around it allowed), else the control's value. Anything that is not a
+// finite number gives fallback.
+double control_number(u16 number, u16 item, double fallback = 0) {
+    ctrl *c = dialog_control(number);
+    if (c && c->ctkind == CT_FIELD) {
+        char t[LSTR_BUF + 1];
+        control_text(number, t, LSTR_MAX);
+        char *end = nullptr;
+        double d = strtod(t, &end);
+        if (end == t) return fallback;
+        while (*end == ' ') end++;
+        return *end == 0 && std::isfinite(d) ? d : fallback;
+    }
     valrec v{};
     CTValue(number, item, &v, 1, nullptr);
-    double d = v.type == VT_NUMBER && std::isfinite(v.v.num) ? v.v.num : 0;
+    double d = v.type == VT_NUMBER && std::isfinite(v.v.num) ? v.v.num : fallback;
     vsrelease(&v);
     return d;
 }
+dlgrec *selected_dialog() { return SelectDialogs ? SelectDialogs->dlg : nullptr; }
+// A dialog the library made before its command failed is removed; one that
+// was selected before is not the print run's.
+void drop_dialog(dlgrec *before) {
+    dlgrec *d = selected_dialog();
+    if (d && d != before) RemoveDialog(d);
+}
+
 // A page field: a decimal number within 1..32767, else 0.
 s16 page_field(const char *t) {
     char *end = nullptr;
@@ -78,19 +118,25 @@ void setup_dialog_ok(ctresp *r) {
     if (!r || r->event != 4 || !currentpage.pgdata) return;
     setupdidok = 1;
     u8 *b = currentpage.pgdata;
-    s16 res = trunc16(control_number(15, 0));
-    put16(b + PAGE_DPI, u16(res));
-    currentpage.vres = currentpage.hres = res;
-    u16 units = u16(trunc16(control_number(4, 0)));
-    put16(b + PAGE_UNITS, units);
-    double u = unit_points(units);
-    currentpage.margins[0] = trunc16(u * control_number(6, 0));
-    currentpage.margins[1] = trunc16(u * control_number(8, 0));
-    currentpage.margins[3] = trunc16(u * control_number(10, 0));
-    currentpage.margins[2] = trunc16(u * control_number(12, 0));
-    put16(b + PAGE_PAPER, u16(trunc16(control_number(13, 0))));
-    put16(b + PAGE_ORIENT, u16(trunc16(control_number(14, 0))));
-    u16 opts = 0;
+    // Answers that are not numbers, or out of range, keep what the record had.
+    double res = control_number(15, 0, -1);
+    if (res >= 1 && res <= 32767) {
+        s16 dpi = trunc16(res);
+        put16(b + PAGE_DPI, u16(dpi));
+        currentpage.vres = currentpage.hres = dpi;
+    }
+    double units = control_number(4, 0);
+    if (units >= 1 && units < 4) put16(b + PAGE_UNITS, u16(trunc16(units)));
+    double u = unit_points(get16(b + PAGE_UNITS));
+    static const int order[4] = {0, 1, 3, 2};  // top, left, right, bottom
+    for (int k = 0; k < 4; k++) {
+        double m = control_number(u16(6 + 2 * k), 0, -1);
+        if (m >= 0 && u * m <= 32767) currentpage.margins[order[k]] = trunc16(u * m);
+    }
+    double paper = control_number(13, 0), orient = control_number(14, 0);
+    if (paper >= 1 && paper < 5) put16(b + PAGE_PAPER, u16(trunc16(paper)));
+    if (orient >= 1 && orient < 3) put16(b + PAGE_ORIENT, u16(trunc16(orient)));
+    u16 opts = u16(currentpage.pgopts & ~7);
     for (u16 i = 0; i < 3; i++)
         if (control_number(16, u16(i + 1)) != 0) opts = u16(opts | (1 << i));
     currentpage.pgopts = opts;
@@ -132,12 +178,15 @@ u16 pagesetup(prpage *page, s16 kind) {
     WNSetCursor(0);
     char cmd[512];
     pr_setup_command(&currentpage, cmd, sizeof cmd);
+    dlgrec *before = selected_dialog();
     u16 ok = apcommand(cmd);
-    if (ok && SelectDialogs && SelectDialogs->dlg) {
-        SetControlEvents(SelectDialogs->dlg, 1, setup_dialog_ok);
+    if (ok && selected_dialog() && selected_dialog() != before) {
+        SetControlEvents(selected_dialog(), 1, setup_dialog_ok);
         setupdidok = 0;
         ok = apcommand(getcmessage(72));
         if (ok && setupdidok) return take();
+    } else {
+        drop_dialog(before);
     }
     vxfree(fresh);
     currentpage.pgdata = nullptr;
@@ -157,24 +206,21 @@ void print_dialog_ok(ctresp *r) {
         firstPage = 1;
         lastPage = 32767;
     } else {
-        control_text(5, t);
+        control_text(5, t, 11);
         firstPage = page_field(t);
-        control_text(6, t);
+        control_text(6, t, 11);
         lastPage = strcmp(t, "last") == 0 ? 32767 : page_field(t);
     }
-    VX_sprintf(print_copies, sizeof print_copies, "%s%d", pr_copiesopt, trunc16(control_number(7, 0)));
-    valrec v{};
-    CTValue(8, 0, &v, 0, nullptr);
-    clstr name = vstext(&v);
+    double copies = control_number(7, 0, 1);
+    s16 n = copies >= 1 ? trunc16(copies) : 1;
+    VX_sprintf(print_copies, sizeof print_copies, "%s%d", pr_copiesopt, n);
+    char name[LSTR_BUF + 1];
+    control_text(8, name, LSTR_MAX);
     if (currentpage.pgdata) {
         memset(currentpage.pgdata + PAGE_NAME, 0, PAGE_NAMELEN);
-        memcpy(currentpage.pgdata + PAGE_NAME, name + 1, name[0]);
+        memcpy(currentpage.pgdata + PAGE_NAME, name, strlen(name));
     }
-    char cname[LSTR_BUF];
-    memcpy(cname, name + 1, name[0]);
-    cname[name[0]] = 0;
-    VX_sprintf(print_name, sizeof print_name, "%s%s", pr_printeropt, cname);
-    vsrelease(&v);
+    VX_sprintf(print_name, sizeof print_name, "%s%s", pr_printeropt, name);
 }
 
 // Appends text to the command buffer, doubling it as needed; 0 when out of memory.
@@ -204,7 +250,7 @@ u16 pr_print_commands(u16 pageno, char **first, char **items) {
     *items = nullptr;
     if (tot_printers <= 1) return 1;
     len = 0;
-    if (!cmdadd(&len, "@add control items")) return 0;
+    if (!cmdadd(&len, "@control additems")) return 0;
     for (s16 i = 1; i < tot_printers; i++) {
         const char *n = printer_table[i].name ? printer_table[i].name : "";
         cmdquote(quoted, sizeof quoted, reinterpret_cast<const uchar *>(n), strlen(n));
@@ -229,19 +275,27 @@ u16 create_print_dialog(prpage *page, s16 kind, u16 pageno) {
         VX_sprintf(print_name, sizeof print_name, "%s%s", pr_printeropt, name);
         return 1;
     }
+    // The dialog's callback writes the printer name into the record's own
+    // block, which only a confirmation reaches.
     currentpage = *page;
     char *first = nullptr, *items = nullptr;
+    dlgrec *before = selected_dialog();
     u16 ok = pr_print_commands(pageno, &first, &items);
     if (ok) ok = apcommand(first);
     if (ok && items) ok = apcommand(items);
     vxfree(first);
     vxfree(items);
-    if (!ok || !SelectDialogs || !SelectDialogs->dlg) return 0;
-    SetControlEvents(SelectDialogs->dlg, 1, print_dialog_ok);
-    didoption = 0;
-    ok = apcommand(getcmessage(72));
+    if (ok && selected_dialog() && selected_dialog() != before) {
+        SetControlEvents(selected_dialog(), 1, print_dialog_ok);
+        didoption = 0;
+        ok = apcommand(getcmessage(72));
+    } else {
+        drop_dialog(before);
+        ok = 0;
+    }
+    if (ok && didoption) *page = currentpage;
+    currentpage = prpage{};
     if (!ok || !didoption) return 0;
-    *page = currentpage;
     if (firstPage == 0 || lastPage < firstPage) {
         dlgmessage(getmessage(178));
         error(178);

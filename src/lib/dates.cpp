@@ -419,9 +419,11 @@ u16 dtformat(lstr dest, clstr mask) {
 // The shared fields from the local clock, through the system services.
 static void readclock() { OSGetDateTime(); }
 
+double getnow_offset = 0;
+
 void getnow(double *out) {
   readclock();
-  *out = datetodays() + timetoserial();
+  *out = datetodays() + timetoserial() + getnow_offset;
 }
 
 u32 long_time() {

@@ -98,6 +98,7 @@ u16 dtformat(lstr dest, clstr mask);
 // ---- Clock --------------------------------------------------------------------
 
 void getnow(double *out);  // the current date-time serial
+extern double getnow_offset;  // days added to getnow (a test clock)
 u32 long_time();           // hundredths of a second since midnight
 void date(lstr dest);      // today by the mask of format kind 8
 void itime(lstr dest);     // now by the mask of format kind 10

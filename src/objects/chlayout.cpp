@@ -389,22 +389,6 @@ void chartrend(chart *o, rctg *rects) {
     DSetOrigin(mkcoor(s16(-pix.left), s16(-pix.top)));
 }
 
-// A chart object is laid out in its world rectangle. The label detection
-// and the pieces of manual layouts come with the chart-object commands.
-void chgrlayout(void *what, coor tl, coor br, s16 isobject) {
-    if (!isobject || !what) return;
-    chart *o = static_cast<chart *>(what);
-    graf *g = o->k.chgraf.g;
-    if (!g) return;
-    if (o->k.chgraf.piece == 5) {
-        g->chartrect = rctg{coor_v(tl), coor_h(tl), coor_v(br), coor_h(br)};
-        DSetWorld(g->chartrect, 0);
-        graflayout(g);
-    }
-    wsrec *ws = curw ? curw->ws : www;
-    if (ws) g->stamp = ws->changes;
-}
-
 // ---- Painting ---------------------------------------------------------------------------
 
 namespace {

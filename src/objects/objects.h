@@ -140,6 +140,53 @@ void ssoffsetcol(s16 col, u8 fraction, s16 twips, s16 *outcol, u8 *outfraction);
 void ssoffsetrow(s16 row, u8 fraction, s16 twips, s16 *outrow, u8 *outfraction);
 u16 rcgt(s16 rowa, u8 fra, s16 rowb, u8 frb);
 
+// ---- The object command's pieces ------------------------------------------------
+
+// The target placement in pixels, the pixel box of the selected unlocked
+// objects, and per axis the scale and fixed point (with a scale of exactly
+// 1 the shift); 0 when nothing is selected.
+u16 xform_matrix(blk *target, u8 *fractions, rctg *source, rctg *targetpix, double *xscale, double *yscale,
+                 double *xorigin, double *yorigin);
+s16 distort(double scale, double origin, s16 x);
+// The box of an arc of the ellipse from s to e (tenths of degrees), and
+// the ellipse's centre.
+rctg chfindextent(const rctg &ellipse, s32 s, s32 e, coor *centre);
+u16 chchangeangles(chart *arc, s16 start, s16 extent);
+void chmanuallayout(s16 manual);
+void chgr2manual(chart *whole);
+void chgr2auto(graf *g);
+u16 grafpiece(graf *g, s16 piece);
+// Drops the selection entries of g's objects in every window of the sheet.
+void unselect1(graf *g);
+// Selects every object of g again in the windows unselect1 remembered.
+void select1(graf *g);
+// Removes a selection entry of w; the entry now at its place (the embedded
+// first entry refilled) or the next one.
+mkblk *mbgoway(sswin *w, mkblk *entry);
+void chtofront();
+void chtoback();
+void chgroup();
+void chungroup();
+chart *chmakegroup(chart *members, s16 locked);
+void settempbits(chart *list, mkblk *selection);
+void fixrelloc(chart *member, rctg group);
+void wirearound(chart *obj);
+void chunlock(chart *obj);
+
+// ---- Chart objects, attributes, select graphics ----------------------------------
+
+// Set when an attribute was applied to anything.
+extern u16 need_inval;
+u16 setone(chart *obj, u8 *args, mkblk *entry);
+void findthem(chart *obj, graf *g, rctg *parent, s16 *legends, s16 *plots);
+void setsize(chart *obj, rctg *out, rctg *parent);
+s16 typecell(wsrec *ws, s16 row, s16 col);
+void chwldcoor(coor *out, coor topleft, coor bottomright, coor p);
+u16 chpickgraf(graf *g, coor p, s16 piece, u16 *part, u16 *index);
+u16 gringraf(grlay *l, coor p);
+// The piece showing a select-graphics part code (0-7), -1 for none.
+s16 thegrtyp(s16 code);
+
 // ---- Layout and drawing --------------------------------------------------------
 
 void grlayout();

@@ -148,8 +148,7 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
     ed.flags = u16(ed.flags | EDIT_FLAG);
     ed.maxlength = EDIT_MAXLEN;
     w->editfield.frame.fillback = (w->editfield.frame.fillback & 0x00FFFFFFu) | (u32(EDIT_BORDERSTYLE) << 24);
-    w->rows.firstscrolled = w->view[8];
-    w->cols.firstscrolled = w->view[9];
+    ssscrollrange(ws);
     refit_window(w);
     psswin = w;
     www = ws;
@@ -157,6 +156,7 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
 }
 
 docfuncs ssdocfuncs = {
-    apactivatewindow, apupdatewindow, nullptr, nullptr, nullptr, nullptr, apclosewindow, nullptr,
-    nullptr,          nullptr,        nullptr, nullptr, nullptr, apmenuchoice, menuupdate, nullptr,
+    apactivatewindow, apupdatewindow, apscrolwindow, apsizewindow, apmovewindow, apzoomwindow,
+    apclosewindow,    apscrolbar,     nullptr,       nullptr,      nullptr,      nullptr,
+    nullptr,          apmenuchoice,   menuupdate,    apidle,
 };

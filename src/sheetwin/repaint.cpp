@@ -247,7 +247,10 @@ void paint_pntflags(sswin *w) {
     curw = w;
     const u16 f = ws->pntflags;
     if (f & u16(~0x180)) sslayout(w, f);
-    if (f & 0x100) sssetscrollbar(w);
+    if (f & 0x100) {
+        ssscrollrange(ws);
+        sssetscrollbar(w);
+    }
     for (pntblk *p = &ws->pnthead; p && !empty(*p); p = p->next)
         sspaint(w, p->b.r1, p->b.r2, p->b.c1, p->b.c2, p->flags);
 }

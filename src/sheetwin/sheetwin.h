@@ -323,8 +323,18 @@ u16 ssgetprinterinfo(sswin *w);
 // The page number shown in headers and footers; 0 when none is painted.
 extern s32 printpagenr;
 u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u16 atzoom);
-// Scrolls the window to its new first visible row and column.
-void scrollsswin(sswin *w, s16 code);
+// Lays the window out again after a scroll (flags 1 first row given, 2 last
+// full row given, 8 and 16 the same for columns), copies the pixels that
+// stay in view and queues the exposed rows and columns.
+void scrollsswin(sswin *w, u16 flags);
+// Scroll codes: 1-4 line up, left, down, right; 5-8 page; 9 home; 10 end;
+// 12 to row position, 13 to column position. Flushes the window's queue.
+u16 ssscrollwindow(sswin *w, u16 code, s16 position);
+void apscrolwindow(wind *w, s16 code, u16 mods);
+// The thumb value of a bar of the range for the first shown index.
+s16 thepos(s16 range, s16 first, s16 firstnontitle, s16 end);
+// The sheet's scroll range: its last used row and column + 100.
+void ssscrollrange(wsrec *ws);
 
 // ---- Cursor, selection and edit bar -------------------------------------------------
 
@@ -334,6 +344,8 @@ void ssunselect(sswin *w);
 // entry is filled instead).
 u16 ssaddmkblk(mkblk *list, mkblk *entry);
 void sseditblk(u16 showframe, u16 endpointing);
+// Shows or hides the cursor frame of the window.
+void sssetinvert(sswin *w, u16 show);
 void sseditchar(sswin *w, u16 ch, u16 mods, u16 move);
 void sslearnselection();
 // The anchor cell blocks are extended from, and the display position
@@ -431,6 +443,21 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags);
 void apactivatewindow(wind *w, s16 active, s16 full);
 void apupdatewindow(wind *w, coor topleft, coor bottomright);
 void apclosewindow(wind *w);
+// The front window's size (pixels), move (pixels from the desk) and zoom
+// (0 restore, 1 maximise, 2 iconify) run window command lines; another
+// window changes at once.
+void apsizewindow(wind *w, coor size);
+void apmovewindow(wind *w, coor position);
+void apzoomwindow(wind *w, s16 how);
+// The scroll bars: what 0 thumb dragged (a tip shows where it would go),
+// 1 thumb set (scrolls there), 2 released without moving.
+void apscrolbar(wind *w, s16 horizontal, s16 what, s16 value);
+// The row or column a thumb value on the bar stands for.
+s16 thumbtarget(sswin *w, u16 horizontal, s16 value);
+// 0 no tip, 1 its box drawn, 2 box and text.
+u16 sstipstate();
+// Auto-save, then the sheet script's idle handler.
+void apidle(wind *w);
 
 // The numbers a worksheet window's bar is scaled by (the window layer's
 // scroll bars); 0 when there is nothing to scale.

@@ -66,40 +66,4 @@ void standin_controls_reset() {
     SelectDialogs = nullptr;  // tests may have set a marker there
 }
 
-// ---- Everything else records the call and answers plainly ------------------
-
-u16 inpaint = 0;
-
-
-u16 drawcmds(u8 *a) { NOTEA(drawcmds, standin_hex(a)); return 1; }
-u16 drawinit(coor a, coor b) {
-    NOTEA(drawinit, n(coor_h(a)) + "," + n(coor_v(a)) + "," + n(coor_h(b)) + "," + n(coor_v(b)));
-    inpaint = 1;
-    return 1;
-}
-void drawfini() { NOTE(drawfini); inpaint = 0; }
-u16 drawset(u8 *a) { NOTEA(drawset, standin_hex(a)); return 1; }
-void drawtextlength(clstr text, double *result) { NOTE(drawtextlength); *result = text ? text[0] : 0; }
-void drawtextheight(double *result) { NOTE(drawtextheight); *result = 1; }
-
-// ---- Stored controls and scripted answers --------------------------------
-namespace {
-std::vector<std::vector<uchar>> g_textanswers;
-}
-
-void dgpushanswer(clstr answer) { g_textanswers.emplace_back(answer, answer + answer[0] + 1); }
-
-void dgclearanswers() {
-    for (auto &a : g_textanswers) std::fill(a.begin(), a.end(), 0);
-    g_textanswers.clear();
-}
-
-u16 dgpopanswer(lstr out) {
-    if (g_textanswers.empty()) return 0;
-    std::vector<uchar> &a = g_textanswers.front();
-    memcpy(out, a.data(), a.size());
-    std::fill(a.begin(), a.end(), 0);
-    g_textanswers.erase(g_textanswers.begin());
-    return 1;
-}
 

@@ -1,6 +1,5 @@
-// Stand-in for what graphics has not built yet: the print preview; and the
-// family alias list that the international settings fill. Each records the
-// call and answers 1.
+// Stand-in for what graphics has not built yet: the family alias list that
+// the international settings fill.
 #include "standin/graphics.h"
 
 #include "graphics/xdisplay.h"
@@ -12,9 +11,3 @@ void standin_graphics_reset() { g_calls.clear(); }
 
 fontmap *first_fontmap = nullptr;
 
-// ---- Printing ---------------------------------------------------------------
-
-u16 PRPrintPreview(wind *, prpagefunc, prpage *) {
-    NOTE(PRPrintPreview);
-    return 1;
-}

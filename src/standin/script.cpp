@@ -5,9 +5,11 @@
 
 #include <cstring>
 
+#include "controls/controls.h"
 #include "lib/ustr.h"
 #include "script/cmdgroups.h"
 #include "script/command.h"
+#include "script/decode.h"
 #include "script/script.h"
 #include "script/scwin.h"
 #include "shell/wind.h"
@@ -78,6 +80,11 @@ u8 *g_codepos = nullptr;
 void standin_script_codepos(u8 *pos) { g_codepos = pos; }
 u16 sssccmd(u8 *args, s16 kind, u8 **codepos) {
     NOTEA(sssccmd, n(kind) + "," + standin_hex(args));
+    // Attaching a script while dialogs are selected goes to their controls
+    // (the dialog script library hands its answers back this way).
+    u8 *c = args;
+    u8 sub = 0;
+    if (SelectDialogs && args && clipraw(&c, &sub) && sub == 3) return ctscript(&c);
     if (g_codepos && codepos) *codepos = g_codepos;
     return 1;
 }

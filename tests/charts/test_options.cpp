@@ -196,7 +196,6 @@ TEST_F(Options, TitleBlockFreezesAndSourceFrees) {
     EXPECT_EQ(g->seriesmode & 3, 0);  // explicit now
     EXPECT_EQ(g->nseries, 3);         // parsed before freezing
     EXPECT_EQ(g->series[2].range1.r1, 3);  // series are rows
-    EXPECT_EQ(standin_objects_count("chgrlabels"), 1);
     EXPECT_EQ(run("chart source"), 1);
     EXPECT_EQ(g->seriesmode, 1);
     EXPECT_EQ(g->source.c1, 4);
@@ -360,16 +359,10 @@ TEST(ChartGetSet, SlotsByPartAndType) {
 class Inquiries : public Options {
 protected:
     double ask(const char *f, u16 *err = nullptr) {
-        std::string why;
         www = ws;
         rrr = 30;
         ccc = 30;
-        const valrec *v = evalformula(f, &why);
-        EXPECT_NE(v, nullptr) << f << ": " << why;
-        if (!v) return -1;
-        if (err) *err = v->type == VT_ERROR ? v->v.err : 0;
-        if (v->type == VT_ERROR) return -2;
-        return v->v.num;
+        return askformula(f, err);
     }
 };
 
@@ -383,7 +376,6 @@ struct InqCase {
 TEST_F(Inquiries, ReadBackAfterTheLineThatSetsIt) {
     seriesall(g, 2);
     g->nseries = 2;
-    standin_objects_grafelt(g, &g->series[0], &g->axes[2]);
     const double red = 255;
     const InqCase cases[] = {
         {6, "chart axis manual -1, 7, 4, 3", "AXISMANUAL()", 1},
@@ -439,7 +431,8 @@ TEST_F(Inquiries, ReadBackAfterTheLineThatSetsIt) {
 }
 
 TEST_F(Inquiries, PieWeightBlockAndDefaults) {
-    standin_objects_grafelt(g, nullptr, nullptr);
+    clearsel();
+    selchart(&obj);
     u16 err = 0;
     EXPECT_EQ(ask("PIEWEIGHTBLOCK()", &err), -2);
     EXPECT_EQ(err, 10);
@@ -449,7 +442,7 @@ TEST_F(Inquiries, PieWeightBlockAndDefaults) {
     EXPECT_EQ(ask("AXISMAX()"), 1);
     EXPECT_EQ(ask("SERIESSLOT()"), 1);
     EXPECT_EQ(ask("BARWIDTH()"), 60);
-    standin_objects_grafelt(nullptr, nullptr, nullptr);
+    clearsel();
     EXPECT_EQ(ask("BARWIDTH()"), 100);
     EXPECT_EQ(ask("AXISLOGBASE()"), 10);
 }

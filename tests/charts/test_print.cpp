@@ -57,6 +57,21 @@ u16 barscene(wind *, u32 *) {
     return 0;
 }
 
+// A chart of the type over the block, legend hidden, laid out in the
+// 300-pixel world of the bar scene, which draws it.
+void worldchart(graf *g, s16 type, blk data, u8 mode) {
+    grafcreate(g, &data);
+    g->graftype = type;
+    g->data = data;
+    g->seriesmode = mode;
+    g->collabels = g->rowlabels = blk{BLK_NONE, 0, 0, 0};
+    g->legend.position = TB_HIDDEN;
+    g->chartrect = rctg{0, 0, 4300, 4300};
+    bar_graf = g;
+    barworld();
+    graflayout(g);
+}
+
 class WinPrint : public MainSheetTest {
 protected:
     pst::testprinter prt;
@@ -216,16 +231,7 @@ TEST_F(WinPrint, PieSlicesAgreeAtTheirAngles) {
     num(ws, 10, 0, 1);
     num(ws, 10, 1, 3);
     graf pie{};
-    blk data{10, 10, 0, 1};
-    grafcreate(&pie, &data);
-    pie.graftype = GT_PIE;
-    pie.data = data;
-    pie.collabels = pie.rowlabels = blk{BLK_NONE, 0, 0, 0};
-    pie.legend.position = TB_HIDDEN;
-    pie.chartrect = rctg{0, 0, 4300, 4300};
-    bar_graf = &pie;
-    barworld();
-    graflayout(&pie);
+    worldchart(&pie, GT_PIE, blk{10, 10, 0, 1}, 1);
     ASSERT_EQ(pie.error, 0);
     ASSERT_EQ(pie.series[0].fill.color & 0xFFFFFF, redrgb & 0xFFFFFF);
     const rctg &in = pie.innerplot;
@@ -257,6 +263,121 @@ TEST_F(WinPrint, PieSlicesAgreeAtTheirAngles) {
         EXPECT_FALSE(red(im->at(x, y)) || blue(im->at(x, y)));
     }
     if_free(&pie.series);
+}
+
+// Where the screen shows a saturated colour, the paper shows a colour close
+// to it within a pixel, and the other way round: a share of the coloured
+// pixels that find no match.
+double mismatch(const image &a, const image &b, int *coloured) {
+    auto sat = [](long c) {
+        int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
+        return std::max({r, g, b}) - std::min({r, g, b}) > 100;
+    };
+    auto near = [](long c, long d) {
+        for (int k = 0; k < 3; ++k)
+            if (std::abs(int(c >> (8 * k) & 255) - int(d >> (8 * k) & 255)) > 70) return false;
+        return true;
+    };
+    int n = 0, bad = 0;
+    for (const auto &[p, q] : {std::pair{&a, &b}, std::pair{&b, &a}})
+        for (int y = 1; y + 1 < p->h; ++y)
+            for (int x = 1; x + 1 < p->w; ++x) {
+                long c = p->at(x, y);
+                if (!sat(c)) continue;
+                ++n;
+                bool found = false;
+                for (int dy = -1; dy <= 1 && !found; ++dy)
+                    for (int dx = -1; dx <= 1 && !found; ++dx) found = near(c, q->at(x + dx, y + dy));
+                bad += !found;
+            }
+    *coloured = n;
+    return n ? double(bad) / n : 1;
+}
+
+struct picture {
+    const char *name;
+    s16 type;
+    std::vector<std::vector<double>> cells;
+    u8 mode;
+    void (*setup)(graf *);
+};
+
+TEST_F(WinPrint, PiePolarAndHighLowPicturesAgreeOnPaper) {
+    const picture pictures[] = {
+        {"pie, labels inside", GT_PIE, {{1, 2, 3, 4}}, 1,
+         [](graf *g) {
+             for (int i = 0; i < 4; ++i) g->series[i].labelflags = 0x10 | 2;
+         }},
+        {"pie, labels outside", GT_PIE, {{1, 2, 3, 4}}, 1,
+         [](graf *g) {
+             for (int i = 0; i < 4; ++i) g->series[i].labelflags = 0x40 | 1;
+         }},
+        {"pie, exploded", GT_PIE, {{1, 2, 3, 4}}, 1, [](graf *g) { g->series[2].explode = 30; }},
+        {"pie, sorted", GT_PIE, {{3, 1, 4, 2}}, 1, [](graf *g) { g->pie.sort = 1; }},
+        {"pies, weighted", GT_PIE, {{1, 2}, {4, 8}}, 1, [](graf *g) { g->pie.weighting = 1; }},
+        {"3-D pie, elevation 0", GT_PIE3D, {{1, 2, 3}}, 1, [](graf *g) { g->three.view.elevation = 0; }},
+        {"3-D pie, elevation 30", GT_PIE3D, {{1, 2, 3}}, 1,
+         [](graf *g) {
+             g->three.view.elevation = 30;
+             g->series[1].explode = 25;
+         }},
+        {"3-D pie, elevation 90", GT_PIE3D, {{1, 2, 3}}, 1, [](graf *g) { g->three.view.elevation = 90; }},
+        {"polar, linear", GT_POLAR, {{1, 0}, {3, 1}, {2, 2.5}, {4, 4}, {2.5, 5.5}}, 3, nullptr},
+        {"polar, logarithmic", GT_POLAR, {{1, 0}, {30, 1}, {200, 2.5}, {4, 4}, {60, 5.5}}, 3,
+         [](graf *g) { g->axes[AX_VALUE].scale = SCALE_LOG; }},
+        {"high-low, 1 series", GT_HIGHLOW, {{5, 1, 3}, {6, 2, 4}, {4, 1, 2}}, 3, nullptr},
+        {"high-low, 5 series", GT_HIGHLOW,
+         {{5, 1, 3, 5, 1, 3, 5, 1, 3, 5, 1, 3, 5, 1, 3}, {6, 2, 4, 6, 2, 4, 6, 2, 4, 6, 2, 4, 6, 2, 4}}, 3, nullptr},
+    };
+    const u32 colours[] = {mkdrcolor(255, 0, 0, 1), mkdrcolor(0, 0, 255, 1), mkdrcolor(0, 200, 0, 1),
+                           mkdrcolor(255, 0, 255, 1), mkdrcolor(0, 200, 200, 1)};
+    s16 row = 20;  // each picture's cells in rows of their own
+    for (const picture &pc : pictures) {
+        SCOPED_TRACE(pc.name);
+        for (size_t r = 0; r < pc.cells.size(); ++r)
+            for (size_t c = 0; c < pc.cells[r].size(); ++c) num(ws, s16(row + r), s16(c), pc.cells[r][c]);
+        graf ch{};
+        blk data{row, s16(row + pc.cells.size() - 1), 0, s16(pc.cells[0].size() - 1)};
+        row = s16(row + pc.cells.size());
+        worldchart(&ch, pc.type, data, pc.mode);
+        ASSERT_EQ(ch.error, 0);
+        for (s32 i = 0; i < std::min<s32>(ch.nseries, ch.seriescap); ++i) {
+            ch.series[i].fill.color = colours[i % 5];
+            ch.series[i].line = pen{colours[i % 5], whitergb, 30};
+        }
+        s32 bare = ch.pie.radius;
+        if (pc.setup) pc.setup(&ch);
+        graflayout(&ch);
+        ASSERT_EQ(ch.error, 0);
+        if (pc.setup && ch.series[0].labelflags & 0x40) EXPECT_LT(ch.pie.radius, bare);  // room for outside labels
+        DSetWorldOff();
+        image a = screen(300, 300, barscene), b = print(300, 300, barscene);
+        int coloured = 0;
+        EXPECT_LT(mismatch(a, b, &coloured), 0.03);
+        EXPECT_GT(coloured, 300);
+        // rings of a polar chart: the axis pen crosses the ray to the right at each ring radius
+        if (pc.type == GT_POLAR) {
+            barworld();
+            loadpole(&ch);
+            s32 R = graf_trn0.length, cx = (s32(ch.innerplot.left) + ch.innerplot.right) / 2,
+                cy = (s32(ch.innerplot.top) + ch.innerplot.bottom) / 2;
+            s16 major = std::max<s16>(ch.axes[AX_VALUE].majordiv, 1);
+            std::vector<std::pair<s16, s16>> rings;
+            for (s32 i = 1; i <= major; ++i) {
+                s32 ri = s32(std::trunc(double(i) * R / major + 0.5));
+                rings.push_back({w2vx(s16(cx + ri)), w2vy(s16(cy))});
+            }
+            DSetWorldOff();
+            for (const image *im : {&a, &b})
+                for (auto [x, y] : rings) {
+                    bool ring = false;
+                    for (int dx = -1; dx <= 1; ++dx)
+                        for (int dy = -2; dy <= 2; ++dy) ring |= dark(im->at(x + dx, y + dy));
+                    EXPECT_TRUE(ring) << (im == &a ? "screen " : "print ") << x << "," << y;
+                }
+        }
+        if_free(&ch.series);
+    }
 }
 
 }  // namespace

@@ -78,3 +78,15 @@ inline const valrec *evalformula(const char *f, std::string *why) {
     curvalue = base;
     return base + 1;
 }
+
+// The number a formula gives in the current sheet (www): -2 for an error
+// value, whose code goes to *err (0 otherwise), -1 when it does not parse.
+inline double askformula(const char *f, u16 *err = nullptr) {
+    std::string why;
+    const valrec *v = evalformula(f, &why);
+    EXPECT_NE(v, nullptr) << f << ": " << why;
+    if (!v) return -1;
+    if (err) *err = v->type == VT_ERROR ? v->v.err : 0;
+    if (v->type == VT_ERROR) return -2;
+    return v->v.num;
+}

@@ -2,6 +2,7 @@
 // and operations refused or short of memory.
 #include "clip_util.h"
 #include "engine/copy.h"
+#include "lib/dates.h"
 #include "engine/entry.h"
 #include "engine/insdel.h"
 #include "engine/recalc.h"
@@ -182,12 +183,19 @@ TEST_F(UndoTest, DiscardingRunsADueAutoSave) {
     ASSERT_TRUE(num(ws, 0, 0, 1));
     select(cell(0, 0));
     ASSERT_EQ(clear(), 1);
+    // Armed and a minute overdue; no window, so the save only marks it.
+    ws->autosave = 1;
+    ws->savearmed = 1;
+    double now = 0;
+    getnow(&now);
+    ws->nextsave = now - 1.0 / 1440;
     time_to_save = 1;
     sskillundo();
-    EXPECT_EQ(standin_sheetwin_count("checksave"), 1);
     EXPECT_EQ(time_to_save, 0);
-    sskillundo();
-    EXPECT_EQ(standin_sheetwin_count("checksave"), 1);
+    EXPECT_EQ(ws->modified, 2);
+    ws->modified = 1;
+    sskillundo();  // nothing was postponed
+    EXPECT_EQ(ws->modified, 1);
 }
 
 // Every allocation of the operation failed in turn: error 21, consistent

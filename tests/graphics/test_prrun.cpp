@@ -166,7 +166,7 @@ TEST_F(PrintRun, DialogCommandLines) {
     printer_ind = 2;
     ASSERT_EQ(pr_print_commands(4, &first, &items), 1);
     EXPECT_STREQ(first, "@call DG:DGPrint(\"first\", 4)");
-    EXPECT_STREQ(items, "@add control items \"the \"\"big\"\" one\", \"third\" to control 8 select 3");
+    EXPECT_STREQ(items, "@control additems \"the \"\"big\"\" one\", \"third\"\rcontrol select 3");
     vxfree(first);
     vxfree(items);
     // Without dialogs: the page range and the command's words.

@@ -301,7 +301,7 @@ TEST_F(Messages, ReadsInstalledFile) {
   EXPECT_EQ(msg(17), "NUMBER");
 
   // Every text of the source arrives under its number (the source's texts
-  // are plain ASCII apart from the \n escape).
+  // are plain ASCII apart from the \n and \r escapes).
   std::ifstream src(env("VX_SOURCE_DIR") + "/data/messages.txt");
   ASSERT_TRUE(src.good());
   std::string line;
@@ -315,8 +315,8 @@ TEST_F(Messages, ReadsInstalledFile) {
     std::getline(in, text, '\t');
     std::string want;
     for (size_t i = 0; i < text.size(); ++i) {
-      if (text[i] == '\\' && i + 1 < text.size() && text[i + 1] == 'n') {
-        want += '\n';
+      if (text[i] == '\\' && i + 1 < text.size() && (text[i + 1] == 'n' || text[i + 1] == 'r')) {
+        want += text[i + 1] == 'n' ? '\n' : '\r';
         ++i;
       } else {
         want += text[i];

@@ -112,14 +112,11 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_objects_reset();
     standin_graphics_reset();
 
-    sssetscrollbar(nullptr);
-    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetscrollbar()"}));
+    sssetinvert(nullptr, 0);
+    EXPECT_EQ(standin_sheetwin_calls(), (std::vector<std::string>{"sssetinvert(0)"}));
 
     EXPECT_EQ(ssopen(nullptr, nullptr), 1);
     EXPECT_EQ(standin_files_calls().back(), "ssopen()");
-
-    EXPECT_EQ(chgetgrafelt(4), nullptr);
-    EXPECT_EQ(standin_objects_count("chgetgrafelt"), 1);
 
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
     EXPECT_EQ(inpaint, 1);
@@ -135,10 +132,8 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(grafref(&g, [](blk *) -> u16 { return ++*pseen == 3; }), 1);
     EXPECT_EQ(seen, 3);
 
-    // the graphics stand-in records the print preview
-    EXPECT_EQ(PRPrintPreview(nullptr, [](wind *, u16 *) -> u16 { return 0; }, nullptr), 1);
-    EXPECT_EQ(standin_graphics_calls().back(), "PRPrintPreview()");
-    EXPECT_EQ(standin_graphics_count("PRPrintPreview"), 1);
+    // the print preview needs a port, a page callback and a page record
+    EXPECT_EQ(PRPrintPreview(nullptr, [](wind *, u16 *) -> u16 { return 0; }, nullptr), 0);
 }
 
 TEST(Seams, TwipsConversions) {

@@ -1,30 +1,6 @@
 // The object command from command lines: adding each kind, ids, names,
 // polygon and arrow options, order and locks.
-#include "obj_fixture.h"
-#include "script/command.h"
-#include "script/compline.h"
-
-namespace {
-
-u16 line(const char *text) {
-    p_err = 0;
-    reset_errors();
-    u16 n = compcmdline(text);
-    EXPECT_NE(n, 0) << text << ": parse error " << p_err;
-    if (!n) return 0;
-    std::vector<u8> cmd(cmdbuf, cmdbuf + n);
-    sscmd(cmd.data(), n);
-    EXPECT_TRUE(cerror == 0 || cerror == 1117 || cerror == 1118) << text << ": error " << cerror;
-    return cerror == 0;
-}
-
-std::vector<chart *> list(wsrec *ws) {
-    std::vector<chart *> v;
-    for (chart *o = ws->objs; o; o = o->next) v.push_back(o);
-    return v;
-}
-
-}  // namespace
+#include "cmd_util.h"
 
 TEST_F(ObjTest, AddEachKindFromACommandLine) {
     struct {
@@ -191,4 +167,50 @@ TEST_F(ObjTest, OrderAndLocks) {
     EXPECT_FALSE(g->flags & CHF_LOCKED);
     EXPECT_FALSE(m->flags & CHF_LOCKED);
     EXPECT_FALSE(c->flags & CHF_LOCKED);
+}
+
+TEST_F(ObjTest, AddingSurvivesEveryFailedAllocation) {
+    for (s16 r = 0; r < 3; r++)
+        for (s16 c = 0; c < 3; c++) num(ws, r, c, r + c);
+    const char *lines[] = {"object add polygon \"B2\", \"F2\", \"D8\"", "object add chart E2..J15, A1..C3",
+                           "object add arc B2..D5, 2", "object add line \"B2\", \"D5\""};
+    for (const char *text : lines) {
+        u16 len = compcmdline(text);  // compiled before allocations fail
+        ASSERT_NE(len, 0) << text;
+        std::vector<u8> cmd(cmdbuf, cmdbuf + len);
+        for (int n = 0; n < 25; n++) {
+            size_t before = list(ws).size();
+            int sel = selected();
+            reset_errors();
+            vxfailalloc(n);
+            sscmd(cmd.data(), len);
+            vxfailalloc(-1);
+            size_t after = list(ws).size();
+            EXPECT_LE(after, before + 1) << text << " " << n;
+            // a made object is selected; nothing half-made stays
+            EXPECT_LE(selected(), sel + int(after - before)) << text << " " << n;
+            for (mkblk *m = &w->sel; m; m = m->next)
+                if (m->kind == MK_OBJECT) {
+                    auto l = list(ws);
+                    EXPECT_NE(std::find(l.begin(), l.end(), m->g.obj), l.end()) << text << " " << n;
+                }
+            for (chart *o : list(ws))
+                if (o->chkind == CHK_CHART) EXPECT_EQ(o->k.chgraf.g->owners, 0) << text << " " << n;
+        }
+    }
+}
+
+TEST_F(ObjTest, APolygonFarFromTheViewKeepsItsCells) {
+    // the view scrolled 3000 rows down: the points' twips from the window's
+    // origin pass the 16-bit range
+    w->view[8] = w->rows.firstscrolled = 3000;
+    sslayout(w, 0x45);
+    ASSERT_LT(ssrow2pix(1, 0, 0), -32768);
+    ASSERT_EQ(line("object add polygon \"B2\", \"F2\", \"D8\""), 1);
+    chart *o = ws->objs;
+    EXPECT_EQ(o->anchor.r1, 1);
+    EXPECT_EQ(o->anchor.c1, 1);
+    // the far edges: the grid lines before row 8 and column F
+    EXPECT_NEAR(ssrow2pix(o->anchor.r2, o->bottomfrac, 0), ssrow2pix(7, 0, 0), 1);
+    EXPECT_NEAR(sscol2pix(o->anchor.c2, o->rightfrac, 0), sscol2pix(5, 0, 0), 1);
 }

@@ -122,7 +122,8 @@ TEST_F(ObjTest, FrontmostLockedGroupsAndControls) {
     EXPECT_EQ(grfindobject(&top), 1);
     EXPECT_EQ(w->rows.firstscrolled, 30);
     EXPECT_EQ(w->cols.firstscrolled, 6);
-    EXPECT_EQ(standin_sheetwin_calls().back(), "scrollsswin(9)");
+    EXPECT_EQ(w->view[8], 30);  // laid out again from there
+    EXPECT_EQ(w->view[9], 6);
     t->k.control = nullptr;
     button->k.control = nullptr;
 }

@@ -130,23 +130,23 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, EDITBAR, "06 02 01", "", 0},
         {SCRIPT, 0, "06 00", "scsetscroll()", 0},
         {HELP, 0, "06 00", "", 0},
-        {SHEET, 0, "07", "initedit(1);sssetscrollbar();sseditblk(1,0)", 1},  // clear: the selection moves
+        {SHEET, 0, "07", "initedit(1);sseditblk(1,0)", 1},  // clear: the selection moves
         {SHEET, EDITBAR, "07", "", 1},
         {SCRIPT, 0, "07", "scsetscroll()", 1},
         {HELP, 0, "07", "", 0},
         {SHEET, SELECTION, "08 00 07", "", 1},  // select nothing: accepted
         {SCRIPT, 0, "08 00 09 00 01 61", "", 0},  // no window "a"
-        {SHEET, SELECTION, "09 01 06", "ssslctgraph(01 06)", 1},
+        {SHEET, SELECTION, "09 01 06", "initedit(1);sseditblk(1,0)", 1},  // drops the selection to the cursor first
         {SCRIPT, 0, "09 01 06", "", 0},
         {SHEET, 0, "0A", "", 0},
         {NONE, 0, "0C", "", 0},
         {SCRIPT, 0, "0D", "", 0},
         {SHEET, 0, "0E 00 00 04 24 41 24 31 00 01 61", "", 1},
         {HELP, 0, "0E 00 00 04 24 41 24 31 00 01 61", "", 0},
-        {SHEET, 0, "0F 00 00 85", "chset(00 00 85)", 1},
-        {SHEET, EDITBAR, "0F 00 00 85", "chset(00 00 85)", 1},
+        {SHEET, 0, "0F 00 00 85", "", 1},
+        {SHEET, EDITBAR, "0F 00 00 85", "", 1},
         {SHEET, DIALOGS, "0F 00 00 85", "", 1},  // the dialogs' set (real: no stand-in log)
-        {SHEET, DRAWING, "0F 00 00 85", "drawset(00 00 85)", 1},
+        {SHEET, DRAWING, "0F 00 00 85", "", 1},  // script drawing (real)
         {SCRIPT, 0, "0F 03 02 8C", "scsetscroll()", 0},
         {NONE, 0, "0F 08", "", 1},  // the application defaults: sub-code 8 changes nothing
         {HELP, 0, "0F 03 02 8C", "", 0},
@@ -182,7 +182,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         // The line is recorded, then fails to compile.
         {NONE, 0, "22 00 01 61", "sclearntext(a)", 0},
         {NONE, 0, "23 00 01 61", "", 1},  // a notice (real; answered headless)
-        {NONE, 0, "24 0F", "drawcmds(0F)", 1},
+        {NONE, 0, "24 0F", "", 1},  // script drawing (real; no handler runs)
         {NONE, 0, "26 07 00 01 2C", "", 1},
         {NONE, 0, "27 00 00 01 61", "", 1},  // the bell
         {SHEET, 0, "28", "", 0},
@@ -236,7 +236,7 @@ TEST_F(DispatchTest, SelectionsThatEndEmptyRecordAnError) {
     } rows[] = {
         {"08 01 02 00", 0, true},  {"08 01 02 03", SELECTION, true}, {"08 01 07", 0, false},
         {"08 01 0A 00 02 41 31", 0, false},  // sub-codes above 6 are not checked
-        {"08 01 00", SELECTION, false},     {"09 01 06", 0, true}, {"09 01 06", SELECTION, false},
+        {"08 01 00", SELECTION, false},     {"09 01 06", 0, true}, {"09 01 06", SELECTION, true},  // no objects: nothing stays selected
     };
     for (auto &r : rows) {
         reset_errors();

@@ -145,8 +145,8 @@ TEST_F(SetOneTest, AQueryFillsOnlyNullPointersSoTheFirstRecordWins) {
     EXPECT_EQ(pv, &view);
     // The query changed nothing.
     EXPECT_EQ(font.size, 0);
-    // Through scqryset the objects' setter is asked (the stand-in hands
-    // nothing over): all stay null and the query mode is lowered.
+    // Through scqryset the objects' setter is asked (no sheet window: it
+    // hands nothing over): all stay null and the query mode is lowered.
     pf = nullptr;
     EXPECT_EQ(scqryset(&pf, &pb, &pbr, &pp, &pd, &ps, &pv), 1);
     EXPECT_EQ(doqry, 0);

@@ -1,4 +1,5 @@
-// Menu choice: the command line built from an item, and where it goes.
+// Menu choice and the window gestures: the command lines a sheet window
+// builds, and where they go; the scroll bars' tip.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -13,6 +14,15 @@
 #include "script/menu.h"
 #include "sheetwin/sheetwin.h"
 #include "help/help.h"
+#include "lib/cmdfile.h"
+#include "lib/vxprintf.h"
+#include "script/command.h"
+#include "script/compline.h"
+#include "vxtokens.h"
+#include "script/decode.h"
+#include "shell/startup.h"
+#include "support/recorder.h"
+#include "support/window_util.h"
 
 namespace {
 
@@ -127,6 +137,128 @@ TEST_F(MenuChoice, HelpWindowRunsOnlyPlusLines) {
     // '*' stays unless the template begins with '+'.
     EXPECT_EQ(choose("Intro", nullptr, nullptr, "go *", nullptr), "");
     EXPECT_EQ(choose("Intro", nullptr, nullptr, "+font \"*\"", nullptr), "+font \"Intro\"|");
+}
+
+// ---- Gestures ----------------------------------------------------------------------
+
+class Gestures : public MenuChoice {
+protected:
+    sswin *front = nullptr, *back = nullptr;
+    s32 keepx = 0, keepy = 0;
+    void SetUp() override {
+        MenuChoice::SetUp();
+        keepx = screen_dpix, keepy = screen_dpiy;
+        screen_dpix = screen_dpiy = 100;
+        for (sswin **w : {&front, &back}) {
+            *w = sheetwindow(ws);
+            (*w)->w.winclass = WCLASS_DOC;
+            sslinkwindow(*w);
+        }
+        front->w.next = &back->w;
+        pwin = &front->w;
+        psswin = front;
+    }
+    void TearDown() override {
+        if (front) ssfree_window(front);
+        ssfree_window(back);
+        psswin = nullptr;
+        screen_dpix = keepx, screen_dpiy = keepy;
+        MenuChoice::TearDown();
+    }
+};
+
+TEST_F(Gestures, FrontWindowGesturesRunWindowCommands) {
+    apmovewindow(&front->w, mkcoor(100, 50));  // an inch from the desk's left, half an inch down
+    EXPECT_EQ(lines(), "window move (1440, 720)|");
+    apsizewindow(&front->w, mkcoor(400, 30000));  // past 32767 twips: capped
+    EXPECT_EQ(lines(), "window size (5760, " + std::to_string(s2t(t2s(32767, 100), 100)) + ")|");
+    apzoomwindow(&front->w, 2);
+    apzoomwindow(&front->w, 1);
+    apzoomwindow(&front->w, 0);
+    apzoomwindow(&front->w, 7);
+    EXPECT_EQ(lines(), "window iconify|window maximise|window restore|window maximise|");
+    // A window behind moves and sizes with no command line.
+    apmovewindow(&back->w, mkcoor(10, 10));
+    apsizewindow(&back->w, mkcoor(300, 200));
+    EXPECT_EQ(lines(), "");
+    apclosewindow(&front->w);
+    EXPECT_EQ(lines(), "close|");
+    bool open = false;
+    for (sswin *x = firstss; x; x = x->nextss) open |= x == front;
+    if (!open) front = nullptr;  // the close command freed it
+}
+
+TEST_F(Gestures, GestureTextsCompileToTheWindowCommand) {
+    struct {
+        s16 text;
+        std::vector<s32> args;
+        u8 sub;
+        int h, v;  // the point decoded, or the zoom byte in h
+    } cases[] = {
+        {1247, {1440, 720}, 2, 1440, 720}, {1090, {5760, 32767}, 3, 5760, 32767},
+        {1262, {}, 4, 1, -1},              {1263, {}, 4, 0, -1},
+        {1301, {}, 4, 2, -1},
+    };
+    for (auto &k : cases) {
+        char fmt[LSTR_BUF], line[LSTR_BUF];
+        cbufmess(k.text, fmt);
+        if (k.args.empty())
+            VX_sprintf(line, fmt);
+        else
+            VX_sprintf(line, fmt, k.args[0], k.args[1]);
+        u16 len = compcmdline(line);
+        ASSERT_GT(len, 2) << line;
+        EXPECT_EQ(cmdbuf[0], CG_WINDOW) << line;
+        EXPECT_EQ(cmdbuf[1], k.sub) << line;
+        cmdbound b(cmdbuf + len);
+        u8 *at = cmdbuf + 2;
+        if (k.v >= 0) {
+            coor p = 0;
+            ASSERT_TRUE(clipcoor(&at, &p)) << line;
+            EXPECT_EQ(coor_h(p), k.h) << line;
+            EXPECT_EQ(coor_v(p), k.v) << line;
+        } else {
+            EXPECT_EQ(at[0], k.h) << line;
+        }
+    }
+}
+
+TEST_F(Gestures, ThumbDragShowsATipAndScrollsOnRelease) {
+    front->w.vsbrange = 204;  // margin 4 and offset 2: 200 steps
+    front->w.hsbrange = 4;    // no margin
+    ws->scrollrows = 200;
+    ws->scrollcols = 26 * 27;
+    EXPECT_EQ(thumbtarget(front, 0, 2), 0);
+    EXPECT_EQ(thumbtarget(front, 0, 0), 0);    // at least the first row
+    EXPECT_EQ(thumbtarget(front, 0, 102), 100);
+    EXPECT_EQ(thumbtarget(front, 0, 204), 202);
+    EXPECT_EQ(thumbtarget(front, 1, 2), 351);  // (2 * 702 + 2) / 4
+    recorder_install();
+    auto drawn = [] {
+        std::string t;
+        for (auto &l : recorder_log())
+            if (l.rfind("SStringDraw", 0) == 0) t += l.substr(12) + " ";
+        recorder_clear();
+        return t;
+    };
+    apscrolbar(&front->w, 0, 0, 2);  // dragged to the top: the first row's number
+    EXPECT_EQ(sstipstate(), 2);
+    EXPECT_EQ(drawn(), "\"1\",1) ");
+    apscrolbar(&front->w, 0, 0, 102);
+    EXPECT_EQ(drawn(), "\"101\",3) ");
+    apscrolbar(&front->w, 0, 2, 0);  // released without moving: the tip goes, nothing scrolls
+    EXPECT_EQ(sstipstate(), 0);
+    EXPECT_EQ(front->rows.firstscrolled, 0);
+    recorder_clear();
+    apscrolbar(&front->w, 1, 0, 2);  // the column bar shows letters
+    EXPECT_EQ(drawn(), "\"MN\",2) ");  // column 351
+    apscrolbar(&front->w, 1, 1, 2);  // set: scrolls to the last target
+    EXPECT_EQ(sstipstate(), 0);
+    EXPECT_EQ(front->cols.firstscrolled, 351);
+    ws->scrollrows = 200;  // the flush recomputed it from the empty sheet
+    apscrolbar(&front->w, 0, 1, 102);  // a set without a drag goes to its value's target
+    EXPECT_EQ(front->rows.firstscrolled, 100);
+    graphics_reset();
 }
 
 }  // namespace
