@@ -8,7 +8,7 @@
 #include "engine/sheet.h"
 #include "files/sylk.h"
 #include "lib/messages.h"
-#include "standin/script.h"
+#include "script/scwin.h"
 
 inline std::vector<std::string> &fuzz_linebuf() {
     static std::vector<std::string> l;
@@ -59,5 +59,5 @@ inline void fuzz_dropsheet(wsrec *ws) {
     free_ws(ws, 1);
     www = firstws;
     reset_errors();
-    standin_script_reset();
+    scwin_reset();
 }

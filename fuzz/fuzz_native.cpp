@@ -17,7 +17,7 @@
 #include "sheetwin/sheetwin.h"
 #include "fuzz_engine.h"
 #include "fuzz_tempfile.h"
-#include "standin/script.h"
+#include "script/scwin.h"
 
 namespace {
 
@@ -136,6 +136,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     }
     www = keep;
     reset_errors();
-    standin_script_reset();  // a script file went to the script layer's stand-in
+    scwin_reset();  // a script file went to the script layer
     return 0;
 }

@@ -5,8 +5,14 @@
 #include "lib/marker.h"
 #include "lib/vxtypes.h"
 
-// Script printing (group 3 in a script window).
+// Script printing (group 3 in a script window): sub-code 2 page set-up, 3
+// nothing, 12 printer set-up, any other prints the front script window.
 u16 scprint(u8 *args);
+// The page function of a script's print run: draws page *page of the front
+// script window; 1 when further pages follow.
+u16 scpagefct(wind *port, u16 *page);
+// The page set-up of script printing.
+extern struct prpage scprintpage;
 // One attribute on the given records (group 15 with no window open, and
 // attribute queries).
 u16 scsetone(u8 *args, fontrec *font, border *frame, brush *back, pen *line, u16 *dope, symbrec *symbol,

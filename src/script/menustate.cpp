@@ -283,7 +283,7 @@ void attributerules(u8 *st, wind *front) {
     bool anyscript = false;
     for (wind *w = pwin; w; w = w->next) anyscript = anyscript || w->winkind == WKIND_SCRIPT;
     if (anyscript) {
-        st[90] = 1;  // ticked while learning: the learn window is not built yet
+        st[90] = learnwind ? 3 : 1;
         st[91] = 1;
     }
     g_font = font;
@@ -579,8 +579,14 @@ void apmenuupdate() {
         st[189] = st[191] = 1;
     } else if (front && (front->winkind == WKIND_SHEET || front->winkind == WKIND_SCRIPT)) {
         attributerules(st, front);
-        if (g_sheet) sheetrules(st, g_sheet);
-        else st[9] = 1;
+        if (g_sheet) {
+            sheetrules(st, g_sheet);
+        } else {
+            // A script window: paste, and cut and copy of selected text.
+            st[9] = 1;
+            const edrec &ed = reinterpret_cast<scwin *>(front)->field.k.field;
+            st[176] = st[204] = ed.selstart != ed.selend;
+        }
     }
     mnbar *bar = showbar;
     if (!bar) return;

@@ -16,6 +16,8 @@
 #include "lib/xlate.h"
 #include "script/embed.h"
 #include "script/script.h"
+#include "script/scwin.h"
+#include "controls/edit.h"
 #include "shell/os.h"
 #include "shell/startup.h"
 #include "vxtokens.h"
@@ -26,7 +28,7 @@ u32 nextscptid = 0;
 namespace {
 
 // Text of a refused script file.
-enum : u16 { TX_BADSCRIPT = 1192, TX_NOOPEN = 1193 };
+enum : u16 { TX_BADSCRIPT = 1192, TX_NOOPEN = 1193, TX_INUSE = 1371 };
 // Largest code or source a file may declare.
 enum : u32 { SC_MAXPART = 64u << 20 };
 // Flag word of scripts attached to worksheets and controls.
@@ -556,7 +558,8 @@ u16 scsave(scriptrec *s, u16 check_only) {
         FLError();
         return 0;
     }
-    if (!sccompile(s, s->text)) {
+    // A running script is saved with its window's text and keeps its code.
+    if (!sccompile(s, s->text || scinuse(s))) {
         if (!check_only) {
             fstatus = FL_FAIL;
             FLEndWriting(&s->file);
@@ -690,8 +693,71 @@ u16 scallow(scriptrec *s) {
     return scsetimpexp(s);
 }
 
+namespace {
+
+// Takes the window's text as the script's new source and compiles it
+// (text_only: only takes it). A script that runs or has a busy handler
+// keeps its code: only text_only is done, and the window stays marked
+// changed so that the next compilation takes it.
+u16 compilewindow(scriptrec *s, scwin *w, u16 text_only) {
+    ctrl *f = scwinfield(w);
+    edrec &e = f->k.field;
+    bool inuse = scinuse(s);
+    if (inuse && !text_only) {
+        error(TX_INUSE);
+        return 0;
+    }
+    u32 len = e.length > 0 && e.text ? u32(e.length) : 0;
+    char *src = static_cast<char *>(erralloc(len + 1));
+    if (!src) return 0;
+    if (len) std::memcpy(src, e.text, len);
+    src[len] = 0;
+    char *old = s->source;
+    u32 oldlen = s->srclen;
+    u16 oldown = s->ownsource;
+    s->source = src;
+    s->srclen = len + 1;
+    s->ownsource = 1;
+    if (inuse) {
+        if (oldown) vxfree(old);
+        return 1;
+    }
+    s->serial = 0;
+    s->flags &= u16(~SCF_READY);
+    if_free(&s->code);
+    s->codesize = s->modoff = s->impoff = s->expoff = 0;
+    freetables(s);
+    s->nglobals = s->nfunctions = s->nexports = s->nimports = s->nmodules = 0;
+    for (u32 &h : s->handlers) h = 0;
+    if (!text_only && !sccomp(s)) {
+        if (sclinenr) {
+            edlineselect(f, s32(sclinenr) - 1, sceveryinstance);
+            scsetscroll(w);
+        }
+        vxfree(src);
+        s->source = old;
+        s->srclen = oldlen;
+        s->ownsource = oldown;
+        s->flags &= u16(~SCF_READY);
+        return 0;
+    }
+    if (oldown) vxfree(old);
+    if (e.flags & EDF_CHANGED) {
+        e.flags &= u16(~EDF_CHANGED);
+        if (wsrec *ws = scwinowner(w)) ws->modified = 1;
+        else w->modified = 1;
+    }
+    if (s->code && !s->held) return scsetimpexp(s);
+    return 1;
+}
+
+}  // namespace
+
 u16 sccompile(scriptrec *s, u16 text_only) {
     if (!s) return 0;
+    scwin *w = scwinof(s);
+    if (w && !scwinchanged(w) && s->code) w = nullptr;
+    if (w) return compilewindow(s, w, text_only);
     if (!s->code && !text_only && !sccomp(s)) return 0;
     if (s->code && !s->held) return scsetimpexp(s);
     return 1;

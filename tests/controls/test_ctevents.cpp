@@ -12,7 +12,7 @@
 #include "engine/valstack.h"
 #include "lib/ustr.h"
 #include "standin/controls.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "engine/engine_fixture.h"
 #include "engine/parser.h"
 #include "script/script.h"
@@ -32,11 +32,11 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         controls_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         g_codes.clear();
     }
     void TearDown() override {
-        standin_script_reset();
+        scwin_fakes_free();
         EngineTest::TearDown();
     }
     // Outer rectangle {10, 20, 40, 80} (top, left, bottom, right) and the same clip.

@@ -91,13 +91,16 @@ TEST_F(DGLibrary, QuestionsAnswerThroughTheirField) {
     }
 }
 
-TEST_F(DGLibrary, ColourDialogGivesTheWheelsColour) {
+TEST_F(DGLibrary, ColourDialogGivesTheFieldsColour) {
     answer("1\t2\t3");
     EXPECT_EQ(ask("call DG:DGColor(10, 20, 30)"), "#" + std::to_string(1 + 256 * 2 + 65536 * 3));
-    // The wheels keep to 0..255; a cancelled dialog gives no colour.
+    // Each part keeps to 0..255, a part that is no number counts 0; a
+    // cancelled dialog gives no colour.
     answer("300\t-5\t255");
     EXPECT_EQ(ask("call DG:DGColor(0, 0, 0)"), "#" + std::to_string(255 + 65536 * 255));
     EXPECT_EQ(ask("call DG:DGColor(10, 20, 30)"), "");
+    answer("1\tgreen\t3");
+    EXPECT_EQ(ask("call DG:DGColor(10, 20, 30)"), "#" + std::to_string(1 + 65536 * 3));
     EXPECT_EQ(DialogBoxes, nullptr);
 }
 

@@ -22,7 +22,7 @@
 #include "objects/objects.h"
 #include "standin/files.h"
 #include "standin/objects.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "standin/sheetwin.h"
 #include "shell/event.h"
 #include "standin/controls.h"
@@ -50,7 +50,7 @@ protected:
     void reset() {
         engine_reset();
         script_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         standin_shell_reset();
         reset_event_state();
         standin_sheetwin_reset();

@@ -8,7 +8,7 @@
 #include "engine/eval.h"
 #include "engine/valstack.h"
 #include "engine_fixture.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "shell/event.h"
 #include "standin/shell.h"
 #include "vxtokens.h"
@@ -85,13 +85,13 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         eval_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         standin_shell_reset();
         reset_event_state();
     }
     void TearDown() override {
         eval_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         standin_shell_reset();
         reset_event_state();
         EngineTest::TearDown();

@@ -261,8 +261,8 @@ TEST_F(SheetTest, ModifiedStateFoldsFieldsAndEveryScriptWindow) {
     // A changed script window of the sheet that is not the current (front)
     // script window still counts.
     ws->modified = 0;
-    standin_scwin_make(ws, 1);
-    standin_scwin_make(other, 0);  // in front
+    scwin_fake(ws, 1);
+    scwin_fake(other, 0);  // in front
     EXPECT_TRUE(sssetmodified(ws));
     EXPECT_FALSE(sssetmodified(other));
 }
@@ -329,14 +329,14 @@ TEST_F(SheetTest, FindWindowAndCurrentSheetWindow) {
     wsrec *ws = sheet("S");
     sswin *w = newwin(ws, 0);
     w->w.title = stralloc(L("Sales Report"));
-    standin_scwin_make(nullptr, 0);  // a script window in front
+    scwin_fake(nullptr, 0);  // a script window in front
     EXPECT_EQ(find_window(L("sales report")), &w->w);
     EXPECT_EQ(find_window(L("Sales")), nullptr);
     www = nullptr;
     sssetpsswin();
     EXPECT_EQ(psswin, w);
     EXPECT_EQ(www, ws);
-    standin_script_reset();  // unlinks the script window
+    scwin_fakes_free();  // unlinks the script window
     if_free(&w->w.title);
     pwin = nullptr;
     ssfree_window(w);

@@ -7,7 +7,7 @@
 #include "files/foreignfmt.h"
 #include "files/sylk.h"
 #include "lib/messages.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "files_fixture.h"
 #include "engine/valstack.h"
 #include "script/script.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 
 namespace {
 
@@ -374,7 +374,7 @@ TEST_F(NativeTest, UnsavedScriptEditsRefuseTheSave) {
     Bytes old = readbytes(path("e.vxs"));
     put(ws, 0, 0, "5");
     ws->modified = 1;
-    standin_scwin_make(ws, 1);
+    scwin_fake(ws, 1);
     reset_errors();
     www = ws;
     EXPECT_EQ(sswrvorlex(), -99);

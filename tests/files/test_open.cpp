@@ -7,7 +7,7 @@
 #include "engine/eval.h"
 #include "engine/valstack.h"
 #include "files_fixture.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 
 TEST(FileKind, ByTheFirstBytes) {
     struct row {

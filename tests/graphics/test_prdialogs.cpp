@@ -27,7 +27,7 @@
 #include "shell/appinit.h"
 #include "shell/page.h"
 #include "standin/objects.h"
-#include "standin/script.h"
+#include "script/scwin.h"
 #include "standin/shell.h"
 
 namespace {
@@ -57,7 +57,7 @@ protected:
         dates_reset();
         reset_errors();
         script_reset();
-        standin_script_reset();
+        scwin_reset();
         standin_objects_reset();
         objects_reset();
         standin_shell_reset();

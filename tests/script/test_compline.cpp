@@ -5,7 +5,7 @@
 #include "engine/bytecode.h"
 #include "script_fixture.h"
 #include "script/script.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "vxtokens.h"
 
 namespace {

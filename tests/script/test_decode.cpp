@@ -11,7 +11,7 @@
 #include "script_fixture.h"
 #include "script/script.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "standin/sheetwin.h"
 #include "vxtokens.h"
 

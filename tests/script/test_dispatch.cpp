@@ -17,7 +17,7 @@
 #include "shell/startup.h"
 #include "shell/wind.h"
 #include "standin/files.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "standin/sheetwin.h"
 #include "vxtokens.h"
 
@@ -41,14 +41,14 @@ protected:
         inpaint = 0;
         psswin = nullptr;
         pwin = nullptr;
-        standin_script_reset();
+        scwin_fakes_free();
         SSetPort(nullptr);  // the window commands draw into these windows
         delete sw;
         ScriptTest::TearDown();
     }
     // The windows and state for a row.
     void place(front f, int flags) {
-        standin_script_reset();
+        scwin_fakes_free();
         pwin = nullptr;
         psswin = nullptr;
         sw->editfield.k.field.flags = (flags & EDITBAR) ? EDF_ACTIVE : 0;
@@ -58,7 +58,7 @@ protected:
             pwin = &sw->w;
             psswin = sw;
         }
-        if (f == SCRIPT) standin_scwin_make(ws, 0);
+        if (f == SCRIPT) scwin_fake(ws, 0);
         if (f == HELP) {
             helpw = wind{};
             helpw.winkind = WKIND_HELP;
@@ -84,7 +84,6 @@ protected:
         add(standin_files_calls());
         add(standin_objects_calls());
         add(standin_controls_calls());
-        add(standin_script_calls());
         add(standin_shell_calls());
         return s;
     }
@@ -117,7 +116,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, 0, "02 02 01", "", 1},
         {NONE, 0, "02 02 01", "", 0},
         {SHEET, 0, "03 00", "", 1},  // the print dialog cannot be shown here
-        {SCRIPT, 0, "03 00", "scprint(00)", 1},
+        {SCRIPT, 0, "03 03", "", 0},  // script printing: sub-code 3 does nothing
         {HELP, 0, "03 00", "", 0},
         {SHEET, 0, "05", "", 1},  // no undo record: nothing to do
         {SCRIPT, 0, "05", "", 0},
@@ -128,11 +127,11 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, EDITBAR, "06 01", "", 0},
         {SHEET, EDITBAR, "06 02 00", "", 0},
         {SHEET, EDITBAR, "06 02 01", "", 0},
-        {SCRIPT, 0, "06 00", "scsetscroll()", 0},
+        {SCRIPT, 0, "06 00", "", 0},
         {HELP, 0, "06 00", "", 0},
         {SHEET, 0, "07", "initedit(1);sseditblk(1,0)", 1},  // clear: the selection moves
         {SHEET, EDITBAR, "07", "", 1},
-        {SCRIPT, 0, "07", "scsetscroll()", 1},
+        {SCRIPT, 0, "07", "", 1},
         {HELP, 0, "07", "", 0},
         {SHEET, SELECTION, "08 00 07", "", 1},  // select nothing: accepted
         {SCRIPT, 0, "08 00 09 00 01 61", "", 0},  // no window "a"
@@ -147,7 +146,7 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, EDITBAR, "0F 00 00 85", "", 1},
         {SHEET, DIALOGS, "0F 00 00 85", "", 1},  // the dialogs' set (real: no stand-in log)
         {SHEET, DRAWING, "0F 00 00 85", "", 1},  // script drawing (real)
-        {SCRIPT, 0, "0F 03 02 8C", "scsetscroll()", 0},
+        {SCRIPT, 0, "0F 03 02 8C", "", 0},
         {NONE, 0, "0F 08", "", 1},  // the application defaults: sub-code 8 changes nothing
         {HELP, 0, "0F 03 02 8C", "", 0},
         {SHEET, 0, "10 00", "", 1},  // recalculates the sheet
@@ -174,13 +173,13 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {NONE, 0, "1D 03", "", 1},  // the dialog command (real)
         {HELP, DIALOGS, "1E 68", "", 1},  // the control command is real: no stand-in log
         {SHEET, 0, "1E 68", "", 1},
-        {SCRIPT, 0, "1E 68", "scsetscroll()", 1},
+        {SCRIPT, 0, "1E 68", "", 1},
         {HELP, 0, "1E 68", "", 0},
         {NONE, 0, "1F 00", "", 1},  // the stopwatch starts
-        {SHEET, 0, "21 05", "sssccmd(0,05)", 1},
+        {SHEET, 0, "21 05", "", 0},  // compile: no script window
         {NONE, 0, "22 00 00", "", 0},  // no front script
-        // The line is recorded, then fails to compile.
-        {NONE, 0, "22 00 01 61", "sclearntext(a)", 0},
+        // The line fails to compile.
+        {NONE, 0, "22 00 01 61", "", 0},
         {NONE, 0, "23 00 01 61", "", 1},  // a notice (real; answered headless)
         {NONE, 0, "24 0F", "", 1},  // script drawing (real; no handler runs)
         {NONE, 0, "26 07 00 01 2C", "", 1},
@@ -305,22 +304,6 @@ TEST_F(DispatchTest, TheCodePositionIsRestoredOrHandedBack) {
     EXPECT_EQ(curequ, here);
     run(NONE, 0, "21 05");
     EXPECT_EQ(curequ, here);
-}
-
-// A script command that starts a script hands its code position back: the
-// running evaluation goes on there.
-TEST_F(DispatchTest, AHandedBackPositionContinuesTheEvaluation) {
-    std::vector<u8> other = unhex("18 00 00 00 00 00 00 00 40 FF");  // the number 2
-    std::vector<u8> code = unhex("FD 03 21 05 18 00 00 00 00 00 00 F0 3F FF");  // command, then 1
-    place(NONE, 0);
-    standin_script_codepos(other.data());
-    valrec *r = sseval(code.data());
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->v.num, 2);
-    standin_script_codepos(nullptr);
-    r = sseval(code.data());
-    ASSERT_TRUE(r);
-    EXPECT_EQ(r->v.num, 1);
 }
 
 TEST_F(DispatchTest, NestingStopsAtItsLimit) {

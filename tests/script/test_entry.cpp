@@ -18,7 +18,7 @@
 #include "script_fixture.h"
 #include "standin/controls.h"
 #include "standin/graphics.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ protected:
         eval_reset();
         script_reset();
         standin_controls_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         standin_graphics_reset();
         www = ws;
     }
@@ -43,7 +43,6 @@ protected:
         auto &l = standin_dgmessage_log();
         return l.empty() ? "" : std::string(l.back().text.begin(), l.back().text.end());
     }
-    static int learned() { return standin_script_count("sclearntext"); }
 };
 
 TEST_F(EntryTest, PrefixesRecordingAndTheTrace) {
@@ -51,39 +50,31 @@ TEST_F(EntryTest, PrefixesRecordingAndTheTrace) {
         const char *line;
         u16 result;
         int boxes;
-        const char *learned;  // the text handed to the learn window, or null
         const char *trace;
     } rows[] = {
-        {"message \"a\"", 1, 1, "message \"a\"", "command\tmessage \"a\"\n"},
-        {"+message \"a\"", 1, 1, "message \"a\"", "command\t+message \"a\"\n"},
-        {"@message \"a\"", 1, 1, nullptr, "command\t@message\n"},
-        {"+@message \"a\"", 1, 1, nullptr, "command\t@message\n"},
+        {"message \"a\"", 1, 1, "command\tmessage \"a\"\n"},
+        {"+message \"a\"", 1, 1, "command\t+message \"a\"\n"},
+        {"@message \"a\"", 1, 1, "command\t@message\n"},
+        {"+@message \"a\"", 1, 1, "command\t@message\n"},
         // The prefixes combine in one order only: the rest keeps its plus
         // sign, which is no command.
-        {"@+message \"a\"", 0, 0, nullptr, "command\t@+message\n"},
-        {"message \"a\";message \"b\"", 1, 2, "message \"a\";message \"b\"", "command\tmessage \"a\";message \"b\"\n"},
+        {"@+message \"a\"", 0, 0, "command\t@+message\n"},
+        {"message \"a\";message \"b\"", 1, 2, "command\tmessage \"a\";message \"b\"\n"},
     };
     for (auto &r : rows) {
         standin_controls_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         tracefile tf;
         EXPECT_EQ(sscommand(r.line), r.result) << r.line;
         EXPECT_EQ(boxes(), r.boxes) << r.line;
-        if (r.learned) {
-            ASSERT_EQ(learned(), 1) << r.line;
-            EXPECT_EQ(standin_script_calls()[0], std::string("sclearntext(") + r.learned + ")");
-        } else {
-            EXPECT_EQ(learned(), 0) << r.line;
-        }
         EXPECT_EQ(tf.take(), r.trace) << r.line;
         EXPECT_EQ(curscrun, nullptr);
         EXPECT_EQ(firstscript, nullptr);
     }
     // An empty line: 1, nothing recorded, the cursor untouched.
-    standin_script_reset();
+    scwin_fakes_free();
     EXPECT_EQ(sscommand(""), 1);
     EXPECT_EQ(sscommand(nullptr), 1);
-    EXPECT_EQ(learned(), 0);
 }
 
 TEST_F(EntryTest, ResultsAndTheOtherEntries) {

@@ -22,7 +22,7 @@
 #include "script_fixture.h"
 #include "shell/menubar.h"
 #include "shell/resources.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "standin/shell.h"
 
 namespace {
@@ -37,7 +37,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         script_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         standin_shell_reset();
         menu_reset();
         reset_errors();

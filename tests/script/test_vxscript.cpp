@@ -13,7 +13,7 @@
 #include "script/menu.h"
 #include "script/script.h"
 #include "script_fixture.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "standin/shell.h"
 
 namespace {

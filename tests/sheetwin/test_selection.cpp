@@ -17,7 +17,7 @@
 #include "script/scwin.h"
 #include "shell/wind.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/script.h"
+#include "script/scwin.h"
 #include "support/window_util.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "shell/wind.h"
 #include "objects/objects.h"
 #include "standin/objects.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "standin/shell.h"
 
 namespace fs = std::filesystem;
@@ -61,7 +61,7 @@ class AppInit : public ::testing::Test {
         dates_reset();
         reset_errors();
         script_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         standin_objects_reset();
         objects_reset();
         standin_shell_reset();
@@ -157,7 +157,7 @@ class Quit : public ::testing::Test {
     std::vector<testwin *> wins;
     void SetUp() override {
         standin_shell_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         order.clear();
         askquit = 0;
     }
@@ -165,7 +165,7 @@ class Quit : public ::testing::Test {
         pwin = nullptr;
         for (auto *w : wins) delete w;
         standin_shell_reset();
-        standin_script_reset();
+        scwin_fakes_free();
         askquit = 0;
     }
     // Links a window of the kind at the back of the window list.
@@ -186,7 +186,7 @@ TEST_F(Quit, WithoutAskingClosesFrontToBackAndFreesScripts) {
     askquit = 1;
     add("a", WKIND_HELP, close_slot);
     add("b", WKIND_CLIPVIEW);  // no close slot: the window layer closes it
-    add("c", WKIND_SCRIPT);
+    scwin_fake(nullptr, 0, true);  // "c", closed by the script layer
     add("d", WKIND_MODELESS, close_slot);
     const uchar dg[] = "\x02" "DG", vx[] = "\x08" "VXScript";
     // Two loaded scripts, as the start-up leaves them.
@@ -195,9 +195,9 @@ TEST_F(Quit, WithoutAskingClosesFrontToBackAndFreesScripts) {
     ASSERT_NE(scload(vx, 0x0058, "", nullptr, nullptr), nullptr);
     ASSERT_NE(firstscript, nullptr);
     EXPECT_EQ(apquit(), 1);
+    scwin_fakes().clear();  // closed and freed by the script layer
     EXPECT_EQ(pwin, nullptr);
     EXPECT_EQ(order, (std::vector<std::string>{"slot:a", "slot:d"}));
-    EXPECT_EQ(standin_script_count("scclose"), 1);
     for (testwin *t : wins) EXPECT_EQ(t->w.next, nullptr);  // every record left the list
     EXPECT_EQ(firstscript, nullptr);
 }
@@ -221,7 +221,6 @@ TEST_F(Quit, AskingRunsTheCloseCommandForEachWindow) {
     // The close command closes the front window through its own close
     // routine, and the quit goes on to the end.
     EXPECT_EQ(apquit(), 1);
-    EXPECT_EQ(standin_script_calls(), (std::vector<std::string>{"sclearntext(close)"}));
     EXPECT_EQ(order, (std::vector<std::string>{"slot:a"}));
     EXPECT_EQ(pwin, nullptr);
     cmdreset();

@@ -20,7 +20,7 @@
 #include "shell/event.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "support/xharness.h"
 #include "toolkit_util.h"
 

@@ -21,7 +21,7 @@
 #include "shell/resources.h"
 #include "shell/startup.h"
 #include "shell/window.h"
-#include "standin/script.h"
+#include "support/scwin_util.h"
 #include "support/testkind.h"
 #include "support/xharness.h"
 #include "toolkit_util.h"

@@ -8,12 +8,16 @@
 #include <vector>
 
 #include "graphics/graphics.h"
+#include "script/scwin.h"
 #include "shell/wind.h"
 
 namespace vxt {
 
 struct testwin {
     wind w{};                  // first: the slots get &w
+    // A window of kind 7 is read by the script layer as its own record:
+    // room for the rest of it, zeroed (an empty script window).
+    u8 scriptpart[sizeof(scwin) - sizeof(wind)]{};
     std::string name;
     drcolor fill = 0x010000FFu;  // red, solid
 };
