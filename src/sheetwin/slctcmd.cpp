@@ -4,13 +4,11 @@
 // become selection blocks through the repaint queue, which merges them.
 #include <cmath>
 #include <cstring>
-#include <string>
 #include <vector>
 
 #include "engine/audit.h"
 #include "engine/region.h"
 #include "engine/sheet.h"
-#include "engine/unparse.h"
 #include "engine/valstack.h"
 #include "lib/chars.h"
 #include "lib/messages.h"
@@ -109,17 +107,6 @@ bool typematch(const cellrec &c, s16 r, s16 col) {
     }
 }
 
-// The formula text of a cell as the sheet shows it.
-std::string formulatext(wsrec *ws, const cellrec &c, s16 r, s16 col) {
-    const s16 kr = rrr, kc = ccc;
-    rrr = r;
-    ccc = col;
-    std::string f = "=" + ssunparsestr(ws, c.formula);
-    rrr = kr;
-    ccc = kc;
-    return f;
-}
-
 bool findmatch(const cellrec &c, s16 r, s16 col) {
     const u8 kind = cellkind(&c);
     switch (ms.type) {
@@ -131,12 +118,8 @@ bool findmatch(const cellrec &c, s16 r, s16 col) {
     case F_WHERE: return condition(ms.cond, zblk.sheet, r, col);
     case F_FORMULA: {
         if (!liveformula(c) || !ms.text[0]) return false;
-        std::string f = formulatext(zblk.sheet, c, r, col);
-        uchar t[LSTR_BUF];
-        size_t n = f.size() > LSTR_MAX ? LSTR_MAX : f.size();
-        t[0] = uchar(n);
-        memcpy(t + 1, f.data(), n);
-        t[n + 1] = 0;
+        uchar t[LSTR_BUF + 1];
+        format_item(zblk.sheet, 0, t, r, col, 0);  // a formula shows as its text
         return ciinstr(t, ms.text) != 0;
     }
     default: return false;
