@@ -25,7 +25,6 @@
 #include "script/command.h"
 #include "sheetwin/sheetwin.h"
 #include "standin/files.h"
-#include "standin/objects.h"
 #include "standin/sheetwin.h"
 #include "standin/shell.h"
 
@@ -44,7 +43,6 @@ wsrec *fresh() {
     engine_reset();
     // The stand-ins log every call: start their logs again.
     standin_sheetwin_reset();
-    standin_objects_reset();
     standin_shell_reset();
     standin_files_reset();
     wsrec *ws = nullptr;

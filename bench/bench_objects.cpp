@@ -11,6 +11,7 @@
 #include <cstring>
 #include <random>
 
+#include "engine/region.h"
 #include "engine/sheet.h"
 #include "graphics/graphics.h"
 #include "graphics/xdisplay.h"
@@ -120,6 +121,80 @@ void BM_HitTestRandomPoint(benchmark::State &state) {
     for (auto _ : state) benchmark::DoNotOptimize(grischart(mkcoor(s16(rnd() % 1200), s16(rnd() % 1000)), 0));
 }
 BENCHMARK(BM_HitTestRandomPoint)->Unit(benchmark::kMicrosecond);
+
+// Every object selected, laid out and linked: the drags of the mouse work on
+// the selection.
+void selectall(scene &s) {
+    grlayout();
+    for (chart *o = s.ws.objs; o; o = o->next) {
+        mkblk e{};
+        mk_set_object(&e, o);
+        ssaddmkblk(&s.w->sel, &e);
+    }
+    grlinkmkblks();
+}
+void dropall(scene &s) {
+    RectOffen();
+    RubrLnEnd();
+    free_mkblks(&s.w->sel);
+    s.w->sel = mkblk{};
+}
+
+void BM_MoveWhileDragging(benchmark::State &state) {
+    if (!start()) return state.SkipWithError("no X server");
+    scene s;
+    selectall(s);
+    rctg box;
+    grextent(&s.w->sel, &box, 0);
+    RigidRect(mkcoor(box.left, box.top), mkcoor(box.right, box.bottom), mkcoor(600, 500));
+    std::mt19937 rnd(3);
+    for (auto _ : state) {
+        MoveRig(mkcoor(s16(400 + rnd() % 400), s16(300 + rnd() % 400)));
+        XSync(display, False);
+    }
+    dropall(s);
+}
+BENCHMARK(BM_MoveWhileDragging)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveWhileResizing(benchmark::State &state) {
+    if (!start()) return state.SkipWithError("no X server");
+    scene s;
+    selectall(s);
+    mkblk *m = &s.w->sel;
+    rctg r = m->g.lay->pix;
+    grstartknobbing(mkcoor(s16(r.right + 2), s16((r.top + r.bottom) / 2)), m);
+    std::mt19937 rnd(5);
+    for (auto _ : state) {
+        grmoveknob(mkcoor(s16(300 + rnd() % 600), s16(r.top + 2)), 0);
+        XSync(display, False);
+    }
+    dropall(s);
+}
+BENCHMARK(BM_MoveWhileResizing)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveWhileDrawingAPolygon(benchmark::State &state) {
+    if (!start()) return state.SkipWithError("no X server");
+    scene s;
+    grlayout();
+    RubrLnRaw(mkcoor(500, 500));
+    std::mt19937 rnd(9);
+    for (auto _ : state) {
+        RubrLnMv(mkcoor(s16(300 + rnd() % 600), s16(300 + rnd() % 600)), 0);
+        XSync(display, False);
+    }
+    dropall(s);
+}
+BENCHMARK(BM_MoveWhileDrawingAPolygon)->Unit(benchmark::kMicrosecond);
+
+void BM_MoveWithoutAButton(benchmark::State &state) {
+    if (!start()) return state.SkipWithError("no X server");
+    scene s;
+    selectall(s);
+    std::mt19937 rnd(13);
+    for (auto _ : state) benchmark::DoNotOptimize(chmmove(s.w, mkcoor(s16(rnd() % 1200), s16(rnd() % 1000)), 0));
+    dropall(s);
+}
+BENCHMARK(BM_MoveWithoutAButton)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

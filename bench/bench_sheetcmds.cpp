@@ -18,7 +18,6 @@
 #include "script/command.h"
 #include "script/compline.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/objects.h"
 #include "standin/sheetwin.h"
 #include "standin/shell.h"
 
@@ -35,7 +34,6 @@ void select(blk b) { bench_select(&win, b); }
 wsrec *fresh(bool styled) {
     wsrec *ws = bench_sheet();
     standin_sheetwin_reset();
-    standin_objects_reset();
     standin_shell_reset();
     win = sswin{};
     win.w.winkind = WKIND_SHEET;

@@ -7,7 +7,6 @@
 
 #include "controls/controls.h"
 #include "controls/dialog.h"
-#include "controls/edit.h"
 #include "engine/valstack.h"
 #include "graphics/ps.h"
 #include "lib/messages.h"
@@ -54,28 +53,19 @@ ctrl *dialog_control(u16 number) {
     return nullptr;
 }
 
-// The text of a control of the first selected dialog (a field's own text),
-// at most max characters.
+// The text of a control of the first selected dialog, at most max characters.
 void control_text(u16 number, char *out, u32 max) {
-    uchar t[LSTR_BUF + 1];
-    t[0] = 0;
-    ctrl *c = dialog_control(number);
-    if (c && c->ctkind == CT_FIELD) {
-        edgetvartext(c, t, 0);
-    } else {
-        valrec v{};
-        CTValue(number, 0, &v, 0, nullptr);
-        clstr s = vstext(&v);
-        if (s) memcpy(t, s, s[0] + 1u);
-        vsrelease(&v);
-    }
-    u32 n = t[0] > max ? max : t[0];
-    memcpy(out, t + 1, n);
+    valrec v{};
+    CTValue(number, 0, &v, 0, nullptr);
+    clstr t = vstext(&v);
+    u32 n = t ? (t[0] > max ? max : t[0]) : 0;
+    if (n) memcpy(out, t + 1, n);
     out[n] = 0;
+    vsrelease(&v);
 }
 // A control's number: a field's text read as a decimal number (blanks
-// around it allowed), else the control's value. Anything that is not a
-// finite number gives fallback.
+// around it allowed; the value of a field is its length), else the
+// control's value. Anything that is not a finite number gives fallback.
 double control_number(u16 number, u16 item, double fallback = 0) {
     ctrl *c = dialog_control(number);
     if (c && c->ctkind == CT_FIELD) {

@@ -15,10 +15,8 @@
 #include "shell/window.h"
 #include "sheetwin/sheetwin.h"
 
-namespace {
-s32 tolh() { return curw ? curw->knobw : 0; }
-s32 tolv() { return curw ? curw->knobh : 0; }
-}  // namespace
+s16 tolh() { return curw ? curw->knobw : 0; }
+s16 tolv() { return curw ? curw->knobh : 0; }
 
 void *grischart(coor p, s16 controlsonly) {
     sswin *w = curw;
@@ -385,4 +383,10 @@ u16 grextent(mkblk *sel, rctg *out, s16 withlocked) {
     return any;
 }
 
-void objstate_reset() { chctrlrect[0] = chctrlrect[1] = rctg{}; }
+objstate gst{};
+
+void objstate_reset() {
+    chctrlrect[0] = chctrlrect[1] = rctg{};
+    if_free(&gst.polybuf);
+    gst = objstate{};
+}

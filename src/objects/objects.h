@@ -244,3 +244,89 @@ void grselo(chart *obj);
 u16 grextent(mkblk *sel, rctg *out, s16 withlocked);
 u16 grfindchart(chart *obj, rctg *out);
 u16 chwhereinbounds(chart *obj, rctg *out);
+
+// ---- The mouse on objects ---------------------------------------------------------
+
+// Selecting, knobs and their drags; mods and chflags: bit 0 Control, 1
+// Shift, 2 double click, 3 triple click, 4 click (released without moving),
+// 5 not moved, 6 button held.
+grlay *grsel1(coor p);
+void grselbx(coor topleft, coor bottomright);
+void grconstrain(coor *p);
+u16 rangep(s32 lo, s32 v, s32 hi);
+mkblk *grinknob(coor p);
+u16 grinlineknob(mkblk *entry, coor p);
+u16 grinpolyknob(mkblk *entry, coor p);
+s16 nearby(s16 lo, s16 p, s16 hi);
+s16 faraway(s16 lo, s16 p, s16 hi);
+// An edge e scaled about base so that ref goes to p (degenerate: only the
+// far edge moves, by p - ref).
+s16 newknob(s16 e, s16 p, s16 base, s16 ref, u16 degenerate, u16 far);
+s16 grnewknobx(s16 x, s16 edge, s16 far);
+s16 grnewknoby(s16 y, s16 edge, s16 far);
+void limone(s16 *low, s16 *high, s16 held, s16 base, s16 ref, s16 offset, s16 sheetlow, s16 sheethigh, s16 boxlow,
+            s16 boxhigh);
+void Limit_Knob(s16 hheld, s16 vheld);
+void grlimknob(coor *p);
+s16 grstartknobbing(coor p, mkblk *entry);
+void grmoveknob(coor p, s16 snap);
+void chknobup(coor p);
+// Runs the resize (mode 0) or move (1) command onto the placement.
+void chrelocate(blk b, u8 *fractions, s16 mode);
+void chfixlinecorner(s16 flags, rctg *r);
+s16 chstartlineknobbing(coor p, mkblk *entry);
+void chknoblineup(coor p);
+s16 chstartplyknobbing(grlay *l);
+void rubrSpline(coor p);
+void offrubrspline();
+void RubrPnobUp(coor p);
+u16 chdelpolyknob(grlay *l);
+u16 chaddplypt(coor p, grlay *l);
+u16 chaddpt(chart *polygon, s16 h, s16 v, s16 after);
+u16 RubberRect(rctg *r);
+u16 RectOffen();
+void RigidRect(coor topleft, coor bottomright, coor grab);
+void MoveRig(coor p);
+
+// Creating shapes.
+void chrubberlimits(coor p);
+void chmakecmd(u8 *buf, coor topleft, coor bottomright);
+void rubitcmd();
+void RubrBoxSt(coor p, s16 snap);
+void RubrBoxMv(coor p, s16 snap, s16 clamp);
+void RubrLnSt(coor p, s16 snap);
+void RubrLnRaw(coor p);
+void RubrLnMv(coor p, s16 snap);
+void RubrLnEnd();
+void RubrLnUp(coor p, s16 snap);
+void RubrArcSt(coor p, s16 snap);
+void RubrArcMv(coor p, s16 snap);
+void RubrArcUp(coor p, s16 snap);
+void UserArc(coor press, coor current, s16 state);
+s16 UserLoc(coor press, coor current, s16 state, rctg *ellipse);
+void RubrOvalSt(coor p, s16 snap);
+void RubrOvalMv(coor p, s16 snap);
+void RubrOvalUp(coor p, s16 snap);
+void UserOval(coor a, coor b);
+u16 RubrPlySt(coor p, s16 snap);
+u16 RubrPlyPt(coor p);
+void chbadpolyzap();
+u16 strrecat(char **text, const char *piece);
+
+// The tracking state machine the sheet window's mouse handlers call first.
+u16 chmdown(sswin *w, coor p, u16 mods);
+u16 chmmove(sswin *w, coor p, u16 mods);
+u16 chmup(sswin *w, coor p, u16 mods);
+u16 chmovekey(sswin *w, s16 key, u16 mods);
+u16 chtoolarea(sswin *w, coor p);
+void choldtool(sswin *w);
+u16 chweezcreating(sswin *w, coor p);
+u16 chweezbrowsing(sswin *w, coor p);
+u16 chweezknobbing(sswin *w, coor p, s16 testonly);
+u16 chweezgrafing(sswin *w, coor p);
+u16 chweezdragging(sswin *w, coor p);
+u16 chweezboxing(sswin *w, coor p);
+s16 whichcursor(s16 t);
+u16 grmmove(coor p);
+u16 grmup(coor p);
+void chdragup(coor p);

@@ -14,7 +14,6 @@
 #include "sheetwin/sheetwin.h"
 #include "shell/resources.h"
 #include "shell/wind.h"
-#include "standin/objects.h"
 
 namespace {
 

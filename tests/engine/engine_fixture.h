@@ -21,7 +21,6 @@
 #include "lstr_util.h"
 #include "objects/objects.h"
 #include "standin/files.h"
-#include "standin/objects.h"
 #include "support/scwin_util.h"
 #include "standin/sheetwin.h"
 #include "shell/event.h"
@@ -55,7 +54,6 @@ protected:
         reset_event_state();
         standin_sheetwin_reset();
         selection_reset();
-        standin_objects_reset();
         objects_reset();
         chinit();
         standin_files_reset();

@@ -16,7 +16,6 @@
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
 #include "script/decode.h"
-#include "standin/objects.h"
 #include "standin/sheetwin.h"
 #include "vxcalc_util.h"
 

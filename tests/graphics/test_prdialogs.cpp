@@ -26,7 +26,6 @@
 #include "script/script.h"
 #include "shell/appinit.h"
 #include "shell/page.h"
-#include "standin/objects.h"
 #include "script/scwin.h"
 #include "standin/shell.h"
 
@@ -58,7 +57,6 @@ protected:
         reset_errors();
         script_reset();
         scwin_reset();
-        standin_objects_reset();
         objects_reset();
         standin_shell_reset();
     }
@@ -97,8 +95,6 @@ protected:
         if (d->defctrl != c[1] || d->cancelctrl != c[2]) return testing::AssertionFailure() << "default or cancel";
         return testing::AssertionSuccess();
     }
-    // Until the control command reaches fields, their texts stay empty.
-    static bool fields_take_text(ctrl *c) { return !text(c).empty(); }
     static std::string err() { return std::string(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]); }
 };
 
@@ -132,14 +128,11 @@ TEST_F(PrintDialogs, PageSetupHasTheControlNumbersThePrintRunReads) {
     EXPECT_EQ(number(16, 1), 1);
     EXPECT_EQ(number(16, 2), 0);
     EXPECT_EQ(number(16, 3), 1);
-    bool fields = fields_take_text(c[15]);
-    if (fields) {
-        EXPECT_EQ(text(c[6]), "36");
-        EXPECT_EQ(text(c[8]), "144");
-        EXPECT_EQ(text(c[10]), "72");
-        EXPECT_EQ(text(c[12]), "0");
-        EXPECT_EQ(text(c[15]), "300");
-    }
+    EXPECT_EQ(text(c[6]), "36");
+    EXPECT_EQ(text(c[8]), "144");
+    EXPECT_EQ(text(c[10]), "72");
+    EXPECT_EQ(text(c[12]), "0");
+    EXPECT_EQ(text(c[15]), "300");
     RemoveDialog(d);
     // Inches with fractions; units, paper and orientation out of range
     // start as inches, Letter and landscape.
@@ -152,7 +145,6 @@ TEST_F(PrintDialogs, PageSetupHasTheControlNumbersThePrintRunReads) {
     EXPECT_EQ(number(16, 1), 0);
     EXPECT_EQ(number(16, 2), 1);
     EXPECT_EQ(number(16, 3), 0);
-    if (!fields) GTEST_SKIP() << "the control command does not set a field's text yet";
     EXPECT_EQ(text(c[6]), "1.5");
     EXPECT_EQ(text(c[8]), "0.75");
     EXPECT_EQ(text(c[10]), "0.5");
@@ -189,12 +181,9 @@ TEST_F(PrintDialogs, PrintDialogHasTheControlNumbersAndThePrinterList) {
     EXPECT_EQ(d->selected->control, c[8]);
     // One page asked for: a range of that page.
     EXPECT_EQ(number(4), 2);
-    bool fields = fields_take_text(c[7]);
-    if (fields) {
-        EXPECT_EQ(text(c[5]), "4");
-        EXPECT_EQ(text(c[6]), "4");
-        EXPECT_EQ(text(c[7]), "1");
-    }
+    EXPECT_EQ(text(c[5]), "4");
+    EXPECT_EQ(text(c[6]), "4");
+    EXPECT_EQ(text(c[7]), "1");
     RemoveDialog(d);
     // All pages.
     printer_table = table;
@@ -204,9 +193,13 @@ TEST_F(PrintDialogs, PrintDialogHasTheControlNumbersAndThePrinterList) {
     c = controls();
     EXPECT_EQ(number(4), 1);
     EXPECT_EQ(label(8), "lp");
-    if (!fields) GTEST_SKIP() << "the control command does not set a field's text yet";
     EXPECT_EQ(text(c[5]), "1");
     EXPECT_EQ(text(c[6]), "last");
+    RemoveDialog(SelectDialogs->dlg);
+    // No printer at all: an empty list, nothing selected in it.
+    ASSERT_EQ(apcommand("@call DG:DGPrint(\"\", 3)"), 1) << err();
+    EXPECT_EQ(controls()[8]->k.listbox.count, 0);
+    EXPECT_EQ(number(8), 0);
 }
 
 TEST_F(PrintDialogs, PrintAnswersAreReadBounded) {

@@ -80,10 +80,10 @@ protected:
     size_t next = 0;
     XtIntervalId pending = 0, watchdog = 0;
     u16 (*keep_run)(const char *) = prevrun;
+    u16 keep_show = 0;
 
     void SetUp() override {
         ASSERT_TRUE(tk::program_started());
-        dgshowboxes = 1;  // real dialogs, as the program shows them
         d = vxt::fixture_display();
         char t[] = "/tmp/vxprw.XXXXXX";
         ASSERT_TRUE(mkdtemp(t));
@@ -112,6 +112,10 @@ protected:
         ASSERT_EQ(tot_printers, 2);
         drawn.clear();
         lastpage = 3;
+        // Dialogs show as in the program (message boxes answer from a queue
+        // when one is given).
+        keep_show = dgshowboxes;
+        dgshowboxes = 1;
     }
     void TearDown() override {
         if (pending) XtRemoveTimeOut(pending);
@@ -124,6 +128,7 @@ protected:
         ReadPrinterInfo();
         useqk = 1;
         NoImage = 0;
+        dgshowboxes = keep_show;
         prevrun = keep_run;
         fs::remove_all(tmp);
     }
@@ -318,7 +323,7 @@ TEST_F(MwmPrint, AReversedRangeIsRefusedWithItsMessage) {
     prpage p{};
     ASSERT_EQ(pagesetup(&p, 1), 1);
     dgclearlog();
-    dgqueueanswer(1);  // the message box is answered and logged, the dialog is shown
+    dgqueueanswer(1);  // the box's one button
     reset_errors();
     steps = {
         [&] { click_control(4, 0.15, 0.75); },
@@ -454,6 +459,31 @@ TEST_F(MwmPrint, PreviewGoToPrintAndQuickKeys) {
     EXPECT_EQ(pages_in(files[0]), 1);
     ASSERT_FALSE(drawn.empty());
     EXPECT_EQ(drawn.front(), 2);
+    WNFreePage(&p);
+}
+
+TEST_F(MwmPrint, PreviewGoToAsksThroughTheLibrary) {
+    prpage p{};
+    ASSERT_EQ(pagesetup(&p, 1), 1);
+    wind port{};
+    steps = {
+        [&] { click_button(PREV_GOTO); },
+        [&] {
+            // The library's number question: its field is control 2, OK control 3.
+            dlgrec *g = shown();
+            ASSERT_NE(g, nullptr);
+            retype(2, "3");
+        },
+        [&] { click_control(3); },
+        [&] {
+            EXPECT_EQ(shown(), nullptr);
+            EXPECT_EQ(preview_page(), 3);
+            click_button(PREV_EXIT);
+        },
+    };
+    start_steps();
+    EXPECT_EQ(PRPrintPreview(&port, bars, &p), 1);
+    EXPECT_EQ(next, steps.size());
     WNFreePage(&p);
 }
 

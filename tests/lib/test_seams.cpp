@@ -14,7 +14,6 @@
 #include "standin/controls.h"
 #include "standin/files.h"
 #include "standin/graphics.h"
-#include "standin/objects.h"
 #include "standin/sheetwin.h"
 
 namespace {
@@ -109,7 +108,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_controls_reset();
     standin_sheetwin_reset();
     standin_files_reset();
-    standin_objects_reset();
     standin_graphics_reset();
 
     sssetinvert(nullptr, 0);

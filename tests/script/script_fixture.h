@@ -20,7 +20,6 @@
 #include "script/decode.h"
 #include "standin/controls.h"
 #include "standin/engine.h"
-#include "standin/objects.h"
 #include "standin/shell.h"
 
 inline std::string hex(const u8 *p, size_t n) {

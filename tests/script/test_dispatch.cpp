@@ -82,7 +82,6 @@ protected:
         add(standin_engine_calls());
         add(standin_sheetwin_calls());
         add(standin_files_calls());
-        add(standin_objects_calls());
         add(standin_controls_calls());
         add(standin_shell_calls());
         return s;
@@ -91,7 +90,6 @@ protected:
         standin_engine_reset();
         standin_sheetwin_reset();
         standin_files_reset();
-        standin_objects_reset();
         standin_controls_reset();
         standin_shell_reset();
     }

@@ -25,7 +25,6 @@
 #include "shell/startup.h"
 #include "shell/wind.h"
 #include "objects/objects.h"
-#include "standin/objects.h"
 #include "support/scwin_util.h"
 #include "standin/shell.h"
 
@@ -62,7 +61,6 @@ class AppInit : public ::testing::Test {
         reset_errors();
         script_reset();
         scwin_fakes_free();
-        standin_objects_reset();
         objects_reset();
         standin_shell_reset();
     }
