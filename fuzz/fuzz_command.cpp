@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/parse.h"
+#include "engine/region.h"
 #include "engine/undo.h"
 #include "fuzz_engine.h"
 #include "script/command.h"
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sskillundo();
     dropsheets(ws);
     reset_errors();
+    free_mkblks(&win.sel);  // the select commands add nodes of their own
     pwin = nullptr;
     psswin = nullptr;
     return 0;

@@ -58,7 +58,6 @@
 #include "script/errors.h"
 #include "sheetwin/sheetwin.h"
 #include "shell/wind.h"
-#include "standin/sheetwin.h"
 #include "lib/numparse.h"
 #include "lib/vxprintf.h"
 #include "lib/ustr.h"
@@ -222,56 +221,32 @@ void recalc(wsrec *ws, timer &t) {
     t.replay += since(t1);
 }
 
-// The sheet window of the command lines and its selection.
+// The sheet window of the command lines: not on a screen, its port a page
+// of 1000 x 800 pixels at 100 dpi, so that the select command's cursor moves
+// have a layout to work in.
 struct headless {
     sswin win{};
-    std::vector<mkblk> more;
 };
 
-// Until the select command is built: "select cell", "select blocks" and
-// "select all" set the window's selection; the first block's first cell
-// becomes current.
-u16 selectblocks(headless &h, u8 *args) {
-    u8 *c = args, replace, sub;  // the replace byte comes first
-    if (!clipraw(&c, &replace) || !clipraw(&c, &sub)) return 0;
-    std::vector<blk> blocks;
-    blk b{};
-    if (sub == 0) {
-        blocks.push_back(blk{0, LASTRC, 0, LASTRC});
-    } else if (sub == 10) {
-        if (!clipblk(&c, &b)) return 0;
-        blocks.push_back(b);
-    } else if (sub == 1) {
-        u8 more;
-        while (clipraw(&c, &more) && more) {
-            if (!clipblk(&c, &b)) return 0;
-            blocks.push_back(b);
-        }
-    } else {
-        return 1;
-    }
-    h.more.assign(blocks.size() > 1 ? blocks.size() - 1 : 0, mkblk{});
-    mk_set_cells(&h.win.sel, MK_CELLS, blocks[0]);
-    mkblk *prev = &h.win.sel;
-    for (size_t i = 1; i < blocks.size(); i++) {
-        mk_set_cells(&h.more[i - 1], MK_CELLS, blocks[i]);
-        prev->next = &h.more[i - 1];
-        prev = prev->next;
-    }
-    prev->next = nullptr;
-    rrr = blocks[0].r1;
-    ccc = blocks[0].c1;
-    return 1;
+void makeheadless(headless &h, wsrec *ws) {
+    h.win.ws = ws;
+    h.win.w.winkind = WKIND_SHEET;
+    for (int i = 0; i < 16; i++) h.win.view[i] = s16(ws->view[i]);
+    dport &p = h.win.w.port;
+    p.portrect = rctg{0, 0, 799, 999};
+    p.width = 1000;
+    p.height = 800;
+    p.dpix = p.dpiy = p.zdpix = p.zdpiy = 100;
+    p.zoom = 100;
+    h.win.iconpressed = h.win.iconatpress = -2;
+    sslayout(&h.win, LAYOUT_FULL);
+    SSetPort(nullptr);
 }
 
 // Compiles and runs one command line; false after reporting why.
 bool commandline(wsrec *ws, const std::string &mac, long lineno, timer &t) {
     static headless h;
-    if (!h.win.ws) {
-        h.win.ws = ws;
-        h.win.w.winkind = WKIND_SHEET;
-        standin_sheetwin_select_hook([](u8 *args, s16) { return selectblocks(h, args); });
-    }
+    if (!h.win.ws) makeheadless(h, ws);
     pwin = &h.win.w;
     psswin = &h.win;
     www = ws;

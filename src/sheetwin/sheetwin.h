@@ -200,7 +200,14 @@ void paint_pntflags(sswin *w);
 void wsinvalidate(wsrec *ws, u16 parts);
 void wn_total(sswin *w);
 void sscheckgrafref(chart *list, blk *changed, blk *anchor, wsrec *ws);
+// Marked cells (0x80) of the block lose their marks and are queued for
+// repaint; without a block the whole sheet's marked cells become the
+// selection, one block per merged queue node.
 void set_mkblks(blk *b);
+// Region-walker callbacks of the select command (cells by content) and the
+// find command (0 at a match, which becomes the selection).
+u16 set_slct();
+u16 findfct();
 void sslayout(sswin *w, u16 flags);
 void ws_total(wsrec *ws);
 void sssetscrollbar(sswin *w);

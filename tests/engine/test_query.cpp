@@ -42,13 +42,12 @@ TEST_F(QueryDb, FindMarksTheRecords) {
     apitem->marks |= CM_MARKED;
     standin_sheetwin_reset();
     EXPECT_EQ(cmd("data find"), 0);
+    // Without a sheet window the marks stay for the caller.
     for (s16 r = 1; r <= 5; r++) {
         getcell(ws, r, 0);
         bool want = r == 1 || r == 3 || r == 5;
         EXPECT_EQ((aitem.marks & CM_MARKED) != 0, want) << r;
     }
-    const auto &calls = standin_sheetwin_calls();
-    EXPECT_GT(standin_sheetwin_count("set_mkblks"), 0) << calls.size();
     EXPECT_EQ(ws->modified, 1);
 }
 

@@ -305,30 +305,29 @@ TEST_F(RecalcTest, OnlyChangedVisibleValuesAreMarked) {
     num(ws, 0, 0, 1);
     put(0, 1, rel(0, -1).k(TK_MULK, 2));  // B1 = A1 * 2
     put(0, 2, code().str("abc"), 0);      // C1 = "abc", computed once
-    // The window turns the marks into repaints, listed by the stand-in.
-    auto repainted = [](const std::string &cell) {
-        for (auto &c : standin_sheetwin_calls())
-            if (c.rfind("set_mkblks(", 0) == 0 && c.find(cell + ";") != std::string::npos) return true;
+    // The window turns the marks into repaints: a queued block over the cell.
+    auto repainted = [this](int r, int c) {
+        for (auto &q : queued(ws))
+            if (q[0] <= r && r <= q[1] && q[2] <= c && c <= q[3]) return true;
         return false;
     };
     window(blk{0, 10, 0, 5});
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
     getcell(ws, 0, 1);
-    EXPECT_TRUE(repainted("0,1"));
+    EXPECT_TRUE(repainted(0, 1));
     EXPECT_FALSE(aitem.marks & CM_VISIBLE);  // only during the recalculation
 
     apitem->marks = 0;
-    standin_sheetwin_reset();
     free_pntflags(ws);
     ws->calcall = 1;
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
-    EXPECT_FALSE(repainted("0,1"));  // same value: no repaint
+    EXPECT_FALSE(repainted(0, 1));  // same value: no repaint
     EXPECT_TRUE(queued(ws).empty());
 
     setnum(0, 0, 3);
-    standin_sheetwin_reset();
+    free_pntflags(ws);
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
-    EXPECT_TRUE(repainted("0,1"));
+    EXPECT_TRUE(repainted(0, 1));
     EXPECT_EQ(value(0, 1), 6);
 
     // A formula whose text changes repaints its whole row.

@@ -128,8 +128,8 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
         {SHEET, EDITBAR, "07", "", 1},
         {SCRIPT, 0, "07", "", 1},
         {HELP, 0, "07", "", 0},
-        {SHEET, SELECTION, "08 01 04", "ssslct(0,01 04)", 1},
-        {SCRIPT, 0, "08 00 09 00 01 61", "ssslct(7,00 09 00 01 61)", 1},
+        {SHEET, SELECTION, "08 00 07", "", 1},  // select nothing: accepted
+        {SCRIPT, 0, "08 00 09 00 01 61", "", 0},  // no window "a"
         {SHEET, SELECTION, "09 01 06", "", 1},  // drops the selection to the cursor first
         {SCRIPT, 0, "09 01 06", "", 0},
         {SHEET, 0, "0A", "", 0},
@@ -228,7 +228,7 @@ TEST_F(DispatchTest, SelectionsThatEndEmptyRecordAnError) {
         int flags;
         bool error;
     } rows[] = {
-        {"08 01 00", 0, true},  {"08 01 06 09", 0, true}, {"08 01 07", 0, false},
+        {"08 01 02 00", 0, true},  {"08 01 02 03", SELECTION, true}, {"08 01 07", 0, false},
         {"08 01 0A 00 02 41 31", 0, false},  // sub-codes above 6 are not checked
         {"08 01 00", SELECTION, false},     {"09 01 06", 0, true},
         {"09 01 06", SELECTION, true},  // picking all of no objects drops the cells: nothing is left

@@ -13,9 +13,9 @@ TEST(VxcalcCommands, RunInOrderWithTheEntries) {
     EXPECT_EQ(cells["B1"].value, "5");
     EXPECT_EQ(cells["B2"].value, "10");
     // A selection made by a command line is what a later command works on.
-    ASSERT_TRUE(vxcalc::run("A1\t3\nB1\t4\n!select cell A1..B1\n!copy down\n", &out, &why)) << why;
+    ASSERT_TRUE(vxcalc::run("A1\t3\nB1\t4\n!select blocks A1..B1\n!copy down\n", &out, &why)) << why;
     EXPECT_EQ(out, "A1\tnumber\t3\t\nB1\tnumber\t4\t\n");
-    ASSERT_TRUE(vxcalc::run("A1\t3\nA2\t=A1+1\n!select cell A1..B2\n!copy right\n", &out, &why)) << why;
+    ASSERT_TRUE(vxcalc::run("A1\t3\nA2\t=A1+1\n!select blocks A1..B2\n!copy right\n", &out, &why)) << why;
     cells = vxcalc::parse(out);
     EXPECT_EQ(cells["B1"].value, "3");
     EXPECT_EQ(cells["B2"].formula, "=B1+1");

@@ -1,0 +1,218 @@
+// The select and find commands from compiled command lines, run through the
+// dispatcher on a sheet window: the selection list and the cursor are read
+// back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine/formula_util.h"
+#include "engine/recalc.h"
+#include "engine/region.h"
+#include "lib/messages.h"
+#include "script/command.h"
+#include "script/compline.h"
+#include "script/decode.h"
+#include "shell/wind.h"
+#include "sheetwin/sheetwin.h"
+#include "support/window_util.h"
+
+namespace {
+
+using S = std::vector<std::vector<int>>;
+
+class SelectCommand : public FormulaTest {
+protected:
+    sswin *w = nullptr;
+    void SetUp() override {
+        FormulaTest::SetUp();
+        w = sheetwindow(ws);
+        w->w.winkind = WKIND_SHEET;
+        psswin = w;
+        pwin = &w->w;
+        www = ws;
+        rrr = ccc = 0;
+        mk_set_cells(&w->sel, MK_CELLS, blk{0, 0, 0, 0});
+        w->cursel = &w->sel;
+        ssmoveflush = [](sswin *) {};
+    }
+    void TearDown() override {
+        pwin = nullptr;
+        psswin = nullptr;
+        ssfree_window(w);
+        FormulaTest::TearDown();
+    }
+    // The selection as {kind, r1, r2, c1, c2}, head first.
+    S sel() {
+        S out;
+        for (mkblk *m = &w->sel; m; m = m->next) out.push_back({m->kind, m->b.r1, m->b.r2, m->b.c1, m->b.c2});
+        return out;
+    }
+    // Compiles the line with the cursor as current cell and runs it through
+    // the dispatcher; the last error recorded (0 none).
+    int run(const std::string &line) {
+        reset_errors();
+        u16 len = compcmdline(line.c_str());
+        if (!len) return -1;
+        sscmd(cmdbuf, len);
+        free_pntflags(ws);
+        return lerror;
+    }
+    void cursor(s16 r, s16 c) {
+        ssmovecursor(w, 0xF83B, r, c, 0, 0);
+        free_pntflags(ws);
+    }
+    bool txt(s16 r, s16 c, const char *t) { return EngineTest::text(ws, r, c, t); }
+};
+
+TEST_F(SelectCommand, CellsByContent) {
+    for (s16 r = 1; r <= 4; r++) {
+        ASSERT_TRUE(put(r, 1, "1+1"));
+        ASSERT_TRUE(put(r, 3, "2*3"));
+    }
+    ASSERT_TRUE(txt(0, 0, "name"));
+    ASSERT_TRUE(num(ws, 6, 0, 4));
+    ASSERT_TRUE(put(7, 0, "1/0"));
+    ws->calcall = 1;
+    ssrecalc(ws, nullptr);  // A8 holds its error
+    cursor(9, 9);
+    EXPECT_EQ(run("select formulas"), 0);
+    EXPECT_EQ(sel(), (S{{1, 1, 4, 1, 1}, {1, 1, 4, 3, 3}, {1, 7, 7, 0, 0}}));
+    EXPECT_EQ(rrr, 1);
+    EXPECT_EQ(ccc, 1);
+    const struct {
+        const char *line;
+        S want;
+    } cases[] = {
+        {"select texts", {{1, 0, 0, 0, 0}}},
+        {"select numbers", {{1, 6, 6, 0, 0}}},
+        {"select errors", {{1, 7, 7, 0, 0}}},
+    };
+    for (auto &k : cases) {
+        EXPECT_EQ(run(k.line), 0) << k.line;
+        EXPECT_EQ(sel(), k.want) << k.line;
+    }
+    // Locked and format-only cells.
+    getcell(ws, 6, 0);
+    apitem->flags |= CF_LOCKED;
+    EXPECT_EQ(run("select locked"), 0);
+    EXPECT_EQ(sel(), (S{{1, 6, 6, 0, 0}}));
+    // No format-only cell: nothing selected, error 1274.
+    EXPECT_EQ(run("select formats"), ERR_NOSELECTION);
+    EXPECT_EQ(sel()[0][0], MK_EMPTY);
+    // No marks are left behind.
+    for (s16 r = 0; r <= 7; r++)
+        for (s16 c : {0, 1, 3}) {
+            getcell(ws, r, c);
+            EXPECT_EQ(aitem.marks & (CM_MARKED | CM_VISIBLE), 0) << r << "," << c;
+        }
+}
+
+TEST_F(SelectCommand, ConditionAtEachCell) {
+    const double a[] = {5, 1, 7}, b[] = {1, 5, 2};
+    for (s16 r = 0; r < 3; r++) {
+        ASSERT_TRUE(num(ws, r, 0, a[r]));
+        ASSERT_TRUE(num(ws, r, 1, b[r]));
+    }
+    cursor(0, 0);
+    // Relative to each cell: the cell against its right neighbour.
+    EXPECT_EQ(run("select where A1<B1"), 0);
+    EXPECT_EQ(sel(), (S{{1, 1, 1, 0, 0}}));
+    // A condition that errs selects nothing and reports only the empty selection.
+    cursor(0, 0);
+    EXPECT_EQ(run("select where 1/0"), ERR_NOSELECTION);
+    EXPECT_EQ(errcount, 1u);
+    // Adding keeps the earlier block; B1:B3 compare with the empty column C.
+    cursor(0, 0);
+    EXPECT_EQ(run("select add where A1>B1"), 0);
+    EXPECT_EQ(sel(), (S{{1, 0, 0, 0, 0}, {1, 0, 0, 0, 1}, {1, 1, 1, 1, 1}, {1, 2, 2, 0, 1}}));
+}
+
+TEST_F(SelectCommand, FindFromTheCursor) {
+    ASSERT_TRUE(txt(0, 0, "xab"));
+    ASSERT_TRUE(txt(0, 2, "zzAB"));
+    ASSERT_TRUE(txt(2, 0, "Ab"));
+    ASSERT_TRUE(num(ws, 3, 1, 5));
+    ASSERT_TRUE(put(4, 0, "B4*2"));
+    cursor(0, 0);
+    EXPECT_EQ(run("find text \"ab\""), 0);  // the cursor cell itself is skipped
+    EXPECT_EQ(rrr, 0);
+    EXPECT_EQ(ccc, 2);
+    EXPECT_EQ(sel(), (S{{1, 0, 0, 2, 2}}));
+    EXPECT_EQ(run("find text \"ab\""), 0);
+    EXPECT_EQ(rrr, 2);
+    EXPECT_EQ(ccc, 0);
+    // Nothing after A3: error 1273, the cursor stays.
+    EXPECT_EQ(run("find text \"ab\""), 1273);
+    EXPECT_EQ(rrr, 2);
+    EXPECT_EQ(ccc, 0);
+    cursor(0, 0);
+    EXPECT_EQ(run("find number 5"), 0);
+    EXPECT_EQ(rrr, 3);
+    EXPECT_EQ(ccc, 1);
+    cursor(0, 0);
+    EXPECT_EQ(run("find formula \"b4*\""), 0);
+    EXPECT_EQ(rrr, 4);
+    EXPECT_EQ(ccc, 0);
+    cursor(0, 0);
+    EXPECT_EQ(run("find where A1>4"), 0);  // relative: the first cell after the cursor over 4
+    EXPECT_EQ(rrr, 3);
+    EXPECT_EQ(ccc, 1);
+}
+
+TEST_F(SelectCommand, BlocksCellsAndSpecialKinds) {
+    ASSERT_TRUE(num(ws, 4, 2, 1));  // C5 is the last used cell
+    EXPECT_EQ(run("select blocks B2..C3, E5"), 0);
+    EXPECT_EQ(sel(), (S{{1, 1, 2, 1, 2}, {1, 4, 4, 4, 4}}));
+    EXPECT_EQ(rrr, 4);
+    EXPECT_EQ(ccc, 4);
+    // Replayed as the recorder writes them: the same list.
+    S before = sel();
+    EXPECT_EQ(run("select blocks B2..C3"), 0);
+    EXPECT_EQ(run("select add blocks E5"), 0);
+    EXPECT_EQ(sel(), before);
+    EXPECT_EQ(run("select used"), 0);
+    EXPECT_EQ(sel(), (S{{1, 0, 4, 0, 2}}));
+    EXPECT_EQ(run("select last cell"), 0);
+    EXPECT_EQ(sel(), (S{{1, 4, 4, 2, 2}}));
+    EXPECT_EQ(run("select current"), 0);
+    EXPECT_EQ(sel(), (S{{1, 4, 4, 2, 2}}));
+    EXPECT_EQ(run("select all"), 0);
+    EXPECT_EQ(sel(), (S{{1, 0, LASTRC, 0, LASTRC}}));
+    // Kind 9, the whole sheet: its headings repaint; a cursor key drops it.
+    EXPECT_EQ(run("select special 9"), 0);
+    EXPECT_EQ(sel(), (S{{9, BLK_NONE, BLK_NONE, BLK_NONE, BLK_NONE}}));
+    ssmovecursor(w, 0xE803, 0, 0, 0, 0);
+    EXPECT_EQ(sel(), (S{{1, 1, 1, 0, 0}}));
+    EXPECT_EQ(run("select nothing"), 0);
+    // Go to: the only selection, the cursor and the top left of the pane.
+    EXPECT_EQ(run("select cell C30..D40"), 0);
+    EXPECT_EQ(sel(), (S{{1, 29, 29, 2, 2}}));
+    EXPECT_EQ(rrr, 29);
+    EXPECT_EQ(w->rows.firstscrolled, 29);
+    EXPECT_EQ(w->cols.firstscrolled, 2);
+    // A block on another sheet is refused (error 65) and changes nothing.
+    sheet("Other");
+    www = ws;
+    EXPECT_EQ(run("select blocks Other:A1"), ERR_OTHERSHEET);
+    EXPECT_EQ(run("select cell Other:A1"), ERR_OTHERSHEET);
+    EXPECT_EQ(sel(), (S{{1, 29, 29, 2, 2}}));
+}
+
+TEST_F(SelectCommand, AuditAndCutBytes) {
+    ASSERT_TRUE(num(ws, 0, 0, 1));
+    ASSERT_TRUE(put(0, 1, "A1*2"));
+    cursor(0, 1);
+    EXPECT_EQ(run("select audit 1"), 0);
+    EXPECT_EQ(sel(), (S{{1, 0, 0, 0, 0}}));
+    // Cut and unknown byte strings do nothing.
+    const std::vector<std::vector<u8>> cuts = {{}, {1}, {1, 2}, {1, 1, 1}, {1, 6, 3}, {1, 8, 9}, {0, 13}};
+    for (auto &c : cuts) {
+        std::vector<u8> bytes = c;
+        bytes.push_back(0);
+        cmdbound b(bytes.data() + c.size());
+        EXPECT_EQ(ssslct(bytes.data(), 0), 0) << c.size();
+    }
+}
+
+}  // namespace
