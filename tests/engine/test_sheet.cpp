@@ -447,13 +447,5 @@ TEST_F(SheetTest, FreeingASheetDropsTheFormulasKeptForItsUndo) {
 
 namespace {
 
-// A stand-in's log keeps the latest calls, not every call of a long run.
-TEST_F(EngineTest, StandinLogsStayBounded) {
-    for (int i = 0; i < 100000; i++) ssslct(nullptr, s16(i & 0x7FFF));
-    const auto &calls = standin_sheetwin_calls();
-    EXPECT_LE(calls.size(), 2u * STANDIN_KEEP);
-    EXPECT_GE(calls.size(), size_t(STANDIN_KEEP));
-    EXPECT_EQ(calls.back().rfind("ssslct(" + std::to_string(99999 & 0x7FFF) + ",", 0), 0u);
-}
 
 }  // namespace

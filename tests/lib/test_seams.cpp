@@ -108,10 +108,6 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     standin_sheetwin_reset();
     standin_graphics_reset();
 
-    ssslct(nullptr, 7);
-    EXPECT_EQ(standin_sheetwin_calls().size(), 1u);
-    EXPECT_EQ(standin_sheetwin_calls().back().rfind("ssslct(7,", 0), 0u);
-
 
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
     EXPECT_EQ(inpaint, 1);

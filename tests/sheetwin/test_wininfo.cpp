@@ -137,10 +137,11 @@ TEST_F(ViewCommand, TypedTextSelectsTheArgumentNames) {
     sswin *a = win(ws);
     EXPECT_EQ(run("window type \"sum(first, last)\""), 1);
     edrec &e = a->editfield.k.field;
-    ASSERT_EQ(e.length, 16);
-    EXPECT_EQ(std::string(reinterpret_cast<char *>(e.text), 16), "sum(first, last)");
-    EXPECT_EQ(e.selstart, 4);
-    EXPECT_EQ(e.selend, 15);
+    // an empty edit line becomes a formula: the text follows its "="
+    ASSERT_EQ(e.length, 17);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(e.text), 17), "=sum(first, last)");
+    EXPECT_EQ(e.selstart, 5);
+    EXPECT_EQ(e.selend, 16);
     EXPECT_EQ(run("window type \"+1\""), 1);  // no parentheses: the caret follows the text
     EXPECT_EQ(e.selstart, e.selend);
     std::vector<u8> cut = {8};
