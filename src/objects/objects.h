@@ -237,12 +237,6 @@ u16 plyonline(const rctg *r, coor a, coor b, coor p);
 u16 chonseg(const coor *ring, coor p);
 s16 chintsct(const coor *ring, coor p);
 s16 chuintsct(coor a, coor b, coor p);
-// Mouse and movement keys of a sheet window: 1 when the object layer took
-// the event.
-u16 chmdown(sswin *w, coor p, u16 mods);
-u16 chmmove(sswin *w, coor p, u16 mods);
-u16 chmup(sswin *w, coor p, u16 mods);
-u16 chmovekey(sswin *w, s16 code, u16 mods);
 rctg *grfindctrl(ctrl *c);
 rctg *chgrpctloc(chart *group, const rctg *pix, const rctg *paint, ctrl *c);
 u16 grfindobject(ctrl *c);
@@ -319,7 +313,8 @@ u16 RubrPlyPt(coor p);
 void chbadpolyzap();
 u16 strrecat(char **text, const char *piece);
 
-// The tracking state machine the sheet window's mouse handlers call first.
+// The tracking state machine the sheet window's mouse handlers and movement
+// keys call first: 1 when the object layer took the event.
 u16 chmdown(sswin *w, coor p, u16 mods);
 u16 chmmove(sswin *w, coor p, u16 mods);
 u16 chmup(sswin *w, coor p, u16 mods);
