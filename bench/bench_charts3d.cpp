@@ -8,7 +8,6 @@
 // and printed into a PostScript file (the print command only notes its size).
 // Each benchmark reports the time of one drawing.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <cmath>
 #include <cstring>
@@ -19,6 +18,7 @@
 #include "charts/surface.h"
 #include "engine/cells.h"
 #include "engine/clip.h"
+#include "bench_printer.h"
 #include "graphics/ps.h"
 #include "shell/page.h"
 #include "shell/wind.h"
@@ -26,7 +26,6 @@
 
 namespace {
 graf chart{};
-double bytes = 0;
 
 // Surface and contour options of the next chart: smoothing steps and the
 // number of levels (0: the layout's).
@@ -115,14 +114,6 @@ void screen(benchmark::State &state, s16 type, s16 rows, s16 cols, u16 smooth) {
     XFreePixmap(display, pm);
 }
 
-s32 note_size(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    struct stat st;
-    if (stat(argv[n - 1], &st) == 0) bytes += double(st.st_size);
-    return 0;
-}
-
 void paper(benchmark::State &state, s16 type, s16 rows, s16 cols, u16 smooth) {
     if (!make(type, rows, cols, smooth)) {
         state.SkipWithError("no chart");
@@ -131,13 +122,7 @@ void paper(benchmark::State &state, s16 type, s16 rows, s16 cols, u16 smooth) {
     static const char *fonts[] = {"Helvetica", nullptr};
     std::vector<char> buf(PS_BUFSIZE);
     prtinfo printer{};
-    printer.name = const_cast<char *>("lp");
-    printer.flags = PRT_COLOUR;
-    printer.fonts = const_cast<char **>(fonts);
-    printer_table = &printer;
-    tot_printers = 1;
-    printer_ind = 0;
-    ps_run_command = note_size;
+    benchprinter::install(&printer, fonts);
     u8 data[1034] = {};
     data[2] = 1;
     data[4] = 100;
@@ -146,12 +131,12 @@ void paper(benchmark::State &state, s16 type, s16 rows, s16 cols, u16 smooth) {
     memcpy(ps_prinfo, info, sizeof info);
     drvr_prbuf = buf.data();
     wind w{};
-    bytes = 0;
+    benchprinter::bytes = 0;
     for (auto _ : state) {
         ps_reset();
         PSPrint(&w, draw, 0, &page, 1);
     }
-    state.counters["bytes"] = bytes / double(state.iterations());
+    state.counters["bytes"] = benchprinter::bytes / double(state.iterations());
     drvr_prbuf = nullptr;
     printer_table = nullptr;
     tot_printers = 0;

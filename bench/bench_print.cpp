@@ -3,29 +3,20 @@
 // $TMPDIR (or /tmp). The print command only notes the file's size.
 // Reports the time of one job and the bytes written per page.
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
+#include "bench_printer.h"
 #include "graphics/ps.h"
 #include "shell/page.h"
 #include "shell/wind.h"
 
 namespace {
 const int ROWS = 50, COLS = 40, CW = 64, CH = 17, PAGES = 10;
-double bytes = 0;
 const char *fonts[] = {"Helvetica", "Helvetica-Bold", "Symbol", nullptr};
 uchar helv[] = "\x09Helvetica";
-
-s32 note_size(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    struct stat st;
-    if (stat(argv[n - 1], &st) == 0) bytes += double(st.st_size);
-    return 0;
-}
 
 u16 cells(wind *, u32 *pageno) {
     fontrec f = {blackrgb, 10, 0, helv};
@@ -50,13 +41,7 @@ u16 cells(wind *, u32 *pageno) {
 void BM_PrintJob(benchmark::State &state) {
     std::vector<char> buf(PS_BUFSIZE);
     prtinfo printer{};
-    printer.name = const_cast<char *>("lp");
-    printer.flags = PRT_COLOUR;
-    printer.fonts = const_cast<char **>(fonts);
-    printer_table = &printer;
-    tot_printers = 1;
-    printer_ind = 0;
-    ps_run_command = note_size;
+    benchprinter::install(&printer, fonts);
     u8 data[1034] = {};
     data[2] = 1;
     data[4] = 44, data[5] = 1;  // 300 dpi
@@ -65,12 +50,12 @@ void BM_PrintJob(benchmark::State &state) {
     memcpy(ps_prinfo, info, sizeof info);
     drvr_prbuf = buf.data();
     wind w{};
-    bytes = 0;
+    benchprinter::bytes = 0;
     for (auto _ : state) {
         ps_reset();
         PSPrint(&w, cells, 0, &page, 1);
     }
-    state.counters["bytes_per_page"] = bytes / double(state.iterations()) / PAGES;
+    state.counters["bytes_per_page"] = benchprinter::bytes / double(state.iterations()) / PAGES;
     drvr_prbuf = nullptr;
     printer_table = nullptr;
     tot_printers = 0;

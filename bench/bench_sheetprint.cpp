@@ -4,7 +4,6 @@
 // to print files, whose print command only notes their size (Ghostscript not
 // involved).
 #include <benchmark/benchmark.h>
-#include <sys/stat.h>
 
 #include <cstring>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "engine/entry.h"
 #include "engine/parse.h"
 #include "graphics/graphics.h"
+#include "bench_printer.h"
 #include "graphics/ps.h"
 #include "lib/messages.h"
 #include "script/command.h"
@@ -108,15 +108,6 @@ void BM_FindNoMatch(benchmark::State &state) {
 }
 BENCHMARK(BM_FindNoMatch)->Unit(benchmark::kMillisecond);
 
-double printed = 0;
-s32 note_size(char *const argv[]) {
-    int n = 0;
-    while (argv[n]) n++;
-    struct stat st;
-    if (stat(argv[n - 1], &st) == 0) printed += double(st.st_size);
-    return 0;
-}
-
 void BM_Print100Pages(benchmark::State &state) {
     if (!bench_loaded("bench_sheetprint")) return;
     wsrec *ws = bench_sheet();
@@ -126,20 +117,14 @@ void BM_Print100Pages(benchmark::State &state) {
     makewindow(ws);
     static const char *fonts[] = {"Helvetica", nullptr};
     prtinfo printer{};
-    printer.name = const_cast<char *>("lp");
-    printer.flags = PRT_COLOUR;
-    printer.fonts = const_cast<char **>(fonts);
-    printer_table = &printer;
-    tot_printers = 1;
-    printer_ind = 0;
-    ps_run_command = note_size;
+    benchprinter::install(&printer, fonts);
     pagesetup(&ws->page, 1);
     for (auto _ : state) {
         ps_reset();
-        printed = 0;
+        benchprinter::bytes = 0;
         ssprintwindow(ws, 1);
     }
-    state.counters["bytes"] = printed;
+    state.counters["bytes"] = benchprinter::bytes;
     printer_table = nullptr;
     tot_printers = 0;
 }
