@@ -1,6 +1,8 @@
 // Charts: the chart record and its parts as the lower layers read them,
 // and the chart services they call.
 #pragma once
+#include <vector>
+
 #include "engine/blk.h"
 #include "graphics/graphics.h"
 #include "lib/geom.h"
@@ -379,6 +381,12 @@ u16 pierend(graf *g, coor centre, s16 point, lstr text, coor pick, s16 mode, s16
 double piesort(graf *g, s16 point, s16 *buffer);
 double piewght(graf *g, s16 point, double total);
 u16 slicvalu(const blk *range, s16 point, double *value);
+// A slice of a pie: its series, start angle and extent in whole degrees.
+struct pieslice {
+    s16 series, start, extent;
+};
+// The slices of point p in the order piesort left in pie_indx.
+std::vector<pieslice> pieslices(graf *g, s16 p, double total);
 void indxfree(graf *g, u16 lists);
 u16 pieoffs(u16 mode, s16 angle, s16 elevation, s16 radius, s16 explode, s16 margin, s16 *dx, s16 *dy);
 // One three-dimensional pie (pie3d.cpp), and the freeing of its piece

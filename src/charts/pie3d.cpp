@@ -151,27 +151,7 @@ u16 pie3rend(graf *g, coor c, s16 p, lstr t, coor pick, s16 mode, s16 knob) {
     pie_tovl = rctg{sat(cv - ry + th), sat(ch - r), sat(cv + ry + th), sat(ch + r)};
     pie_bovl = rctg{sat(cv - ry - th), sat(ch - r), sat(cv + ry - th), sat(ch + r)};
     // the slices with their angles
-    struct sl {
-        s16 series;
-        s32 start, extent;
-    };
-    std::vector<sl> all;
-    {
-        s32 a = g->pie.start;
-        double sum = 0;
-        for (s32 k = 0; k < n; ++k) {
-            s16 s = pie_indx[k];
-            double v;
-            slicvalu(&g->series[s].range1, p, &v);
-            s32 extent = 0;
-            if (v > 0 && total > 0) {
-                sum += v;
-                extent = s32(sum * 360 / total + 0.5) + g->pie.start - a;
-            }
-            all.push_back(sl{s, a, extent});
-            a += extent;
-        }
-    }
+    const std::vector<pieslice> all = pieslices(g, p, total);
     if (mode == 0) {
         if (n == 1) {
             double v;

@@ -108,15 +108,8 @@ u16 pieoffs(u16 mode, s16 angle, s16 elevation, s16 r, s16 explode, s16 margin, 
     return align[((a + 22) % 360) / 45];
 }
 
-namespace {
-
-// The slices of a pie in order: series, start angle and extent.
-struct slice {
-    s16 series, start, extent;
-};
-
-// Walks the slices of point p (indx built), calling f for each.
-template <class F> void slices(graf *g, s16 p, double total, F f) {
+std::vector<pieslice> pieslices(graf *g, s16 p, double total) {
+    std::vector<pieslice> out;
     s32 n = seriescount(g), a = g->pie.start;
     double sum = 0;
     for (s32 k = 0; k < n; ++k) {
@@ -128,9 +121,19 @@ template <class F> void slices(graf *g, s16 p, double total, F f) {
             sum += v;
             extent = s32(std::trunc(sum * 360 / total + 0.5)) + g->pie.start - a;
         }
-        f(slice{s, s16(a), s16(extent)});
+        out.push_back(pieslice{s, s16(a), s16(extent)});
         a += extent;
     }
+    return out;
+}
+
+namespace {
+
+using slice = pieslice;
+
+// Walks the slices of point p (indx built), calling f for each.
+template <class F> void slices(graf *g, s16 p, double total, F f) {
+    for (const slice &s : pieslices(g, p, total)) f(s);
 }
 
 s32 pieradius(const graf *g, double weight) {
