@@ -1,7 +1,7 @@
 // vxscriptcheck: runs the start-up script headless and compiles every menu
-// item's command line; the build fails on the first line that does not
-// compile. Usage: vxscriptcheck SCRIPT STAMP (VORLEX names the tree that
-// holds the commands file).
+// item's command line; the build fails when a line does not compile or
+// calls a library function that is not there. Usage: vxscriptcheck SCRIPT
+// STAMP (VORLEX names the tree that holds the commands file and "DG").
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -23,6 +23,35 @@ namespace {
 
 std::string str(clstr s) { return s ? std::string(reinterpret_cast<const char *>(s + 1), s[0]) : ""; }
 
+std::string readfile(const std::string &path) {
+    std::ifstream in(path);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+// A line that calls library functions ("call DG:DGFind()") compiles as a
+// script, and every function it calls is in a loaded script. 1, or 0 with
+// the reason in why.
+bool callsbind(const std::string &line, std::string *why) {
+    scriptrec *s = scload(nullptr, SCF_NODUP, line.c_str(), nullptr, nullptr);
+    if (!s) {
+        *why = "does not compile (error " + std::to_string(lerror) + ")";
+        return false;
+    }
+    bool ok = true;
+    for (u16 k = 0; k < s->nimports && ok; k++) {
+        scriptrec *bound;
+        s32 value;
+        clstr module, name;
+        if (scgetimport(s, k, &bound, &value, &module, &name)) continue;
+        *why = "calls " + str(module) + ":" + str(name) + ", which is not there";
+        ok = false;
+    }
+    scfree(&s);
+    return ok;
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
@@ -41,10 +70,15 @@ int main(int argc, char **argv) {
     wsrec *ws = nullptr;
     if (!ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0) || !ws) return 1;
     www = ws;
-    std::ifstream in(argv[1]);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+    // The dialog library, loaded as at start-up, for the lines that call it.
+    std::string dgtext = readfile(std::string(home) + "/DG");
+    scriptrec *dg = scload(reinterpret_cast<const uchar *>("\x02" "DG"), SCF_LIST | SCF_USE | SCF_NODUP, dgtext.c_str(),
+                           nullptr, nullptr);
+    if (!dg) {
+        fprintf(stderr, "%s/DG: does not compile (error %d)\n", home, int(lerror));
+        return 1;
+    }
+    std::string text = readfile(argv[1]);
     if (text.empty()) {
         fprintf(stderr, "%s: empty or unreadable\n", argv[1]);
         return 1;
@@ -74,9 +108,11 @@ int main(int argc, char **argv) {
                     c = c.substr(skip);
                     p_err = 0;
                     lines++;
-                    if (compcmdline(c.c_str())) continue;
-                    fprintf(stderr, "%s: item \"%s\": \"%s\" does not compile (error %d)\n", argv[1],
-                            str(it.text).c_str(), c.c_str(), int(p_err));
+                    std::string why;
+                    if (c.compare(0, 5, "call ") == 0 ? callsbind(c, &why) : compcmdline(c.c_str())) continue;
+                    if (why.empty()) why = "does not compile (error " + std::to_string(p_err) + ")";
+                    fprintf(stderr, "%s: item \"%s\": \"%s\" %s\n", argv[1], str(it.text).c_str(), c.c_str(),
+                            why.c_str());
                     bad++;
                 }
             }

@@ -7,6 +7,7 @@
 #include <sstream>
 #include <string>
 
+#include "lib/cmdfile.h"
 #include "lib/messages.h"
 #include "script/command.h"
 #include "script/compline.h"
@@ -34,14 +35,38 @@ protected:
         script_reset();
         ScriptTest::TearDown();
     }
-    static std::string source() {
+    static std::string source(const char *file = "VXScript") {
         const char *home = getenv("VORLEX");
-        std::ifstream in(std::string(home ? home : ".") + "/VXScript");
+        std::ifstream in(std::string(home ? home : ".") + "/" + file, std::ios::binary);
         std::stringstream ss;
         ss << in.rdbuf();
         return ss.str();
     }
 };
+
+// A line that calls the dialog library compiles as a script, and every
+// function it calls is in a loaded script: "" or what is wrong.
+std::string libcall(const std::string &line) {
+    scriptrec *s = scload(nullptr, SCF_NODUP, line.c_str(), nullptr, nullptr);
+    if (!s) return "does not compile: error " + std::to_string(lerror);
+    std::string wrong;
+    for (u16 k = 0; k < s->nimports && wrong.empty(); k++) {
+        scriptrec *bound;
+        s32 value;
+        clstr module, name;
+        if (!scgetimport(s, k, &bound, &value, &module, &name)) wrong = "no " + str(module) + ":" + str(name);
+    }
+    scfree(&s);
+    return wrong;
+}
+
+// The command line as the command entry runs it: without "+" (runs from a
+// help window too) and "@" (not learned).
+std::string asrun(std::string c) {
+    if (!c.empty() && c[0] == '+') c.erase(0, 1);
+    if (!c.empty() && c[0] == '@') c.erase(0, 1);
+    return c;
+}
 
 // The state numbers that the menu states compute (0-3 are the item's own).
 bool hasrule(int n) {
@@ -62,6 +87,11 @@ bool hasrule(int n) {
 TEST_F(VXScriptTest, BuildsTheStandardBar) {
     std::string text = source();
     ASSERT_FALSE(text.empty());
+    // The dialog library, loaded as at start-up, answers the items that ask.
+    std::string dgtext = source("DG");
+    scriptrec *dg = scload(reinterpret_cast<const uchar *>("\x02" "DG"), SCF_LIST | SCF_USE | SCF_NODUP, dgtext.c_str(),
+                           nullptr, nullptr);
+    ASSERT_NE(dg, nullptr) << lerror;
     scriptrec *s = scload(nullptr, SCF_NODUP | SCF_USE, text.c_str(), nullptr, nullptr);
     ASSERT_NE(s, nullptr) << str(scerrstr) << " " << lerror;
     ASSERT_EQ(scrun(s), 1) << str(scerrstr);
@@ -89,11 +119,11 @@ TEST_F(VXScriptTest, BuildsTheStandardBar) {
             }
             for (clstr line : {clstr(it.command), clstr(it.tcommand)}) {
                 if (!line) continue;
-                std::string c = str(line);
-                // As the command entry runs it: "+" (runs from a help
-                // window too) and "@" (not learned) are not compiled.
-                if (!c.empty() && c[0] == '+') c.erase(0, 1);
-                if (!c.empty() && c[0] == '@') c.erase(0, 1);
+                std::string c = asrun(str(line));
+                if (c.compare(0, 8, "call DG:") == 0) {
+                    EXPECT_EQ(libcall(c), "") << c;
+                    continue;
+                }
                 p_err = 0;
                 u16 n = compcmdline(c.c_str());
                 ASSERT_NE(n, 0) << c << ": error " << p_err;
@@ -110,11 +140,45 @@ TEST_F(VXScriptTest, BuildsTheStandardBar) {
         {30, "controls are built by dialog and sheet scripts"},
         {36, "drawing runs in paint handlers"},
         {38, "foreign sheets come through the file commands"},
+        {27, "windows repaint by themselves; scripts repaint"},
+        // Items that ask first run these through the dialog library.
+        {14, "Define Name..."},
+        {23, "Put Value..."},
+        {25, "Column Width..., Row Height..."},
+        {34, "Run Script..."},
     };
     for (int g = 0; g < 40; g++) {
         if (unreached.count(g)) continue;
         EXPECT_TRUE(groups.count(g)) << "group " << g << " has no item";
     }
+    scfree(&dg);
+}
+
+// The command lines of keys and of the program's own questions that call
+// the dialog library find their functions there.
+TEST_F(VXScriptTest, LibraryCallsOfKeysAndQuestionsAreThere) {
+    std::string dgtext = source("DG");
+    scriptrec *dg = scload(reinterpret_cast<const uchar *>("\x02" "DG"), SCF_LIST | SCF_USE | SCF_NODUP, dgtext.c_str(),
+                           nullptr, nullptr);
+    ASSERT_NE(dg, nullptr) << lerror;
+    std::string msgs = source(".vorlex_msgs");
+    ASSERT_TRUE(load_messages(reinterpret_cast<const uchar *>(msgs.data()), u32(msgs.size())));
+    const struct {
+        bool message;  // a message, else a text of the commands file
+        s16 n;
+    } lines[] = {{true, 71}, {false, 317}, {false, 1096}, {false, 1266}, {false, 1267}};
+    for (auto &l : lines) {
+        const int n = l.n;
+        char text[LSTR_BUF];
+        std::string c = asrun(l.message ? getcmessage(l.n) : cbufmess(u16(l.n), text));
+        ASSERT_EQ(c.compare(0, 8, "call DG:"), 0) << n << ": " << c;
+        // The texts' %s and %d take a question or a page: a plain one here.
+        for (const char *arg : {"%s", "%d"})
+            for (size_t at; (at = c.find(arg)) != std::string::npos;) c.replace(at, 2, "1");
+        EXPECT_EQ(libcall(c), "") << n << ": " << c;
+    }
+    free_messages();
+    scfree(&dg);
 }
 
 }  // namespace
