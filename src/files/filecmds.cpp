@@ -1,6 +1,7 @@
 // The save command (group 1): save in place, save to a name in a type,
 // close with the save question, close without saving, rename.
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "controls/controls.h"
@@ -34,6 +35,7 @@ enum : u8 { SUB_CLOSE = 0, SUB_DISCARD = 1, SUB_SAVE = 2, SUB_SAVEAS = 3, SUB_SA
 enum : u16 {
     ERR_SCRIPTOPEN = 1002, ERR_OWNREADONLY = 1024, TXT_SAVEQ = 1088, TXT_YES = 1341, TXT_NO = 1342,
     TXT_CANCEL = 1343, MSG_SAVETITLE = 103, TXT_NATIVEWORD = 1059, TXT_SAVELINE = 1085,
+    TXT_TEXTWORD = 1348,
 };
 enum : s16 { KIND_SHEETWIN = 0, KIND_SCRIPTWIN = 7 };
 
@@ -120,6 +122,10 @@ u16 savesheetto(u8 type, clstr name) {
 
 const u16 wssavetypes[] = {1051, 1052, 1053, 1054, 1055, 1056, 0};
 const u16 scsavetypes[] = {1057, 1058, 0};
+// The type words of the save line, entry by entry: the first entry saves
+// natively; the labels of the sheet formats are their own words.
+const u16 wssavewords[] = {TXT_NATIVEWORD, 1052, 1053, 1054, 1055, 1056};
+const u16 scsavewords[] = {TXT_NATIVEWORD, TXT_TEXTWORD};
 
 // The title the save dialog's name starts with.
 void windowtitle(s16 kind, uchar *out) {
@@ -146,13 +152,10 @@ s16 saveasloop(s16 kind) {
         if (!script) lastwssavetype = 0;
         if (!FLSaveDialog(name, script ? scsavetypes : wssavetypes, &index)) return 0;
         if (!script) lastwssavetype = index;
-        const u16 *types = script ? scsavetypes : wssavetypes;
-        std::string word = cgetmess(s16(index == 0 ? u16(TXT_NATIVEWORD) : types[index]));
-        char path[2 * LSTR_BUF + 4], line[3 * LSTR_BUF];
-        cmdquotep(path, sizeof path, name);
-        VX_sprintf(line, sizeof line, cgetmess(s16(TXT_SAVELINE)), word.c_str(), path);
+        std::string line = saveasline(script, index, name);
+        if (line.empty()) return 0;
         goodsave = 0;
-        sscommand(line);
+        sscommand(line.c_str());
         if (goodsave || (script && scriptchanged())) return s16(goodsave);
     }
 }
@@ -188,6 +191,17 @@ u16 savescriptto(u8 type, clstr name) {
     return 1;
 }
 }  // namespace
+
+std::string saveasline(bool script, u16 index, clstr path) {
+    const u16 *words = script ? scsavewords : wssavewords;
+    const size_t n = script ? std::size(scsavewords) : std::size(wssavewords);
+    if (index >= n) return "";
+    std::string word = cgetmess(s16(words[index]));
+    char q[2 * LSTR_BUF + 4], line[3 * LSTR_BUF];
+    cmdquotep(q, sizeof q, path);
+    VX_sprintf(line, sizeof line, cgetmess(s16(TXT_SAVELINE)), word.c_str(), q);
+    return line;
+}
 
 s16 closecmd(s16 kind, u16 nosave) {
     if (kind != KIND_SHEETWIN && kind != KIND_SCRIPTWIN) {

@@ -1,6 +1,8 @@
 // Worksheet files and exchange formats: the commands and services the
 // lower layers call.
 #pragma once
+#include <string>
+
 #include "lib/vxtypes.h"
 
 struct wsrec;
@@ -28,6 +30,10 @@ s16 closecmd(s16 kind, u16 nosave);
 // retitles its windows and its attached script windows and renames its
 // imported-function files of the old name. 1, or 0 with the error.
 u16 ssrename(clstr name, wsrec *ws);
+// The command line that the save dialog's choice runs: the type word of
+// entry index of a script's (script set) or a sheet's dialog, then the
+// quoted path. "" for an index the dialog does not have.
+std::string saveasline(bool script, u16 index, clstr path);
 extern u16 goodsave;  // result of the last save to a name
 extern u16 lastwssavetype;  // the type chosen in the last sheet save dialog
 // Binds the sheet's file block to the name. Mode bits: 1 create (an

@@ -4,10 +4,14 @@
 
 #include "files/files.h"
 #include "files_fixture.h"
+#include "engine/parser.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "script/command.h"
+#include "script/compline.h"
+#include "script/decode.h"
 #include "script/script.h"
+#include "support/scwin_util.h"
 
 namespace {
 std::string quoted(const std::string &p) { return "\"" + p + "\""; }
@@ -188,4 +192,61 @@ TEST_F(FileCmdTest, RenameRebindsAndRenamesImportFiles) {
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(m[0].name + 1), m[0].name[0]), "renamed.vxs");
     EXPECT_EQ(std::string(reinterpret_cast<const char *>(m[1].name + 1), m[1].name[0]), "lib.vxs");
     EXPECT_EQ(head(readbytes(path("book.vxs")), 8), "VRLXVXSS");  // the old file stays
+}
+
+// The save dialog's choice as a command line: every entry of both dialogs
+// gives a line that compiles to its type with the path as typed.
+TEST_F(FileCmdTest, SaveAsLinesCompileToTheEntrysType) {
+    const std::string p = path("a \"b\" c.x");
+    L name(p.c_str());
+    const struct {
+        bool script;
+        u16 index;
+        int type;  // the type byte of "save into", -1: no such entry
+    } rows[] = {
+        {false, 0, 0}, {false, 1, 1}, {false, 2, 5}, {false, 3, 2}, {false, 4, 3}, {false, 5, 4}, {false, 6, -1},
+        {true, 0, 0},  {true, 1, 4},  {true, 2, -1},
+    };
+    for (const auto &r : rows) {
+        SCOPED_TRACE(std::string(r.script ? "script " : "sheet ") + std::to_string(r.index));
+        std::string line = saveasline(r.script, r.index, name);
+        if (r.type < 0) {
+            EXPECT_EQ(line, "");
+            continue;
+        }
+        p_err = 0;
+        u16 n = compcmdline(line.c_str());
+        ASSERT_GE(n, 4) << line << ": error " << p_err;
+        EXPECT_EQ(cmdbuf[0], 1) << line;  // the save group
+        EXPECT_EQ(cmdbuf[1], 4) << line;  // save to a name
+        EXPECT_EQ(cmdbuf[2], r.type) << line;
+        cmdbound bound(cmdbuf + n);
+        u8 *arg = cmdbuf + 3;
+        uchar back[LSTR_BUF];
+        ASSERT_TRUE(clipper(&arg, back));
+        EXPECT_EQ(std::string(reinterpret_cast<const char *>(back + 1), back[0]), p);
+    }
+}
+
+// A script window's save as: the second entry saves the script as plain
+// text, the first as a script file.
+TEST_F(FileCmdTest, ScriptSaveAsTextWritesItsSource) {
+    const char *source = "put 1, A1\r";
+    scwin_fake(nullptr, 0);
+    for (u16 index : {1, 0}) {
+        SCOPED_TRACE(index);
+        sss = scload(nullptr, SCF_NODUP | SCF_USE, source, nullptr, nullptr);
+        ASSERT_NE(sss, nullptr) << lerror;
+        const std::string file = path(index ? "s.txt" : "s.scv");
+        L name(file.c_str());
+        goodsave = 0;
+        EXPECT_TRUE(run(saveasline(true, index, name))) << cerror;
+        EXPECT_EQ(goodsave, 1u);
+        EXPECT_EQ(sss->text, index);
+        Bytes b = readbytes(file);
+        if (index) EXPECT_EQ(head(b, 9), "put 1, A1");
+        else EXPECT_EQ(head(b, 12), "VRLXVXSC0110");
+        scfree(&sss);
+    }
+    scwin_fakes_free();
 }
