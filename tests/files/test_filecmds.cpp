@@ -244,8 +244,7 @@ TEST_F(FileCmdTest, ScriptSaveAsTextWritesItsSource) {
         EXPECT_EQ(goodsave, 1u);
         EXPECT_EQ(sss->text, index);
         Bytes b = readbytes(file);
-        if (index) EXPECT_EQ(head(b, 9), "put 1, A1");
-        else EXPECT_EQ(head(b, 12), "VRLXVXSC0110");
+        EXPECT_EQ(index ? head(b, 9) : head(b, 12), index ? "put 1, A1" : "VRLXVXSC0110");
         scfree(&sss);
     }
     scwin_fakes_free();

@@ -165,13 +165,16 @@ TEST_F(Manual, EveryCommandFormHasItsTopic) {
           cmd += line[i];
         }
       }
+      // A line that calls the dialog library asks first and runs its
+      // command there (the library's tests check those lines).
+      if (cmd.rfind("call DG:", 0) == 0) continue;
       // The line's bare words, outside quotes.
       std::vector<std::string> words;
       std::string w;
       bool quoted = false;
       for (char c : cmd + " ") {
         if (c == '"') quoted = !quoted;
-        if (!quoted && std::isalpha(static_cast<unsigned char>(c))) {
+        if (!quoted && std::isalnum(static_cast<unsigned char>(c))) {  // "sheet style a1"
           w += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         } else {
           if (!w.empty()) words.push_back(w);

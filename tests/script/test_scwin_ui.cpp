@@ -35,8 +35,8 @@ TEST(WinScriptProgram, TypeCompileCopyLearnAndSave) {
     unsigned long strip = vxt::wait_window(d, "Vorlex", 30);
     ASSERT_NE(strip, 0u) << p.stderr_text();
     std::ofstream(p.launch + "/Script.scv") << "";
-    // Script > Edit Script... opens the file in a script window (the strip
-    // takes no keys: the menu is clicked).
+    // Script > Edit Script... asks for the file and opens it in a script
+    // window (the strip takes no keys: the menu is clicked).
     ASSERT_TRUE(vxt::click(d, strip, 375, 18));
     vxt::pause_ms(700);
     ASSERT_TRUE(vxt::click(d, strip, 405, 97));
@@ -45,6 +45,12 @@ TEST(WinScriptProgram, TypeCompileCopyLearnAndSave) {
         for (auto &l : p.trace_lines()) t += l + "\n";
         return t;
     };
+    unsigned long ask = vxt::wait_window(d, "Dialog", 20);
+    ASSERT_NE(ask, 0u) << p.stderr_text() << trace();
+    ASSERT_TRUE(vxt::move(d, ask, 60, 60));
+    vxt::pause_ms(300);
+    ASSERT_TRUE(vxt::type(d, "Script.scv"));
+    ASSERT_TRUE(vxt::key(d, "Return"));
     unsigned long w = vxt::wait_window(d, "Script.scv", 20);
     ASSERT_NE(w, 0u) << p.stderr_text() << trace();
     ASSERT_TRUE(vxt::move(d, w, 150, 150));
