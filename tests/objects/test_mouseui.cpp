@@ -320,3 +320,52 @@ TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
     for (; a && b; a = a->next, b = b->next) EXPECT_EQ(fields(a), fields(b));
     EXPECT_FALSE(a || b) << "as many objects";
 }
+
+// On an R1C1 sheet the lines carry R1C1 references; the control and field
+// tools place a push button and a text field; the new field takes typed
+// characters and movement keys.
+TEST_F(WinMouseUi, R1C1SheetAndTheControlTools) {
+    book("rc.vxs", RS_R1C1);
+    measure("rc.vxs");
+    vxt::program p;
+    p.args = {path("rc.vxs")};
+    ASSERT_TRUE(p.start());
+    unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
+    unsigned long win = vxt::wait_window(d, "rc.vxs", 30);
+    ASSERT_NE(win, 0u) << p.stderr_text();
+    ASSERT_TRUE(p.wait_trace("command\topen \"" + path("rc.vxs") + "\""));
+    vxt::pause_ms(300);
+    auto expect = [&](const std::string &line) { EXPECT_TRUE(p.wait_trace("command\t" + line, 5)) << line; };
+    tool(win, CHK_RECT);
+    drag(win, x(1), y(1), x(4), y(5));
+    expect("select nothing object add rectangle FRACBLOCK(R2C2..R5C4, 0, 0, 255, 255)");
+    tool(win, 2);
+    drag(win, x(5), y(1), x(7), y(3));
+    expect("select nothing control add button \"Button\" at FRACBLOCK(R2C6..R3C7, 0, 0, 255, 255)");
+    tool(win, 3);
+    drag(win, x(5), y(5), x(8), y(6));
+    expect("select nothing control add field at FRACBLOCK(R6C6..R6C8, 0, 0, 255, 255)");
+    vxt::pause_ms(200);
+    vxt::type(d, "abc");
+    vxt::key(d, "Left");
+    vxt::type(d, "X");
+    vxt::pause_ms(200);
+    vxt::move(d, win, x(9), y(25));
+    vxt::key(d, "ctrl+s");
+    ASSERT_TRUE(p.wait_trace("command\tsave"));
+    ASSERT_TRUE(vxt::send_delete(d, bar));
+    EXPECT_EQ(p.wait(30), 0) << p.stderr_text();
+
+    // The saved file: the field (with the text typed around the Left key),
+    // the button and the rectangle, front to back.
+    wsrec *made = open(path("rc.vxs"));
+    ASSERT_TRUE(made) << cerror;
+    std::vector<std::pair<u16, int>> kinds;
+    for (chart *o = made->objs; o; o = o->next)
+        kinds.emplace_back(o->chkind, o->chkind == CHK_CONTROL && o->k.control ? o->k.control->ctkind : -1);
+    ASSERT_EQ(kinds, (std::vector<std::pair<u16, int>>{{CHK_CONTROL, CT_FIELD}, {CHK_CONTROL, CT_BUTTON}, {CHK_RECT, -1}}));
+    const edrec &e = made->objs->k.control->k.field;
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(e.text), size_t(e.length)), "abXc");
+    const chart *button = made->objs->next;
+    EXPECT_TRUE(button->anchor.r1 == 1 && button->anchor.c1 == 5 && button->anchor.r2 == 2 && button->anchor.c2 == 6);
+}
