@@ -150,6 +150,30 @@ protected:
         vxt::click(d, win, g.dx + (g.tools.left + g.tools.right) / 2, g.dy + g.tools.top + t * (g.toolh + 1) + g.toolh / 2);
         vxt::pause_ms(60);
     }
+    // The program on the file, its layout measured first, ready for input.
+    vxt::program p;
+    unsigned long bar = 0, win = 0;
+    void launch(const std::string &name) {
+        ASSERT_NO_FATAL_FAILURE(measure(name));
+        p.args = {path(name.c_str())};
+        ASSERT_TRUE(p.start());
+        bar = vxt::wait_window(d, "Vorlex", 30);
+        win = vxt::wait_window(d, name, 30);
+        ASSERT_NE(win, 0u) << p.stderr_text();
+        ASSERT_TRUE(p.wait_trace("command\topen \"" + path(name.c_str()) + "\""));
+        vxt::pause_ms(300);
+    }
+    void expect(const std::string &line) { EXPECT_TRUE(p.wait_trace("command\t" + line, 5)) << line; }
+    // Ctrl+S saves the sheet in its file; the quit ends the program.
+    void saveinplace() {
+        vxt::move(d, win, x(9), y(25));
+        vxt::key(d, "ctrl+s");
+        ASSERT_TRUE(p.wait_trace("command\tsave"));
+    }
+    void quit() {
+        ASSERT_TRUE(vxt::send_delete(d, bar));
+        EXPECT_EQ(p.wait(30), 0) << p.stderr_text();
+    }
     // The visible windows of that name.
     std::vector<unsigned long> named(const std::string &name) {
         auto r = vxt::run({"xdotool", "search", "--onlyvisible", "--name", "^" + name + "$"}, {{"DISPLAY", d}});
@@ -176,16 +200,7 @@ protected:
 TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
     book("book.vxs");
     book("fresh.vxs");
-    measure("book.vxs");
-    vxt::program p;
-    p.args = {path("book.vxs")};
-    ASSERT_TRUE(p.start());
-    unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
-    unsigned long win = vxt::wait_window(d, "book.vxs", 30);
-    ASSERT_NE(win, 0u) << p.stderr_text();
-    ASSERT_TRUE(p.wait_trace("command\topen \"" + path("book.vxs") + "\""));
-    vxt::pause_ms(300);
-    auto expect = [&](const std::string &line) { EXPECT_TRUE(p.wait_trace("command\t" + line, 5)) << line; };
+    ASSERT_NO_FATAL_FAILURE(launch("book.vxs"));
 
     // Box tools: the box from the press to the release; the selection is
     // dropped first.
@@ -277,15 +292,12 @@ TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
     for (int i = 0; i < 40 && named("Vorlex").size() > 1; i++) vxt::pause_ms(50);
     EXPECT_EQ(named("Vorlex").size(), 1u);
 
-    vxt::move(d, win, x(9), y(25));
-    vxt::key(d, "ctrl+s");
-    ASSERT_TRUE(p.wait_trace("command\tsave"));
+    ASSERT_NO_FATAL_FAILURE(saveinplace());
     std::vector<std::string> gestures;
     for (const std::string &l : p.trace_lines())
         if (l.rfind("command\t", 0) == 0 && l.rfind("command\topen", 0) != 0 && l != "command\tsave")
             gestures.push_back(l.substr(8));
-    ASSERT_TRUE(vxt::send_delete(d, bar));
-    EXPECT_EQ(p.wait(30), 0) << p.stderr_text();
+    ASSERT_NO_FATAL_FAILURE(quit());
 
     // The objects of the saved file.
     wsrec *made = open(path("book.vxs"));
@@ -326,16 +338,7 @@ TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
 // characters and movement keys.
 TEST_F(WinMouseUi, R1C1SheetAndTheControlTools) {
     book("rc.vxs", RS_R1C1);
-    measure("rc.vxs");
-    vxt::program p;
-    p.args = {path("rc.vxs")};
-    ASSERT_TRUE(p.start());
-    unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
-    unsigned long win = vxt::wait_window(d, "rc.vxs", 30);
-    ASSERT_NE(win, 0u) << p.stderr_text();
-    ASSERT_TRUE(p.wait_trace("command\topen \"" + path("rc.vxs") + "\""));
-    vxt::pause_ms(300);
-    auto expect = [&](const std::string &line) { EXPECT_TRUE(p.wait_trace("command\t" + line, 5)) << line; };
+    ASSERT_NO_FATAL_FAILURE(launch("rc.vxs"));
     tool(win, CHK_RECT);
     drag(win, x(1), y(1), x(4), y(5));
     expect("select nothing object add rectangle FRACBLOCK(R2C2..R5C4, 0, 0, 255, 255)");
@@ -350,11 +353,8 @@ TEST_F(WinMouseUi, R1C1SheetAndTheControlTools) {
     vxt::key(d, "Left");
     vxt::type(d, "X");
     vxt::pause_ms(200);
-    vxt::move(d, win, x(9), y(25));
-    vxt::key(d, "ctrl+s");
-    ASSERT_TRUE(p.wait_trace("command\tsave"));
-    ASSERT_TRUE(vxt::send_delete(d, bar));
-    EXPECT_EQ(p.wait(30), 0) << p.stderr_text();
+    ASSERT_NO_FATAL_FAILURE(saveinplace());
+    ASSERT_NO_FATAL_FAILURE(quit());
 
     // The saved file: the field (with the text typed around the Left key),
     // the button and the rectangle, front to back.
