@@ -1,6 +1,7 @@
 // A sheet window of the running program driven by real X events: entries
 // typed into the edit bar, pointing at cells, a command line, the delete
-// key, cursor keys and Shift+click, the navigator and a column-size drag.
+// key, cursor keys and Shift+click, a function template, frozen titles,
+// the navigator and a column-size drag.
 // Values come back through the clipboard (Control+C, then xclip), the
 // recorded lines through the trace, and the repainted screen as pixels.
 #include <gtest/gtest.h>
@@ -178,6 +179,29 @@ TEST_F(WinSheetProgram, EntriesPointingCommandLinesAndSelections) {
     cellclick(0, 1);
     cellclick(1, 2, "shift");
     EXPECT_EQ(copied("1.00\t2.00\n2.00\t4.00\n"), "1.00\t2.00\n2.00\t4.00\n");
+
+    // A function template typed into the edit line selects its argument
+    // names: what is typed next replaces them.
+    cellclick(6, 1);
+    vxt::type(d, "window type \"sum(first, last)\"");
+    vxt::key(d, "ctrl+Return");
+    EXPECT_TRUE(traced("command\twindow type \"sum(first, last)\"")) << trace();
+    vxt::type(d, "A1..A3");
+    vxt::key(d, "Return");
+    EXPECT_TRUE(traced("command\tput \"=sum(A1..A3)\", G1")) << trace();
+
+    // Freezing the titles at B3:D5 leaves E6 as the cursor and the first
+    // scrolled cell: Up and Left stay there.
+    cellclick(1, 3);
+    cellclick(3, 5, "shift");
+    vxt::type(d, "window freeze");
+    vxt::key(d, "ctrl+Return");
+    EXPECT_TRUE(traced("command\twindow freeze")) << trace();
+    vxt::key(d, "Up");
+    vxt::key(d, "Left");
+    vxt::type(d, "1");
+    vxt::key(d, "Return");
+    EXPECT_TRUE(traced("command\tput 1, E6")) << trace();
 }
 
 TEST_F(WinSheetProgram, NavigatorAndColumnWidth) {
