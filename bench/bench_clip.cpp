@@ -24,8 +24,7 @@
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/sheetwin.h"
-#include "standin/shell.h"
+#include "support/resets.h"
 
 namespace {
 
@@ -40,9 +39,9 @@ void select(blk b) { bench_select(&win, b); }
 // A and B numbers, C = A + B, D = C * 2.
 wsrec *fresh() {
     engine_reset();
-    // The stand-ins log every call: start their logs again.
-    standin_sheetwin_reset();
-    standin_shell_reset();
+    // No window from an earlier run.
+    reset_sheetwin_state();
+    reset_window_state();
     wsrec *ws = nullptr;
     ssnewws(reinterpret_cast<const uchar *>("\x06Sheet1"), 1, &ws, 0);
     www = ws;

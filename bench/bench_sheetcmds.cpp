@@ -18,8 +18,7 @@
 #include "script/command.h"
 #include "script/compline.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/sheetwin.h"
-#include "standin/shell.h"
+#include "support/resets.h"
 
 namespace {
 
@@ -33,8 +32,8 @@ void select(blk b) { bench_select(&win, b); }
 // second style.
 wsrec *fresh(bool styled) {
     wsrec *ws = bench_sheet();
-    standin_sheetwin_reset();
-    standin_shell_reset();
+    reset_sheetwin_state();
+    reset_window_state();
     win = sswin{};
     win.w.winkind = WKIND_SHEET;
     win.ws = ws;

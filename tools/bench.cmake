@@ -9,6 +9,7 @@ if(benchmark_FOUND)
   foreach(src ${vx_bench_srcs})
     get_filename_component(name ${src} NAME_WE)
     add_executable(${name} ${src})
+    target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)  # header-only test helpers
     target_link_libraries(${name} benchmark::benchmark ${VX_LINK})
     add_dependencies(${name} vxdata)
   endforeach()

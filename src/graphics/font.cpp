@@ -16,6 +16,7 @@ void *xwinfonts = nullptr;
 s16 font_index = 0, fontsize_ind = 0, fontstyle = 0;
 s32 fonts_listind = -1;
 s16 loaded_points = 0;
+fontmap *first_fontmap = nullptr;  // family aliases of the international settings
 
 namespace {
 struct fentry {

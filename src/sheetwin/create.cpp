@@ -14,6 +14,10 @@
 #include "sheetwin/sheetwin.h"
 #include "sheetwin/swinternal.h"
 
+sswin *psswin = nullptr;
+u16 painton = 1;
+u16 sspntflags = 0;
+
 namespace {
 
 enum : u16 { EDIT_MAXLEN = 1023, EDIT_FLAG = 0x800, EDIT_BORDERSTYLE = 24 };

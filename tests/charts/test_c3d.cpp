@@ -15,7 +15,7 @@
 #include "engine/engine_fixture.h"
 #include "engine/tables.h"
 #include "shell/event.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 #include "support/recorder.h"
 #include "chart3_fixture.h"
 

@@ -12,7 +12,7 @@
 #include "graphics/xport.h"
 #include "lib/cmdfile.h"
 #include "shell/resources.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 #include "support/recorder.h"
 
 namespace {

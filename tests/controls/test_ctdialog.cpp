@@ -15,7 +15,7 @@
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "shell/resources.h"
-#include "standin/controls.h"
+#include "support/resets.h"
 
 namespace {
 
@@ -284,10 +284,10 @@ TEST_F(DialogTest, MessageBoxes) {
     // Entries none, Yes, No: two buttons; No answers 2.
     L text("Save?"), yes("Yes"), no("No");
     const uchar *sparse[] = {text, nullptr, yes, no};
-    standin_dgmessage_script({2});
+    queue_box_answers({2});
     EXPECT_EQ(dgmessage(sparse, 4, 2, 3, nullptr), 2);
-    ASSERT_EQ(standin_dgmessage_log().size(), 1u);
-    EXPECT_EQ(standin_dgmessage_log()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    ASSERT_EQ(box_log().size(), 1u);
+    EXPECT_EQ(box_log()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
     // Unanswered: the default's position among the buttons shown.
     EXPECT_EQ(dgmessage(sparse, 4, 3, 0, nullptr), 2);
     // A box while one is up: 0. In a paint handler: 0, not the last answer.
@@ -302,7 +302,7 @@ TEST_F(DialogTest, MessageBoxes) {
     EXPECT_EQ(dlgmessage(L("Note")), 1);
     ASSERT_TRUE(SelectDialogs);
     EXPECT_EQ(SelectDialogs->dlg, d);
-    EXPECT_TRUE(standin_dgmessage_log().back().notice);
+    EXPECT_TRUE(box_log().back().notice);
 }
 
 // A list of labels: each preceded by 1, ended by 0.

@@ -11,7 +11,7 @@
 #include "engine/errval.h"
 #include "engine/valstack.h"
 #include "lib/ustr.h"
-#include "standin/controls.h"
+#include "support/resets.h"
 #include "support/scwin_util.h"
 #include "engine/engine_fixture.h"
 #include "engine/parser.h"

@@ -21,10 +21,8 @@
 #include "lstr_util.h"
 #include "objects/objects.h"
 #include "support/scwin_util.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 #include "shell/event.h"
-#include "standin/controls.h"
-#include "standin/shell.h"
 
 class EngineTest : public ::testing::Test {
 protected:
@@ -49,13 +47,13 @@ protected:
         engine_reset();
         script_reset();
         scwin_fakes_free();
-        standin_shell_reset();
+        reset_window_state();
         reset_event_state();
-        standin_sheetwin_reset();
+        reset_sheetwin_state();
         selection_reset();
         objects_reset();
         chinit();
-        standin_controls_reset();
+        reset_controls_state();
         reset_errors();
     }
     // Every open sheet (and the private ones) must be consistent.

@@ -1,5 +1,5 @@
 // Helpers of the evaluator tests: hand-assembled byte code and a fixture
-// that also resets the evaluator and its stand-ins.
+// that also resets the evaluator and the window layer.
 #pragma once
 #include <cstring>
 #include <string>
@@ -10,7 +10,7 @@
 #include "engine_fixture.h"
 #include "support/scwin_util.h"
 #include "shell/event.h"
-#include "standin/shell.h"
+#include "support/resets.h"
 #include "vxtokens.h"
 
 // A code string built element by element.
@@ -86,13 +86,13 @@ protected:
         EngineTest::SetUp();
         eval_reset();
         scwin_fakes_free();
-        standin_shell_reset();
+        reset_window_state();
         reset_event_state();
     }
     void TearDown() override {
         eval_reset();
         scwin_fakes_free();
-        standin_shell_reset();
+        reset_window_state();
         reset_event_state();
         EngineTest::TearDown();
     }

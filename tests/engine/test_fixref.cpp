@@ -20,7 +20,7 @@ namespace {
 class FixTest : public FormulaTest {
 protected:
     void TearDown() override {
-        // The objects stand-in frees nothing: take the test's objects back.
+        // The test frees the objects it built: the sheet must not.
         if (ws) ws->objs = nullptr;
         FormulaTest::TearDown();
     }

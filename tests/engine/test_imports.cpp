@@ -15,8 +15,7 @@
 #include "support/window_util.h"
 #include "objects/objects.h"
 #include "controls/controls.h"
-#include "standin/controls.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 
 namespace {
 
@@ -123,7 +122,7 @@ protected:
     chart objs[4]{};
     void SetUp() override {
         EngineTest::SetUp();
-        standin_controls_reset();
+        reset_controls_state();
         ws = sheet("Main");
         // A locked field, an unlocked field, and a group holding a locked
         // field; the list runs front to back.
@@ -142,7 +141,7 @@ protected:
         objs[1].next = &objs[2];
     }
     void TearDown() override {
-        standin_controls_reset();
+        reset_controls_state();
         EngineTest::TearDown();
     }
     static chart mk(u16 kind, blk anchor) {

@@ -7,7 +7,7 @@
 #include "engine/database.h"
 #include "engine/recalc.h"
 #include "engine/whatif.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 
 namespace {
 
@@ -40,7 +40,7 @@ TEST_F(QueryDb, FindMarksTheRecords) {
     // A stale mark on a record that does not match.
     getcell(ws, 2, 0);
     apitem->marks |= CM_MARKED;
-    standin_sheetwin_reset();
+    reset_sheetwin_state();
     EXPECT_EQ(cmd("data find"), 0);
     // Without a sheet window the marks stay for the caller.
     for (s16 r = 1; r <= 5; r++) {

@@ -118,15 +118,15 @@ TEST_F(RecalcTest, CycleIsReportedOnceNamingTheFirstCell) {
     // Shown at once in a message box, then cleared (no script runs).
     EXPECT_EQ(lerror, 1281);
     EXPECT_EQ(cerror, 0);
-    ASSERT_EQ(standin_dgmessage_log().size(), 1u);
-    EXPECT_EQ(standin_dgmessage_log()[0].text, "Circular reference at A1");
+    ASSERT_EQ(box_log().size(), 1u);
+    EXPECT_EQ(box_log()[0].text, "Circular reference at A1");
     EXPECT_EQ(ws->recalcnext, 0);
     // Recalculating an order that is up to date reports nothing more.
     reset_errors();
     ws->calcall = 1;
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
     EXPECT_EQ(lerror, 0);
-    EXPECT_EQ(standin_dgmessage_log().size(), 1u);
+    EXPECT_EQ(box_log().size(), 1u);
     reset_errors();
 }
 

@@ -24,7 +24,7 @@
 #include "shell/wind.h"
 #include "support/window_util.h"
 #include "engine/reftext.h"
-#include "standin/record.h"
+#include "support/resets.h"
 
 using SheetTest = EngineTest;
 

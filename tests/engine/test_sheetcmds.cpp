@@ -16,7 +16,7 @@
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
 #include "script/decode.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 #include "vxcalc_util.h"
 
 namespace {

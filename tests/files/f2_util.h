@@ -19,7 +19,7 @@
 #include "shell/appinit.h"
 #include "engine/eval.h"
 #include "engine/valstack.h"
-#include "standin/controls.h"
+#include "support/resets.h"
 
 using bytes = std::vector<u8>;
 

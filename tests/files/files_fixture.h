@@ -15,7 +15,7 @@
 #include "files/native.h"
 #include "files/open.h"
 #include "files/serial.h"
-#include "standin/controls.h"
+#include "support/resets.h"
 
 typedef std::vector<u8> Bytes;
 
@@ -86,7 +86,7 @@ protected:
         ASSERT_TRUE(mkdtemp(tmpl));
         dir = tmpl;
         files_fallback = 0;
-        standin_controls_reset();
+        reset_controls_state();
         dgclearanswers();
     }
     void TearDown() override {

@@ -7,7 +7,7 @@
 #include "engine/parser.h"
 #include "engine/tables.h"
 #include "files_fixture.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 
 class OldFileTest : public FilesTest {
 protected:

@@ -12,7 +12,7 @@
 #include "files/sylk.h"
 #include "lib/messages.h"
 #include "lib/xlate.h"
-#include "standin/shell.h"
+#include "support/resets.h"
 
 using namespace f3;
 
@@ -284,12 +284,12 @@ TEST_F(LotusTest, WriterCases) {
 TEST_F(LotusTest, SizeQuestionAndNames) {
     ASSERT_TRUE(type(0, 0, "1"));
     ASSERT_TRUE(type(0, 300, "2"));
-    standin_dgmessage_script({1});
+    queue_box_answers({1});
     std::string f = write(1);
     ASSERT_EQ(lastresult, 1);
     EXPECT_EQ(hex(records(f, 6)[0]), "00 00 00 00 FF 00 00 00");
     EXPECT_EQ(records(f, 0x000D).size(), 1u);
-    standin_dgmessage_script({2});
+    queue_box_answers({2});
     f = write(1);
     EXPECT_EQ(lastresult, 0);
     EXPECT_NE(lerror, TXT_EXPORTFAIL);

@@ -134,7 +134,7 @@ TEST_F(FileCmdTest, CloseAsksAboutUnsavedChanges) {
         {true, 3, false, false},
     };
     for (const auto &r : rows) {
-        standin_controls_reset();
+        reset_controls_state();
         wsrec *ws = made();
         ASSERT_TRUE(run("save")) << cerror;
         ws->modified = 0;
@@ -144,9 +144,9 @@ TEST_F(FileCmdTest, CloseAsksAboutUnsavedChanges) {
             ws->modified = 1;
         }
         Bytes before = readbytes(path("book.vxs"));
-        if (r.answer) standin_dgmessage_script({r.answer});
+        if (r.answer) queue_box_answers({r.answer});
         run("close");
-        const auto &log = standin_dgmessage_log();
+        const auto &log = box_log();
         ASSERT_EQ(log.size(), r.answer ? 1u : 0u) << r.answer;
         if (r.answer) {
             EXPECT_EQ(log[0].text, "Save the changes to \"book.vxs\"?");
@@ -163,7 +163,7 @@ TEST_F(FileCmdTest, CloseAsksAboutUnsavedChanges) {
 TEST_F(FileCmdTest, CloseDiscardNeverAsks) {
     made();
     run("close discard");
-    EXPECT_TRUE(standin_dgmessage_log().empty());
+    EXPECT_TRUE(box_log().empty());
     EXPECT_EQ(firstws, nullptr);
     EXPECT_FALSE(exists(path("book.vxs")));  // made by the binding, still empty
 }

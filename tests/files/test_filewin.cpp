@@ -123,7 +123,7 @@ protected:
     void SetUp() override {
         WinFiles::SetUp();
         ASSERT_TRUE(tk::program_started());
-        standin_controls_reset();
+        reset_controls_state();
     }
     void TearDown() override {
         while (psswin) ssclose(psswin);
@@ -196,14 +196,14 @@ TEST_F(WinFileCommands, SecondWindowAndTheCloseMatrix) {
     ws->modified = 1;
     Bytes before = readbytes(path("book.vxs"));
     run("close");
-    EXPECT_TRUE(standin_dgmessage_log().empty());
+    EXPECT_TRUE(box_log().empty());
     EXPECT_EQ(windowsof(ws), 1u);
     EXPECT_EQ(title(psswin), "book.vxs");
-    standin_dgmessage_script({3});
+    queue_box_answers({3});
     run("close");
-    EXPECT_EQ(standin_dgmessage_log().size(), 1u);
+    EXPECT_EQ(box_log().size(), 1u);
     EXPECT_EQ(windowsof(ws), 1u);
-    standin_dgmessage_script({2});
+    queue_box_answers({2});
     run("close");
     EXPECT_EQ(firstss, nullptr);
     EXPECT_EQ(readbytes(path("book.vxs")), before);
@@ -215,8 +215,8 @@ TEST_F(WinFileCommands, SecondWindowAndTheCloseMatrix) {
     num(psswin->ws, 0, 0, 5);
     psswin->ws->modified = 1;
     typed = path("named.wkv");
-    standin_controls_reset();
-    standin_dgmessage_script({1});
+    reset_controls_state();
+    queue_box_answers({1});
     answering = true;
     XtAppAddTimeOut(ap_context, 500, answer, nullptr);
     run("close");

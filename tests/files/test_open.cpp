@@ -45,12 +45,12 @@ TEST_F(OpenTest, RealTimeFilesAreRefusedWithTheirTexts) {
     const char *const texts[] = {"Dado Zuro Zazuzi can not be loaded in this version of Vorlex",
                                  "Rura Dizi Vuzorud can not be loaded in this version of Vorlex"};
     for (int i = 0; i < 2; i++) {
-        standin_controls_reset();
+        reset_controls_state();
         std::string s = std::string(sigs[i]) + std::string(20, '\0');
         writebytes(path("rt"), Bytes(s.begin(), s.end()));
         EXPECT_EQ(open(path("rt")), nullptr);
-        ASSERT_EQ(standin_dgmessage_log().size(), 1u);
-        EXPECT_EQ(standin_dgmessage_log()[0].text, texts[i]);
+        ASSERT_EQ(box_log().size(), 1u);
+        EXPECT_EQ(box_log()[0].text, texts[i]);
         EXPECT_EQ(firstws, nullptr);
     }
 }
@@ -105,7 +105,7 @@ TEST_F(PasswordTest, ThreeWrongAnswersLeaveNoSheet) {
     EXPECT_EQ(cerror, 0);  // no 1276 after a refused password
     EXPECT_EQ(firstws, nullptr);
     int shown = 0;
-    for (const standin_msgbox &m : standin_dgmessage_log())
+    for (const boxrec &m : box_log())
         if (m.text == "The password is not correct") shown++;
     EXPECT_EQ(shown, 3);
     EXPECT_EQ(dg_asked(dg), 3);
@@ -122,7 +122,7 @@ TEST_F(PasswordTest, FirstSlotOpensSecondOpensRestricted) {
     ASSERT_TRUE(ws) << cerror;
     EXPECT_EQ(ws->readonly, 1);
     // The restricted notice follows the open.
-    const auto &log = standin_dgmessage_log();
+    const auto &log = box_log();
     ASSERT_FALSE(log.empty());
     EXPECT_TRUE(log.back().notice);
     EXPECT_EQ(log.back().text, std::string(reinterpret_cast<const char *>(getmess(1260) + 1), getmess(1260)[0]));
@@ -135,7 +135,7 @@ TEST_F(PasswordTest, CancelStopsQuietly) {
     EXPECT_EQ(open(path("pw.vxs")), nullptr);
     EXPECT_EQ(cerror, 0);
     EXPECT_EQ(firstws, nullptr);
-    for (const standin_msgbox &m : standin_dgmessage_log()) EXPECT_NE(m.text, "The password is not correct");
+    for (const boxrec &m : box_log()) EXPECT_NE(m.text, "The password is not correct");
 }
 
 // ---- The converter -------------------------------------------------------------------

@@ -53,7 +53,7 @@ protected:
         free_ws(ws, 1);
         www = nullptr;
     }
-    std::vector<standin_msgbox> boxes() { return standin_dgmessage_log(); }
+    std::vector<boxrec> boxes() { return box_log(); }
     void TearDown() override {
         closeall();
         FilesTest::TearDown();
@@ -169,7 +169,7 @@ TEST_F(OpenCmdTest, Revert) {
     wsrec *ws = www;
     num(ws, 0, 0, 5);
     ws->modified = 1;
-    standin_dgmessage_script({2});
+    queue_box_answers({2});
     run("revert");
     auto log = boxes();
     ASSERT_EQ(log.size(), 1u);
@@ -179,8 +179,8 @@ TEST_F(OpenCmdTest, Revert) {
     EXPECT_EQ(www, ws);
     EXPECT_EQ(at(ws, 0, 0), 5);
 
-    standin_controls_reset();
-    standin_dgmessage_script({1});
+    reset_controls_state();
+    queue_box_answers({1});
     ASSERT_TRUE(run("revert")) << cerror;
     EXPECT_EQ(sheets(), 1u);
     EXPECT_EQ(at(www, 0, 0), 42);
@@ -189,7 +189,7 @@ TEST_F(OpenCmdTest, Revert) {
     ws = www;
     num(ws, 0, 0, 6);
     unlink(path("book.vxs").c_str());
-    standin_controls_reset();
+    reset_controls_state();
     run("revert");
     EXPECT_NE(cerror, 0);
     EXPECT_TRUE(boxes().empty() || boxes()[0].notice);  // no question, only the error
@@ -269,7 +269,7 @@ protected:
 TEST_F(OpenScriptsTest, YesAllowsNoKeepsThemUnrun) {
     scripted("s.vxs", handler);
     // No: the script is kept, never linked, never run; saved unchanged.
-    standin_dgmessage_script({2});
+    queue_box_answers({2});
     ASSERT_TRUE(run("open " + quoted(path("s.vxs")))) << cerror;
     auto log = boxes();
     ASSERT_EQ(log.size(), 1u);
@@ -286,8 +286,8 @@ TEST_F(OpenScriptsTest, YesAllowsNoKeepsThemUnrun) {
     www = nullptr;
 
     // Opened again: asked again; Yes links the script and it runs.
-    standin_controls_reset();
-    standin_dgmessage_script({1});
+    reset_controls_state();
+    queue_box_answers({1});
     ASSERT_TRUE(run("open " + quoted(path("again.vxs")))) << cerror;
     EXPECT_EQ(boxes().size(), 1u);
     ws = www;

@@ -27,7 +27,7 @@
 #include "shell/appinit.h"
 #include "shell/page.h"
 #include "script/scwin.h"
-#include "standin/shell.h"
+#include "support/resets.h"
 
 namespace {
 
@@ -58,7 +58,7 @@ protected:
         script_reset();
         scwin_reset();
         objects_reset();
-        standin_shell_reset();
+        reset_window_state();
     }
     // The selected dialog's controls by number.
     static std::map<u16, ctrl *> controls() {

@@ -16,7 +16,7 @@
 #include "lib/xlate.h"
 #include "shell/page.h"
 #include "shell/resources.h"
-#include "standin/controls.h"
+#include "support/resets.h"
 #include "support/xharness.h"
 
 namespace {
@@ -548,18 +548,18 @@ TEST_F(WinPictures, ScalingAndPlacing) {
 TEST_F(WinPictures, ScalingFailureShowsTheNoticeOnceAndDrawsUnscaled) {
     testpicture t(4, 2);
     gx::pixport p(40, 40);
-    standin_controls_reset();
+    reset_controls_state();
     vxfailalloc(0);
     EXPECT_EQ(SDrawPicture(&t.pic, rctg{10, 10, 29, 29}), 1);
     vxfailalloc(-1);
-    auto &boxes = standin_dgmessage_log();
+    const auto &boxes = box_log();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_TRUE(boxes[0].notice);
     EXPECT_EQ(boxes[0].text, std::string(getcmessage(170)));
     shot sh(p);
     EXPECT_EQ(sh.box(), (std::array<int, 4>{10, 10, 13, 11}));
     EXPECT_EQ(sh.at(13, 11), long(testpicture::colour(3, 1)));
-    standin_controls_reset();
+    reset_controls_state();
 }
 
 // ---- 3-D text --------------------------------------------------------------------------------------

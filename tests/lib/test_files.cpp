@@ -21,7 +21,7 @@
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "shell/appinit.h"
-#include "standin/controls.h"
+#include "support/resets.h"
 
 namespace {
 
@@ -191,14 +191,14 @@ class Files : public ::testing::Test {
     vorlex_dir = inst.c_str();
     fl_reset();
     reset_errors();
-    standin_controls_reset();
+    reset_controls_state();
   }
   void TearDown() override {
     fl_reset();
     launch_dir = nullptr;
     home_dir = nullptr;
     vorlex_dir = saved_vorlex;
-    standin_controls_reset();
+    reset_controls_state();
     rmtree(root);
   }
 
@@ -546,9 +546,9 @@ TEST_F(Files, StartReadingAsksToTryAgainWhileLockedExclusively) {
   ASSERT_EQ(FLOpen(&f), FL_OK);
   Holder other(path, F_WRLCK);
   ASSERT_TRUE(other.held());
-  standin_dgmessage_script({1, 1, 2});  // OK, OK, Cancel
+  queue_box_answers({1, 1, 2});  // OK, OK, Cancel
   EXPECT_EQ(FLStartReading(&f), FL_FAIL);
-  const auto &log = standin_dgmessage_log();
+  const auto &log = box_log();
   ASSERT_EQ(log.size(), 3u);
   EXPECT_NE(log[0].text.find(launch + "/busy.wkv"), std::string::npos) << log[0].text;
   EXPECT_EQ(log[0].buttons.size(), 2u);
@@ -558,10 +558,10 @@ TEST_F(Files, StartReadingAsksToTryAgainWhileLockedExclusively) {
   EXPECT_EQ(log[0].cancel, 2);
   EXPECT_EQ(log[0].title, "Message");
 
-  // Once the other process lets go, trying again succeeds (the stand-in
+  // Once the other process lets go, trying again succeeds (a box
   // answers OK when nothing is queued).
   other.release();
-  standin_controls_reset();
+  reset_controls_state();
   EXPECT_EQ(FLStartReading(&f), FL_OK);
   EXPECT_EQ(lock_seen(path), 's');
   FLEndReading(&f);
@@ -577,9 +577,9 @@ TEST_F(Files, SaveWaitsForTheExclusiveLockBeforeMovingAnything) {
   Holder other(path, F_RDLCK);
   ASSERT_EQ(FLOpen(&f), FL_OK);
   ASSERT_EQ(f.mode, FLM_READ);  // in use elsewhere
-  standin_dgmessage_script({2});
+  queue_box_answers({2});
   EXPECT_EQ(FLStartWriting(&f), FL_FAIL);
-  EXPECT_EQ(standin_dgmessage_log().size(), 1u);
+  EXPECT_EQ(box_log().size(), 1u);
   EXPECT_EQ(getfile(path), "original");
   EXPECT_EQ(listdir(launch), std::vector<std::string>{"sheet.wkv"});
   EXPECT_TRUE(f.flags & FLF_OPEN);
@@ -589,12 +589,12 @@ TEST_F(Files, SaveWaitsForTheExclusiveLockBeforeMovingAnything) {
   // During the save another copy finds the file locked exclusively: it opens
   // it read only and is asked before reading.
   int r = in_child([&] {
-    standin_controls_reset();
-    standin_dgmessage_script({2});
+    reset_controls_state();
+    queue_box_answers({2});
     fcb g;
     if (FLSetFCB(&g, L(path), 1, 2) != FL_OK || FLOpen(&g) != FL_OK) return 1;
     if (g.mode != FLM_READ) return 2;
-    if (FLStartReading(&g) != FL_FAIL || standin_dgmessage_log().size() != 1) return 3;
+    if (FLStartReading(&g) != FL_FAIL || box_log().size() != 1) return 3;
     return 0;
   });
   EXPECT_EQ(r, 0);

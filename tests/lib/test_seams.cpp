@@ -1,5 +1,5 @@
-// Every service of the upper subsystems that the lower ones call links, and
-// the stand-ins record what they were asked.
+// Every service of the upper subsystems that the lower ones call links and
+// answers plainly.
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -11,9 +11,7 @@
 #include "help/help.h"
 #include "objects/objects.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/controls.h"
-#include "standin/graphics.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 
 namespace {
 template <class... T> size_t count_nonnull(T... p) { return ((p != nullptr ? 1u : 0u) + ...); }
@@ -69,19 +67,19 @@ TEST(Seams, EveryServiceLinks) {
 }
 
 TEST(Seams, MessageBoxIsScripted) {
-    standin_controls_reset();
+    reset_controls_state();
     uchar text[] = "\x05Retry", ok[] = "\x02OK", cancel[] = "\x06" "Cancel", title[] = "\x07Message";
     const uchar *items[] = {text, ok, cancel};
     // nothing queued: the default button
     EXPECT_EQ(dgmessage(items, 3, 1, 2, title), 1);
     const uchar *items2[] = {text, ok, cancel};
     EXPECT_EQ(dgmessage(items2, 3, 2, 2, title), 2);
-    standin_dgmessage_script({2, 0});
+    queue_box_answers({2, 0});
     EXPECT_EQ(dgmessage(items, 3, 1, 2, title), 2);
     EXPECT_EQ(dgmessage(items, 3, 1, 2, title), 0);  // as when a box is already up
     EXPECT_EQ(dgmessage(items, 3, 1, 2, title), 1);  // the script is used up
-    ASSERT_EQ(standin_dgmessage_log().size(), 5u);
-    const standin_msgbox &b = standin_dgmessage_log()[0];
+    ASSERT_EQ(box_log().size(), 5u);
+    const boxrec &b = box_log()[0];
     EXPECT_EQ(b.text, "Retry");
     EXPECT_EQ(b.buttons, (std::vector<std::string>{"OK", "Cancel"}));
     EXPECT_EQ(b.title, "Message");
@@ -92,21 +90,20 @@ TEST(Seams, MessageBoxIsScripted) {
     uchar yes[] = "\x03Yes", no[] = "\x02No";
     const uchar *sparse[] = {text, nullptr, yes, no};
     EXPECT_EQ(dgmessage(sparse, 4, 3, 3, nullptr), 2);
-    EXPECT_EQ(standin_dgmessage_log().back().buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_EQ(box_log().back().buttons, (std::vector<std::string>{"Yes", "No"}));
 
     EXPECT_EQ(dlgmessage(text), 1);
-    EXPECT_TRUE(standin_dgmessage_log().back().notice);
+    EXPECT_TRUE(box_log().back().notice);
     EXPECT_EQ(dlgmessage(nullptr), 1);
-    EXPECT_EQ(standin_dgmessage_log().back().text, "");
+    EXPECT_EQ(box_log().back().text, "");
     // Every box is counted, the notices (dlgmessage's) among them.
-    EXPECT_EQ(standin_controls_count("dgmessage"), 8);
-    EXPECT_EQ(standin_controls_count("dlgmessage"), 2);
+    EXPECT_EQ(box_count(), 8);
+    EXPECT_EQ(box_count(true), 2);
 }
 
-TEST(Seams, StandInsRecordWhatTheyWereAsked) {
-    standin_controls_reset();
-    standin_sheetwin_reset();
-    standin_graphics_reset();
+TEST(Seams, ServicesOfTheUpperLayersAnswerPlainly) {
+    reset_controls_state();
+    reset_sheetwin_state();
 
 
     EXPECT_EQ(drawinit(mkcoor(1, 2), mkcoor(3, 4)), 1);
@@ -115,7 +112,7 @@ TEST(Seams, StandInsRecordWhatTheyWereAsked) {
     EXPECT_EQ(inpaint, 0);
 
 
-    // the chart stand-in visits its blocks and stops when told
+    // a chart visits its blocks and stops when told
     graf g{};
     int seen = 0;
     static int *pseen;

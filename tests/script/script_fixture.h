@@ -18,9 +18,7 @@
 #include "script/command.h"
 #include "script/compline.h"
 #include "script/decode.h"
-#include "standin/controls.h"
-#include "standin/engine.h"
-#include "standin/shell.h"
+#include "support/resets.h"
 
 inline std::string hex(const u8 *p, size_t n) {
     static const char d[] = "0123456789ABCDEF";
@@ -87,8 +85,7 @@ protected:
     static void resetscript() {
         decode_reset();
         compline_reset();
-        standin_engine_reset();
-        standin_controls_reset();
+        reset_controls_state();
         cmdend = nullptr;
         cmddepth = 0;
         p_err = 0;

@@ -143,8 +143,8 @@ TEST_F(CompileTest, PiecesOfCommandsCountTheirLength) {
         ASSERT_TRUE(r);
         EXPECT_EQ(r->type, VT_NUMBER);
         EXPECT_EQ(r->v.num, 42);
-        ASSERT_FALSE(standin_dgmessage_log().empty());
-        EXPECT_EQ(standin_dgmessage_log().back().text, std::string(size_t(len - 3), 'm'));
+        ASSERT_FALSE(box_log().empty());
+        EXPECT_EQ(box_log().back().text, std::string(size_t(len - 3), 'm'));
     }
 }
 

@@ -12,7 +12,7 @@
 #include "script/script.h"
 #include "sheetwin/sheetwin.h"
 #include "support/scwin_util.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 #include "vxtokens.h"
 
 namespace {

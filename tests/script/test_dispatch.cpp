@@ -17,7 +17,7 @@
 #include "shell/startup.h"
 #include "shell/wind.h"
 #include "support/scwin_util.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 #include "vxtokens.h"
 
 namespace {
@@ -69,26 +69,10 @@ protected:
         inpaint = (flags & DRAWING) ? 1 : 0;
         www = ws;
     }
-    // The handlers asked for, in all the stand-ins' logs.
-    static std::string calls() {
-        std::string s;
-        auto add = [&](const std::vector<std::string> &v) {
-            for (auto &c : v) {
-                if (c.rfind("standin", 0) == 0 || c.rfind("scwin", 0) == 0) continue;
-                s += (s.empty() ? "" : ";") + c;
-            }
-        };
-        add(standin_engine_calls());
-        add(standin_sheetwin_calls());
-        add(standin_controls_calls());
-        add(standin_shell_calls());
-        return s;
-    }
     static void clearlogs() {
-        standin_engine_reset();
-        standin_sheetwin_reset();
-        standin_controls_reset();
-        standin_shell_reset();
+        reset_sheetwin_state();
+        reset_controls_state();
+        reset_window_state();
     }
     u16 run(front f, int flags, const std::string &bytes) {
         place(f, flags);
@@ -103,88 +87,87 @@ TEST_F(DispatchTest, GroupsGoToTheirOwnersByTheFrontWindow) {
     const struct {
         front f;
         int flags;
-        const char *cmd, *calls;
+        const char *cmd;
         u16 result;
     } rows[] = {
-        {SHEET, 0, "00 01 00 01 61", "", 0},  // a script window needs the window system
-        {NONE, 0, "00 01 00 01 61", "", 0},
-        {SHEET, 0, "02 02 01", "", 1},
-        {NONE, 0, "02 02 01", "", 0},
-        {SHEET, 0, "03 00", "", 1},  // the print dialog cannot be shown here
-        {SCRIPT, 0, "03 03", "", 0},  // script printing: sub-code 3 does nothing
-        {HELP, 0, "03 00", "", 0},
-        {SHEET, 0, "05", "", 1},  // no undo record: nothing to do
-        {SCRIPT, 0, "05", "", 0},
-        {HELP, 0, "06 03", "", 1},  // the clipboard viewer (no display here)
-        {NONE, 0, "06 03", "", 1},
-        {SHEET, 0, "06 01", "", 0},  // a copy of nothing selected
+        {SHEET, 0, "00 01 00 01 61", 0},  // a script window needs the window system
+        {NONE, 0, "00 01 00 01 61", 0},
+        {SHEET, 0, "02 02 01", 1},
+        {NONE, 0, "02 02 01", 0},
+        {SHEET, 0, "03 00", 1},  // the print dialog cannot be shown here
+        {SCRIPT, 0, "03 03", 0},  // script printing: sub-code 3 does nothing
+        {HELP, 0, "03 00", 0},
+        {SHEET, 0, "05", 1},  // no undo record: nothing to do
+        {SCRIPT, 0, "05", 0},
+        {HELP, 0, "06 03", 1},  // the clipboard viewer (no display here)
+        {NONE, 0, "06 03", 1},
+        {SHEET, 0, "06 01", 0},  // a copy of nothing selected
         // The test's fields are empty records, which the edit layer refuses.
-        {SHEET, EDITBAR, "06 01", "", 0},
-        {SHEET, EDITBAR, "06 02 00", "", 0},
-        {SHEET, EDITBAR, "06 02 01", "", 0},
-        {SCRIPT, 0, "06 00", "", 0},
-        {HELP, 0, "06 00", "", 0},
-        {SHEET, 0, "07", "", 1},  // clear: the selection moves
-        {SHEET, EDITBAR, "07", "", 1},
-        {SCRIPT, 0, "07", "", 1},
-        {HELP, 0, "07", "", 0},
-        {SHEET, SELECTION, "08 00 07", "", 1},  // select nothing: accepted
-        {SCRIPT, 0, "08 00 09 00 01 61", "", 0},  // no window "a"
-        {SHEET, SELECTION, "09 01 06", "", 1},  // drops the selection to the cursor first
-        {SCRIPT, 0, "09 01 06", "", 0},
-        {SHEET, 0, "0A", "", 0},
-        {NONE, 0, "0C", "", 0},
-        {SCRIPT, 0, "0D", "", 0},
-        {SHEET, 0, "0E 00 00 04 24 41 24 31 00 01 61", "", 1},
-        {HELP, 0, "0E 00 00 04 24 41 24 31 00 01 61", "", 0},
-        {SHEET, 0, "0F 00 00 85", "", 1},
-        {SHEET, EDITBAR, "0F 00 00 85", "", 1},
-        {SHEET, DIALOGS, "0F 00 00 85", "", 1},  // the dialogs' set (real: no stand-in log)
-        {SHEET, DRAWING, "0F 00 00 85", "", 1},  // script drawing (real)
-        {SCRIPT, 0, "0F 03 02 8C", "", 0},
-        {NONE, 0, "0F 08", "", 1},  // the application defaults: sub-code 8 changes nothing
-        {HELP, 0, "0F 03 02 8C", "", 0},
-        {SHEET, 0, "10 00", "", 1},  // recalculates the sheet
-        {SHEET, SELECTION, "11 02", "", 1},
-        {SHEET, 0, "12 00", "", 1},  // error 1031, repaint (queued for the sheet)
-        {SHEET, 0, "13 02", "", 0},  // no database: error 1006
-        {SHEET, 0, "14 06 00", "", 1},  // transposes the selected cell
-        {SCRIPT, 0, "14 06 00", "", 0},
-        {SHEET, 0, "15 01 85", "", 1},
-        {NONE, DRAWING, "15 07 00 85", "", 1},
-        {NONE, DRAWING, "15 01 85", "", 0},
-        {SHEET, 0, "16 00 03", "", 0},  // the chart options: nothing selected
-        {SCRIPT, 0, "17 85 00 02 41 31", "", 1},
-        {NONE, 0, "17 85 00 02 41 31", "", 0},
-        {SHEET, 0, "18 02", "", 0},
-        {SHEET, SELECTION, "18 00", "", 1},
-        {SHEET, 0, "19 00 00 85", "", 1},  // the heading row: 5 twips
-        {SHEET, 0, "1A 00 82", "", 1},  // zoom: view saved, breaks measured
-        {HELP, 0, "1A 00 82", "", 0},
-        {HELP, 0, "1A 07", "", 1},  // arranging runs outside sheet windows
-        {HELP, 0, "1A 09 03", "", 1},
-        {HELP, 0, "1B 01", "", 1},  // the repaint command: every window invalidated
-        {NONE, 0, "1C 02 00 00", "", 1},  // the menu command: find bar
-        {NONE, 0, "1D 03", "", 1},  // the dialog command (real)
-        {HELP, DIALOGS, "1E 68", "", 1},  // the control command is real: no stand-in log
-        {SHEET, 0, "1E 68", "", 1},
-        {SCRIPT, 0, "1E 68", "", 1},
-        {HELP, 0, "1E 68", "", 0},
-        {NONE, 0, "1F 00", "", 1},  // the stopwatch starts
-        {SHEET, 0, "21 05", "", 0},  // compile: no script window
-        {NONE, 0, "22 00 00", "", 0},  // no front script
+        {SHEET, EDITBAR, "06 01", 0},
+        {SHEET, EDITBAR, "06 02 00", 0},
+        {SHEET, EDITBAR, "06 02 01", 0},
+        {SCRIPT, 0, "06 00", 0},
+        {HELP, 0, "06 00", 0},
+        {SHEET, 0, "07", 1},  // clear: the selection moves
+        {SHEET, EDITBAR, "07", 1},
+        {SCRIPT, 0, "07", 1},
+        {HELP, 0, "07", 0},
+        {SHEET, SELECTION, "08 00 07", 1},  // select nothing: accepted
+        {SCRIPT, 0, "08 00 09 00 01 61", 0},  // no window "a"
+        {SHEET, SELECTION, "09 01 06", 1},  // drops the selection to the cursor first
+        {SCRIPT, 0, "09 01 06", 0},
+        {SHEET, 0, "0A", 0},
+        {NONE, 0, "0C", 0},
+        {SCRIPT, 0, "0D", 0},
+        {SHEET, 0, "0E 00 00 04 24 41 24 31 00 01 61", 1},
+        {HELP, 0, "0E 00 00 04 24 41 24 31 00 01 61", 0},
+        {SHEET, 0, "0F 00 00 85", 1},
+        {SHEET, EDITBAR, "0F 00 00 85", 1},
+        {SHEET, DIALOGS, "0F 00 00 85", 1},  // the dialogs' set
+        {SHEET, DRAWING, "0F 00 00 85", 1},  // script drawing (real)
+        {SCRIPT, 0, "0F 03 02 8C", 0},
+        {NONE, 0, "0F 08", 1},  // the application defaults: sub-code 8 changes nothing
+        {HELP, 0, "0F 03 02 8C", 0},
+        {SHEET, 0, "10 00", 1},  // recalculates the sheet
+        {SHEET, SELECTION, "11 02", 1},
+        {SHEET, 0, "12 00", 1},  // error 1031, repaint (queued for the sheet)
+        {SHEET, 0, "13 02", 0},  // no database: error 1006
+        {SHEET, 0, "14 06 00", 1},  // transposes the selected cell
+        {SCRIPT, 0, "14 06 00", 0},
+        {SHEET, 0, "15 01 85", 1},
+        {NONE, DRAWING, "15 07 00 85", 1},
+        {NONE, DRAWING, "15 01 85", 0},
+        {SHEET, 0, "16 00 03", 0},  // the chart options: nothing selected
+        {SCRIPT, 0, "17 85 00 02 41 31", 1},
+        {NONE, 0, "17 85 00 02 41 31", 0},
+        {SHEET, 0, "18 02", 0},
+        {SHEET, SELECTION, "18 00", 1},
+        {SHEET, 0, "19 00 00 85", 1},  // the heading row: 5 twips
+        {SHEET, 0, "1A 00 82", 1},  // zoom: view saved, breaks measured
+        {HELP, 0, "1A 00 82", 0},
+        {HELP, 0, "1A 07", 1},  // arranging runs outside sheet windows
+        {HELP, 0, "1A 09 03", 1},
+        {HELP, 0, "1B 01", 1},  // the repaint command: every window invalidated
+        {NONE, 0, "1C 02 00 00", 1},  // the menu command: find bar
+        {NONE, 0, "1D 03", 1},  // the dialog command (real)
+        {HELP, DIALOGS, "1E 68", 1},  // the control command
+        {SHEET, 0, "1E 68", 1},
+        {SCRIPT, 0, "1E 68", 1},
+        {HELP, 0, "1E 68", 0},
+        {NONE, 0, "1F 00", 1},  // the stopwatch starts
+        {SHEET, 0, "21 05", 0},  // compile: no script window
+        {NONE, 0, "22 00 00", 0},  // no front script
         // The line fails to compile.
-        {NONE, 0, "22 00 01 61", "", 0},
-        {NONE, 0, "23 00 01 61", "", 1},  // a notice (real; answered headless)
-        {NONE, 0, "24 0F", "", 1},  // script drawing (real; no handler runs)
-        {NONE, 0, "26 07 00 01 2C", "", 1},
-        {NONE, 0, "27 00 00 01 61", "", 1},  // the bell
-        {SHEET, 0, "28", "", 0},
-        {SHEET, 0, "FF 01", "", 0},
+        {NONE, 0, "22 00 01 61", 0},
+        {NONE, 0, "23 00 01 61", 1},  // a notice (real; answered headless)
+        {NONE, 0, "24 0F", 1},  // script drawing (real; no handler runs)
+        {NONE, 0, "26 07 00 01 2C", 1},
+        {NONE, 0, "27 00 00 01 61", 1},  // the bell
+        {SHEET, 0, "28", 0},
+        {SHEET, 0, "FF 01", 0},
     };
     for (auto &r : rows) {
         u16 got = run(r.f, r.flags, r.cmd);
-        EXPECT_EQ(calls(), r.calls) << r.cmd << " front " << r.f << " flags " << r.flags;
         EXPECT_EQ(got, r.result) << r.cmd << " front " << r.f << " flags " << r.flags;
     }
     run(HELP, 0, "1A 09 03");
@@ -248,7 +231,6 @@ TEST_F(DispatchTest, QuitClearAndCopyDoWhatTheDispatcherOwns) {
     EXPECT_EQ(askquit, 1);
     EXPECT_EQ(maccdone, 1) << "the main loop is asked to end";
     maccdone = 0;
-    EXPECT_EQ(calls(), "");
     // A clear that succeeds starts undo record 3.
     ASSERT_TRUE(num(ws, 0, 0, 5));
     run(SHEET, SELECTION, "07");
@@ -275,10 +257,10 @@ TEST_F(DispatchTest, QuitClearAndCopyDoWhatTheDispatcherOwns) {
 TEST_F(DispatchTest, RunMessageAndDesk) {
     // A message box shows the decoded text; a failed decoding shows none.
     run(NONE, 0, "23 00 02 68 69");
-    ASSERT_EQ(standin_dgmessage_log().size(), 1u);
-    EXPECT_EQ(standin_dgmessage_log()[0].text, "hi");
+    ASSERT_EQ(box_log().size(), 1u);
+    EXPECT_EQ(box_log()[0].text, "hi");
     EXPECT_EQ(run(NONE, 0, "23 00 05 68"), 0);
-    EXPECT_EQ(standin_dgmessage_log().size(), 0u);
+    EXPECT_EQ(box_log().size(), 0u);
     // The desk rectangle in twips becomes pixels at each axis's resolution.
     for (int xres : {100, 75}) {
         place(NONE, 0);

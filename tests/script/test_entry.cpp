@@ -16,8 +16,7 @@
 #include "script/command.h"
 #include "script/script.h"
 #include "script_fixture.h"
-#include "standin/controls.h"
-#include "standin/graphics.h"
+#include "support/resets.h"
 #include "support/scwin_util.h"
 
 namespace {
@@ -28,9 +27,8 @@ protected:
         ScriptTest::SetUp();
         eval_reset();
         script_reset();
-        standin_controls_reset();
+        reset_controls_state();
         scwin_fakes_free();
-        standin_graphics_reset();
         www = ws;
     }
     void TearDown() override {
@@ -38,9 +36,9 @@ protected:
         eval_reset();
         ScriptTest::TearDown();
     }
-    static int boxes() { return int(standin_dgmessage_log().size()); }
+    static int boxes() { return int(box_log().size()); }
     static std::string lasttext() {
-        auto &l = standin_dgmessage_log();
+        const auto &l = box_log();
         return l.empty() ? "" : std::string(l.back().text.begin(), l.back().text.end());
     }
 };
@@ -62,7 +60,7 @@ TEST_F(EntryTest, PrefixesRecordingAndTheTrace) {
         {"message \"a\";message \"b\"", 1, 2, "command\tmessage \"a\";message \"b\"\n"},
     };
     for (auto &r : rows) {
-        standin_controls_reset();
+        reset_controls_state();
         scwin_fakes_free();
         tracefile tf;
         EXPECT_EQ(sscommand(r.line), r.result) << r.line;

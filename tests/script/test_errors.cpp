@@ -56,18 +56,18 @@ TEST_F(ErrorsTest, ErrorsAreShownOnceWithTheFirstText) {
     error(1274);
     error(23);
     apshowerror();
-    ASSERT_EQ(standin_dgmessage_log().size(), 1u);
-    EXPECT_EQ(standin_dgmessage_log()[0].text, textof(1274));
+    ASSERT_EQ(box_log().size(), 1u);
+    EXPECT_EQ(box_log()[0].text, textof(1274));
     EXPECT_EQ(cerror, 0);
     apshowerror();
-    EXPECT_EQ(standin_dgmessage_log().size(), 1u);
+    EXPECT_EQ(box_log().size(), 1u);
     // A compile failure of a command line shows through the same path.
     reset_errors();
     ASSERT_EQ(compcmdline("frobnicate"), 0);
     ssdebug(1);
     apshowerror();
-    ASSERT_EQ(standin_dgmessage_log().size(), 2u);
-    EXPECT_NE(standin_dgmessage_log()[1].text.find("frobnicate"), std::string::npos);
+    ASSERT_EQ(box_log().size(), 2u);
+    EXPECT_NE(box_log()[1].text.find("frobnicate"), std::string::npos);
 }
 
 // Text pasted into a command line stays one argument.

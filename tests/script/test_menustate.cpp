@@ -23,7 +23,7 @@
 #include "shell/menubar.h"
 #include "shell/resources.h"
 #include "support/scwin_util.h"
-#include "standin/shell.h"
+#include "support/resets.h"
 
 namespace {
 
@@ -38,7 +38,7 @@ protected:
         ScriptTest::SetUp();
         script_reset();
         scwin_fakes_free();
-        standin_shell_reset();
+        reset_window_state();
         menu_reset();
         reset_errors();
         savedfont = defappfont;

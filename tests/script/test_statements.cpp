@@ -11,7 +11,7 @@
 #include "lib/messages.h"
 #include "script/script.h"
 #include "script_fixture.h"
-#include "standin/controls.h"
+#include "support/resets.h"
 #include "vxtokens.h"
 
 namespace {
@@ -22,7 +22,7 @@ protected:
         ScriptTest::SetUp();
         eval_reset();
         script_reset();
-        standin_controls_reset();
+        reset_controls_state();
         www = ws;
     }
     void TearDown() override {
@@ -157,12 +157,12 @@ TEST_F(StatementTest, AnErrorHandlerTakesTheErrorAndNoBoxShows) {
     curvalue = scstack;
     EXPECT_EQ(scexecute(s, 0, 1, 0), 0);  // the command's error was counted
     EXPECT_EQ(scglobal(s, 0)->v.num, 6);
-    EXPECT_EQ(standin_controls_count("dlgmessage"), 0);
+    EXPECT_EQ(box_count(true), 0);
     // Without a handler the box shows.
     scriptrec *t = comp("run \"bogus\"");
     ASSERT_TRUE(t);
     scexecute(t, 0, 1, 0);
-    EXPECT_EQ(standin_controls_count("dlgmessage"), 1);
+    EXPECT_EQ(box_count(true), 1);
 }
 
 TEST_F(StatementTest, AScriptThatIsNotReadyRunsNothing) {

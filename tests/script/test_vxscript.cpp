@@ -14,7 +14,7 @@
 #include "script/script.h"
 #include "script_fixture.h"
 #include "support/scwin_util.h"
-#include "standin/shell.h"
+#include "support/resets.h"
 
 namespace {
 
@@ -25,7 +25,7 @@ protected:
     void SetUp() override {
         ScriptTest::SetUp();
         script_reset();
-        standin_shell_reset();
+        reset_window_state();
         menu_reset();
         reset_errors();
     }

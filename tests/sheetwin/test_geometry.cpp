@@ -14,7 +14,7 @@
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 #include "support/window_util.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "sheetwin/sheetwin.h"
-#include "standin/sheetwin.h"
+#include "support/resets.h"
 #include "support/window_util.h"
 
 namespace {

@@ -26,7 +26,7 @@
 #include "shell/wind.h"
 #include "objects/objects.h"
 #include "support/scwin_util.h"
-#include "standin/shell.h"
+#include "support/resets.h"
 
 namespace fs = std::filesystem;
 
@@ -62,7 +62,7 @@ class AppInit : public ::testing::Test {
         script_reset();
         scwin_fakes_free();
         objects_reset();
-        standin_shell_reset();
+        reset_window_state();
     }
     // A copy of the installation without the named file.
     void installation_without(const std::string &file) {
@@ -154,7 +154,7 @@ class Quit : public ::testing::Test {
  protected:
     std::vector<testwin *> wins;
     void SetUp() override {
-        standin_shell_reset();
+        reset_window_state();
         scwin_fakes_free();
         order.clear();
         askquit = 0;
@@ -162,7 +162,7 @@ class Quit : public ::testing::Test {
     void TearDown() override {
         pwin = nullptr;
         for (auto *w : wins) delete w;
-        standin_shell_reset();
+        reset_window_state();
         scwin_fakes_free();
         askquit = 0;
     }

@@ -26,7 +26,7 @@
 #include "shell/paint.h"
 #include "shell/startup.h"
 #include "shell/window.h"
-#include "standin/controls.h"
+#include "support/resets.h"
 #include "support/testkind.h"
 #include "support/xharness.h"
 #include "toolkit_util.h"
@@ -112,7 +112,7 @@ protected:
         for (const char *f : {"a.wkv", "b.wkv", "c.dif", "sub/d.wkv"}) std::ofstream(dir + "/" + f) << "x";
         saved_curdir = curdir;
         std::strcpy(curdir, dir.c_str());
-        standin_controls_reset();
+        reset_controls_state();
         filedlg_reset_filters();
         unsetenv("VORLEX_WS_FILTER");
         unsetenv("VORLEX_SS_FILTER");
@@ -125,7 +125,7 @@ protected:
         while (pwin) WNCloseWindow(pwin);
         dialog_win = 0;
         do_my_events();
-        standin_controls_reset();
+        reset_controls_state();
     }
     // Steps run one after another inside the dialog's loop, 400 ms apart.
     XtIntervalId pending = 0;
@@ -205,7 +205,7 @@ protected:
     static std::string str(clstr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
     static std::vector<std::string> box_texts() {
         std::vector<std::string> v;
-        for (auto &b : standin_dgmessage_log()) v.push_back(b.text);
+        for (auto &b : box_log()) v.push_back(b.text);
         return v;
     }
 };
@@ -295,8 +295,8 @@ TEST_F(WinFileDialog, SaveFitsTheNameToTheFormatAndAsksBeforeReplacing) {
     // An existing file asks; Cancel keeps the dialog. A directory is entered
     // with the default name kept.
     std::strcpy(curdir, dir.c_str());
-    standin_controls_reset();
-    standin_dgmessage_script({2});
+    reset_controls_state();
+    queue_box_answers({2});
     steps = {
         [&] { enter(dir + "/a.wkv"); },
         [&] { enter(dir + "/sub"); },
@@ -312,7 +312,7 @@ TEST_F(WinFileDialog, SaveFitsTheNameToTheFormatAndAsksBeforeReplacing) {
     auto texts = box_texts();
     ASSERT_EQ(texts.size(), 1u);
     EXPECT_NE(texts[0].find("a.wkv\" already exists"), std::string::npos) << texts[0];
-    EXPECT_EQ(standin_dgmessage_log()[0].buttons.size(), 2u);
+    EXPECT_EQ(box_log()[0].buttons.size(), 2u);
     EXPECT_EQ(in_sub, fs::canonical(dir + "/sub").string() + "/Untitled.wkv");
 }
 
