@@ -111,6 +111,7 @@ void BM_DownKeysUntilTraced(benchmark::State &state) {
         vxt::move(d, w, 600, 600);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
         int row = 1;
+        double total = 0;
         for (auto _ : state) {
             row += keys;
             const std::string marker = "command\tput 12, A" + std::to_string(row);
@@ -126,8 +127,9 @@ void BM_DownKeysUntilTraced(benchmark::State &state) {
             auto t1 = std::chrono::steady_clock::now();
             const double s = std::chrono::duration<double>(t1 - t0).count();
             state.SetIterationTime(s);
-            state.counters["ms_per_key"] = s * 1000.0 / keys;
+            total += s;
         }
+        if (row > 1) state.counters["ms_per_key"] = total * 1000.0 / (row - 1);
     }
     p.signal(SIGTERM);
     p.wait(30);
