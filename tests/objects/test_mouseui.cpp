@@ -219,24 +219,30 @@ TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
 
     // The rigid outline of a drag that comes back to its grab point: drawn,
     // then removed without a trace of it; no command.
-    vxt::pause_ms(300);
     int ox = 0, oy = 0;
     ASSERT_TRUE(vxt::window_origin(d, win, &ox, &oy));
     const int left = ox + x(1), top = oy + y(1), wide = x(10) - x(1), high = y(22) - y(1);
+    auto grab = [&](const char *f) { return vxt::screenshot(d, left, top, wide, high, path(f)); };
+    auto differ = [&](const char *a, const char *b) { return vxt::compare_images(path(a), path(b)); };
+    // Waits (up to 2 s) until the area's difference from before.png is
+    // what is wanted; the last difference.
+    auto settle = [&](const char *f, bool same) {
+        long n = -1;
+        for (int i = 0; i < 20; i++, vxt::pause_ms(100))
+            if (grab(f) && ((n = differ("before.png", f)) == 0) == same) break;
+        return n;
+    };
     vxt::move(d, win, x(3, 20), y(5));
-    vxt::pause_ms(150);
-    ASSERT_TRUE(vxt::screenshot(d, left, top, wide, high, path("before.png")));
+    // before.png once the window stops changing
+    for (int i = 0; i < 20; i++, vxt::pause_ms(100))
+        if (grab("before.png") && (vxt::pause_ms(100), grab("again.png")) && differ("before.png", "again.png") == 0) break;
     size_t lines = p.trace_lines().size();
     vxt::press(d, win, x(3, 20), y(5));
     vxt::move(d, win, x(4, 30), y(8));
-    vxt::pause_ms(150);
-    ASSERT_TRUE(vxt::screenshot(d, left, top, wide, high, path("during.png")));
+    EXPECT_GT(settle("during.png", false), 100);
     vxt::move(d, win, x(3, 20), y(5));
     vxt::release(d);
-    vxt::pause_ms(200);
-    ASSERT_TRUE(vxt::screenshot(d, left, top, wide, high, path("after.png")));
-    EXPECT_GT(vxt::compare_images(path("before.png"), path("during.png")), 100);
-    EXPECT_EQ(vxt::compare_images(path("before.png"), path("after.png")), 0);
+    EXPECT_EQ(settle("after.png", true), 0);
     EXPECT_EQ(p.trace_lines().size(), lines);
 
     tool(CHK_OVAL);
