@@ -98,7 +98,6 @@ protected:
         free_printer_info();  // read by the start-up here; print tests install their own
         FilesTest::TearDown();
     }
-    // An empty native sheet in the reference style.
     // Compiles the text into a script file the open command runs.
     bool writescript(const std::string &file, const std::string &text) {
         scriptrec *s = scload(nullptr, SCF_NODUP | SCF_USE, text.c_str(), nullptr, nullptr);
@@ -110,6 +109,7 @@ protected:
         scfree(&s);
         return ok;
     }
+    // An empty native sheet in the reference style.
     void book(const std::string &name, u8 refstyle = RS_A1) {
         wsrec *ws = sheet("Book");
         ws->refstyle = refstyle;
@@ -146,7 +146,7 @@ protected:
     int x(int c, int off = 0) const { return g.dx + g.col[size_t(c)] + off; }
     int y(int r, int off = 0) const { return g.dy + g.row[size_t(r)] + off; }
     // Picks tool t in the column.
-    void tool(unsigned long win, int t) {
+    void tool(int t) {
         vxt::click(d, win, g.dx + (g.tools.left + g.tools.right) / 2, g.dy + g.tools.top + t * (g.toolh + 1) + g.toolh / 2);
         vxt::pause_ms(60);
     }
@@ -182,7 +182,7 @@ protected:
         for (unsigned long id; in >> id;) v.push_back(id);
         return v;
     }
-    void drag(unsigned long win, int x0, int y0, int x1, int y1) {
+    void drag(int x0, int y0, int x1, int y1) {
         vxt::move(d, win, x0, y0);
         vxt::press(d, win, x0, y0);
         vxt::move(d, win, (x0 + x1) / 2, (y0 + y1) / 2);
@@ -204,59 +204,65 @@ TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
 
     // Box tools: the box from the press to the release; the selection is
     // dropped first.
-    tool(win, CHK_RECT);
-    drag(win, x(1), y(1), x(4), y(5));
+    tool(CHK_RECT);
+    drag(x(1), y(1), x(4), y(5));
     expect("select nothing object add rectangle FRACBLOCK(B2..D5, 0, 0, 255, 255)");
     // A drag of the new rectangle (selected) by a column and two rows:
     // the move command. (Selecting by a click is not traced outside learn
     // mode, so the transforms act on the new object for the replay.)
-    drag(win, x(2, 10), y(2, 5), x(3, 10), y(4, 5));
+    drag(x(2, 10), y(2, 5), x(3, 10), y(4, 5));
     expect("object transform edges FRACBLOCK(C4..E7, 0, 0, 255, 255)");
     // Its right-middle knob pulled a column further: the scale command.
     vxt::pause_ms(200);
-    drag(win, x(5, 2), y(5), x(6, 2), y(5));
+    drag(x(5, 2), y(5), x(6, 2), y(5));
     expect("object transform scale FRACBLOCK(C4..F7, 0, 0, 255, 255)");
 
     // The rigid outline of a drag that comes back to its grab point: drawn,
     // then removed without a trace of it; no command.
-    vxt::pause_ms(300);
     int ox = 0, oy = 0;
     ASSERT_TRUE(vxt::window_origin(d, win, &ox, &oy));
     const int left = ox + x(1), top = oy + y(1), wide = x(10) - x(1), high = y(22) - y(1);
+    auto grab = [&](const char *f) { return vxt::screenshot(d, left, top, wide, high, path(f)); };
+    auto differ = [&](const char *a, const char *b) { return vxt::compare_images(path(a), path(b)); };
+    // Waits (up to 2 s) until the area's difference from before.png is
+    // what is wanted; the last difference.
+    auto settle = [&](const char *f, bool same) {
+        long n = -1;
+        for (int i = 0; i < 20; i++, vxt::pause_ms(100))
+            if (grab(f) && ((n = differ("before.png", f)) == 0) == same) break;
+        return n;
+    };
     vxt::move(d, win, x(3, 20), y(5));
-    vxt::pause_ms(150);
-    ASSERT_TRUE(vxt::screenshot(d, left, top, wide, high, path("before.png")));
+    // before.png once the window stops changing
+    for (int i = 0; i < 20; i++, vxt::pause_ms(100))
+        if (grab("before.png") && (vxt::pause_ms(100), grab("again.png")) && differ("before.png", "again.png") == 0) break;
     size_t lines = p.trace_lines().size();
     vxt::press(d, win, x(3, 20), y(5));
     vxt::move(d, win, x(4, 30), y(8));
-    vxt::pause_ms(150);
-    ASSERT_TRUE(vxt::screenshot(d, left, top, wide, high, path("during.png")));
+    EXPECT_GT(settle("during.png", false), 100);
     vxt::move(d, win, x(3, 20), y(5));
     vxt::release(d);
-    vxt::pause_ms(200);
-    ASSERT_TRUE(vxt::screenshot(d, left, top, wide, high, path("after.png")));
-    EXPECT_GT(vxt::compare_images(path("before.png"), path("during.png")), 100);
-    EXPECT_EQ(vxt::compare_images(path("before.png"), path("after.png")), 0);
+    EXPECT_EQ(settle("after.png", true), 0);
     EXPECT_EQ(p.trace_lines().size(), lines);
 
-    tool(win, CHK_OVAL);
-    drag(win, x(5), y(1), x(7), y(3));
+    tool(CHK_OVAL);
+    drag(x(5), y(1), x(7), y(3));
     expect("select nothing object add oval FRACBLOCK(F2..G3, 0, 0, 255, 255)");
     // The browse tool came back: a Shift press brings the oval back, and
     // Shift keeps the selection (no "select nothing").
     vxt::keydown(d, "shift");
-    drag(win, x(5), y(5), x(7), y(7));
+    drag(x(5), y(5), x(7), y(7));
     vxt::keyup(d, "shift");
     expect("object add oval FRACBLOCK(F6..G7, 0, 0, 255, 255)");
     // Control snaps both ends to the nearest grid lines; the end point is
     // the bottom-right corner of the cell above and left of it.
-    tool(win, CHK_LINE);
+    tool(CHK_LINE);
     vxt::keydown(d, "ctrl");
-    drag(win, x(1, 5), y(8, 4), x(3, -4), y(10, 3));
+    drag(x(1, 5), y(8, 4), x(3, -4), y(10, 3));
     vxt::keyup(d, "ctrl");
     expect("select nothing object add line FRACBLOCK(B9, 0, 0, 1, 1), FRACBLOCK(C10, 255, 255, 255, 255)");
     // An arc leaving its press horizontally: quarter 1.
-    tool(win, CHK_ARC);
+    tool(CHK_ARC);
     vxt::move(d, win, x(1), y(12));
     vxt::press(d, win, x(1), y(12));
     vxt::move(d, win, x(1, 20), y(12, 2));
@@ -265,12 +271,12 @@ TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
     expect("select nothing object add arc FRACBLOCK(B13..C15, 0, 0, 255, 255), 1");
     // Polygons: closed on the first point, and ended by a double click
     // (whose point is not added).
-    tool(win, CHK_POLYGON);
+    tool(CHK_POLYGON);
     for (auto pt : {std::pair{1, 17}, {3, 17}, {3, 20}}) vxt::click(d, win, x(pt.first), y(pt.second));
     vxt::click(d, win, x(1, 1), y(17, 1));
     expect("select nothing object add polygon closed FRACBLOCK(A17, 255, 255, 255, 255), "
            "FRACBLOCK(C17, 255, 255, 255, 255), FRACBLOCK(C20, 255, 255, 255, 255)");
-    tool(win, CHK_POLYGON);
+    tool(CHK_POLYGON);
     vxt::click(d, win, x(5), y(17));
     vxt::click(d, win, x(7), y(18));
     vxt::move(d, win, x(6), y(20));
@@ -281,13 +287,14 @@ TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
     // The chart tool while no cell block is selected: the message, and no
     // command.
     lines = p.trace_lines().size();
-    tool(win, CHK_CHART);
-    drag(win, x(8), y(1), x(10), y(5));
+    tool(CHK_CHART);
+    drag(x(8), y(1), x(10), y(5));
     for (int i = 0; i < 40 && named("Vorlex").size() < 2; i++) vxt::pause_ms(50);
     std::vector<unsigned long> boxes = named("Vorlex");
     ASSERT_EQ(boxes.size(), 2u);
     EXPECT_EQ(p.trace_lines().size(), lines);
-    vxt::move(d, boxes[1], 20, 10);
+    unsigned long box = boxes[0] == bar ? boxes[1] : boxes[0];
+    vxt::move(d, box, 20, 10);
     vxt::key(d, "Return");
     for (int i = 0; i < 40 && named("Vorlex").size() > 1; i++) vxt::pause_ms(50);
     EXPECT_EQ(named("Vorlex").size(), 1u);
@@ -299,18 +306,33 @@ TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
             gestures.push_back(l.substr(8));
     ASSERT_NO_FATAL_FAILURE(quit());
 
-    // The objects of the saved file.
+    // The objects of the saved file, front to back, each at the block of
+    // its line (every box from a top-left corner to a bottom-right one).
     wsrec *made = open(path("book.vxs"));
     ASSERT_TRUE(made) << cerror;
-    std::vector<u16> kinds;
-    for (chart *o = made->objs; o; o = o->next) kinds.push_back(o->chkind);
-    EXPECT_EQ(kinds, (std::vector<u16>{CHK_POLYGON, CHK_POLYGON, CHK_ARC, CHK_LINE, CHK_OVAL, CHK_OVAL, CHK_RECT}));
-    ASSERT_EQ(kinds.size(), 7u);
-    const chart *rect = made->objs->next->next->next->next->next->next;
-    EXPECT_TRUE(rect->anchor.r1 == 3 && rect->anchor.c1 == 2 && rect->anchor.r2 == 6 && rect->anchor.c2 == 5);
+    struct want {
+        u16 kind;
+        s16 r1, c1, r2, c2;
+        bool operator==(const want &) const = default;
+    };
+    std::vector<want> got;
+    for (chart *o = made->objs; o; o = o->next) {
+        got.push_back({o->chkind, o->anchor.r1, o->anchor.c1, o->anchor.r2, o->anchor.c2});
+        EXPECT_TRUE(o->topfrac == 0 && o->leftfrac == 0 && o->bottomfrac == 255 && o->rightfrac == 255) << o->chkind;
+    }
+    const std::vector<want> made_objects = {
+        {CHK_POLYGON, 17, 5, 19, 6},  // F18, H19, G21 (open)
+        {CHK_POLYGON, 17, 1, 19, 2},  // B18, D18, D21 (closed)
+        {CHK_ARC, 12, 1, 14, 2},      {CHK_LINE, 8, 1, 9, 2},  {CHK_OVAL, 5, 5, 6, 6},
+        {CHK_OVAL, 1, 5, 2, 6},       {CHK_RECT, 3, 2, 6, 5},  // moved and scaled: C4..F7
+    };
+    EXPECT_EQ(got, made_objects);
+    ASSERT_EQ(got.size(), made_objects.size());
     EXPECT_EQ(made->objs->next->k.chpoly.flags & 1, 1);  // the closed one
     EXPECT_EQ(made->objs->k.chpoly.flags & 1, 0);
     EXPECT_EQ(made->objs->k.chpoly.npoints, 3);
+    EXPECT_EQ(made->objs->next->k.chpoly.npoints, 3);
+    EXPECT_EQ(made->objs->next->next->k.charc.start, 0);  // quarter 1
 
     // The replay: the same lines as a script in a fresh program.
     std::string text;
@@ -339,14 +361,14 @@ TEST_F(WinMouseUi, ToolsDragsAndTheReplay) {
 TEST_F(WinMouseUi, R1C1SheetAndTheControlTools) {
     book("rc.vxs", RS_R1C1);
     ASSERT_NO_FATAL_FAILURE(launch("rc.vxs"));
-    tool(win, CHK_RECT);
-    drag(win, x(1), y(1), x(4), y(5));
+    tool(CHK_RECT);
+    drag(x(1), y(1), x(4), y(5));
     expect("select nothing object add rectangle FRACBLOCK(R2C2..R5C4, 0, 0, 255, 255)");
-    tool(win, 2);
-    drag(win, x(5), y(1), x(7), y(3));
+    tool(2);
+    drag(x(5), y(1), x(7), y(3));
     expect("select nothing control add button \"Button\" at FRACBLOCK(R2C6..R3C7, 0, 0, 255, 255)");
-    tool(win, 3);
-    drag(win, x(5), y(5), x(8), y(6));
+    tool(3);
+    drag(x(5), y(5), x(8), y(6));
     expect("select nothing control add field at FRACBLOCK(R6C6..R6C8, 0, 0, 255, 255)");
     vxt::pause_ms(200);
     vxt::type(d, "abc");
