@@ -1,7 +1,7 @@
 // A sheet window of the running program driven by real X events: entries
 // typed into the edit bar, pointing at cells, a command line, the delete
 // key, cursor keys and Shift+click, a function template, frozen titles,
-// the navigator and a column-size drag.
+// heading clicks and a drag, the navigator and a column-size drag.
 // Values come back through the clipboard (Control+C, then xclip), the
 // recorded lines through the trace, and the repainted screen as pixels.
 #include <gtest/gtest.h>
@@ -32,7 +32,7 @@ constexpr int NAV_X = 21, NAV_UP_Y = 20, NAV_DOWN_Y = 37, NAV_RIGHT_X = 30, NAV_
 
 // The middle of cell (column c from 0, row r from 1).
 int cellx(int c) { return FIRST_COL_X + c * COL_W + COL_W / 2; }
-int celly(int r) { return HEADING_Y + r * 87 / 4; }
+int celly(int r) { return HEADING_Y + r * 87 / 4; }  // rows of 21 or 22 pixels
 
 class WinSheetProgram : public ::testing::Test {
 protected:
@@ -77,11 +77,7 @@ protected:
     }
     // Waits until the trace holds the line n times.
     bool traced(const std::string &line, size_t n = 1) const {
-        for (int i = 0; i < 100; i++) {
-            if (count(line) >= n) return true;
-            vxt::pause_ms(100);
-        }
-        return false;
+        return waitfor([&] { return count(line) >= n; });
     }
     void click(int x, int y, const char *mods = nullptr) {
         if (mods) vxt::keydown(d, mods);
@@ -96,12 +92,20 @@ protected:
         vxt::key(d, "ctrl+c");
         EXPECT_TRUE(traced("command\tcopy", size_t(++copies))) << trace();
         std::string got;
-        for (int i = 0; i < 30; i++) {
+        waitfor([&] {
             got = vxt::run({"xclip", "-o", "-selection", "clipboard"}, {{"DISPLAY", d}}, 5).out;
-            if (got == want) break;
+            return got == want;
+        });
+        return got;
+    }
+    // Waits until done() holds, up to ten seconds.
+    template <class F>
+    static bool waitfor(F done) {
+        for (int i = 0; i < 100; i++) {
+            if (done()) return true;
             vxt::pause_ms(100);
         }
-        return got;
+        return false;
     }
     // Pixels darker than mid-grey in the window's rectangle.
     long dark(int x1, int y1, int x2, int y2) {
@@ -132,7 +136,7 @@ const char *const BOOK = "1\t2\t\t\t\t9\n2\t4\n3\n4\n5\n6\n7\n8\n9\n10\n";
 TEST_F(WinSheetProgram, EntriesPointingCommandLinesAndSelections) {
     open("book.txt", BOOK);
     // The new window shows the current cell's reference.
-    EXPECT_GT(dark(REFBOX_X1, REFBOX_Y1, REFBOX_X2, REFBOX_Y2), 0);
+    EXPECT_TRUE(waitfor([&] { return dark(REFBOX_X1, REFBOX_Y1, REFBOX_X2, REFBOX_Y2) > 0; }));
 
     // A number and a word, each ended with Return, are recorded as command
     // lines with the cell, and the cells hold them.
@@ -204,8 +208,26 @@ TEST_F(WinSheetProgram, EntriesPointingCommandLinesAndSelections) {
     EXPECT_TRUE(traced("command\tput 1, E6")) << trace();
 }
 
-TEST_F(WinSheetProgram, NavigatorAndColumnWidth) {
+TEST_F(WinSheetProgram, HeadingsDragNavigatorAndColumnWidth) {
     open("book.txt", BOOK);
+    // A click on a column's heading selects the column; one on the heading
+    // corner all cells; a drag from A1 to B2 the block.
+    click(cellx(1), HEADING_Y);
+    EXPECT_EQ(copied("2.00\n4.00\n"), "2.00\n4.00\n");
+    click(FIRST_COL_X - 30, HEADING_Y);
+    std::string all = "1.00\t2.00\t\t\t\t9.00\n2.00\t4.00\t\t\t\t\n";
+    for (int r = 3; r <= 10; r++) all += std::to_string(r) + ".00\t\t\t\t\t\n";
+    EXPECT_EQ(copied(all), all);
+    ASSERT_TRUE(vxt::press(d, win, cellx(0), celly(1)));
+    vxt::pause_ms(50);
+    vxt::move(d, win, cellx(1) - 20, celly(1) + 10);
+    vxt::pause_ms(50);
+    vxt::move(d, win, cellx(1), celly(2));
+    vxt::pause_ms(50);
+    vxt::release(d);
+    EXPECT_EQ(copied("1.00\t2.00\n2.00\t4.00\n"), "1.00\t2.00\n2.00\t4.00\n");
+    cellclick(0, 1);
+
     // Down from A1 goes to the end of the filled cells, on to the last row,
     // up again to the last stored row and then to the top of the filled
     // cells (the window scrolls back to row 1).
@@ -238,9 +260,10 @@ TEST_F(WinSheetProgram, NavigatorAndColumnWidth) {
     vxt::release(d);
     // (103 + 50) pixels at 100 dpi.
     EXPECT_TRUE(traced("command\twidth range A1, 2203")) << trace();
-    vxt::pause_ms(300);
-    EXPECT_LT(dark(boundary, HEADING_Y - 6, boundary, HEADING_Y + 6), 3);
-    EXPECT_GT(dark(boundary + 50, HEADING_Y - 6, boundary + 50, HEADING_Y + 6), 10);
+    EXPECT_TRUE(waitfor([&] {
+        return dark(boundary, HEADING_Y - 6, boundary, HEADING_Y + 6) < 3 &&
+               dark(boundary + 50, HEADING_Y - 6, boundary + 50, HEADING_Y + 6) > 10;
+    }));
     click(at, celly(1));
     EXPECT_EQ(copied("1.00\n"), "1.00\n");
 }
