@@ -112,6 +112,34 @@ protected:
         }
         return out;
     }
+    // The texts of the first printed page with their boxes in points from
+    // the top left of the Letter page (Ghostscript's txtwrite spans), top
+    // down.
+    struct span {
+        std::string text;
+        int left, top, right;
+    };
+    std::vector<span> spans() const {
+        std::vector<span> out;
+        std::vector<std::string> f = files();
+        if (f.empty()) return out;
+        const std::string t = sh("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -dTextFormat=0 -sPAPERSIZE=letter "
+                                 "-dFirstPage=1 -dLastPage=1 -sOutputFile=- '" + f[0] + "' 2>/dev/null");
+        std::regex spanbox("<span bbox=\"(-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)\""), ch("c=\"([^\"]*)\"");
+        std::smatch m;
+        for (size_t at = 0; (at = t.find("<span", at)) != std::string::npos;) {
+            const size_t end = t.find("</span>", at);
+            const std::string one = t.substr(at, end == std::string::npos ? std::string::npos : end - at);
+            at = end == std::string::npos ? t.size() : end;
+            if (!std::regex_search(one, m, spanbox)) continue;
+            span sp{"", std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+            for (auto it = std::sregex_iterator(one.begin(), one.end(), ch); it != std::sregex_iterator(); ++it)
+                sp.text += (*it)[1].str();
+            out.push_back(sp);
+        }
+        std::stable_sort(out.begin(), out.end(), [](const span &a, const span &b) { return a.top < b.top; });
+        return out;
+    }
     static bool has(const std::string &words, const std::string &w) {
         return (" " + words + " ").find(" " + w + " ") != std::string::npos;
     }
@@ -244,6 +272,52 @@ TEST_F(WinPrint, SettingsOfThePrintCommand) {
     EXPECT_EQ(ssprint(cmdbuf + 1), 0);  // the table cannot grow
     vxfailalloc(-1);
     EXPECT_EQ(ws->nbrks, 0);
+}
+
+// Headers and footers come from their source cells and print inside the
+// margins (Letter, 54-point sides, 72-point top and bottom): left, right
+// or centred as set, hidden not at all, above and below the cells.
+TEST_F(WinPrint, HeadersAndFootersOnThePage) {
+    plain(ws, w);
+    text(0, 0, "Body");
+    text(5, 3, "Top");
+    text(6, 3, "Bottom");
+    mk_set_cells(&w->sel, MK_CELLS, blk{5, 5, 3, 3});
+    ASSERT_EQ(run("print headercells"), 1);
+    mk_set_cells(&w->sel, MK_CELLS, blk{6, 6, 3, 3});
+    ASSERT_EQ(run("print footercells"), 1);
+    mk_set_cells(&w->sel, MK_CELLS, blk{0, 0, 0, 0});
+    ASSERT_EQ(run("print area"), 1);  // A1 alone: the source cells do not print as cells
+    ASSERT_EQ(run("print footer 4"), 1);
+    struct {
+        const char *line;
+        int where;  // the header's left edge, right edge or middle; -1 hidden
+    } cases[] = {{"print header 0", 54}, {"print header 1", 558}, {"print header 4", 306}, {"print header 5", -1}};
+    for (auto &k : cases) {
+        SCOPED_TRACE(k.line);
+        sh("rm -f '" + dir + "'/aside/*");
+        ASSERT_EQ(run(k.line), 1);
+        ASSERT_EQ(run("print now"), 1);
+        std::vector<span> sp = spans();
+        std::string order;
+        for (const span &x : sp) order += (order.empty() ? "" : " ") + x.text;
+        EXPECT_EQ(order, k.where < 0 ? "Body Bottom" : "Top Body Bottom");
+        if (sp.size() < 2) continue;
+        const span &foot = sp.back(), &body = sp[sp.size() - 2];
+        EXPECT_NEAR((foot.left + foot.right) / 2, 306, 4) << "the footer is centred";
+        EXPECT_GT(foot.top, 792 - 72 - 30);
+        EXPECT_LT(foot.top, 792 - 72);
+        EXPECT_LT(body.top, foot.top);
+        if (k.where < 0) continue;
+        // The text block keeps its text a few points inside its edges.
+        const span &head = sp[0];
+        if (k.where == 54) EXPECT_NEAR(head.left, 54 + 5, 5);
+        if (k.where == 558) EXPECT_NEAR(head.right, 558 - 5, 5);
+        if (k.where == 306) EXPECT_NEAR((head.left + head.right) / 2, 306, 4);
+        EXPECT_GT(head.top, 72);
+        EXPECT_LT(head.top, 72 + 30);
+        EXPECT_LT(head.top, body.top);
+    }
 }
 
 TEST_F(WinPrint, MeasuringPassFollowsThePrinterResolution) {

@@ -23,25 +23,21 @@
 #include "controls/controls.h"
 #include "controls/dialog.h"
 #include "controls/edit.h"
-#include "engine/formula_util.h"
 #include "graphics/graphics.h"
 #include "graphics/preview.h"
 #include "graphics/pstest.h"
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "shell/page.h"
-#include "shell/toolkit_util.h"
-#include "sheetwin/sheetwin.h"
-#include "support/xharness.h"
+#include "sheetwin/screen_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MwmSheetPrint : public FormulaTest {
+class MwmSheetPrint : public ScreenSheetTest {
 protected:
-    std::string d, tmp;
-    sswin *w = nullptr;
+    std::string tmp;
     std::vector<std::function<void()>> steps;
     size_t next = 0;
     XtIntervalId pending = 0, watchdog = 0;
@@ -49,9 +45,7 @@ protected:
     u16 keep_show = 0;
 
     void SetUp() override {
-        FormulaTest::SetUp();
-        ASSERT_TRUE(tk::program_started());
-        d = vxt::fixture_display();
+        ScreenSheetTest::SetUp();
         char t[] = "/tmp/vxspu.XXXXXX";
         ASSERT_TRUE(mkdtemp(t));
         tmp = t;
@@ -76,10 +70,7 @@ protected:
         dgshowboxes = 1;
         // Cells only: no headings and no grid, so that ink is text.
         ws->view[VIEW_FLAGS] |= VF_NOHEADINGS | VF_NOGRID;
-        w = sswincreate(ws, nullptr, 0);
-        ASSERT_NE(w, nullptr);
-        ASSERT_EQ(psswin, w);
-        tk::run_for(200);
+        w->view[VIEW_FLAGS] = s16(ws->view[VIEW_FLAGS]);
     }
     void TearDown() override {
         if (pending) XtRemoveTimeOut(pending);
@@ -87,18 +78,13 @@ protected:
         pending = watchdog = 0;
         while (DialogBoxes) RemoveDialog(DialogBoxes);
         DGRemAllSels();
-        for (sswin *x = firstss; x; x = firstss) {
-            x->ws->modified = 0;
-            ssclose(x);
-        }
-        tk::run_for(100);
         prrun_reset();
         free_printer_info();
         ReadPrinterInfo();
         dgshowboxes = keep_show;
         prevrun = keep_run;
         fs::remove_all(tmp);
-        FormulaTest::TearDown();
+        ScreenSheetTest::TearDown();
     }
 
     // Steps run one after another inside the modal loop, 300 ms apart;
