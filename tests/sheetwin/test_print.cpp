@@ -26,6 +26,7 @@
 #include "script/compline.h"
 #include "shell/page.h"
 #include "shell/startup.h"
+#include "sheetwin/print_util.h"
 #include "sheetwin/sheetwin.h"
 #include "support/window_util.h"
 
@@ -93,52 +94,11 @@ protected:
         return out;
     }
     // The words of every printed page, page by page.
-    std::vector<std::string> pages() const {
-        std::vector<std::string> out;
-        for (const std::string &f : files()) {
-            std::string ps = pst::slurp(f);
-            int n = 0;
-            for (size_t p = 0; (p = ps.find("%%Page:", p)) != std::string::npos; p++) n++;
-            for (int i = 1; i <= n; i++) {
-                std::string t = sh("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -dFirstPage=" +
-                                   std::to_string(i) + " -dLastPage=" + std::to_string(i) + " -sOutputFile=- '" +
-                                   f + "' 2>/dev/null");
-                std::string words;
-                std::regex word("[A-Za-z][A-Za-z0-9]*");
-                for (auto it = std::sregex_iterator(t.begin(), t.end(), word); it != std::sregex_iterator(); ++it)
-                    words += (words.empty() ? "" : " ") + it->str();
-                out.push_back(words);
-            }
-        }
-        return out;
-    }
-    // The texts of the first printed page with their boxes in points from
-    // the top left of the Letter page (Ghostscript's txtwrite spans), top
-    // down.
-    struct span {
-        std::string text;
-        int left, top, right;
-    };
-    std::vector<span> spans() const {
-        std::vector<span> out;
+    std::vector<std::string> pages() const { return prt::words(files()); }
+    // The texts of the first printed page, top down.
+    std::vector<prt::span> spans() const {
         std::vector<std::string> f = files();
-        if (f.empty()) return out;
-        const std::string t = sh("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -dTextFormat=0 -sPAPERSIZE=letter "
-                                 "-dFirstPage=1 -dLastPage=1 -sOutputFile=- '" + f[0] + "' 2>/dev/null");
-        std::regex spanbox("<span bbox=\"(-?\\d+) (-?\\d+) (-?\\d+) (-?\\d+)\""), ch("c=\"([^\"]*)\"");
-        std::smatch m;
-        for (size_t at = 0; (at = t.find("<span", at)) != std::string::npos;) {
-            const size_t end = t.find("</span>", at);
-            const std::string one = t.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            at = end == std::string::npos ? t.size() : end;
-            if (!std::regex_search(one, m, spanbox)) continue;
-            span sp{"", std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
-            for (auto it = std::sregex_iterator(one.begin(), one.end(), ch); it != std::sregex_iterator(); ++it)
-                sp.text += (*it)[1].str();
-            out.push_back(sp);
-        }
-        std::stable_sort(out.begin(), out.end(), [](const span &a, const span &b) { return a.top < b.top; });
-        return out;
+        return f.empty() ? std::vector<prt::span>{} : prt::spans(f[0]);
     }
     static bool has(const std::string &words, const std::string &w) {
         return (" " + words + " ").find(" " + w + " ") != std::string::npos;
@@ -298,19 +258,19 @@ TEST_F(WinPrint, HeadersAndFootersOnThePage) {
         sh("rm -f '" + dir + "'/aside/*");
         ASSERT_EQ(run(k.line), 1);
         ASSERT_EQ(run("print now"), 1);
-        std::vector<span> sp = spans();
+        std::vector<prt::span> sp = spans();
         std::string order;
-        for (const span &x : sp) order += (order.empty() ? "" : " ") + x.text;
+        for (const prt::span &x : sp) order += (order.empty() ? "" : " ") + x.text;
         EXPECT_EQ(order, k.where < 0 ? "Body Bottom" : "Top Body Bottom");
         if (sp.size() < 2) continue;
-        const span &foot = sp.back(), &body = sp[sp.size() - 2];
+        const prt::span &foot = sp.back(), &body = sp[sp.size() - 2];
         EXPECT_NEAR((foot.left + foot.right) / 2, 306, 4) << "the footer is centred";
         EXPECT_GT(foot.top, 792 - 72 - 30);
         EXPECT_LT(foot.top, 792 - 72);
         EXPECT_LT(body.top, foot.top);
         if (k.where < 0) continue;
         // The text block keeps its text a few points inside its edges.
-        const span &head = sp[0];
+        const prt::span &head = sp[0];
         if (k.where == 54) EXPECT_NEAR(head.left, 54 + 5, 5);
         if (k.where == 558) EXPECT_NEAR(head.right, 558 - 5, 5);
         if (k.where == 306) EXPECT_NEAR((head.left + head.right) / 2, 306, 4);

@@ -16,7 +16,6 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -25,10 +24,10 @@
 #include "controls/edit.h"
 #include "graphics/graphics.h"
 #include "graphics/preview.h"
-#include "graphics/pstest.h"
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "shell/page.h"
+#include "sheetwin/print_util.h"
 #include "sheetwin/screen_fixture.h"
 
 namespace fs = std::filesystem;
@@ -155,25 +154,12 @@ protected:
         for (s16 i = 0; ws->rowbrks && i < ws->nrowbrks; i++) v.push_back({ws->rowbrks[i].last, ws->rowbrks[i].size});
         return v;
     }
-    // The words of every printed page, page by page (Ghostscript's text).
+    // The words of every printed page, page by page.
     std::vector<std::string> printed_pages() const {
-        std::vector<std::string> out;
-        for (int n = 0; fs::exists(tmp + "/copy" + std::to_string(n)); n++) {
-            const std::string f = tmp + "/copy" + std::to_string(n), ps = pst::slurp(f);
-            int pages = 0;
-            for (size_t p = 0; (p = ps.find("%%Page:", p)) != std::string::npos; p++) pages++;
-            for (int i = 1; i <= pages; i++) {
-                const std::string t = pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -dFirstPage=" +
-                                               std::to_string(i) + " -dLastPage=" + std::to_string(i) +
-                                               " -sOutputFile=- '" + f + "' 2>/dev/null");
-                std::string words;
-                std::regex word("[A-Za-z][A-Za-z0-9]*");
-                for (auto it = std::sregex_iterator(t.begin(), t.end(), word); it != std::sregex_iterator(); ++it)
-                    words += (words.empty() ? "" : " ") + it->str();
-                out.push_back(words);
-            }
-        }
-        return out;
+        std::vector<std::string> files;
+        for (int n = 0; fs::exists(tmp + "/copy" + std::to_string(n)); n++)
+            files.push_back(tmp + "/copy" + std::to_string(n));
+        return prt::words(files);
     }
 };
 
