@@ -349,7 +349,12 @@ void sheetstate(valrec *e, u16 sub) {
     case 81: return pushdouble(e, sssetmodified(www) ? 1 : 0);
     case 82: return pushdouble(e, www->ncells);
     case 83: return pushdouble(e, www->nformuses);
-    case 84: return pushstr(e, nullptr);  // script file names come with the scripts
+    case 84: {
+        // The script of the first selected control, else the sheet's own.
+        const ctrl *c = firstcontrol();
+        const scriptrec *s = c && c->script ? c->script : www->script;
+        return pushstr(e, s ? s->file.basename : nullptr);
+    }
     case 85:
         if (const ctrl *c = firstcontrol()) return pushstr(e, c->title);
         return puterr(e, EV_SELECTION);

@@ -286,8 +286,6 @@ u16 InitCursors() {
     unsigned long *slots[5] = {&fc_cursor, &hz_cursor, &tc_cursor, &vt_cursor, &wt_cursor};
     XColor fg{}, bg{};
     bg.red = bg.green = bg.blue = 0xFFFF;
-    const char *vendor = ServerVendor(display);
-    if (vendor && std::strcmp(vendor, "Silicon Graphics Inc.") == 0) fg.red = 0xFFFF;
     for (int i = 0; i < 5; i++) {
         u8 src[32], mask[32];
         tobits(pictures[i][0], src);

@@ -262,19 +262,6 @@ Pixmap make_icon(int kind) {
     return XCreateBitmapFromData(display, rootwin, reinterpret_cast<char *>(bits), 48, 48);
 }
 
-// ---- Server table ------------------------------------------------------------------
-
-struct servrow {
-    u32 flags;
-    u32 release;
-    const char *vendor;
-};
-const servrow servers[] = {
-    {1, 430, "Data General Corporation  Rev 04"},
-    {1, 431, "Data General Corporation  Rev 02"},
-    {0, 0, nullptr},
-};
-
 void about_callback(Widget, XtPointer, XtPointer) { AboutVorlex(); }
 
 // The self-pipe as a toolkit input: loops of the toolkit's own (menus,
@@ -386,15 +373,6 @@ int start_toolkit(int *argc, char **argv) {
     char env[LSTR_BUF + 16];
     VX_sprintf(env, sizeof env, "%s", DisplayString(display));
     setenv("DISPLAY", env, 1);
-
-    const char *vendor = ServerVendor(display);
-    for (const servrow *r = servers; r->flags; r++) {
-        if (u32(VendorRelease(display)) == r->release && vendor &&
-            std::strncmp(vendor, r->vendor, std::strlen(r->vendor)) == 0) {
-            if (r->flags & 1) optimize_gcs = 0;
-            break;
-        }
-    }
 
     scr = DefaultScreen(display);
     rootwin = RootWindow(display, scr);

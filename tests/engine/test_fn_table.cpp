@@ -15,6 +15,7 @@
 #include "formula_util.h"
 #include "lib/dates.h"
 #include "lib/numparse.h"
+#include "script/script.h"
 #include "shell/appinit.h"
 #include "vxcalc_util.h"
 
@@ -475,6 +476,15 @@ TEST_F(FnTable, InquiriesOfTheSheetReferencesAndTexts) {
     ASSERT_TRUE(eval("AUTOSAVENAME()", &r, &why)) << why;
     EXPECT_EQ(r.type, VT_STRING);
     EXPECT_EQ(r.text, S(ws->savename ? ws->savename : reinterpret_cast<clstr>("")));
+    // the sheet's own script names itself; without one the text is empty
+    check(TXTC("SCRIPTNAME()", ""));
+    scriptrec *script = scload(reinterpret_cast<clstr>("\x0B" "budget.vxsc"), SCF_USE | SCF_NODUP, "define n", nullptr,
+                               nullptr);
+    ASSERT_NE(script, nullptr);
+    ws->script = script;
+    check(TXTC("SCRIPTNAME()", "budget.vxsc"));
+    ws->script = nullptr;
+    scfree(&script);
     // another open sheet's block carries that sheet's name
     wsrec *other = sheet("Other");
     www = ws;
