@@ -16,32 +16,27 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
-#include <regex>
 #include <string>
 #include <vector>
 
 #include "controls/controls.h"
 #include "controls/dialog.h"
 #include "controls/edit.h"
-#include "engine/formula_util.h"
 #include "graphics/graphics.h"
 #include "graphics/preview.h"
-#include "graphics/pstest.h"
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "shell/page.h"
-#include "shell/toolkit_util.h"
-#include "sheetwin/sheetwin.h"
-#include "support/xharness.h"
+#include "sheetwin/print_util.h"
+#include "sheetwin/screen_fixture.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-class MwmSheetPrint : public FormulaTest {
+class MwmSheetPrint : public ScreenSheetTest {
 protected:
-    std::string d, tmp;
-    sswin *w = nullptr;
+    std::string tmp;
     std::vector<std::function<void()>> steps;
     size_t next = 0;
     XtIntervalId pending = 0, watchdog = 0;
@@ -49,9 +44,7 @@ protected:
     u16 keep_show = 0;
 
     void SetUp() override {
-        FormulaTest::SetUp();
-        ASSERT_TRUE(tk::program_started());
-        d = vxt::fixture_display();
+        ScreenSheetTest::SetUp();
         char t[] = "/tmp/vxspu.XXXXXX";
         ASSERT_TRUE(mkdtemp(t));
         tmp = t;
@@ -76,10 +69,7 @@ protected:
         dgshowboxes = 1;
         // Cells only: no headings and no grid, so that ink is text.
         ws->view[VIEW_FLAGS] |= VF_NOHEADINGS | VF_NOGRID;
-        w = sswincreate(ws, nullptr, 0);
-        ASSERT_NE(w, nullptr);
-        ASSERT_EQ(psswin, w);
-        tk::run_for(200);
+        w->view[VIEW_FLAGS] = s16(ws->view[VIEW_FLAGS]);
     }
     void TearDown() override {
         if (pending) XtRemoveTimeOut(pending);
@@ -87,18 +77,13 @@ protected:
         pending = watchdog = 0;
         while (DialogBoxes) RemoveDialog(DialogBoxes);
         DGRemAllSels();
-        for (sswin *x = firstss; x; x = firstss) {
-            x->ws->modified = 0;
-            ssclose(x);
-        }
-        tk::run_for(100);
         prrun_reset();
         free_printer_info();
         ReadPrinterInfo();
         dgshowboxes = keep_show;
         prevrun = keep_run;
         fs::remove_all(tmp);
-        FormulaTest::TearDown();
+        ScreenSheetTest::TearDown();
     }
 
     // Steps run one after another inside the modal loop, 300 ms apart;
@@ -169,25 +154,12 @@ protected:
         for (s16 i = 0; ws->rowbrks && i < ws->nrowbrks; i++) v.push_back({ws->rowbrks[i].last, ws->rowbrks[i].size});
         return v;
     }
-    // The words of every printed page, page by page (Ghostscript's text).
+    // The words of every printed page, page by page.
     std::vector<std::string> printed_pages() const {
-        std::vector<std::string> out;
-        for (int n = 0; fs::exists(tmp + "/copy" + std::to_string(n)); n++) {
-            const std::string f = tmp + "/copy" + std::to_string(n), ps = pst::slurp(f);
-            int pages = 0;
-            for (size_t p = 0; (p = ps.find("%%Page:", p)) != std::string::npos; p++) pages++;
-            for (int i = 1; i <= pages; i++) {
-                const std::string t = pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -dFirstPage=" +
-                                               std::to_string(i) + " -dLastPage=" + std::to_string(i) +
-                                               " -sOutputFile=- '" + f + "' 2>/dev/null");
-                std::string words;
-                std::regex word("[A-Za-z][A-Za-z0-9]*");
-                for (auto it = std::sregex_iterator(t.begin(), t.end(), word); it != std::sregex_iterator(); ++it)
-                    words += (words.empty() ? "" : " ") + it->str();
-                out.push_back(words);
-            }
-        }
-        return out;
+        std::vector<std::string> files;
+        for (int n = 0; fs::exists(tmp + "/copy" + std::to_string(n)); n++)
+            files.push_back(tmp + "/copy" + std::to_string(n));
+        return prt::words(files);
     }
 };
 
