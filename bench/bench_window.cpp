@@ -1,10 +1,11 @@
 // The program on a private X server: launch until its window is mapped,
-// and the CPU time an idle program uses over 10 s (the loop must wait,
-// not spin). Run with VORLEX set to the installation tree of a release
-// build.
+// the CPU time an idle program uses over 10 s (the loop must wait, not
+// spin), and cursor keys over a filled sheet until a traced entry. Run
+// with VORLEX set to the installation tree of a release build.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -81,6 +82,61 @@ void BM_IdleCpuOverTenSeconds(benchmark::State &state) {
     }
 }
 BENCHMARK(BM_IdleCpuOverTenSeconds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// 2,000 Down keys sent through XTEST to a window over 30,000 filled rows,
+// timed until the number typed after them is traced as the entry of the
+// cell 2,000 rows further down. Each iteration goes on from where the last
+// one stopped.
+void BM_DownKeysUntilTraced(benchmark::State &state) {
+    const std::string d = server().display;
+    const int keys = 2000;
+    char tmpl[] = "/tmp/vxbenchkeysXXXXXX";
+    if (!mkdtemp(tmpl)) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    const std::string dir = tmpl, file = dir + "/rows.txt";
+    {
+        std::ofstream f(file);
+        for (int r = 1; r <= 30000; r++) f << r << '\t' << r * 2 << '\t' << r * 3 << '\n';
+    }
+    vxt::program p;
+    p.display = d;
+    p.args = {file};
+    unsigned long w = 0;
+    if (p.start()) w = vxt::wait_window(d, "rows.txt", 60);
+    if (!w || !p.wait_trace("command\topen \"" + file + "\"", 60)) {
+        state.SkipWithError("no sheet window");
+    } else {
+        vxt::move(d, w, 600, 600);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int row = 1;
+        double total = 0;
+        for (auto _ : state) {
+            row += keys;
+            const std::string marker = "command\tput 12, A" + std::to_string(row);
+            auto t0 = std::chrono::steady_clock::now();
+            vxt::run({"xdotool", "key", "--delay", "0", "--repeat", std::to_string(keys), "--repeat-delay", "0", "Down"},
+                     {{"DISPLAY", d}});
+            vxt::type(d, "12");
+            vxt::key(d, "Return");
+            if (!p.wait_trace(marker, 120)) {
+                state.SkipWithError("the marker line did not come");
+                break;
+            }
+            auto t1 = std::chrono::steady_clock::now();
+            const double s = std::chrono::duration<double>(t1 - t0).count();
+            state.SetIterationTime(s);
+            total += s;
+        }
+        if (row > 1) state.counters["ms_per_key"] = total * 1000.0 / (row - 1);
+    }
+    p.signal(SIGTERM);
+    p.wait(30);
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str())) {}
+}
+BENCHMARK(BM_DownKeysUntilTraced)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

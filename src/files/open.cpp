@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls/controls.h"
+#include "engine/eval.h"
 #include "engine/extref.h"
 #include "files/files.h"
 #include "files/native.h"
@@ -111,7 +112,7 @@ u16 ssfilekind(const u8 *h, u32 n) {
     return FK_TEXT;
 }
 
-u16 ssopenfile(clstr name, u8 **) {
+u16 ssopenfile(clstr name, u8 **codepos) {
     if (psswin) cpysswin();
     s16 keeprow = rrr, keepcol = ccc;
     wsrec *before = www;
@@ -185,8 +186,12 @@ u16 ssopenfile(clstr name, u8 **) {
             break;
         }
         // A script file opened by the user runs: that is what opening it is for.
+        // Inside a running command the script's run follows the command:
+        // the evaluation goes on where the run leaves it.
         const u32 errs = errcount;
+        if (codepos) curequ = *codepos;
         scload(name, SCRIPTFILE_FLAGS, nullptr, nullptr, nullptr);
+        if (codepos) *codepos = const_cast<u8 *>(curequ);
         ok = errcount == errs;
         break;
     }

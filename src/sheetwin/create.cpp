@@ -92,7 +92,7 @@ void apupdatewindow(wind *win, coor tl, coor br) {
             SSetBrush(w->editfield.frame.fill, w->editfield.frame.fillback);
             if (w->editicons.top != -2) SDrawRect(&strip, 3, 0);
             if (!(w->view[12] & VF_NOEDITBAR)) {
-                sspaintediticon(w, 0, 7);
+                sspaintediticon(w, -1, 7);
                 if (x2 >= w->editrect.left && w->editrect.top != -2) edpaint(&w->editfield);
             }
             y1 = w->rows.first;

@@ -423,14 +423,42 @@ void sspromptmup(sswin *w, coor p) {
 
 // ---- Pointing and the cursor frame ---------------------------------------------------------
 
+namespace {
+
+// The pointed block, or null.
+mkblk *pointedblk(sswin *w) {
+    for (mkblk *m = &w->sel; m; m = m->next)
+        if (m->kind == MK_POINTED) return m;
+    return nullptr;
+}
+
+// The block the frame surrounds: the pointed block, else the current cell.
+blk frameblk(sswin *w) {
+    if (mkblk *pb = pointedblk(w)) return pb->b;
+    const s16 cr = w == psswin ? rrr : w->view[10], cc = w == psswin ? ccc : w->view[11];
+    return blk{cr, cr, cc, cc};
+}
+
+// The frame's pixels in the window's present layout.
+rctg framerect(sswin *w) {
+    const blk b = frameblk(w);
+    sswin *keep = curw;
+    curw = w;
+    lrctg lr{};
+    ssblk2lrctg(packrc(b.r1, b.r2), packrc(b.c1, b.c2), u32(1) | (u32(254) << 8) | (u32(1) << 16) | (u32(254) << 24), &lr);
+    curw = keep;
+    rctg r{};
+    lrctg2rctg(&lr, &r);
+    return r;
+}
+
+}  // namespace
+
 void sseditblk(u16 showframe, u16 endpointing) {
     sswin *w = curw;
     if (!w || !w->ws || !w->onscreen) return;
-    mkblk *pb = nullptr;
-    for (mkblk *m = &w->sel; m && !pb; m = m->next)
-        if (m->kind == MK_POINTED) pb = m;
-    const s16 cr = w == psswin ? rrr : w->view[10], cc = w == psswin ? ccc : w->view[11];
-    const blk b = pb ? pb->b : blk{cr, cr, cc, cc};
+    mkblk *pb = pointedblk(w);
+    const blk b = frameblk(w);
     if (pb) {
         toolzoom z(w);
         const std::string ref = blkref(w->ws, b, w->pointabs);
@@ -457,18 +485,15 @@ void sseditblk(u16 showframe, u16 endpointing) {
     } else if (endpointing) {
         w->pointing = w->lastpointed[0];
     }
-    sswin *keep = curw;
-    curw = w;
-    lrctg lr{};
-    ssblk2lrctg(packrc(b.r1, b.r2), packrc(b.c1, b.c2), u32(1) | (u32(254) << 8) | (u32(1) << 16) | (u32(254) << 24), &lr);
-    curw = keep;
-    rctg r{};
-    lrctg2rctg(&lr, &r);
+    const rctg r = framerect(w);
+    // A drawn frame that a layout moved is drawn again at its new place
+    // (the painting that follows hides it around the cells it paints).
+    const bool drawn = w->framecount != 0;
     if (memcmp(&r, &w->cursorframe, sizeof r) != 0) {
         sssetinvert(w, 0);
         w->cursorframe = r;
     }
-    if (showframe) sssetinvert(w, 1);
+    if (showframe || drawn) sssetinvert(w, 1);
 }
 
 void sssetinvert(sswin *w, u16 show) {

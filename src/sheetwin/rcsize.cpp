@@ -67,7 +67,10 @@ u16 setaxis(wsrec *ws, bool columns, s16 first, s16 last, s16 size) {
     if (first > last) return 0;
     u16 r = columns ? setrange(&ws->colsz, &ws->ncolsz, first, last, size, true)
                     : setrange(&ws->rowsz, &ws->nrowsz, first, last, size, false);
-    if (r) ssinvalidate(ws, 0, LASTRC, 0, LASTRC, 0x26D, 0x107);
+    if (r) {
+        ssinvalidate(ws, 0, LASTRC, 0, LASTRC, 0x26D, 0x107);
+        ssinvalheading(ws);  // the heading letters and numbers move with the sizes
+    }
     return r;
 }
 

@@ -2,7 +2,9 @@
 // cell is painted twice, and painted into every window of the sheet when
 // the queue is flushed; whole-window invalidations; the repaint command.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "charts/charts.h"
 #include "engine/cells.h"
@@ -106,15 +108,113 @@ u16 coallesce(pntblk *a, pntblk *b, pntblk *c) {
     return 1;
 }
 
-void addpntblk(wsrec *ws, const blk &b, u16 flags) {
+namespace {
+
+// The settled front of one sheet's queue: the nodes up to `last`, which all
+// end by row `maxr2`, no two of which can merge; every later node starts at
+// row maxr2 + 1 or further down. A change starting at row maxr2 + 2 or
+// further down can neither meet a front node nor sort before one, so the
+// walks over the queue start after `last` and leave the same queue as walks
+// from the head. Merging after such a change starts there too while no
+// later node starts next to the front. Blocks queued row after row so cost
+// only what the rows near them hold. `last` null: no front.
+struct queuefront {
+    wsrec *ws = nullptr;
+    pntblk *last = nullptr;
+    s32 maxr2 = 0;
+    std::vector<pntblk *> edge;  // the front's nodes that end at row maxr2
+} front;
+
+void dropfront(wsrec *ws) {
+    if (front.ws == ws) {
+        front.ws = nullptr;
+        front.last = nullptr;
+        front.edge.clear();
+    }
+}
+
+// Where the walks start now: a failed allocation drops the front.
+pntblk *frontlast(wsrec *ws) { return front.ws == ws ? front.last : nullptr; }
+
+// The node the walks start after for a change starting at row r1; null for
+// the head. A change that reaches the front drops it.
+pntblk *startafter(wsrec *ws, s32 r1) {
+    if (front.ws != ws || (front.last && r1 < front.maxr2 + 2)) {
+        dropfront(front.ws);
+        front.ws = ws;
+    }
+    return front.last;
+}
+
+// Two nodes that coallesce would merge.
+bool mergeable(const blk &a, const blk &b) {
+    return overlap(a, b) || (a.c1 == b.c1 && a.c2 == b.c2 && rows_touch(a, b)) ||
+           (a.r1 == b.r1 && a.r2 == b.r2 && cols_touch(a, b));
+}
+
+// Where merging starts: after the front while no later node could merge
+// with a front node; otherwise at the head, where a merge may change the
+// front, so it goes. Only a node starting right below the front can, and
+// only with a front node ending right above it.
+pntblk *settlefrom(wsrec *ws) {
+    pntblk *from = frontlast(ws);
+    if (!from) return nullptr;
+    for (pntblk *p = from->next; p; p = p->next) {
+        if (s32(p->b.r1) > front.maxr2 + 1) continue;
+        for (const pntblk *e : front.edge)
+            if (mergeable(e->b, p->b)) {
+                dropfront(ws);
+                return nullptr;
+            }
+    }
+    return from;
+}
+
+// Moves nodes into the front, a group at a time, while the group stays out
+// of reach of row `row`, ends above every later node, and none of its nodes
+// could merge with another or with the front. Larger groups are left out,
+// which only makes the walks longer.
+void advancefront(wsrec *ws, s32 row) {
+    if (front.ws != ws || empty(ws->pnthead)) return;
+    pntblk *first = front.last ? front.last->next : &ws->pnthead;
+    if (!first || s32(first->b.r2) + 2 > row) return;
+    static std::vector<pntblk *> rest;
+    static std::vector<s32> below;  // the lowest first row from each node on
+    rest.clear();
+    for (pntblk *p = first; p; p = p->next) rest.push_back(p);
+    below.assign(rest.size() + 1, INT32_MAX);
+    for (size_t i = rest.size(); i-- > 0;) below[i] = std::min<s32>(below[i + 1], rest[i]->b.r1);
+    s32 maxr2 = front.last ? front.maxr2 : INT32_MIN / 2;
+    const size_t maxgroup = 256;
+    for (size_t i = 0, group = 0; i < rest.size() && i - group < maxgroup; i++) {
+        const blk &n = rest[i]->b;
+        for (size_t k = group; k < i; k++)
+            if (mergeable(rest[k]->b, n)) return;
+        for (const pntblk *e : front.edge)
+            if (mergeable(e->b, n)) return;
+        maxr2 = std::max<s32>(maxr2, n.r2);
+        if (maxr2 + 2 > row) return;
+        if (maxr2 + 1 > below[i + 1]) continue;
+        if (!front.last || maxr2 > front.maxr2) front.edge.clear();
+        for (size_t k = group; k <= i; k++)
+            if (rest[k]->b.r2 == maxr2) front.edge.push_back(rest[k]);
+        front.last = rest[i];
+        front.maxr2 = maxr2;
+        group = i + 1;
+    }
+}
+
+// addpntblk with the walk starting after node `from` (null: the head).
+void addafter(wsrec *ws, pntblk *from, const blk &b, u16 flags) {
     if (!ws || !flags) return;
     pntblk *head = &ws->pnthead;
     if (empty(*head)) {
+        dropfront(ws);
         head->b = b;
         head->flags = flags;
         return;
     }
-    pntblk *prev = nullptr, *at = head;
+    pntblk *prev = from, *at = from ? from->next : head;
     while (at && !before(b, at->b)) {
         prev = at;
         at = at->next;
@@ -122,7 +222,10 @@ void addpntblk(wsrec *ws, const blk &b, u16 flags) {
     if (at == head) {
         // Before the inline node: its content moves into a new node.
         pntblk *n = newnode(head->b, head->flags);
-        if (!n) return widen(head, b, flags);
+        if (!n) {
+            dropfront(ws);
+            return widen(head, b, flags);
+        }
         n->next = head->next;
         head->next = n;
         head->b = b;
@@ -130,16 +233,27 @@ void addpntblk(wsrec *ws, const blk &b, u16 flags) {
         return;
     }
     pntblk *n = newnode(b, flags);
-    if (!n) return widen(at ? at : prev, b, flags);
+    if (!n) {
+        dropfront(ws);
+        return widen(at ? at : prev, b, flags);
+    }
     n->next = at;
     prev->next = n;
 }
 
+}  // namespace
+
+void addpntblk(wsrec *ws, const blk &b, u16 flags) {
+    dropfront(ws);
+    addafter(ws, nullptr, b, flags);
+}
+
 namespace {
 
-// Removes node y (not the inline head) from the list.
-void unlink(wsrec *ws, pntblk *y) {
-    for (pntblk *p = &ws->pnthead; p; p = p->next)
+// Removes node y (not the inline head) from the list; its predecessor is
+// found from node `from` on (null: the head).
+void unlink(wsrec *ws, pntblk *from, pntblk *y) {
+    for (pntblk *p = from ? from : &ws->pnthead; p; p = p->next)
         if (p->next == y) {
             p->next = y->next;
             vxfree(y);
@@ -147,16 +261,17 @@ void unlink(wsrec *ws, pntblk *y) {
         }
 }
 
-// One merge of two nodes of the queue; false when none can merge.
-bool merge_once(wsrec *ws) {
-    for (pntblk *x = &ws->pnthead; x; x = x->next) {
+// One merge of two nodes of the queue after node `from`; false when none
+// can merge.
+bool merge_once(wsrec *ws, pntblk *from) {
+    for (pntblk *x = from ? from->next : &ws->pnthead; x; x = x->next) {
         if (empty(*x)) continue;
         for (pntblk *y = x->next; y; y = y->next) {
             if (empty(*y) || s32(y->b.r1) - 1 > x->b.r2) continue;
             pntblk c{};
             if (!coallesce(x, y, &c)) continue;
-            if (empty(*y)) unlink(ws, y);
-            if (c.flags) addpntblk(ws, c.b, c.flags);
+            if (empty(*y)) unlink(ws, from, y);
+            if (c.flags) addafter(ws, from, c.b, c.flags);
             return true;
         }
     }
@@ -165,7 +280,7 @@ bool merge_once(wsrec *ws) {
 
 // Merges the queue until no two nodes can merge.
 void settle(wsrec *ws) {
-    for (int guard = 0; guard < 100000 && merge_once(ws); guard++) {
+    for (int guard = 0; guard < 100000 && merge_once(ws, settlefrom(ws)); guard++) {
     }
 }
 
@@ -198,13 +313,15 @@ void ssinvalidate(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2, u16 sheetflags, u16
     if (!blockflags) return;
     pntblk nb{b, blockflags, nullptr};
     if (empty(ws->pnthead)) {
+        dropfront(ws);
         ws->pnthead.b = b;
         ws->pnthead.flags = blockflags;
         return;
     }
     bool merged = false;
     pntblk third{};
-    for (pntblk *x = &ws->pnthead; x; x = x->next) {
+    pntblk *from = startafter(ws, b.r1);
+    for (pntblk *x = from ? from->next : &ws->pnthead; x; x = x->next) {
         if (empty(*x) || s32(x->b.r2) + 1 < nb.b.r1) continue;
         if (nb.b.r2 < x->b.r1) break;
         // Already queued with these flags: nothing changes.
@@ -216,9 +333,10 @@ void ssinvalidate(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2, u16 sheetflags, u16
             break;
         }
     }
-    if (nb.flags) addpntblk(ws, nb.b, nb.flags);
-    if (third.flags) addpntblk(ws, third.b, third.flags);
+    if (nb.flags) addafter(ws, from, nb.b, nb.flags);
+    if (third.flags) addafter(ws, frontlast(ws), third.b, third.flags);
     if (merged) settle(ws);
+    advancefront(ws, b.r1);
 }
 
 void ssinvalheading(wsrec *ws) {
@@ -228,6 +346,7 @@ void ssinvalheading(wsrec *ws) {
 
 void free_pntflags(wsrec *ws) {
     if (!ws) return;
+    dropfront(ws);
     for (pntblk *p = ws->pnthead.next; p;) {
         pntblk *n = p->next;
         vxfree(p);

@@ -181,6 +181,30 @@ u16 find(sswin *w) {
     return 1;
 }
 
+// Adds cell blocks to the selection as cursor moves that add a block
+// (MC_MORE) would, with the repaint queued for each but one flush for all:
+// the cursor stays, the last block becomes the current one.
+void addblocks(sswin *w, const blk *blocks, size_t n) {
+    if (!n) return;
+    mkblk *tail = &w->sel;
+    while (tail->next) tail = tail->next;
+    for (size_t i = 0; i < n; i++) {
+        const blk &b = blocks[i];
+        mkblk node{};
+        mk_set_cells(&node, MK_CELLS, b);
+        if (!ssaddmkblk(tail, &node)) break;
+        if (tail->next) tail = tail->next;
+        mywsinvalid(w->ws, b.r1, b.r2, b.c1, b.c2);
+        myrrr = b.r1;
+        myccc = b.c1;
+    }
+    mkblk_work = *tail;
+    mkblk_work.next = nullptr;
+    w->cursel = tail;
+    ssmoveflush(w);
+    sseditblk(1, 0);
+}
+
 }  // namespace
 
 u16 set_slct() {
@@ -234,18 +258,16 @@ void set_mkblks(blk *b) {
     }
     if (b != &all) return;
     // The queue's merged blocks become the selection.
-    pntblk head = ws->pnthead;
-    ws->pnthead = pntblk{};
-    bool first = true;
-    for (pntblk *p = &head; p; p = p->next) {
-        if (!p->flags || !w) continue;
-        ssmovecursor(w, first ? MC_BLOCK : MC_MORE, p->b.r1, p->b.c1, p->b.r2, p->b.c2);
-        first = false;
-    }
-    for (pntblk *p = head.next; p;) {
-        pntblk *n = p->next;
-        vxfree(p);
-        p = n;
+    std::vector<blk> merged;
+    for (pntblk *p = &ws->pnthead; p; p = p->next)
+        if (p->flags) merged.push_back(p->b);
+    const u16 sheetflags = ws->pntflags;
+    free_pntflags(ws);
+    ws->pntflags = sheetflags;
+    if (!merged.empty()) {
+        const blk &f = merged[0];
+        ssmovecursor(w, MC_BLOCK, f.r1, f.c1, f.r2, f.c2);
+        addblocks(w, merged.data() + 1, merged.size() - 1);
     }
     painton = keeppaint;
 }

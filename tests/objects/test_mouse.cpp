@@ -2,6 +2,7 @@
 // the gestures build, knob hits and drags, polygon points, and the
 // tracking state machine.
 #include "cmd_util.h"
+#include "controls/edit.h"
 #include "objects/objpriv.h"
 
 namespace {
@@ -466,4 +467,77 @@ TEST_F(Mouse, GesturesAtTheSheetsFarEdgesStayInRange) {
     drag(in, {mkcoor(32767, 32767)}, mkcoor(32767, 32767), KEEP);
     EXPECT_LE(ws->objs->anchor.r2, LASTRC);
     EXPECT_LE(ws->objs->anchor.c2, LASTRC);
+}
+
+// The control and field tools place a push button and a text field at the
+// box through the control command; with the browse tool presses, moves and
+// cursors go to the control, and movement keys to the active field, which
+// is brought into view first.
+TEST_F(Mouse, ControlToolsAndBrowsingControls) {
+    controls_reset();
+    struct {
+        s16 tool;
+        u16 ctkind;
+    } tools[] = {{2, CT_BUTTON}, {3, CT_FIELD}};
+    s16 row = 1;
+    for (auto &t : tools) {
+        w->tool = t.tool;
+        drag(at(1, row), {at(2, s16(row + 1))}, at(3, s16(row + 2)), KEEP);
+        chart *o = ws->objs;
+        ASSERT_NE(o, nullptr) << cerror;
+        ASSERT_EQ(o->chkind, CHK_CONTROL) << t.tool;
+        ASSERT_NE(o->k.control, nullptr);
+        EXPECT_EQ(o->k.control->ctkind, t.ctkind);
+        rctg r = pixels(o);
+        EXPECT_EQ(r.left, cx(1));
+        EXPECT_EQ(r.top, ry(row));
+        EXPECT_EQ(r.right, cx(3));
+        EXPECT_EQ(r.bottom, ry(s16(row + 2)));
+        EXPECT_EQ(w->tool, 0);
+        row = s16(row + 4);
+    }
+    chart *field = ws->objs, *button = field->next;
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(button->name + 1), button->name[0]), "Button");
+    EXPECT_EQ(w->ctx.active, field->k.control);  // a new field takes the keys
+    ASSERT_EQ(edinsert(field->k.control, reinterpret_cast<const u8 *>("abc"), 3, 1, nullptr), 1);
+    edselect(field->k.control, 0, 0, nullptr);
+
+    // Cursors come from the control under the pointer.
+    grlayout();
+    grlinkmkblks();
+    psswin = w;
+    w->tool = 0;
+    gst.MoveAct = 0;
+    auto middle = [&](chart *o) {
+        rctg r = pixels(o);
+        return mkcoor(s16((r.left + r.right) / 2), s16((r.top + r.bottom) / 2));
+    };
+    ASSERT_EQ(chmmove(w, middle(field), 0), 1);
+    EXPECT_EQ(curcursor, 6);  // the field's text beam
+    ASSERT_EQ(chmmove(w, middle(button), 0), 1);
+    rctg place[2] = {chctrlrect[0], chctrlrect[1]};
+    EXPECT_EQ(curcursor, CTCursor(button->k.control, middle(button), place));
+    EXPECT_NE(curcursor, 2u);  // not the object cursor
+    // A press on the button: the control tracks it to the release.
+    ASSERT_EQ(chmdown(w, middle(button), BUTTON), 1);
+    EXPECT_EQ(gst.MoveAct, 9);
+    EXPECT_EQ(w->ctx.tracked, button->k.control);
+    EXPECT_EQ(chmmove(w, middle(button), BUTTON), 1);
+    EXPECT_EQ(gst.MoveAct, 9);
+    EXPECT_EQ(chmup(w, middle(button), 0), 1);
+    EXPECT_EQ(gst.MoveAct, 0);
+
+    // Movement keys reach the active field, scrolled into view first.
+    w->view[8] = w->rows.firstscrolled = 200;
+    sslayout(w, 0x3D | 0x40);
+    grlayout();
+    EXPECT_EQ(grfindctrl(field->k.control), nullptr);  // not shown
+    EXPECT_EQ(chmovekey(w, 4, 0), 1);                  // right
+    EXPECT_LE(w->rows.firstscrolled, field->anchor.r1);
+    EXPECT_NE(grfindctrl(field->k.control), nullptr);
+    EXPECT_EQ(field->k.control->k.field.selstart, 1);
+    // Without an active control the keys go to the window.
+    ctactivate(&w->ctx, w->ctx.active, 0);
+    EXPECT_EQ(chmovekey(w, 4, 0), 0);
+    controls_reset();
 }

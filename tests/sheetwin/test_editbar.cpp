@@ -375,7 +375,12 @@ TEST_F(WinEdit, DragExtendsAndScrolls) {
 
 TEST_F(WinEdit, SizeDrags) {
     // A column boundary: the width command for the column, in twips, and
-    // the column takes it.
+    // the column takes it. The cursor frame of C1 moves with its cell and
+    // stays drawn.
+    click(cell(0, 2));
+    lines();
+    ASSERT_EQ(w->framecount, 1);
+    const rctg before = w->cursorframe;
     const s16 y = coor_v(cell(-1, 0));
     const s16 bx = col(1).last, px = fetch_colsize(w, 1);
     apmdown(&w->w, mkcoor(bx, y), 0);
@@ -386,6 +391,9 @@ TEST_F(WinEdit, SizeDrags) {
     EXPECT_EQ(lines(), "width range B1, " + std::to_string(tw) + "|");
     EXPECT_EQ(ssrctwips(ws->colsz, 1), tw);
     EXPECT_TRUE(ws->modified);
+    EXPECT_EQ(w->framecount, 1);
+    EXPECT_EQ(w->cursorframe.left, before.left + 20);
+    EXPECT_EQ(w->cursorframe.right, before.right + 20);
     // Below zero: 0, the column is hidden.
     const s16 bx2 = col(1).last;
     apmdown(&w->w, mkcoor(bx2, y), 0);

@@ -26,6 +26,7 @@
 #include "script/compline.h"
 #include "shell/page.h"
 #include "shell/startup.h"
+#include "sheetwin/print_util.h"
 #include "sheetwin/sheetwin.h"
 #include "support/window_util.h"
 
@@ -93,24 +94,11 @@ protected:
         return out;
     }
     // The words of every printed page, page by page.
-    std::vector<std::string> pages() const {
-        std::vector<std::string> out;
-        for (const std::string &f : files()) {
-            std::string ps = pst::slurp(f);
-            int n = 0;
-            for (size_t p = 0; (p = ps.find("%%Page:", p)) != std::string::npos; p++) n++;
-            for (int i = 1; i <= n; i++) {
-                std::string t = sh("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -dFirstPage=" +
-                                   std::to_string(i) + " -dLastPage=" + std::to_string(i) + " -sOutputFile=- '" +
-                                   f + "' 2>/dev/null");
-                std::string words;
-                std::regex word("[A-Za-z][A-Za-z0-9]*");
-                for (auto it = std::sregex_iterator(t.begin(), t.end(), word); it != std::sregex_iterator(); ++it)
-                    words += (words.empty() ? "" : " ") + it->str();
-                out.push_back(words);
-            }
-        }
-        return out;
+    std::vector<std::string> pages() const { return prt::words(files()); }
+    // The texts of the first printed page, top down.
+    std::vector<prt::span> spans() const {
+        std::vector<std::string> f = files();
+        return f.empty() ? std::vector<prt::span>{} : prt::spans(f[0]);
     }
     static bool has(const std::string &words, const std::string &w) {
         return (" " + words + " ").find(" " + w + " ") != std::string::npos;
@@ -244,6 +232,52 @@ TEST_F(WinPrint, SettingsOfThePrintCommand) {
     EXPECT_EQ(ssprint(cmdbuf + 1), 0);  // the table cannot grow
     vxfailalloc(-1);
     EXPECT_EQ(ws->nbrks, 0);
+}
+
+// Headers and footers come from their source cells and print inside the
+// margins (Letter, 54-point sides, 72-point top and bottom): left, right
+// or centred as set, hidden not at all, above and below the cells.
+TEST_F(WinPrint, HeadersAndFootersOnThePage) {
+    plain(ws, w);
+    text(0, 0, "Body");
+    text(5, 3, "Top");
+    text(6, 3, "Bottom");
+    mk_set_cells(&w->sel, MK_CELLS, blk{5, 5, 3, 3});
+    ASSERT_EQ(run("print headercells"), 1);
+    mk_set_cells(&w->sel, MK_CELLS, blk{6, 6, 3, 3});
+    ASSERT_EQ(run("print footercells"), 1);
+    mk_set_cells(&w->sel, MK_CELLS, blk{0, 0, 0, 0});
+    ASSERT_EQ(run("print area"), 1);  // A1 alone: the source cells do not print as cells
+    ASSERT_EQ(run("print footer 4"), 1);
+    struct {
+        const char *line;
+        int where;  // the header's left edge, right edge or middle; -1 hidden
+    } cases[] = {{"print header 0", 54}, {"print header 1", 558}, {"print header 4", 306}, {"print header 5", -1}};
+    for (auto &k : cases) {
+        SCOPED_TRACE(k.line);
+        sh("rm -f '" + dir + "'/aside/*");
+        ASSERT_EQ(run(k.line), 1);
+        ASSERT_EQ(run("print now"), 1);
+        std::vector<prt::span> sp = spans();
+        std::string order;
+        for (const prt::span &x : sp) order += (order.empty() ? "" : " ") + x.text;
+        EXPECT_EQ(order, k.where < 0 ? "Body Bottom" : "Top Body Bottom");
+        if (sp.size() < 2) continue;
+        const prt::span &foot = sp.back(), &body = sp[sp.size() - 2];
+        EXPECT_NEAR((foot.left + foot.right) / 2, 306, 4) << "the footer is centred";
+        EXPECT_GT(foot.top, 792 - 72 - 30);
+        EXPECT_LT(foot.top, 792 - 72);
+        EXPECT_LT(body.top, foot.top);
+        if (k.where < 0) continue;
+        // The text block keeps its text a few points inside its edges.
+        const prt::span &head = sp[0];
+        if (k.where == 54) EXPECT_NEAR(head.left, 54 + 5, 5);
+        if (k.where == 558) EXPECT_NEAR(head.right, 558 - 5, 5);
+        if (k.where == 306) EXPECT_NEAR((head.left + head.right) / 2, 306, 4);
+        EXPECT_GT(head.top, 72);
+        EXPECT_LT(head.top, 72 + 30);
+        EXPECT_LT(head.top, body.top);
+    }
 }
 
 TEST_F(WinPrint, MeasuringPassFollowsThePrinterResolution) {

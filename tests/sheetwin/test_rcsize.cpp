@@ -109,7 +109,8 @@ TEST_F(SizeCommand, SelectionBlocksAnotherSheetAndTheQueue) {
     EXPECT_EQ(cols(), (runs{{-1, 780}, {0, 1480}, {1, 2000}, {2, 1480}, {4, 2000}, {32767, 1480}}));
     EXPECT_EQ(ws->modified, 1);
     EXPECT_EQ(ws->changes, u16(changes + 1));
-    EXPECT_EQ(queued(ws), (std::vector<std::vector<int>>{{0, LASTRC, 0, LASTRC, 0x107}}));
+    // The whole sheet with its headings (their letters and numbers move).
+    EXPECT_EQ(queued(ws), (std::vector<std::vector<int>>{{-1, LASTRC, -1, LASTRC, 0x107}}));
     EXPECT_EQ(run("height 400"), 1);
     EXPECT_EQ(rows(), (runs{{-1, 300}, {3, 400}, {4, 300}, {6, 400}, {32767, 300}}));
 

@@ -58,6 +58,84 @@ TEST_F(Repaint, MergeCases) {
     free_pntflags(ws);
 }
 
+// Large batches queued alone walk the queue from its settled front; queued
+// alternately on two sheets, every change walks the queue from its head, as
+// the queue did before it kept a front. Both must leave the same nodes.
+TEST_F(Repaint, LargeBatchesLeaveTheQueueOfWalksFromTheHead) {
+    using batch = std::vector<node>;
+    auto every7th = [] {
+        batch b;
+        for (int r = 0; r < 60; r++)
+            for (int c = 0; c < 100; c++)
+                if ((r * 100 + c) % 7 == 0) b.push_back({r, r, c, c, 0x106});
+        return b;
+    };
+    auto columns = [] {  // runs in every third column merge down into columns
+        batch b;
+        for (int r = 0; r < 300; r++)
+            for (int c = 0; c < 30; c += 3) b.push_back({r, r, c, c + 1, 0x106});
+        return b;
+    };
+    auto cellbycell = [] {  // each cell merges with the one before it
+        batch b;
+        for (int r = 0; r < 120; r++)
+            for (int c = 0; c < 12; c++) b.push_back({r, r, (r % 5) * 2 + c, (r % 5) * 2 + c, 1 << (c % 3)});
+        return b;
+    };
+    auto random = [](bool sorted) {  // sizes, overlaps and flags of every kind
+        batch b;
+        unsigned x = 12345;
+        auto next = [&](unsigned m) {
+            x = x * 1103515245u + 12345u;
+            return int((x >> 16) % m);
+        };
+        for (int i = 0; i < 800; i++) {
+            const int r = sorted ? i / 6 : next(130), c = next(60);
+            const int h = next(8) == 0 ? next(6) : 0, w = next(4) == 0 ? next(10) : 0;
+            b.push_back({r, r + h, c, c + w, 1 << next(4)});
+        }
+        return b;
+    };
+    auto rowsandcells = [] {  // whole rows and headings among single cells
+        batch b;
+        for (int r = 0; r < 250; r++) {
+            if (r % 5 == 0) b.push_back({r, r, 0, LASTRC, 0x120});
+            if (r % 9 == 0) b.push_back({r, r, -1, -1, 0x104});
+            b.push_back({r, r, r % 17, r % 17, 1});
+            b.push_back({r, r + 1, 20 + r % 3, 22, 2});
+        }
+        return b;
+    };
+    struct {
+        const char *what;
+        batch in;
+    } cases[] = {
+        {"every seventh cell: no merges", every7th()},
+        {"column runs", columns()},
+        {"cell by cell along rows", cellbycell()},
+        {"random blocks in row order", random(true)},
+        {"random blocks in any order", random(false)},
+        {"rows, headings and cells", rowsandcells()},
+    };
+    wsrec *other = sheet("Other"), *alone = sheet("Alone");
+    auto add = [](wsrec *w, const node &n) {
+        ssinvalidate(w, s16(n[0]), s16(n[1]), s16(n[2]), s16(n[3]), 0, u16(n[4]));
+    };
+    for (auto &k : cases) {
+        SCOPED_TRACE(k.what);
+        for (const node &n : k.in) {
+            add(ws, n);
+            add(other, n);
+        }
+        for (const node &n : k.in) add(alone, n);
+        const auto want = queued(ws);
+        EXPECT_EQ(queued(other), want);
+        EXPECT_EQ(queued(alone), want);
+        EXPECT_GE(want.size(), 10u);
+        for (wsrec *w : {ws, other, alone}) free_pntflags(w);
+    }
+}
+
 TEST_F(Repaint, SpillsHeadersAndPaintingOff) {
     // A spilling change repaints its whole row and its vertical lines.
     q(5, 5, 3, 3, 0x110);

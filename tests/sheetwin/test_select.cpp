@@ -3,6 +3,7 @@
 // back.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@
 #include "script/command.h"
 #include "script/compline.h"
 #include "script/decode.h"
+#include "script/menu.h"
+#include "script/scwin.h"
 #include "shell/wind.h"
+#include "sheetwin/screen_fixture.h"
 #include "sheetwin/sheetwin.h"
 #include "support/window_util.h"
 
@@ -212,6 +216,131 @@ TEST_F(SelectCommand, AuditAndCutBytes) {
         bytes.push_back(0);
         cmdbound b(bytes.data() + c.size());
         EXPECT_EQ(ssslct(bytes.data(), 0), 0) << c.size();
+    }
+}
+
+// ---- On the screen, under the window manager ------------------------------------
+
+class MwmSelect : public ScreenSheetTest {
+protected:
+    // The command lines traced since the text's size was `from`.
+    static std::string commands(size_t from) {
+        std::string t = tk::trace_text().substr(from), out;
+        for (size_t at = 0; (at = t.find("command\t", at)) != std::string::npos;) {
+            const size_t end = t.find('\n', at);
+            out += t.substr(at + 8, end - at - 8) + "|";
+            at = end;
+        }
+        return out;
+    }
+    static std::string fieldtext(ctrl *f) {
+        const edrec &e = f->k.field;
+        return std::string(reinterpret_cast<const char *>(e.text), size_t(e.length));
+    }
+};
+
+// A window by its title, in any case; the window-list item of a sheet
+// named a"b runs the one window command, which brings that window forward.
+TEST_F(MwmSelect, AWindowByItsTitle) {
+    wsrec *other = sheet("a\"b");
+    sswin *second = open(other);
+    ASSERT_EQ(psswin, second);
+    ASSERT_EQ(title(&w->w), "Sheet1");
+    ASSERT_EQ(title(&second->w), "a\"b");
+    EXPECT_TRUE(sscommand("window \"sHEET1\""));
+    tk::run_for(200);
+    EXPECT_EQ(pwin, &w->w);
+    EXPECT_EQ(psswin, w);
+    EXPECT_TRUE(sscommand("window \"no such window\""));
+    EXPECT_EQ(psswin, w);
+
+    const size_t from = tk::trace_text().size();
+    mnitem item{};
+    item.text = second->w.title;
+    item.number = MN_WINITEM;
+    mnlist list{};
+    reset_errors();
+    apmenuchoice(&w->w, &list, &item);
+    tk::run_for(200);
+    EXPECT_EQ(psswin, second);
+    EXPECT_EQ(commands(from), "window \"a\"\"b\"|");
+    EXPECT_EQ(errcount, 0u);
+}
+
+// Select all takes the text of the field that has the keyboard, not the
+// cells: the edit bar's line once a click put the caret there, and a
+// script window's text.
+TEST_F(MwmSelect, SelectAllInAFieldOrAScriptWindow) {
+    const int x = (w->editrect.left + w->editrect.right) / 2, y = (w->editrect.top + w->editrect.bottom) / 2;
+    ASSERT_TRUE(vxt::click(d, w->w.port.drawable, x, y));
+    tk::run_for(300);
+    ASSERT_TRUE(vxt::type(d, "hello"));
+    tk::run_for(300);
+    ASSERT_EQ(w->ctx.activefield, &w->editfield);
+    ASSERT_EQ(fieldtext(&w->editfield), "hello");
+    const blk cells = w->sel.b;
+    EXPECT_TRUE(sscommand("select all"));
+    EXPECT_EQ(w->editfield.k.field.selstart, 0);
+    EXPECT_EQ(w->editfield.k.field.selend, 5);
+    EXPECT_EQ(w->sel.b.r2, cells.r2) << "the cells' selection stays";
+    EXPECT_EQ(w->sel.next, nullptr);
+    vxt::key(d, "Escape");
+    tk::run_for(200);
+
+    uchar name[LSTR_BUF];
+    c2pcopy("Notes", name);
+    ASSERT_EQ(scopen(name, "beep\rrecalc\r", nullptr, nullptr, 0x100A), 1);
+    tk::run_for(200);
+    ASSERT_NE(pscwin, nullptr);
+    ASSERT_EQ(pwin, &pscwin->w);
+    ctrl *f = scwinfield(pscwin);
+    ASSERT_NE(f, nullptr);
+    const s32 length = f->k.field.length;
+    ASSERT_GT(length, 10);
+    EXPECT_EQ(f->k.field.selend - f->k.field.selstart, 0);
+    EXPECT_TRUE(sscommand("select all"));
+    EXPECT_EQ(f->k.field.selstart, 0);
+    EXPECT_EQ(f->k.field.selend, length);
+    scclose(&pscwin->w);
+    tk::run_for(100);
+}
+
+// An object by its number and by its name (in any case): the object alone
+// is selected and its anchor's first cell leads the pane.
+TEST_F(MwmSelect, AnObjectByNumberOrName) {
+    ASSERT_TRUE(sscommand("object add oval B2..C4"));
+    ASSERT_TRUE(sscommand("object id 5"));
+    ASSERT_TRUE(sscommand("object label \"Box\""));
+    ASSERT_TRUE(sscommand("object add rectangle E6..F8"));
+    chart *rect = ws->objs, *oval = rect->next;
+    ASSERT_NE(oval, nullptr);
+    ASSERT_EQ(oval->id, 5u);
+    auto selected = [&] {
+        std::vector<chart *> v;
+        for (mkblk *m = &w->sel; m; m = m->next)
+            if (m->kind == MK_OBJECT) v.push_back(m->g.obj);
+        return v;
+    };
+    const struct {
+        const char *line;
+        chart *want;
+    } cases[] = {
+        {"select object 5", oval}, {"select object \"bOX\"", oval}, {"select object 5.7", oval},
+        {"select object 1e300", nullptr}, {"select object \"nothing\"", nullptr},
+    };
+    for (auto &k : cases) {
+        SCOPED_TRACE(k.line);
+        ASSERT_TRUE(sscommand("select cell A10"));
+        EXPECT_TRUE(selected().empty());
+        sscommand(k.line);
+        if (!k.want) {
+            EXPECT_TRUE(selected().empty());
+            EXPECT_EQ(w->rows.firstscrolled, 9);
+            continue;
+        }
+        EXPECT_EQ(selected(), std::vector<chart *>{k.want});
+        EXPECT_EQ(w->rows.firstscrolled, k.want->anchor.r1);
+        EXPECT_EQ(w->cols.firstscrolled, k.want->anchor.c1);
     }
 }
 

@@ -116,6 +116,11 @@ TEST_F(ViewCommand, FreezingTitlesAtTheSelection) {
         EXPECT_EQ(run("window freeze"), 1) << k.what;
         std::vector<int> got(a->view + 4, a->view + 10);
         EXPECT_EQ(got, k.words) << k.what;
+        // The cursor (alone selected) is the first scrolled cell.
+        EXPECT_EQ(rrr, k.words[4]) << k.what;
+        EXPECT_EQ(ccc, k.words[5]) << k.what;
+        EXPECT_EQ(selection(a), (std::vector<std::vector<int>>{{1, k.words[4], k.words[4], k.words[5], k.words[5]}}))
+            << k.what;
         EXPECT_EQ(u16(a->view[12]) & (VF_NOTITLEROWS | VF_NOTITLECOLS), k.flags) << k.what;
     }
     // Hidden, the former titles scroll into view; shown, they come back.
