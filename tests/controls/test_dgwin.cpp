@@ -45,17 +45,22 @@ TEST(WinDialogLibrary, FindKeyAsksThenMovesTheCursor) {
         for (int i = 0; i < 4; i++) vxt::key(d, "Up");
     };
 
-    // Find, "apple": the cursor goes to A3, where the next entry lands.
-    ASSERT_TRUE(vxt::key(d, "Find"));
-    unsigned long dlg = vxt::wait_window(d, "Find", 20);
-    ASSERT_NE(dlg, 0u) << p.stderr_text() << trace();
-    ASSERT_TRUE(vxt::move(d, dlg, 100, 20));
-    vxt::pause_ms(300);
-    ASSERT_TRUE(vxt::type(d, "apple"));
-    ASSERT_TRUE(vxt::key(d, "Return"));
-    vxt::pause_ms(300);
-    ASSERT_TRUE(vxt::move(d, w, 300, 300));
-    vxt::pause_ms(200);
+    // The Find key's dialog, "apple" typed, ended by the key; the pointer
+    // back over the sheet.
+    auto find = [&](const char *end) {
+        if (!vxt::key(d, "Find")) return false;
+        unsigned long dlg = vxt::wait_window(d, "Find", 20);
+        if (!dlg || !vxt::move(d, dlg, 100, 20)) return false;
+        vxt::pause_ms(300);
+        bool ok = vxt::type(d, "apple") && vxt::key(d, end);
+        vxt::pause_ms(300);
+        ok = vxt::move(d, w, 300, 300) && ok;
+        vxt::pause_ms(200);
+        return ok;
+    };
+
+    // Found: the cursor goes to A3, where the next entry lands.
+    ASSERT_TRUE(find("Return")) << p.stderr_text() << trace();
     EXPECT_TRUE(enter("x", "A3")) << trace();
     top();
     vxt::key(d, "Down");
@@ -64,16 +69,7 @@ TEST(WinDialogLibrary, FindKeyAsksThenMovesTheCursor) {
     top();
 
     // Cancelled: the cursor stays at A1.
-    ASSERT_TRUE(vxt::key(d, "Find"));
-    dlg = vxt::wait_window(d, "Find", 20);
-    ASSERT_NE(dlg, 0u) << trace();
-    ASSERT_TRUE(vxt::move(d, dlg, 100, 20));
-    vxt::pause_ms(300);
-    ASSERT_TRUE(vxt::type(d, "apple"));
-    ASSERT_TRUE(vxt::key(d, "Escape"));
-    vxt::pause_ms(300);
-    ASSERT_TRUE(vxt::move(d, w, 300, 300));
-    vxt::pause_ms(200);
+    ASSERT_TRUE(find("Escape")) << trace();
     EXPECT_TRUE(enter("y", "A1")) << trace();
 
     // Quit without the save question (the edit bar's text as a command).
