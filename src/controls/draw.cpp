@@ -117,8 +117,8 @@ void window2d(u8 code, u8 **cur) {
     dims = 0;
     sqar = code == 1;
     if (code == 2) {
-        sclx = WORLD / dx;
-        scly = WORLD / dy;
+        sclx = double(WORLD) / dx;
+        scly = double(WORLD) / dy;
         DSetWorld(rctg{0, 0, WORLD, WORLD}, 0);
         return;
     }
@@ -156,7 +156,7 @@ void box3d(u8 code, u8 **cur) {
     double m = std::max({std::fabs(r[0]), std::fabs(r[1]), std::fabs(r[2])});
     if (!std::isfinite(m) || m == 0) return;
     s32 w = s32(view.right) - view.left, h = s32(view.bottom) - view.top;
-    double s = (double(std::min(w, h)) * WORLD) / (double(std::max(w, h)) * m);
+    double s = (double(std::min(w, h)) * double(WORLD)) / (double(std::max(w, h)) * m);
     minx = a[0];
     miny = a[1];
     minz = a[2];

@@ -134,7 +134,7 @@ void sel(valrec *e, u16 sub) {
             const chart *o = m->g.obj;
             bool field = (o->chkind == CHK_CONTROL || o->chkind == CHK_FIELD) && o->k.control &&
                          o->k.control->ctkind == CT_FIELD;
-            return pushdouble(e, field ? CHK_FIELD : o->chkind);
+            return pushdouble(e, field ? u16(CHK_FIELD) : o->chkind);
         }
         return puterr(e, EV_DOMAIN);
     case 27:

@@ -33,7 +33,7 @@ static void ssclearcell(wsrec *ws, s16 r, s16 c) {
 
 bool ssputtext(wsrec *ws, s16 r, s16 c, const std::string &t, const cellrec &proto) {
     uchar buf[LSTR_BUF + 1];
-    buf[0] = uchar(t.size() > LSTR_MAX ? LSTR_MAX : t.size());
+    buf[0] = uchar(t.size() > LSTR_MAX ? size_t(LSTR_MAX) : t.size());
     memcpy(buf + 1, t.data(), buf[0]);
     ssclearcell(ws, r, c);
     return enter_item(ws, r, c, buf, &proto, EK_TEXT, 0) != 0;
@@ -128,7 +128,7 @@ std::string filetext(const u8 *p, u32 n) {
 }
 
 void lstrof(const std::string &s, uchar *out) {
-    size_t n = s.size() > LSTR_MAX ? LSTR_MAX : s.size();
+    size_t n = s.size() > LSTR_MAX ? size_t(LSTR_MAX) : s.size();
     out[0] = uchar(n);
     memcpy(out + 1, s.data(), n);
     out[n + 1] = 0;

@@ -342,7 +342,7 @@ std::string external(const u8 *p, size_t n) {
 bool goodname(const std::string &n) {
     if (n.empty() || !(c_info[uchar(n[0])] & CC_LETTER)) return false;
     uchar nm[LSTR_BUF + 1];
-    nm[0] = uchar(n.size() > LSTR_MAX ? LSTR_MAX : n.size());
+    nm[0] = uchar(n.size() > LSTR_MAX ? size_t(LSTR_MAX) : n.size());
     memcpy(nm + 1, n.data(), nm[0]);
     if (!ssvalidname(nm)) return false;
     for (u16 t = 0; t < thecmd.ntoks; t++) {
@@ -383,7 +383,7 @@ bool addname() {
         name.assign(reinterpret_cast<const char *>(t + 1), t[0]);
     }
     uchar nm[LSTR_BUF + 1], ref[BLKNAME_BUF + 8];
-    nm[0] = uchar(name.size() > LSTR_MAX ? LSTR_MAX : name.size());
+    nm[0] = uchar(name.size() > LSTR_MAX ? size_t(LSTR_MAX) : name.size());
     memcpy(nm + 1, name.data(), nm[0]);
     ssmakeblk(ref, s16(r1 < r2 ? r1 : r2), u16(r1 < r2 ? r2 : r1), s16(c1 < c2 ? c1 : c2), s16(c1 < c2 ? c2 : c1),
               0x0F, RS_A1);

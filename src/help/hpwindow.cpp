@@ -25,9 +25,6 @@ enum : u16 { EV_CHOSEN = 4, MOD_BUTTON = 0x40 };
 
 void (*const callbacks[HPBAR_N])(ctresp *) = {hppopmenu, hpnext, hpprev, hptopics, hpindex};
 
-s16 extent(const rctg &r) { return s16(r.right - r.left + 1); }
-s16 height(const rctg &r) { return s16(r.bottom - r.top + 1); }
-
 bool inside(const rctg &r, coor p) {
     s16 h = coor_h(p), v = coor_v(p);
     return v >= r.top && v <= r.bottom && h >= r.left && h <= r.right;

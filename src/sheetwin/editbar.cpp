@@ -65,14 +65,14 @@ std::string fieldtext(sswin *w) {
 
 std::string cellref(wsrec *ws, s16 r, s16 c, u16 absbits = 0) {
     uchar ref[LSTR_BUF + 1];
-    ssmakecell(ref, r, c, s16(absbits), s16(ws ? ws->refstyle : RS_A1));
+    ssmakecell(ref, r, c, s16(absbits), s16(ws ? ws->refstyle : u16(RS_A1)));
     return std::string(reinterpret_cast<const char *>(ref + 1), ref[0]);
 }
 
 std::string blkref(wsrec *ws, const blk &b, u16 absbits) {
     if (b.r1 == b.r2 && b.c1 == b.c2) return cellref(ws, b.r1, b.c1, absbits);
     uchar ref[LSTR_BUF + 1];
-    ssmakeblk(ref, b.r1, u16(b.r2), b.c1, b.c2, absbits, s16(ws ? ws->refstyle : RS_A1));
+    ssmakeblk(ref, b.r1, u16(b.r2), b.c1, b.c2, absbits, s16(ws ? ws->refstyle : u16(RS_A1)));
     return std::string(reinterpret_cast<const char *>(ref + 1), ref[0]);
 }
 

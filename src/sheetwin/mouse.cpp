@@ -132,7 +132,7 @@ void mysizecmd(u16 columns, s16 r1, s16 r2, s16 c1, s16 c2, s16 twips) {
     } else {
         const std::string word = cgetmess(columns ? TXT_COLWORD : TXT_ROWWORD);
         uchar ref[LSTR_BUF + 1];
-        ssmakeblk(ref, r1, u16(r2), c1, c2, 0, s16(www ? www->refstyle : RS_A1));
+        ssmakeblk(ref, r1, u16(r2), c1, c2, 0, s16(www ? www->refstyle : u16(RS_A1)));
         const std::string r(reinterpret_cast<const char *>(ref + 1), ref[0]);
         VX_sprintf(line, sizeof line, cgetmess(TXT_SIZEBLOCK), word.c_str(), r.c_str(), s32(twips));
     }

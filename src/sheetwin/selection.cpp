@@ -427,7 +427,7 @@ std::string nodeline(const mkblk &m, wsrec *ws) {
     switch (m.kind) {
     case MK_CELLS: {
         uchar ref[LSTR_BUF + 1];
-        ssmakeblk(ref, m.b.r1, u16(m.b.r2), m.b.c1, m.b.c2, 0, s16(ws ? ws->refstyle : RS_A1));
+        ssmakeblk(ref, m.b.r1, u16(m.b.r2), m.b.c1, m.b.c2, 0, s16(ws ? ws->refstyle : u16(RS_A1)));
         std::string r(reinterpret_cast<const char *>(ref + 1), ref[0]);
         VX_sprintf(buf, sizeof buf, cgetmess(TXT_SELBLOCK), r.c_str());
         append(out, buf);

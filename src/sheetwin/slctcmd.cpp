@@ -401,7 +401,8 @@ u16 ssslct(u8 *args, s16 winkind) {
             getactive();
             www = kw;
         }
-        const s16 lr = s16(row_max > LASTRC ? LASTRC : row_max), lc = s16(col_max > LASTRC ? LASTRC : col_max);
+        const s16 lr = s16(row_max > LASTRC ? u16(LASTRC) : row_max),
+                  lc = s16(col_max > LASTRC ? u16(LASTRC) : col_max);
         if (sub == SUB_USED)
             ssmovecursor(w, MC_BLOCK, 0, 0, lr, lc);
         else

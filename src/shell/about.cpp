@@ -35,7 +35,7 @@ Pixmap make_logo(Window w) {
         for (int x = 0; x < LOGO_W; x++) {
             // two slanted strokes meeting at the bottom centre
             double t = double(y) / (LOGO_H - 1);
-            double left = 4 + t * (LOGO_W / 2.0 - 4), right = LOGO_W - 5 - t * (LOGO_W / 2.0 - 4);
+            double left = 4 + t * (double(LOGO_W) / 2.0 - 4), right = LOGO_W - 5 - t * (double(LOGO_W) / 2.0 - 4);
             bool on = (x >= left - 9 && x <= left + 9) || (x >= right - 9 && x <= right + 9) || y < 6;
             if (on) bits[y * (LOGO_W / 8) + x / 8] |= u8(1 << (x % 8));
         }

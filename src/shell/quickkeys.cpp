@@ -83,7 +83,7 @@ u16 quickkeycode(unsigned long keysym, unsigned state) {
         uchar c = uchar(k);
         if (c >= 'a' && c <= 'z') c = c_upper[c];
         uchar w = ecs2wcs[c];
-        code = (c && (!w || w == QK_NOCHAR)) ? QK_NOCHAR : w;
+        code = (c && (!w || w == QK_NOCHAR)) ? uchar(QK_NOCHAR) : w;
         if (!c) return 0;
     } else if (k >= XK_F1 && k <= XK_F35) {
         code = u16(QK_FKEY + (k - XK_F1) + 1);

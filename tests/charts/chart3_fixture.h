@@ -50,7 +50,7 @@ struct Chart3Test : EngineTest {
         for (s16 r = 0; r < rows; r++)
             for (s16 c = 0; c < cols; c++) {
                 double v = value(r, c);
-                if (!std::isnan(v)) ASSERT_TRUE(num(ws, r, c, v));
+                if (!std::isnan(v)) { ASSERT_TRUE(num(ws, r, c, v)); }
             }
     }
     // A chart of type over the rows x cols block, series by mode, in the

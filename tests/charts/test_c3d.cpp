@@ -53,7 +53,7 @@ std::vector<Poly> polygons(const std::vector<std::string> &log) {
 struct C3D : Chart3Test {
     void make(s16 type, s16 rows, s16 cols) {
         Chart3Test::make(type, rows, cols, 2);
-        if (type < GT_WIREFRAME) ASSERT_GT(g.nseries, 0);
+        if (type < GT_WIREFRAME) { ASSERT_GT(g.nseries, 0); }
     }
     void layout() {
         g.toosmall = 0;
@@ -124,9 +124,9 @@ TEST_F(C3D, AutomaticValueRanges) {
         layout();
         EXPECT_LE(g.axes[AX_VALUE].minimum, c.lo);
         EXPECT_GE(g.axes[AX_VALUE].maximum, c.hi);
-        if (c.v > 0) EXPECT_EQ(g.axes[AX_VALUE].minimum, 0);
-        if (c.v == 0) EXPECT_EQ(g.axes[AX_VALUE].maximum, 1);
-        if (c.v < 0) EXPECT_EQ(g.axes[AX_VALUE].maximum, 0);
+        if (c.v > 0) { EXPECT_EQ(g.axes[AX_VALUE].minimum, 0); }
+        if (c.v == 0) { EXPECT_EQ(g.axes[AX_VALUE].maximum, 1); }
+        if (c.v < 0) { EXPECT_EQ(g.axes[AX_VALUE].maximum, 0); }
     }
 }
 
@@ -403,7 +403,7 @@ TEST_F(C3D, BarWidthsTouchAtHundredAndCollapseAtZero) {
     layout();
     draw();
     for (auto &p : polygons(recorder_log()))
-        if (p.pts[0].z > 0 && p.pts[0].z == p.pts[2].z) EXPECT_EQ(p.pts[0].h, p.pts[2].h);
+        if (p.pts[0].z > 0 && p.pts[0].z == p.pts[2].z) { EXPECT_EQ(p.pts[0].h, p.pts[2].h); }
 }
 
 // Ribbons and layers on one row with gaps: (value or empty) per column.
@@ -428,7 +428,7 @@ TEST_F(C3D, RunsOfRibbonsAndLayers) {
         SCOPED_TRACE(testing::Message() << "type " << c.type << " smooth " << c.smooth);
         fresh();
         for (s16 j = 0; j < s16(c.row.size()); j++)
-            if (!std::isnan(c.row[j])) ASSERT_TRUE(num(ws, 0, j, c.row[j]));
+            if (!std::isnan(c.row[j])) { ASSERT_TRUE(num(ws, 0, j, c.row[j])); }
         make(c.type, 1, s16(c.row.size()));
         g.series[0].smoothing = c.smooth;
         g.three.view.rotation = 30;
@@ -441,7 +441,7 @@ TEST_F(C3D, RunsOfRibbonsAndLayers) {
         auto ps = polygons(recorder_log());
         int polys = 0;
         for (auto &p : ps) polys += !p.pts.empty();
-        if (c.polys >= 0) EXPECT_EQ(polys, c.polys);
+        if (c.polys >= 0) { EXPECT_EQ(polys, c.polys); }
         if (c.lines) {
             int lines = 0;
             auto &log = recorder_log();

@@ -349,7 +349,7 @@ TEST_F(WinPrint, PiePolarAndHighLowPicturesAgreeOnPaper) {
         if (pc.setup) pc.setup(&ch);
         graflayout(&ch);
         ASSERT_EQ(ch.error, 0);
-        if (pc.setup && ch.series[0].labelflags & 0x40) EXPECT_LT(ch.pie.radius, bare);  // room for outside labels
+        if (pc.setup && ch.series[0].labelflags & 0x40) { EXPECT_LT(ch.pie.radius, bare); }  // room for outside labels
         DSetWorldOff();
         image a = screen(300, 300, barscene), b = print(300, 300, barscene);
         int coloured = 0;

@@ -65,8 +65,8 @@ TEST_F(Series, OrientationCountsAndRanges) {
         const seri &s = g.series[0];
         EXPECT_EQ(std::memcmp(&s.range1, &c.first, sizeof(blk)), 0);
         EXPECT_EQ(s.range2.r1, c.second.r1);
-        if (c.second.r1 != BLK_NONE) EXPECT_EQ(std::memcmp(&s.range2, &c.second, sizeof(blk)), 0);
-        if (c.ranges < 3) EXPECT_EQ(s.range3.r1, BLK_NONE);
+        if (c.second.r1 != BLK_NONE) { EXPECT_EQ(std::memcmp(&s.range2, &c.second, sizeof(blk)), 0); }
+        if (c.ranges < 3) { EXPECT_EQ(s.range3.r1, BLK_NONE); }
     }
 }
 

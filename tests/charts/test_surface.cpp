@@ -169,7 +169,7 @@ TEST_F(Surf, BaseFacesAndSkippedTriangles) {
         int faces = 0;
         for (auto &l : log) faces += l.rfind("SMoveTo", 0) == 0;
         EXPECT_EQ(faces > 0, c.basefaces);
-        if (c.flags == 8) EXPECT_EQ(tris, 0u);  // without fill nothing is filled
+        if (c.flags == 8) { EXPECT_EQ(tris, 0u); }  // without fill nothing is filled
     }
     EXPECT_EQ(all, 18u);  // 9 cells, 2 triangles each, none skipped without base
 }
@@ -369,7 +369,7 @@ TEST_F(Levels, BandIndexesStayInTheTable) {
         ASSERT_GE(k, 0);
         ASSERT_LE(k, 201);
         EXPECT_LE(many[k], z);
-        if (k < 201) EXPECT_GT(many[k + 1], z);
+        if (k < 201) { EXPECT_GT(many[k + 1], z); }
     }
 }
 
@@ -414,7 +414,7 @@ TEST_F(Levels, FlattenedPointsTakeTheFloorWhileCrossingsComeFromHeights) {
     ASSERT_EQ(spass.icnt, 10);  // the start and 9 crossings
     for (s32 i = 0; i < spass.icnt; i++) {
         EXPECT_EQ(spass.ipnt[i].v, -40) << i;  // projected z: the floor
-        if (i) EXPECT_EQ(spass.ipnt[i].h, i * 10) << i;
+        if (i) { EXPECT_EQ(spass.ipnt[i].h, i * 10) << i; }
     }
 }
 

@@ -450,7 +450,7 @@ TEST_F(WinCtPaint, ItemLayout) {
         EXPECT_EQ(k.left, r->inner.left);
         EXPECT_EQ(k.bottom - k.top, h);
         EXPECT_EQ(k.right - k.left, getx(h) + t2d(curwin->port.zdpix, 20) + DQryTextLength(r->k.radio.items[i].label));
-        if (i) EXPECT_GE(k.top, r->k.radio.items[i - 1].r.bottom);
+        if (i) { EXPECT_GE(k.top, r->k.radio.items[i - 1].r.bottom); }
     }
     // A framed group is inset by 100 twips.
     r->frame.fillback |= u32(BORDER_FRAME_SINGLE) << 24;

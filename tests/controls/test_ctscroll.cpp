@@ -85,10 +85,11 @@ TEST_F(WinScrollBar, Geometry) {
                                           << s.more.right;
         EXPECT_EQ(s.thumblen, k.thumblen);
         EXPECT_EQ(s.travel, k.travel);
-        if (k.thumblen || !k.travel)
+        if (k.thumblen || !k.travel) {
             EXPECT_TRUE(same(s.thumb, k.thumb)) << s.thumb.top << "," << s.thumb.left << "," << s.thumb.bottom
                                                 << "," << s.thumb.right;
-        if (k.name == std::string("value at the maximum")) EXPECT_EQ(s.thumb.bottom, s.track.bottom);
+        }
+        if (k.name == std::string("value at the maximum")) { EXPECT_EQ(s.thumb.bottom, s.track.bottom); }
         CTRemove(nullptr, c);
     }
 }

@@ -160,7 +160,7 @@ TEST_F(Matrix, RefusalsChangeNothing) {
         for (size_t i = 1; i < k.marks.size(); i++) addblk(psswin, k.marks[i]);
         std::string before = dump();
         EXPECT_EQ(cmd(k.line), k.err);
-        if (k.err) EXPECT_EQ(dump(), before);
+        if (k.err) { EXPECT_EQ(dump(), before); }
     }
     // A transpose that would pass the last row.
     select(b(LASTRC - 1, 0, LASTRC, 3));

@@ -398,7 +398,7 @@ TEST_F(SylkTest, SelfRoundTrip) {
         nformat(&v, a, want, nullptr);
         nformat(&v, b, aitem.fmt, w2->styles[aitem.style].fmttext);
         EXPECT_EQ(aitem.fmt & (FMT_KIND | FMT_DECIMALS), want & (FMT_KIND | FMT_DECIMALS)) << "kind " << k;
-        if (k >= FK_DATE) EXPECT_EQ(S(b), S(a)) << "kind " << k;
+        if (k >= FK_DATE) { EXPECT_EQ(S(b), S(a)) << "kind " << k; }
         (void)sa;
     }
     const stylerec &s = style(0, 3);

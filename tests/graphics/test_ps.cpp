@@ -44,7 +44,6 @@ const char *nosymbol[] = {"Helvetica", "Times-Roman", nullptr};
 
 uchar famhelv[] = "\011Helvetica";
 uchar famtimes[] = "\014Times-Italic";
-uchar fampal[] = "\016Palatino-Roman";
 
 class PS : public ::testing::Test {
 protected:

@@ -187,7 +187,7 @@ TEST_F(Manual, EveryCommandFormHasItsTopic) {
         if (all.count(prefix)) best = prefix;
       }
       EXPECT_FALSE(best.empty()) << "menu line \"" << cmd << "\" has no command form";
-      if (!best.empty()) EXPECT_TRUE(has_command(best)) << "no help for the menu line \"" << cmd << "\"";
+      if (!best.empty()) { EXPECT_TRUE(has_command(best)) << "no help for the menu line \"" << cmd << "\""; }
     }
   }
 }

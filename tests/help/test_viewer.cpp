@@ -340,7 +340,7 @@ TEST_F(WinHelp, AnIndexJumpCentresAndHighlightsItsAnchor) {
     // The other anchor is drawn black.
     for (s32 i = 0; i < h->nlines; ++i)
         for (u8 k = 0; k < h->lines[i].nsegs; ++k)
-            if (text_of(h->lines[i].segs[k]).rfind("other", 0) == 0) EXPECT_EQ(h->lines[i].segs[k].color, blackrgb);
+            if (text_of(h->lines[i].segs[k]).rfind("other", 0) == 0) { EXPECT_EQ(h->lines[i].segs[k].color, blackrgb); }
     // Near the middle: the target's baseline in the middle third.
     s32 base = hpbaseline(h, h->target);
     s32 ht = h->win.port.portrect.bottom - h->win.port.portrect.top;

@@ -195,7 +195,7 @@ TEST_F(ObjTest, AddingSurvivesEveryFailedAllocation) {
                     EXPECT_NE(std::find(l.begin(), l.end(), m->g.obj), l.end()) << text << " " << n;
                 }
             for (chart *o : list(ws))
-                if (o->chkind == CHK_CHART) EXPECT_EQ(o->k.chgraf.g->owners, 0) << text << " " << n;
+                if (o->chkind == CHK_CHART) { EXPECT_EQ(o->k.chgraf.g->owners, 0) << text << " " << n; }
         }
     }
 }

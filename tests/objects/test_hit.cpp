@@ -66,7 +66,7 @@ TEST_F(ObjTest, PointsPerKindAndFill) {
         grlayout();
         void *got = grischart(k.p, 0);
         EXPECT_EQ(got != nullptr, k.hit) << k.what;
-        if (got) EXPECT_EQ(static_cast<grlay *>(got)->obj, k.o) << k.what;
+        if (got) { EXPECT_EQ(static_cast<grlay *>(got)->obj, k.o) << k.what; }
     }
     ws->objs = nullptr;
     for (auto *o : {hollow, filled, line, flat, ring, disc, arc, tri, two, smooth}) {

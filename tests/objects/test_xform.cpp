@@ -233,7 +233,9 @@ TEST_F(ObjTest, GroupingSurvivesEveryFailedAllocation) {
         for (chart *o : list(ws)) count += o->chkind == CHK_GROUP ? 2 : 1;
         EXPECT_EQ(count, 2u) << n;
         for (mkblk *m = &w->sel; m; m = m->next)
-            if (m->kind == MK_OBJECT) EXPECT_NE(std::find(list(ws).begin(), list(ws).end(), m->g.obj), list(ws).end());
+            if (m->kind == MK_OBJECT) {
+                EXPECT_NE(std::find(list(ws).begin(), list(ws).end(), m->g.obj), list(ws).end());
+            }
         grlayout();
     }
 }

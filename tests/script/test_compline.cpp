@@ -88,7 +88,7 @@ TEST_F(CompileTest, FailuresSetTheirCodes) {
     };
     for (auto &r : rows) {
         EXPECT_EQ(compile(r.line), "error " + std::to_string(r.code)) << r.line;
-        if (r.tok) EXPECT_STREQ(token, r.tok) << r.line;
+        if (r.tok) { EXPECT_STREQ(token, r.tok) << r.line; }
     }
 }
 

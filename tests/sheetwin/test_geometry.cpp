@@ -278,8 +278,6 @@ TEST_F(Geometry, DisplayTexts) {
     cellrec p = proto(0x0000);
     p.v.num = 1.0 / 3;
     ASSERT_TRUE(enter_item(ws, 3, 0, nullptr, &p, EK_NUMBER, 0));
-    cellrec e = proto();
-    e.flags = CK_ERROR;
     // An error value, and not-available.
     getcell(ws, 4, 0);
     ASSERT_TRUE(num(ws, 4, 0, 0));
@@ -408,7 +406,7 @@ TEST_F(Geometry, BreakFlagsAndPrinterPasses) {
     runs(true, {{-1, 300}, {8, 300}, {9, 0}, {LASTRC, 300}});
     relayout();
     for (u16 i = 0; i < w->rows.count; i++)
-        if (w->rows.ents[i].index == 8) EXPECT_EQ(w->rows.ents[i].brk, 1u);
+        if (w->rows.ents[i].index == 8) { EXPECT_EQ(w->rows.ents[i].brk, 1u); }
     // A printer window's pass stops at the first manual break.
     ws->brks = static_cast<szrun *>(erralloc(sizeof(szrun)));
     ws->brks[0] = szrun{6, 0xFFFE};

@@ -271,9 +271,9 @@ TEST_F(WinPrint, HeadersAndFootersOnThePage) {
         if (k.where < 0) continue;
         // The text block keeps its text a few points inside its edges.
         const prt::span &head = sp[0];
-        if (k.where == 54) EXPECT_NEAR(head.left, 54 + 5, 5);
-        if (k.where == 558) EXPECT_NEAR(head.right, 558 - 5, 5);
-        if (k.where == 306) EXPECT_NEAR((head.left + head.right) / 2, 306, 4);
+        if (k.where == 54) { EXPECT_NEAR(head.left, 54 + 5, 5); }
+        if (k.where == 558) { EXPECT_NEAR(head.right, 558 - 5, 5); }
+        if (k.where == 306) { EXPECT_NEAR((head.left + head.right) / 2, 306, 4); }
         EXPECT_GT(head.top, 72);
         EXPECT_LT(head.top, 72 + 30);
         EXPECT_LT(head.top, body.top);

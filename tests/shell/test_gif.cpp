@@ -146,8 +146,8 @@ TEST_F(Gif, PeerFilesDecodePixelForPixel) {
         std::string f = magick(k.name, k.args);
         Bytes b = slurp(f);
         ASSERT_GE(b.size(), 13u);
-        if (k.colours) EXPECT_EQ(1u << ((b[10] & 7) + 1), k.colours);
-        if (std::string(k.name)[0] == 'i') EXPECT_TRUE(b[13 + 3 * (1 << ((b[10] & 7) + 1)) + 9] & 0x40);
+        if (k.colours) { EXPECT_EQ(1u << ((b[10] & 7) + 1), k.colours); }
+        if (std::string(k.name)[0] == 'i') { EXPECT_TRUE(b[13 + 3 * (1 << ((b[10] & 7) + 1)) + 9] & 0x40); }
         same_as_peer(f, k.w, k.h);
     }
 }
@@ -285,7 +285,7 @@ TEST_F(Gif, RasterFilesOfThePeer) {
         pictdata x{};
         if (b.size() > 40) {
             u32 type = u32(b[20]) | u32(b[21]) << 8;
-            if (type == 1) EXPECT_EQ(WNDecodeRast(cut.data(), u32(cut.size()), &x), 0);
+            if (type == 1) { EXPECT_EQ(WNDecodeRast(cut.data(), u32(cut.size()), &x), 0); }
         }
         WNFreePictData(&x);
     }

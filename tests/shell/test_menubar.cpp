@@ -69,7 +69,7 @@ TEST(MenuLabels, ParseMenuLabel) {
         u8 m = 0;
         EXPECT_EQ(parse_menu_label(c2pcopy(r.in, in), out, &m), r.has) << r.in;
         EXPECT_EQ(std::string(reinterpret_cast<char *>(out + 1), out[0]), r.out);
-        if (r.has) EXPECT_EQ(m, u8(r.mn)) << r.in;
+        if (r.has) { EXPECT_EQ(m, u8(r.mn)) << r.in; }
     }
     // 255 characters cut nowhere.
     uchar in[LSTR_BUF], out[LSTR_BUF + 1];
@@ -443,7 +443,7 @@ TEST_F(WinMenu, AltWithAMnemonicAndF10MoveTheKeyboardToTheBar) {
             continue;
         }
         EXPECT_EQ(compose, r.opens ? 1 : 0);
-        if (r.opens) EXPECT_EQ(save_window, t->w.port.drawable);
+        if (r.opens) { EXPECT_EQ(save_window, t->w.port.drawable); }
     }
     // The choice forgets the keyboard entry.
     vxt::testkind_clear();

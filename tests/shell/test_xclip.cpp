@@ -144,7 +144,7 @@ protected:
         xclip_reset();
     }
     void TearDown() override {
-        if (!dir.empty()) ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0);
+        if (!dir.empty()) { ASSERT_EQ(std::system(("rm -rf " + dir).c_str()), 0); }
         xclip_reset();
     }
     // What xclip reads from the clipboard, turned from Latin-1 to UTF-8.

@@ -220,8 +220,8 @@ TEST_F(Xfcn, ProviderThatNeverAnswersIsKilled) {
     auto t0 = std::chrono::steady_clock::now();
     EXPECT_EQ(call("HANG", {}).v.err, EV_CALL);
     double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-    EXPECT_GE(secs, XF_TIMEOUT_MS / 1000.0 - 0.5);
-    EXPECT_LT(secs, XF_TIMEOUT_MS / 1000.0 + 2);
+    EXPECT_GE(secs, double(XF_TIMEOUT_MS) / 1000.0 - 0.5);
+    EXPECT_LT(secs, double(XF_TIMEOUT_MS) / 1000.0 + 2);
     EXPECT_TRUE(pids().empty());
     int st;
     EXPECT_EQ(waitpid(pid, &st, WNOHANG), -1);  // killed and waited for
