@@ -23,6 +23,7 @@
 #include "controls/dialog.h"
 #include "controls/edit.h"
 #include "engine/eval.h"
+#include "graphics/dialog_steps.h"
 #include "graphics/graphics.h"
 #include "graphics/preview.h"
 #include "graphics/ps.h"
@@ -73,12 +74,9 @@ shot grab(wind *win) {
     return s;
 }
 
-class MwmPrint : public ::testing::Test {
+class MwmPrint : public ::testing::Test, public dialogsteps {
 protected:
     std::string d, tmp;
-    std::vector<std::function<void()>> steps;
-    size_t next = 0;
-    XtIntervalId pending = 0, watchdog = 0;
     u16 (*keep_run)(const char *) = prevrun;
     u16 keep_show = 0;
 
@@ -88,27 +86,14 @@ protected:
         char t[] = "/tmp/vxprw.XXXXXX";
         ASSERT_TRUE(mkdtemp(t));
         tmp = t;
-        // The fake print command: its arguments, and a copy of each file.
-        std::ofstream f(tmp + "/fakelpr");
-        f << "#!/bin/sh\n"
-          << "n=$(ls '" << tmp << "' | grep -c '^copy')\n"
-          << "for a in \"$@\"; do printf '%s\\n' \"$a\"; done >> '" << tmp << "/args'\n"
-          << "for last in \"$@\"; do :; done\n"
-          << "cp \"$last\" '" << tmp << "/copy'$n\n";
-        f.close();
-        chmod((tmp + "/fakelpr").c_str(), 0755);
-        std::ofstream(tmp + "/printer.info") << "COMMAND \"" << tmp << "/fakelpr\"\nCOPIES \"-#\"\n"
-                                             << "DESTINATION \"-P\"\nNUMBER PRINTERS 2\n"
-                                             << "DEFINE COLOR PRINTER NAME \"lp\"\nNUMBER FONTS 1\n"
-                                             << "  NAME \"Helvetica\"\nNUMBER MAPPED FONTS 0\n"
-                                             << "DEFINE MONOCHROME PRINTER NAME \"second\"\nNUMBER FONTS 1\n"
-                                             << "  NAME \"Helvetica\"\nNUMBER MAPPED FONTS 0\n";
-        const char *keep = vorlex_dir;
-        vorlex_dir = tmp.c_str();
-        free_printer_info();
-        u16 read = ReadPrinterInfo();
-        vorlex_dir = keep;
-        ASSERT_EQ(read, 1);
+        // The fake print command notes its arguments and copies each file.
+        ASSERT_EQ(install_test_printers(tmp,
+                                        "DEFINE COLOR PRINTER NAME \"lp\"\nNUMBER FONTS 1\n"
+                                        "  NAME \"Helvetica\"\nNUMBER MAPPED FONTS 0\n"
+                                        "DEFINE MONOCHROME PRINTER NAME \"second\"\nNUMBER FONTS 1\n"
+                                        "  NAME \"Helvetica\"\nNUMBER MAPPED FONTS 0\n",
+                                        2, true),
+                  1);
         ASSERT_EQ(tot_printers, 2);
         drawn.clear();
         lastpage = 3;
@@ -118,9 +103,7 @@ protected:
         dgshowboxes = 1;
     }
     void TearDown() override {
-        if (pending) XtRemoveTimeOut(pending);
-        if (watchdog) XtRemoveTimeOut(watchdog);
-        pending = watchdog = 0;
+        stop_steps();
         while (DialogBoxes) RemoveDialog(DialogBoxes);
         DGRemAllSels();
         prrun_reset();
@@ -133,75 +116,6 @@ protected:
         fs::remove_all(tmp);
     }
 
-    // Steps run one after another inside the modal loop, 300 ms apart.
-    static void fire(XtPointer self, XtIntervalId *) {
-        auto *t = static_cast<MwmPrint *>(self);
-        t->pending = 0;
-        if (t->next >= t->steps.size()) return;
-        t->steps[t->next++]();
-        if (t->next < t->steps.size()) t->pending = XtAppAddTimeOut(ap_context, 300, fire, self);
-    }
-    // Whatever is still up after 30 s is ended, so a failed step cannot hang the run.
-    static void bark(XtPointer self, XtIntervalId *) {
-        auto *t = static_cast<MwmPrint *>(self);
-        t->watchdog = 0;
-        ADD_FAILURE() << "still up after step " << t->next;
-        while (DialogBoxes) RemoveDialog(DialogBoxes);
-        if (wind *w = preview_window()) {
-            (void)w;
-            vxt::key(t->d, "Escape");
-        }
-    }
-    void start_steps() {
-        if (pending) XtRemoveTimeOut(pending);
-        if (watchdog) XtRemoveTimeOut(watchdog);
-        next = 0;
-        pending = XtAppAddTimeOut(ap_context, 800, fire, this);
-        watchdog = XtAppAddTimeOut(ap_context, 30000, bark, this);
-    }
-
-    static dlgrec *shown() {
-        for (dlgrec *g = DialogBoxes; g; g = g->next)
-            if (g->flags & 0x04) return g;
-        return nullptr;
-    }
-    static dlgitem *item(dlgrec *g, u16 number) {
-        for (dlgitem *i = g ? g->items : nullptr; i; i = i->next)
-            if (i->number == number) return i;
-        return nullptr;
-    }
-    // A click at the fractions fx, fy of a dialog control's rectangle.
-    void click_control(u16 number, double fx = 0.5, double fy = 0.5) {
-        dlgrec *g = shown();
-        ASSERT_NE(g, nullptr) << "no dialog is up";
-        dlgitem *i = item(g, number);
-        ASSERT_NE(i, nullptr) << "control " << number;
-        int x = int(i->r.left + fx * (i->r.right - i->r.left)), y = int(i->r.top + fy * (i->r.bottom - i->r.top));
-        vxt::run({"xdotool", "windowfocus", "--sync", std::to_string(g->w.port.drawable)}, {{"DISPLAY", d}}, 10);
-        ASSERT_TRUE(vxt::click(d, g->w.port.drawable, x, y));
-    }
-    // Clicks into a field, removes its text with the keyboard and types text.
-    void retype(u16 number, const std::string &text) {
-        click_control(number, 0.8);
-        std::vector<std::string> keys = {"xdotool", "key", "End"};
-        for (int k = 0; k < 12; k++) keys.push_back("BackSpace");
-        vxt::run(keys, {{"DISPLAY", d}}, 20);
-        vxt::type(d, text);
-    }
-    static std::string fieldtext(u16 number) {
-        dlgitem *i = item(shown(), number);
-        if (!i) return "?";
-        uchar t[LSTR_BUF + 1];
-        edgetvartext(i->control, t, 0);
-        return std::string(reinterpret_cast<char *>(t + 1), t[0]);
-    }
-    // The preview's buttons: a click at the centre, the flags.
-    void click_button(u16 n) {
-        wind *w = preview_window();
-        ASSERT_NE(w, nullptr);
-        const rctg *r = preview_button(n);
-        vxt::click(d, w->port.drawable, (r->left + r->right) / 2, (r->top + r->bottom) / 2);
-    }
     void key(const std::string &k) {
         wind *w = preview_window();
         ASSERT_NE(w, nullptr);

@@ -22,6 +22,7 @@
 #include "controls/controls.h"
 #include "controls/dialog.h"
 #include "controls/edit.h"
+#include "graphics/dialog_steps.h"
 #include "graphics/graphics.h"
 #include "graphics/preview.h"
 #include "lib/ustr.h"
@@ -34,12 +35,9 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class MwmSheetPrint : public ScreenSheetTest {
+class MwmSheetPrint : public ScreenSheetTest, public dialogsteps {
 protected:
     std::string tmp;
-    std::vector<std::function<void()>> steps;
-    size_t next = 0;
-    XtIntervalId pending = 0, watchdog = 0;
     u16 (*keep_run)(const char *) = prevrun;
     u16 keep_show = 0;
 
@@ -48,23 +46,11 @@ protected:
         char t[] = "/tmp/vxspu.XXXXXX";
         ASSERT_TRUE(mkdtemp(t));
         tmp = t;
-        std::ofstream f(tmp + "/keep");
-        f << "#!/bin/sh\n"
-          << "n=$(ls '" << tmp << "' | grep -c '^copy')\n"
-          << "for last in \"$@\"; do :; done\n"
-          << "cp \"$last\" '" << tmp << "/copy'$n\n";
-        f.close();
-        chmod((tmp + "/keep").c_str(), 0755);
-        std::ofstream(tmp + "/printer.info") << "COMMAND \"" << tmp << "/keep\"\nCOPIES \"-#\"\n"
-                                             << "DESTINATION \"-P\"\nNUMBER PRINTERS 1\n"
-                                             << "DEFINE MONOCHROME PRINTER NAME \"lp\"\nNUMBER FONTS 1\n"
-                                             << "  NAME \"Helvetica\"\nNUMBER MAPPED FONTS 0\n";
-        const char *keep = vorlex_dir;
-        vorlex_dir = tmp.c_str();
-        free_printer_info();
-        const u16 read = ReadPrinterInfo();
-        vorlex_dir = keep;
-        ASSERT_EQ(read, 1);
+        ASSERT_EQ(install_test_printers(tmp,
+                                        "DEFINE MONOCHROME PRINTER NAME \"lp\"\nNUMBER FONTS 1\n"
+                                        "  NAME \"Helvetica\"\nNUMBER MAPPED FONTS 0\n",
+                                        1, false),
+                  1);
         keep_show = dgshowboxes;
         dgshowboxes = 1;
         // Cells only: no headings and no grid, so that ink is text.
@@ -72,9 +58,7 @@ protected:
         w->view[VIEW_FLAGS] = s16(ws->view[VIEW_FLAGS]);
     }
     void TearDown() override {
-        if (pending) XtRemoveTimeOut(pending);
-        if (watchdog) XtRemoveTimeOut(watchdog);
-        pending = watchdog = 0;
+        stop_steps();
         while (DialogBoxes) RemoveDialog(DialogBoxes);
         DGRemAllSels();
         prrun_reset();
@@ -84,67 +68,6 @@ protected:
         prevrun = keep_run;
         fs::remove_all(tmp);
         ScreenSheetTest::TearDown();
-    }
-
-    // Steps run one after another inside the modal loop, 300 ms apart;
-    // whatever is still up after 30 s is ended.
-    static void fire(XtPointer self, XtIntervalId *) {
-        auto *t = static_cast<MwmSheetPrint *>(self);
-        t->pending = 0;
-        if (t->next >= t->steps.size()) return;
-        t->steps[t->next++]();
-        if (t->next < t->steps.size()) t->pending = XtAppAddTimeOut(ap_context, 300, fire, self);
-    }
-    static void bark(XtPointer self, XtIntervalId *) {
-        auto *t = static_cast<MwmSheetPrint *>(self);
-        t->watchdog = 0;
-        ADD_FAILURE() << "still up after step " << t->next;
-        while (DialogBoxes) RemoveDialog(DialogBoxes);
-        if (preview_window()) vxt::key(t->d, "Escape");
-    }
-    void start_steps(std::vector<std::function<void()>> s) {
-        steps = std::move(s);
-        next = 0;
-        pending = XtAppAddTimeOut(ap_context, 800, fire, this);
-        if (watchdog) XtRemoveTimeOut(watchdog);
-        watchdog = XtAppAddTimeOut(ap_context, 30000, bark, this);
-    }
-    void steps_done() {
-        EXPECT_EQ(next, steps.size());
-        if (watchdog) XtRemoveTimeOut(watchdog);
-        watchdog = 0;
-    }
-
-    static dlgitem *control(u16 number) {
-        for (dlgrec *g = DialogBoxes; g; g = g->next)
-            if (g->flags & 0x04)
-                for (dlgitem *i = g->items; i; i = i->next)
-                    if (i->number == number) return i;
-        return nullptr;
-    }
-    // A click at the middle of a control of the dialog on the screen.
-    void click_control(u16 number, double fx = 0.5) {
-        dlgitem *i = control(number);
-        ASSERT_NE(i, nullptr) << "control " << number;
-        dlgrec *g = DialogBoxes;
-        while (g && !(g->flags & 0x04)) g = g->next;
-        const int x = int(i->r.left + fx * (i->r.right - i->r.left)), y = (i->r.top + i->r.bottom) / 2;
-        vxt::run({"xdotool", "windowfocus", "--sync", std::to_string(g->w.port.drawable)}, {{"DISPLAY", d}}, 10);
-        ASSERT_TRUE(vxt::click(d, g->w.port.drawable, x, y));
-    }
-    // Clicks into a field, removes its text with the keyboard and types text.
-    void retype(u16 number, const std::string &text) {
-        click_control(number, 0.8);
-        std::vector<std::string> keys = {"xdotool", "key", "End"};
-        for (int k = 0; k < 12; k++) keys.push_back("BackSpace");
-        vxt::run(keys, {{"DISPLAY", d}}, 20);
-        vxt::type(d, text);
-    }
-    void click_button(u16 n) {
-        wind *p = preview_window();
-        ASSERT_NE(p, nullptr);
-        const rctg *r = preview_button(n);
-        vxt::click(d, p->port.drawable, (r->left + r->right) / 2, (r->top + r->bottom) / 2);
     }
 
     // The automatic row breaks (the queue's flush recomputes them): runs of
