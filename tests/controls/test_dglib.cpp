@@ -159,12 +159,8 @@ protected:
         ASSERT_NE(dg, nullptr) << "the library does not compile: error " << lerror;
         w = sheetwindow(ws);
         w->w.winkind = WKIND_SHEET;
-        psswin = curw = w;
-        pwin = &w->w;
-        www = ws;
-        rrr = ccc = 0;
-        mk_set_cells(&w->sel, MK_CELLS, blk{0, 0, 0, 0});
-        w->cursel = &w->sel;
+        make_front(w);
+        curw = w;
         ssmoveflush = [](sswin *) {};
     }
     void TearDown() override {

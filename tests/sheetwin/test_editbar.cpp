@@ -38,23 +38,13 @@ protected:
         ASSERT_TRUE(trace.ok);
         pm = XCreatePixmap(display, rootwin, unsigned(W), unsigned(H), unsigned(displayplane));
         w = sheetwindow(ws, 1);
-        w->w.port.drawable = pm;
-        w->w.port.dpix = w->w.port.dpiy = 0;
-        DInitPort(&w->w);
-        if_free(&w->editfield.font.name);
-        w->editfield.font = defappfont;
-        w->editfield.font.name = defappfont.name;  // borrowed, given back before the window is freed
+        draw_on(w, pm);
         w->editfield.k.field.maxlength = 1023;
         w->ctx.painter = chcteveryinstance;
         relayout();
         sslinkwindow(w);
-        psswin = w;
+        make_front(w);
         curw = w;
-        pwin = &w->w;
-        www = ws;
-        rrr = ccc = 0;
-        mk_set_cells(&w->sel, MK_CELLS, blk{0, 0, 0, 0});
-        w->cursel = &w->sel;
         initedit(w, 1);
         lines();
     }
@@ -62,8 +52,7 @@ protected:
         learnwind = nullptr;
         pwin = nullptr;
         psswin = nullptr;
-        w->editfield.font.name = nullptr;
-        ssfree_window(w);
+        free_drawn_window(w);
         XFreePixmap(display, pm);
         FormulaTest::TearDown();
         gx::close();

@@ -75,18 +75,12 @@ protected:
         ws->font.size = 10;
         pm = XCreatePixmap(display, rootwin, unsigned(W), unsigned(H), unsigned(displayplane));
         w = sheetwindow(ws, 1);
-        w->w.port.drawable = pm;
-        w->w.port.dpix = w->w.port.dpiy = 0;
-        DInitPort(&w->w);
-        if_free(&w->editfield.font.name);
-        w->editfield.font = defappfont;
-        w->editfield.font.name = defappfont.name;  // borrowed, given back before the window is freed
+        draw_on(w, pm);
         clear();
         relayout();
     }
     void TearDown() override {
-        w->editfield.font.name = nullptr;
-        ssfree_window(w);
+        free_drawn_window(w);
         XFreePixmap(display, pm);
         FormulaTest::TearDown();
         gx::close();

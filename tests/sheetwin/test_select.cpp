@@ -32,12 +32,7 @@ protected:
         FormulaTest::SetUp();
         w = sheetwindow(ws);
         w->w.winkind = WKIND_SHEET;
-        psswin = w;
-        pwin = &w->w;
-        www = ws;
-        rrr = ccc = 0;
-        mk_set_cells(&w->sel, MK_CELLS, blk{0, 0, 0, 0});
-        w->cursel = &w->sel;
+        make_front(w);
         ssmoveflush = [](sswin *) {};
     }
     void TearDown() override {
@@ -47,11 +42,7 @@ protected:
         FormulaTest::TearDown();
     }
     // The selection as {kind, r1, r2, c1, c2}, head first.
-    S sel() {
-        S out;
-        for (mkblk *m = &w->sel; m; m = m->next) out.push_back({m->kind, m->b.r1, m->b.r2, m->b.c1, m->b.c2});
-        return out;
-    }
+    S sel() { return selection(w); }
     // Compiles the line with the cursor as current cell and runs it through
     // the dispatcher; the last error recorded (0 none).
     int run(const std::string &line) {

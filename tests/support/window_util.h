@@ -14,8 +14,11 @@
 #include "controls/controls.h"
 #include "engine/blk.h"
 #include "engine/sheet.h"
+#include "graphics/graphics.h"
 #include "lib/ustr.h"
 #include "sheetwin/sheetwin.h"
+#include "shell/resources.h"
+#include "shell/window.h"
 
 // The port of a window of height x width pixels at dpi (zoomed by the
 // sheet's zoom), not on the screen unless the caller gives it a drawable.
@@ -61,6 +64,32 @@ inline sswin *sheetwindow(wsrec *ws, blk b) {
     sswin *w = sheetwindow(ws);
     mk_set_cells(&w->sel, MK_CELLS, b);
     return w;
+}
+// Points the window's port at a drawable of the screen (a pixmap of the
+// test's) at the screen's resolution, its edit field in the application
+// font, borrowed: free the window with free_drawn_window.
+inline void draw_on(sswin *w, unsigned long drawable) {
+    w->w.port.drawable = drawable;
+    w->w.port.dpix = w->w.port.dpiy = 0;
+    DInitPort(&w->w);
+    if_free(&w->editfield.font.name);
+    w->editfield.font = defappfont;
+    w->editfield.font.name = defappfont.name;
+}
+// Gives the borrowed font name back and frees the window.
+inline void free_drawn_window(sswin *w) {
+    w->editfield.font.name = nullptr;
+    ssfree_window(w);
+}
+// Makes w the front and current sheet window on its sheet (the current
+// sheet), with the cursor and the selection at A1.
+inline void make_front(sswin *w) {
+    psswin = w;
+    pwin = &w->w;
+    www = w->ws;
+    rrr = ccc = 0;
+    mk_set_cells(&w->sel, MK_CELLS, blk{0, 0, 0, 0});
+    w->cursel = &w->sel;
 }
 // The sheet's repaint queue, node by node: {r1, r2, c1, c2, flags}.
 inline std::vector<std::vector<int>> queued(wsrec *ws) {
