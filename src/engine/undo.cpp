@@ -266,6 +266,8 @@ u16 ssundo() {
     }
     if (ok) redo = redo ? 0 : 1;
     ws->changes++;
+    // The edit bar shows what the current cell holds now.
+    if (ok && w == psswin) initedit(w, 1);
     return ok;
 }
 

@@ -93,7 +93,7 @@ void apupdatewindow(wind *win, coor tl, coor br) {
             if (w->editicons.top != -2) SDrawRect(&strip, 3, 0);
             if (!(w->view[12] & VF_NOEDITBAR)) {
                 sspaintediticon(w, -1, 7);
-                if (x2 >= w->editrect.left && w->editrect.top != -2) edpaint(&w->editfield);
+                if (x2 >= w->editrect.left) sseditpaint(w);
             }
             y1 = w->rows.first;
             if (y2 < y1) return;
