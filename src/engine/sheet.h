@@ -105,7 +105,7 @@ struct pwslot {
 };
 
 // View words of `view`.
-enum { VIEW_CROW = 10, VIEW_CCOL = 11, VIEW_FLAGS = 12, VIEW_TOOL = 13, VIEW_ZOOM = 15 };
+enum { VIEW_CROW = 10, VIEW_CCOL = 11, VIEW_FLAGS = 12, VIEW_TOOL = 13, VIEW_PREVTOOL = 14, VIEW_ZOOM = 15 };
 
 struct wsrec {
     double itdelta;

@@ -34,7 +34,7 @@ void checkone(grlay *l, coor p, s16 mode, void **result) {
     if (!l || l->pane != 0 || !ptinrctg(p, &l->paint)) return;
     chart *o = l->obj;
     u16 k = o->chkind;
-    bool tool1 = curw && curw->tool == 1;
+    bool tool1 = curw && curw->view[VIEW_TOOL] == 1;
     if (!(k == CHK_CONTROL || k == CHK_GROUP || (mode == 0 && (!(o->flags & CHF_LOCKED) || tool1)))) return;
     bool hit = false;
     switch (k) {

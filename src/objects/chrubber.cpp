@@ -132,7 +132,7 @@ void chmakecmd(u8 *buf, coor tl, coor br) {
     std::string t;
     if (!(gst.chflags & 2)) t = msg(TXT_UNSELECT);
     char body[2 * LSTR_BUF];
-    s16 tool = curw->tool;
+    s16 tool = curw->view[VIEW_TOOL];
     std::string form = msg(TXT_CREATE), words = msg(s16(TXT_UNSELECT + std::clamp<s16>(tool, 2, 8)));
     VX_sprintf(body, form.c_str(), words.c_str(), blockref(b).c_str(), s32(fr[0]), s32(fr[2]), s32(fr[1]), s32(fr[3]));
     t += body;
@@ -166,7 +166,7 @@ void rubitcmd() {
     u8 buf[LSTR_BUF + 1];
     chmakecmd(buf, tl, br);
     std::string line(reinterpret_cast<char *>(buf + 1), buf[0]);
-    if (curw->tool == CHK_CHART) {
+    if (curw->view[VIEW_TOOL] == CHK_CHART) {
         mkblk *cells = nullptr;
         for (mkblk *m = &curw->sel; m && !cells; m = m->next)
             if (m->kind == MK_CELLS) cells = m;

@@ -73,9 +73,9 @@ void dragmove(coor p) {
 // ---- Tools --------------------------------------------------------------------------------
 
 void choldtool(sswin *w) {
-    std::swap(w->tool, w->prevtool);
-    sspainticon(w, w->prevtool, 1);
-    sspainticon(w, w->tool, 0);
+    std::swap(w->view[VIEW_TOOL], w->view[VIEW_PREVTOOL]);
+    sspainticon(w, w->view[VIEW_PREVTOOL], 1);
+    sspainticon(w, w->view[VIEW_TOOL], 0);
 }
 
 u16 chtoolarea(sswin *w, coor p) {
@@ -87,9 +87,9 @@ u16 chtoolarea(sswin *w, coor p) {
     }
     tool = std::clamp<s16>(tool, 0, 9);
     s.MoveAct = ST_TOOLS;
-    if (tool != w->tool) {
-        s16 old = w->tool;
-        w->tool = tool;
+    if (tool != w->view[VIEW_TOOL]) {
+        s16 old = w->view[VIEW_TOOL];
+        w->view[VIEW_TOOL] = tool;
         sspainticon(w, old, 1);
         sspainticon(w, tool, 0);
     }
@@ -105,7 +105,7 @@ s16 whichcursor(s16 t) {
 // ---- Presses --------------------------------------------------------------------------------
 
 u16 chweezcreating(sswin *w, coor p) {
-    s16 tool = w->tool;
+    s16 tool = w->view[VIEW_TOOL];
     if (tool == 0 || tool == 1) return 0;
     s16 snap = s.chflags & F_SNAP;
     switch (tool) {
@@ -124,7 +124,7 @@ u16 chweezcreating(sswin *w, coor p) {
 }
 
 u16 chweezbrowsing(sswin *w, coor p) {
-    if (w->tool != 0) return 0;
+    if (w->view[VIEW_TOOL] != 0) return 0;
     chart *o = controlunder(p);
     if (!o) return 0;
     ctrl *c = o->k.control;
@@ -140,7 +140,7 @@ u16 chweezbrowsing(sswin *w, coor p) {
 }
 
 u16 chweezknobbing(sswin *w, coor p, s16 testonly) {
-    if (w->tool > 1) return 0;
+    if (w->view[VIEW_TOOL] > 1) return 0;
     mkblk *m = grinknob(p);
     if (!m) return 0;
     if (testonly) return 1;
@@ -160,7 +160,7 @@ u16 chweezknobbing(sswin *w, coor p, s16 testonly) {
 }
 
 u16 chweezgrafing(sswin *w, coor p) {
-    if (w->tool > 1) return 0;
+    if (w->view[VIEW_TOOL] > 1) return 0;
     grlay *l = under(p);
     if (!l || l->obj->chkind != CHK_CHART || (l->obj->flags & CHF_LOCKED)) return 0;
     press_mods = u16(((s.chflags & F_SNAP) ? 1 : 0) | ((s.chflags & F_KEEP) ? 2 : 0));
@@ -170,9 +170,9 @@ u16 chweezgrafing(sswin *w, coor p) {
 }
 
 u16 chweezdragging(sswin *w, coor p) {
-    if (w->tool > 1) return 0;
+    if (w->view[VIEW_TOOL] > 1) return 0;
     grlay *l = under(p);
-    if (!l || (w->tool == 0 && l->obj->chkind == CHK_CONTROL)) return 0;
+    if (!l || (w->view[VIEW_TOOL] == 0 && l->obj->chkind == CHK_CONTROL)) return 0;
     if (w->ctx.active && w->ctx.active != &w->editfield) ctactivate(&w->ctx, w->ctx.active, 0);
     bool selected = false;
     for (mkblk *m = &w->sel; m; m = m->next) selected |= m->kind == MK_OBJECT && m->g.obj == l->obj;
@@ -208,7 +208,7 @@ u16 chweezdragging(sswin *w, coor p) {
 }
 
 u16 chweezboxing(sswin *w, coor p) {
-    if (w->tool != 1) return 0;
+    if (w->view[VIEW_TOOL] != 1) return 0;
     s.rubanchor = p;
     s.rubit = rctg{coor_v(p), coor_h(p), coor_v(p), coor_h(p)};
     RubberRect(&s.rubit);
@@ -237,10 +237,10 @@ u16 chmdown(sswin *w, coor p, u16 mods) {
     if (s.chflags & F_KEEP) {
         mkblk *last = &w->sel;
         while (last->next) last = last->next;
-        if ((w->tool != 0 || last->kind != MK_CELLS) && curcursor != 0 &&
+        if ((w->view[VIEW_TOOL] != 0 || last->kind != MK_CELLS) && curcursor != 0 &&
             (curcursor != CUR_BEAM || !w->ctx.activefield)) {
             choldtool(w);
-            if (w->tool != 0) WNSetCursor(CUR_OBJECT);
+            if (w->view[VIEW_TOOL] != 0) WNSetCursor(CUR_OBJECT);
         }
     }
     if (chtoolarea(w, p) || chweezcreating(w, p) || chweezbrowsing(w, p) || chweezknobbing(w, p, 0) ||
@@ -258,7 +258,7 @@ u16 grmmove(coor p) {
     case ST_PLYKNOB: rubrSpline(p); return 1;
     case ST_DRAG: dragmove(p); return 1;
     case ST_KNOB: grmoveknob(p, snap); return 1;
-    case ST_BOX: RubrBoxMv(p, snap, curw->tool != 1); return 1;
+    case ST_BOX: RubrBoxMv(p, snap, curw->view[VIEW_TOOL] != 1); return 1;
     case ST_ARC: RubrArcMv(p, snap); return 1;
     case ST_LINE:
     case ST_POLY: RubrLnMv(p, snap); return 1;
@@ -282,7 +282,7 @@ u16 chmmove(sswin *w, coor p, u16 mods) {
     s16 cursor = s16(curcursor);
     bool button = mods & F_BUTTON;
     if (!w) return 0;
-    if (!button && s.MoveAct != ST_POLY) s.MoveAct = coor_v(p) >= sheettop(w) && w->tool != 0 ? ST_ARMED : ST_NONE;
+    if (!button && s.MoveAct != ST_POLY) s.MoveAct = coor_v(p) >= sheettop(w) && w->view[VIEW_TOOL] != 0 ? ST_ARMED : ST_NONE;
     setwindow(w);
     if (w != psswin) return 0;
     u16 handled = 1;
@@ -299,7 +299,7 @@ u16 chmmove(sswin *w, coor p, u16 mods) {
             [[fallthrough]];
         case ST_KNOB: case ST_DRAG: case ST_BOX: case ST_ARC: case ST_LINE: case ST_OVAL: case ST_PLYKNOB:
         case ST_LINEKNOB:
-            cursor = whichcursor(w->tool);
+            cursor = whichcursor(w->view[VIEW_TOOL]);
             grmmove(p);
             break;
         case ST_CONTROL: {
@@ -329,7 +329,7 @@ u16 chmmove(sswin *w, coor p, u16 mods) {
                 handled = 0;
             }
             break;
-        case ST_ARMED: cursor = whichcursor(w->tool); break;
+        case ST_ARMED: cursor = whichcursor(w->view[VIEW_TOOL]); break;
         case ST_CONTROL: {
             rctg place[2] = {chctrlrect[0], chctrlrect[1]};
             CTMMove(&w->ctx, place, p, s.chflags);
@@ -337,7 +337,7 @@ u16 chmmove(sswin *w, coor p, u16 mods) {
         }
         case ST_TOOLS: cursor = CUR_ARROW; break;
         default:
-            cursor = whichcursor(w->tool);
+            cursor = whichcursor(w->view[VIEW_TOOL]);
             grmmove(p);
             break;
         }
@@ -373,9 +373,9 @@ u16 grmup(coor p) {
     case ST_DRAG: chdragup(p); break;
     case ST_BOX:
         RectOffen();
-        if (w->tool <= 1) {
+        if (w->view[VIEW_TOOL] <= 1) {
             if (s.chflags & F_CLICK) {
-                if (w->tool == 1) {
+                if (w->view[VIEW_TOOL] == 1) {
                     if (!(s.chflags & (F_SNAP | F_KEEP))) dropsel(w);
                     grsel1(p);
                 }
@@ -399,7 +399,7 @@ u16 grmup(coor p) {
         break;
     }
     case ST_TOOLS:
-        s.MoveAct = w->tool != 0 ? ST_ARMED : ST_NONE;
+        s.MoveAct = w->view[VIEW_TOOL] != 0 ? ST_ARMED : ST_NONE;
         return 1;
     case ST_PLYKNOB: RubrPnobUp(p); break;
     case ST_LINEKNOB: chknoblineup(p); break;
@@ -410,13 +410,13 @@ u16 grmup(coor p) {
         s.MoveAct = ST_ARMED;
         return 1;
     }
-    if (creating(w->tool)) {
-        w->prevtool = w->tool;
-        w->tool = 0;
-        sspainticon(w, w->prevtool, 1);
+    if (creating(w->view[VIEW_TOOL])) {
+        w->view[VIEW_PREVTOOL] = w->view[VIEW_TOOL];
+        w->view[VIEW_TOOL] = 0;
+        sspainticon(w, w->view[VIEW_PREVTOOL], 1);
         sspainticon(w, 0, 0);
     }
-    s.MoveAct = w->tool != 0 ? ST_ARMED : ST_NONE;
+    s.MoveAct = w->view[VIEW_TOOL] != 0 ? ST_ARMED : ST_NONE;
     return 1;
 }
 

@@ -157,7 +157,6 @@ struct sswin {
     sspane area;
     sspane panes[4];
     grlay *objlayout;
-    s16 tool, prevtool;    // current and previous tool of the tool column
     ctctx ctx;
     s16 knobw, knobh;
     s16 zoomstack[9];

@@ -139,9 +139,9 @@ u16 sswininfo(u8 *args) {
         u8 tool = 0;
         if (!clipraw(&args, &tool)) return 0;
         if (!w) return 1;
-        s16 old = w->view[13];
-        w->view[13] = s16(tool);
-            SSetPort(&w->w);
+        s16 old = w->view[VIEW_TOOL];
+        w->view[VIEW_TOOL] = s16(tool);
+        SSetPort(&w->w);
         sspainticon(w, old, 1);
         sspainticon(w, s16(tool), 1);
         return 1;

@@ -83,9 +83,9 @@ TEST_F(ObjTest, FrontmostLockedGroupsAndControls) {
     EXPECT_EQ(static_cast<grlay *>(grischart(overlap, 0))->obj, fore);
     EXPECT_EQ(static_cast<grlay *>(grischart(P(cx(2) + 5, ry(3)), 0))->obj, back);
     fore->flags = CHF_LOCKED;
-    w->tool = 0;
+    w->view[VIEW_TOOL] = 0;
     EXPECT_EQ(static_cast<grlay *>(grischart(overlap, 0))->obj, back);
-    w->tool = 1;
+    w->view[VIEW_TOOL] = 1;
     EXPECT_EQ(static_cast<grlay *>(grischart(overlap, 0))->obj, fore);
     EXPECT_EQ(grischart(overlap, 1), nullptr);  // control mode: only controls
     // a group member gives the group; in control mode a control is itself

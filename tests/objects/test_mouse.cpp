@@ -47,7 +47,7 @@ TEST_F(Mouse, BoxToolsMakeTheirObjectsThroughTheTexts) {
         u16 kind;
     } cases[] = {{CHK_OVAL, CHK_OVAL}, {CHK_RECT, CHK_RECT}};
     for (auto &k : cases) {
-        w->tool = k.tool;
+        w->view[VIEW_TOOL] = k.tool;
         u8 buf[LSTR_BUF + 1];
         chmakecmd(buf, at(1, 1), at(3, 4));
         std::string text(reinterpret_cast<char *>(buf + 1), buf[0]);
@@ -64,7 +64,7 @@ TEST_F(Mouse, BoxToolsMakeTheirObjectsThroughTheTexts) {
     }
     // without Shift the command drops the selection first
     gst.chflags = 0;
-    w->tool = CHK_RECT;
+    w->view[VIEW_TOOL] = CHK_RECT;
     u8 buf[LSTR_BUF + 1];
     chmakecmd(buf, at(1, 1), at(1, 1));  // one pixel wide and high at least
     std::string text(reinterpret_cast<char *>(buf + 1), buf[0]);
@@ -72,7 +72,7 @@ TEST_F(Mouse, BoxToolsMakeTheirObjectsThroughTheTexts) {
     ASSERT_EQ(sscommand(text.c_str()), 1) << text;
     EXPECT_EQ(pixels(ws->objs).right, cx(1) + 1);
     // a chart needs a cell block
-    w->tool = CHK_CHART;
+    w->view[VIEW_TOOL] = CHK_CHART;
     gst.rubit = rctg{ry(1), cx(1), ry(6), cx(4)};
     size_t n = list(ws).size();
     reset_errors();
@@ -94,15 +94,15 @@ TEST_F(Mouse, BoxToolsMakeTheirObjectsThroughTheTexts) {
 
 TEST_F(Mouse, LineArcAndOvalGestures) {
     // a line from its press to its release
-    w->tool = CHK_LINE;
+    w->view[VIEW_TOOL] = CHK_LINE;
     drag(at(3, 5), {at(2, 3)}, at(1, 2), KEEP);
     chart *ln = ws->objs;
     ASSERT_EQ(ln->chkind, CHK_LINE);
     EXPECT_EQ(ln->k.chline.flags, 3);  // from the lower right up to the left
-    EXPECT_EQ(w->tool, 0);             // the browse tool returns
-    EXPECT_EQ(w->prevtool, CHK_LINE);
+    EXPECT_EQ(w->view[VIEW_TOOL], 0);             // the browse tool returns
+    EXPECT_EQ(w->view[VIEW_PREVTOOL], CHK_LINE);
     // an arc dragged first horizontally: the centre below the press point
-    w->tool = CHK_ARC;
+    w->view[VIEW_TOOL] = CHK_ARC;
     chmdown(w, at(1, 1), BUTTON | KEEP);
     chmmove(w, at(1, 1, 1, 1), BUTTON | KEEP);  // within 3 pixels: undecided
     EXPECT_EQ(gst.ArcState, 0);
@@ -118,7 +118,7 @@ TEST_F(Mouse, LineArcAndOvalGestures) {
     EXPECT_EQ(arc->k.charc.start, 0);  // quarter 1: centre at the bottom left
     EXPECT_EQ(arc->k.charc.centre, mkcoor(0, 16383));
     // the same box dragged first vertically: the other quarter
-    w->tool = CHK_ARC;
+    w->view[VIEW_TOOL] = CHK_ARC;
     chmdown(w, at(1, 1), BUTTON | KEEP);
     chmmove(w, at(1, 1, 2, 20), BUTTON | KEEP);
     chmmove(w, at(3, 4), BUTTON | KEEP);
@@ -126,7 +126,7 @@ TEST_F(Mouse, LineArcAndOvalGestures) {
     EXPECT_EQ(ws->objs->k.charc.start, 1800);  // centre at the top right
     EXPECT_TRUE(same(ws->objs->anchor, arc->anchor));
     // an oval in the box of its drag
-    w->tool = CHK_OVAL;
+    w->view[VIEW_TOOL] = CHK_OVAL;
     drag(at(5, 8), {}, at(4, 6), KEEP);
     ASSERT_EQ(ws->objs->chkind, CHK_OVAL);
     rctg r = pixels(ws->objs);
@@ -135,11 +135,11 @@ TEST_F(Mouse, LineArcAndOvalGestures) {
     // a click with a box tool makes nothing; a drag back to its start a
     // one-pixel box
     size_t n = list(ws).size();
-    w->tool = CHK_RECT;
+    w->view[VIEW_TOOL] = CHK_RECT;
     chmdown(w, at(6, 6), BUTTON | KEEP);
     chmup(w, at(6, 6), KEEP | CLICK);
     EXPECT_EQ(list(ws).size(), n);
-    w->tool = CHK_RECT;
+    w->view[VIEW_TOOL] = CHK_RECT;
     drag(at(6, 6), {at(7, 8)}, at(6, 6), KEEP);
     ASSERT_EQ(list(ws).size(), n + 1);
     r = pixels(ws->objs);
@@ -148,7 +148,7 @@ TEST_F(Mouse, LineArcAndOvalGestures) {
 }
 
 TEST_F(Mouse, PolygonsClosedEndedAndDropped) {
-    w->tool = CHK_POLYGON;
+    w->view[VIEW_TOOL] = CHK_POLYGON;
     auto click = [&](coor p, u16 extra = 0) {
         chmdown(w, p, u16(BUTTON | KEEP | extra));
         chmup(w, p, u16(KEEP | extra));
@@ -162,9 +162,9 @@ TEST_F(Mouse, PolygonsClosedEndedAndDropped) {
     ASSERT_EQ(o->chkind, CHK_POLYGON);
     EXPECT_EQ(o->k.chpoly.npoints, 3);
     EXPECT_EQ(o->k.chpoly.flags & 1, 1);
-    EXPECT_EQ(w->tool, 0);
+    EXPECT_EQ(w->view[VIEW_TOOL], 0);
     // ended by a double click: open
-    w->tool = CHK_POLYGON;
+    w->view[VIEW_TOOL] = CHK_POLYGON;
     click(at(1, 10));
     click(at(3, 12));
     click(at(5, 10));
@@ -175,7 +175,7 @@ TEST_F(Mouse, PolygonsClosedEndedAndDropped) {
     EXPECT_EQ(o->k.chpoly.flags & 1, 0);
     // a point released outside the cell area drops the polygon
     size_t n = list(ws).size();
-    w->tool = CHK_POLYGON;
+    w->view[VIEW_TOOL] = CHK_POLYGON;
     click(at(1, 10));
     click(at(3, 12));
     clearinvalid();
@@ -184,7 +184,7 @@ TEST_F(Mouse, PolygonsClosedEndedAndDropped) {
     EXPECT_EQ(list(ws).size(), n);
     EXPECT_TRUE(invalid(rctg{ry(10), cx(1), ry(12), cx(3)}));  // its segments repaint
     // moving out of the cell area without a button drops it as well
-    w->tool = CHK_POLYGON;
+    w->view[VIEW_TOOL] = CHK_POLYGON;
     click(at(1, 10));
     click(at(3, 12));
     psswin = w;
@@ -193,7 +193,7 @@ TEST_F(Mouse, PolygonsClosedEndedAndDropped) {
     EXPECT_EQ(gst.polysides, 0);
     // the 101st point: 1117, and the gesture goes on
     gst.MoveAct = 0;
-    w->tool = CHK_POLYGON;
+    w->view[VIEW_TOOL] = CHK_POLYGON;
     for (int i = 0; i < 100; i++) click(at(s16(1 + i % 8), s16(2 + i / 8)));
     EXPECT_EQ(gst.polysides, 100);
     reset_errors();
@@ -246,7 +246,7 @@ TEST_F(Mouse, ResizingByAKnobScalesTheSelection) {
     // the right-middle knob of a, pulled one column right: both scale about
     // a's left edge
     coor knob = mkcoor(s16(ra.right + 2), s16((ra.top + ra.bottom) / 2));
-    w->tool = 0;
+    w->view[VIEW_TOOL] = 0;
     chmdown(w, knob, BUTTON | KEEP);
     ASSERT_EQ(gst.MoveAct, 2);
     coor to = mkcoor(s16(coor_h(knob) + (ra.right - ra.left)), coor_v(knob));
@@ -320,7 +320,7 @@ TEST_F(Mouse, LineEndsAndPolygonPoints) {
     chart *ln = ws->objs;
     rctg r = pixels(ln);
     // the nearer end is grabbed; pulled across the other end the line reverses
-    w->tool = 0;
+    w->view[VIEW_TOOL] = 0;
     chmdown(w, mkcoor(r.right, r.bottom), BUTTON | KEEP);
     ASSERT_EQ(gst.MoveAct, 12);
     coor to = mkcoor(s16(r.left - 60), s16(r.top - 10));
@@ -394,7 +394,7 @@ TEST_F(Mouse, StateMachineTable) {
     // the tool column picks by height
     EXPECT_EQ(chmdown(w, mkcoor(10, s16(30 + 36 * 7 + 3)), BUTTON), 1);
     EXPECT_EQ(gst.MoveAct, 10);
-    EXPECT_EQ(w->tool, 7);
+    EXPECT_EQ(w->view[VIEW_TOOL], 7);
     chmup(w, mkcoor(10, s16(30 + 36 * 7 + 3)), 0);
     EXPECT_EQ(gst.MoveAct, 1);
     // a press above the sheet area is never taken
@@ -403,7 +403,7 @@ TEST_F(Mouse, StateMachineTable) {
     EXPECT_EQ(gst.MoveAct, 0);
     w->rows.first = 0;
     // the browse tool on an object: a drag; cursors over objects and cells
-    w->tool = 0;
+    w->view[VIEW_TOOL] = 0;
     psswin = w;
     EXPECT_EQ(chmmove(w, inobj, 0), 1);
     EXPECT_EQ(curcursor, 2);
@@ -420,20 +420,20 @@ TEST_F(Mouse, StateMachineTable) {
     EXPECT_NEAR(pixels(o).left, before.left + 103, 1);
     // after a creation the browse tool returns; a Shift press brings the
     // last tool back
-    w->tool = CHK_RECT;
+    w->view[VIEW_TOOL] = CHK_RECT;
     drag(at(8, 8), {}, at(9, 10), KEEP);
-    EXPECT_EQ(w->tool, 0);
-    EXPECT_EQ(w->prevtool, CHK_RECT);
+    EXPECT_EQ(w->view[VIEW_TOOL], 0);
+    EXPECT_EQ(w->view[VIEW_PREVTOOL], CHK_RECT);
     curcursor = 2;
     unselect(w);
     mkblk e{};
     mk_set_object(&e, o);
     ssaddmkblk(&w->sel, &e);
     chmdown(w, at(12, 14), BUTTON | KEEP);
-    EXPECT_EQ(w->tool, CHK_RECT);
+    EXPECT_EQ(w->view[VIEW_TOOL], CHK_RECT);
     chmup(w, at(12, 14), KEEP | CLICK);
     // the select tool boxes objects wholly inside, locked ones too
-    w->tool = 1;
+    w->view[VIEW_TOOL] = 1;
     o->flags = CHF_LOCKED;
     unselect(w);
     grlayout();
@@ -451,7 +451,7 @@ TEST_F(Mouse, GesturesAtTheSheetsFarEdgesStayInRange) {
     w->view[8] = w->rows.firstscrolled = 32760;
     w->view[9] = w->cols.firstscrolled = 32760;
     sslayout(w, 0x3D | 0x40);
-    w->tool = CHK_OVAL;
+    w->view[VIEW_TOOL] = CHK_OVAL;
     drag(mkcoor(s16(w->panes[0].r.left + 5), s16(w->panes[0].r.top + 5)), {mkcoor(32000, 32000)},
          mkcoor(s16(w->panes[0].r.right), s16(w->panes[0].r.bottom)), KEEP);
     ASSERT_NE(ws->objs, nullptr);
@@ -481,7 +481,7 @@ TEST_F(Mouse, ControlToolsAndBrowsingControls) {
     } tools[] = {{2, CT_BUTTON}, {3, CT_FIELD}};
     s16 row = 1;
     for (auto &t : tools) {
-        w->tool = t.tool;
+        w->view[VIEW_TOOL] = t.tool;
         drag(at(1, row), {at(2, s16(row + 1))}, at(3, s16(row + 2)), KEEP);
         chart *o = ws->objs;
         ASSERT_NE(o, nullptr) << cerror;
@@ -493,7 +493,7 @@ TEST_F(Mouse, ControlToolsAndBrowsingControls) {
         EXPECT_EQ(r.top, ry(row));
         EXPECT_EQ(r.right, cx(3));
         EXPECT_EQ(r.bottom, ry(s16(row + 2)));
-        EXPECT_EQ(w->tool, 0);
+        EXPECT_EQ(w->view[VIEW_TOOL], 0);
         row = s16(row + 4);
     }
     chart *field = ws->objs, *button = field->next;
@@ -506,7 +506,7 @@ TEST_F(Mouse, ControlToolsAndBrowsingControls) {
     grlayout();
     grlinkmkblks();
     psswin = w;
-    w->tool = 0;
+    w->view[VIEW_TOOL] = 0;
     gst.MoveAct = 0;
     auto middle = [&](chart *o) {
         rctg r = pixels(o);
