@@ -20,6 +20,7 @@
 #include "sheetwin/sheetwin.h"
 #include "engine/tables.h"
 #include "lib/chars.h"
+#include "lib/cmdfile.h"
 #include "lib/ustr.h"
 #include "script/command.h"
 #include "script/menu.h"
@@ -464,10 +465,10 @@ void specialrule(mnitem *it, u16 *change) {
     switch (it->number) {
     case 8:
         if (st[8]) {
-            ustrcpy(buf, getmessage(redo ? 1257 : 1256));
-            ustrcat(buf, getmessage(s16(1247 + undo)));
+            ustrcpy(buf, getmess(redo ? 1257 : 1256));
+            ustrcat(buf, getmess(u16(1247 + undo)));
         } else {
-            ustrcpy(buf, getmessage(1258));
+            ustrcpy(buf, getmess(1258));
         }
         ruletext(it, buf, change);
         break;
@@ -499,7 +500,7 @@ void specialrule(mnitem *it, u16 *change) {
                 if (kind == CHK_POLYGON && (o->k.chpoly.flags & 1)) n = 1048;
             }
         }
-        ruletext(it, getmessage(n), change);
+        ruletext(it, getmess(u16(n)), change);
         st[76] = n != 1036;
         break;
     }
@@ -518,7 +519,7 @@ void specialrule(mnitem *it, u16 *change) {
                 }
             }
         }
-        ruletext(it, getmessage(n), change);
+        ruletext(it, getmess(u16(n)), change);
         break;
     }
     case 93:

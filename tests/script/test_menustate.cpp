@@ -265,10 +265,10 @@ TEST_F(MenuStateTest, TheUndoItemNamesTheKind) {
         std::string text;
         bool enabled;
     } rows[] = {
-        {0, 0, str(getmessage(1258)), false},
-        {3, 0, str(getmessage(1256)) + str(getmessage(1250)), true},
-        {3, 1, str(getmessage(1257)) + str(getmessage(1250)), true},
-        {8, 0, str(getmessage(1256)) + str(getmessage(1255)), true},
+        {0, 0, "Can't Undo", false},
+        {3, 0, "Undo Clear", true},
+        {3, 1, "Redo Clear", true},
+        {8, 0, "Undo Entry", true},
     };
     for (const auto &r : rows) {
         undo = r.undo;
