@@ -300,9 +300,10 @@ void setup_dialog(Widget dlg, const char *cancel) {
 }
 
 // Makes the dialog the first time (named name, Escape running the cancel
-// action), or gives the kept one the pattern, directory and title; shows it.
+// action), or gives the kept one the pattern, directory and title; shows it
+// unless the caller adds children first.
 void show_dialog(Widget *slot, const char *name, const char *cancel, const std::string &title,
-                 const std::string &dir) {
+                 const std::string &dir, bool manage = true) {
     XmString xt = XmStringCreateLocalized(const_cast<char *>(title.c_str()));
     XmString xd = XmStringCreateLocalized(const_cast<char *>(dir.c_str()));
     if (!*slot) {
@@ -320,7 +321,7 @@ void show_dialog(Widget *slot, const char *name, const char *cancel, const std::
     }
     XmStringFree(xt);
     XmStringFree(xd);
-    XtManageChild(*slot);
+    if (manage) XtManageChild(*slot);
 }
 
 // The current directory readable, else the home directory; 0 when neither.
@@ -437,7 +438,9 @@ u16 FLSaveDialog(lstr name, const u16 *formats, u16 *index) {
     std::string t = external(text_of(getmessage(16)) + " " + text_of(getmessage(script ? 15 : 47)));
     std::string dir = start_directory();
     GetFilter(script ? 2 : 1);
-    show_dialog(&savedlg, "save", "cancelSave", t, dir);
+    // Shown once its format menu is in place: a child managed into a shown
+    // dialog would take its room from the file list, every time.
+    show_dialog(&savedlg, "save", "cancelSave", t, dir, false);
     DoSearch(savedlg, dir.c_str());
 
     // The format buttons.
@@ -504,6 +507,7 @@ u16 FLSaveDialog(lstr name, const u16 *formats, u16 *index) {
     XtVaSetValues(optionmenu, XmNmenuHistory, optbuttons[first], nullptr);
     XtManageChild(optionmenu);
     optionCB(optbuttons[first], reinterpret_cast<XtPointer>(uintptr_t(first)), nullptr);
+    XtManageChild(savedlg);
     WNSetCursor(old);
 
     run_loop(true);
@@ -517,8 +521,6 @@ u16 FLSaveDialog(lstr name, const u16 *formats, u16 *index) {
         if (index) *index = SelectedType;
         move_curdir();
     }
-    for (u16 i = 0; i < ButtonCount; i++) XtUnmanageChild(optbuttons[i]);
-    XtUnmanageChild(optionmenu);
     XtUnmanageChild(savedlg);
     return ok;
 }
