@@ -1,4 +1,5 @@
 // Window numbers and titles of a sheet's windows, and where a new window goes.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/sheet.h"
@@ -88,10 +89,12 @@ void winpos(const rctg *stored, rctg *out) {
             WNGetWindowLocSize(x, &loc, nullptr);
             if (loc.left != tl || loc.top != tt) continue;
             if (r.left >= cx || r.top >= cy) break;
+            // The far edges stay on the desk, or the window manager would
+            // push the window back over the title of the one it steps past.
             r.left = s16(r.left + sx);
-            r.right = s16(r.right + sx);
+            r.right = s16(std::min<s32>(r.right + sx, std::max<s32>(d.right, r.left)));
             r.top = s16(r.top + sy);
-            r.bottom = s16(r.bottom + sy);
+            r.bottom = s16(std::min<s32>(r.bottom + sy, std::max<s32>(d.bottom, r.top)));
             again = true;
             break;
         }

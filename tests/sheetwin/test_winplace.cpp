@@ -96,13 +96,26 @@ TEST_F(Placement, StoredRectangleAndCascade) {
     EXPECT_EQ(got[1].left, 20);
     EXPECT_EQ(got[1].top, 42);
     EXPECT_EQ(got[2].top, 64);
-    EXPECT_EQ(got[1].right - got[1].left, got[0].right - got[0].left);
+    // A window the size of the desk keeps its far edges on the desk.
+    EXPECT_EQ(got[1].right, 809);
+    EXPECT_EQ(got[1].bottom, 619);
     // The centre is at y 319: the corner stops at the first step past it
     // (20 + 14 * 22 = 328) and stays there.
     EXPECT_EQ(got.back().top, got[got.size() - 2].top);
     EXPECT_EQ(got.back().top, 328);
     EXPECT_EQ(got[14].top, 328);
     EXPECT_EQ(got[13].top, 306);
+    // A quarter of the desk keeps its size as it steps.
+    rational_window_size = 1;
+    for (sswin *w : made) w->w.cfgx = w->w.cfgy = 10000;
+    made.back()->w.cfgx = 10;
+    made.back()->w.cfgy = 20;
+    winpos(nullptr, &r);
+    EXPECT_EQ(r.left, 20);
+    EXPECT_EQ(r.top, 42);
+    EXPECT_EQ(r.right - r.left, 409 - 10);
+    EXPECT_EQ(r.bottom - r.top, 319 - 20);
+    rational_window_size = 0;
     // Zero borders under the window manager still move a pixel each way.
     mwm_running = 1;
     s32 kf = Frame_Border, kt = Title_Frame_Border;
