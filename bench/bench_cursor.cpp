@@ -1,7 +1,8 @@
 // Cursor keys and typed entries on a 1280 x 1024 pixmap sheet window over
 // 30,000 filled rows: the movement slot (repaint queue flushed, XSync), the
 // cursor move alone, and numbers typed into the edit bar ended with Return
-// (automatic recalculation on, a formula column depending on them). Needs
+// (automatic recalculation on, a formula column depending on them); the
+// repaint of the edit bar after a menu closed over it. Needs
 // an X server in DISPLAY and VORLEX set, e.g.
 //   Xvfb :9 -screen 0 1280x1024x24 -dpi 100 &
 //   DISPLAY=:9 VORLEX=build/r/vorlex build/r/bench_cursor
@@ -14,6 +15,7 @@
 #include "controls/controls.h"
 #include "engine/cells.h"
 #include "engine/entry.h"
+#include "engine/valstack.h"
 #include "sheetwin/sheetwin.h"
 #include "xbench.h"
 
@@ -119,6 +121,32 @@ void typednumber(benchmark::State &state) {
     automove = 0;
 }
 BENCHMARK(typednumber)->Name("BM_TypedNumberAndReturn")->Unit(benchmark::kMillisecond);
+
+// The repaint a menu leaves behind when it closes over the edit bar: the
+// update slot over the rectangle the Edit menu covered (the edit-bar
+// strip with its icons and field, the tool column and the first cells),
+// with a text in the field; XSync after each.
+void editbarrepaint(benchmark::State &state) {
+    cursorwin p;
+    if (!p.ok) {
+        state.SkipWithError("no X server or commands file");
+        return;
+    }
+    const char *text = "Hello world, a text long enough to fill the start of the edit line";
+    valrec v{};
+    v.type = VT_STRING;
+    uchar s[LSTR_BUF + 1];
+    s[0] = uchar(strlen(text));
+    memcpy(s + 1, text, s[0] + 1);
+    ssenter(packrc(0, 0), packrc(0, 0), p.ws, &v, s, nullptr);
+    initedit(p.w, 1);
+    const s16 right = s16(state.range(0));
+    for (auto _ : state) {
+        apupdatewindow(&p.w->w, mkcoor(0, 0), mkcoor(right, 400));
+        XSync(display, False);
+    }
+}
+BENCHMARK(editbarrepaint)->Name("BM_EditBarRepaintAfterMenu")->Arg(250)->Arg(1279)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
