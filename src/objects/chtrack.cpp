@@ -57,10 +57,13 @@ bool onlyselected(sswin *w, chart *o) {
     return w->sel.kind == MK_OBJECT && w->sel.g.obj == o && !w->sel.next;
 }
 
-void dropsel(sswin *w) {
+// Drops the selection, objects and cells, before an object is selected;
+// 0 when the edit bar keeps the keyboard (and the cells).
+u16 dropsel(sswin *w) {
     grknobs(0, 1);
     for (mkblk *m = &w->sel; m;) m = mk_is_object(m) ? mbgoway(w, m) : m->next;
     grlinkmkblks();
+    return ssmovecursor(w, 0xC000, 0, 0, 0, 0);
 }
 
 void dragmove(coor p) {
@@ -130,8 +133,7 @@ u16 chweezbrowsing(sswin *w, coor p) {
     ctrl *c = o->k.control;
     rctg place[2] = {chctrlrect[0], chctrlrect[1]};
     if (curcursor == CUR_BEAM && (w->ctx.active != c || !onlyselected(w, o))) {
-        dropsel(w);
-        if (!ssmovecursor(w, 0xC000, 0, 0, 0, 0)) return 1;
+        if (!dropsel(w)) return 1;
         grselo(o);
         grknobs(1, 0);
     }

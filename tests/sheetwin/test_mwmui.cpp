@@ -3,7 +3,7 @@
 // window opened from a file, after zooms and after an undo; the tool
 // column and the mouse after the tool command and a click on an icon; the
 // Undo item right after an entry; the save dialog's height; where a new
-// window of the sheet goes.
+// window of the sheet goes; a click on a chart.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -301,6 +301,37 @@ TEST_F(MwmSheetScreen, TheSaveDialogKeepsItsSize) {
     EXPECT_GT(heights[0], 300);
     EXPECT_EQ(heights[1], heights[0]);
     EXPECT_EQ(heights[2], heights[0]);
+}
+
+// A click on a chart selects it alone: the cells selected before are
+// dropped, so Clear takes the chart away and leaves its data.
+TEST_F(MwmSheetScreen, AClickOnAChartDropsTheCells) {
+    open("chart.txt", BOOK);
+    const box area{420, 240, 760, 420};
+    const std::string empty = grab(area);
+    cellclick(0, 1);
+    ASSERT_TRUE(waitfor([&] { return dark(FIELD) > 0; }));
+    const std::string a1 = grab(FIELD);
+    command("window tool 4");
+    const size_t before = p.trace_lines().size();
+    vxt::press(d, win, 500, 300);
+    for (int i = 1; i <= 5; i++) vxt::move(d, win, 500 + 40 * i, 300 + 20 * i);
+    vxt::release(d);
+    ASSERT_TRUE(waitfor([&] {
+        auto l = p.trace_lines();
+        return l.size() > before && l.back().find("chart") != std::string::npos;
+    })) << trace();
+    EXPECT_TRUE(looks(area, empty, false)) << "the chart is drawn";
+    // The cells A1 and then the chart.
+    cellclick(0, 1);
+    vxt::pause_ms(300);
+    click(600, 360);
+    vxt::pause_ms(300);
+    command("clear");
+    EXPECT_TRUE(looks(area, empty)) << "the chart and its handles are gone";
+    cellclick(2, 1);
+    cellclick(0, 1);
+    EXPECT_TRUE(looks(FIELD, a1)) << "A1 keeps its text";
 }
 
 // A new window of the sheet steps past the first by the window manager's
