@@ -136,6 +136,8 @@ TEST_F(Options, EachGroupChangesItsField) {
         {"chart options barwidth 250", 0, 0, [](const graf &x) { return x.two.w[2]; }, 200},
         {"chart options barwidth -5", 0, 0, [](const graf &x) { return x.two.w[2]; }, 0},
         {"chart options pieweights 0", 0, 0, [](const graf &x) { return x.pie.weighting; }, 0},
+        {"chart options pieweights block B2..B4", 0, 0, [](const graf &x) { return x.pie.weighting; }, 2},
+        {"chart options pieweights block B2..B4", 0, 0, [](const graf &x) { return x.pieweights.r2 * 10 + x.pieweights.c1; }, 31},
         {"chart options piestart -30", 0, 0, [](const graf &x) { return x.pie.start; }, 330},
         {"chart options piestart 725", 0, 0, [](const graf &x) { return x.pie.start; }, 5},
         {"chart options piesort 2", 0, 0, [](const graf &x) { return x.pie.sort; }, 2},
