@@ -21,8 +21,9 @@
 // A line starting with "!" holds a command line (the rest of the line): it
 // is compiled and run in order with the entries, on the one sheet, whose
 // headless sheet window is in front (the sheet is recalculated first when
-// it needs it). A line that does not compile, or whose command records an
-// error, is a bad line. With VORLEX_TRACE naming a file, each command line
+// it needs it); object and chart lines make and change objects as in the
+// program. A line that does not compile, or whose command records an
+// error or fails, is a bad line. With VORLEX_TRACE naming a file, each command line
 // is appended to it.
 #include <unistd.h>
 
@@ -52,6 +53,7 @@
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/trace.h"
+#include "objects/objects.h"
 #include "script/command.h"
 #include "script/compline.h"
 #include "script/decode.h"
@@ -266,8 +268,13 @@ bool commandline(wsrec *ws, const std::string &mac, long lineno, timer &t) {
     }
     u32 before = errcount;
     cerror = 0;
-    sscmd(cmdbuf, n);
+    u8 group = cmdbuf[0];
+    u16 done = sscmd(cmdbuf, n);
     www = ws;
+    if (!done && (group == 21 || group == 22) && errcount == before) {  // objects, chart options
+        fprintf(stderr, "vxcalc: line %ld: the command failed\n", lineno);
+        return false;
+    }
     if (errcount != before) {
         fprintf(stderr, "vxcalc: line %ld: the command failed (error %d): %s\n", lineno, int(lerror),
                 macroman::to_utf8(lstrtext(scerrstr)).c_str());
@@ -287,6 +294,7 @@ int main(int argc, char **argv) {
     }
     vorlex_dir = home;
     if (!loadcommands("vxcalc", std::string(home) + "/.vorlex_cmds")) return 1;
+    chinit();  // the object templates, so that object lines make objects
     if (loadwordlists() < 0) {
         fprintf(stderr, "vxcalc: out of memory\n");
         return 1;

@@ -13,8 +13,10 @@
 //                             the chart command line, compiled and applied
 //                             to that chart part (0 the whole chart)
 //   size <w> <h>              the chart rectangle in twips (7200 x 4320)
-// Then the chart is laid out at 100 dpi and:
-//   --dump      its layout as field<TAB>value lines
+// Then the chart is laid out at 100 dpi, with the metrics of the screen
+// for --ppm, else with those of the printer on the printed page, and:
+//   --dump      its layout as field<TAB>value lines (the 3-D box and the
+//               levels of surfaces and contours too)
 //   --ps FILE   a PostScript page of it
 //   --ppm FILE  an off-screen pixmap of it (needs DISPLAY), read back
 //   --time N    seconds per layout and per drawing over N runs, to
@@ -118,7 +120,8 @@ std::string dump(const graf &g) {
     o << "chart\t" << rect(g.chartrect) << "\nplot\t" << rect(g.plotrect) << "\ninner\t" << rect(g.innerplot)
       << "\ndata\t" << rect(g.datarect) << "\ntoosmall\t" << g.toosmall << "\nerror\t" << g.error << "\ntype\t"
       << g.graftype << "\npoints\t" << g.npoints << "\nseries\t" << g.nseries << "\nranges\t" << g.ranges
-      << "\nslots\t" << g.two.w[1] << "\n";
+      << "\nslots\t" << g.two.w[1] << "\ntitle.rect\t" << rect(g.title.r) << "\ntitle2.rect\t" << rect(g.title2.r)
+      << "\n";
     for (s32 i = 0; g.series && i < g.nseries && i < g.seriescap; ++i) {
         const seri &s = g.series[i];
         o << "series." << i << ".range1\t" << blocktext(s.range1) << "\n";
@@ -134,6 +137,20 @@ std::string dump(const graf &g) {
           << "\n" << p << "format\t" << a.labelformat << "\n" << p << "display\t" << int(a.display) << "\n"
           << p << "labelheight\t" << a.labelheight << "\n";
     }
+    if ((g.graftype >= 5 && g.graftype <= 9) || g.graftype == GT_WIREFRAME || g.graftype == GT_SURFACE) {
+        auto p3 = [](const coor3d &c) {
+            return std::to_string(c.v) + " " + std::to_string(c.h) + " " + std::to_string(c.z);
+        };
+        o << "box.lo\t" << p3(g.box3lo) << "\nbox.hi\t" << p3(g.box3hi) << "\nbox.extent\t" << g.ext3y << " "
+          << g.ext3x << " " << g.ext3z << "\nbox.base\t" << g.base3 << "\nbox.step\t" << g.dely3 << " " << g.delx3
+          << " " << g.delz3 << "\nbox.divisions\t" << g.ny3 << " " << g.nx3 << "\n";
+    }
+    if (g.graftype >= GT_WIREFRAME && g.graftype <= GT_SURFACE) {  // the levels: the value axis's divisions
+        const axis &v = g.axes[AX_VALUE];
+        for (s32 k = 0; k <= v.majordiv && k <= 100; ++k)
+            o << "level." << k << "\t" << number(v.minimum + (v.maximum - v.minimum) * k / std::max<s16>(v.majordiv, 1))
+              << "\n";
+    }
     const legd &l = g.legend;
     o << "legend.keykind\t" << int(l.keykind) << "\nlegend.position\t" << int(l.position) << "\nlegend.entries\t"
       << l.entries << "\nlegend.rows\t" << l.rows << "\nlegend.columns\t" << l.columns << "\nlegend.rect\t"
@@ -141,9 +158,22 @@ std::string dump(const graf &g) {
     return o.str();
 }
 
-// The chart being driven, for the page function.
+// The chart being driven, for the page function; with pagelayouts it is
+// first laid out that many times on the page (the printer's metrics),
+// taking layouttime.
 graf *driven = nullptr;
+long pagelayouts = 0;
+double layouttime = 0;
+double since(std::chrono::steady_clock::time_point t) {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
+}
 u16 drawpage(wind *, u32 *) {
+    if (pagelayouts) {
+        auto t0 = std::chrono::steady_clock::now();
+        for (long i = 0; i < pagelayouts; ++i) graflayout(driven);
+        layouttime = since(t0) / double(pagelayouts);
+        pagelayouts = 0;
+    }
     grafrender(driven);
     return 0;
 }
@@ -165,7 +195,6 @@ void setworld(const graf &g) {
 }
 
 using clock_type = std::chrono::steady_clock;
-double since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
 
 // A PostScript page of the chart; the text, or empty on failure.
 std::string postscript(graf *g) {
@@ -368,14 +397,31 @@ int main(int argc, char **argv) {
     setworld(*g);
     zerowind.port.portrect = rctg{0, 0, s16(t2d(100, size.bottom)), s16(t2d(100, size.right))};
     long runs = std::max(opt.times, 1L);
-    auto t0 = clock_type::now();
-    for (long i = 0; i < runs; ++i) graflayout(g);
-    double layout = since(t0) / double(runs), drawing = 0;
+    double layout = 0, drawing = 0;
+    std::string ps;
+    if (opt.ppm) {  // the screen's metrics: the display is opened first
+        if (!bench_display("vxchart", true)) {
+            fprintf(stderr, "vxchart: cannot write %s (an X server in DISPLAY is needed)\n", opt.ppm);
+            return 1;
+        }
+        curwin = &zerowind;
+        setworld(*g);
+        auto t0 = clock_type::now();
+        for (long i = 0; i < runs; ++i) graflayout(g);
+        layout = since(t0) / double(runs);
+    } else {  // no display: laid out on the printed page, with its metrics
+        pagelayouts = runs;
+        ps = postscript(g);
+        layout = layouttime;
+        if (ps.empty()) {
+            fprintf(stderr, "vxchart: cannot lay the chart out on a page\n");
+            return 1;
+        }
+    }
     std::string out;
     if (opt.dump) out = dump(*g);
     if (opt.ps) {
         auto t1 = clock_type::now();
-        std::string ps;
         for (long i = 0; i < runs; ++i) ps = postscript(g);
         drawing = since(t1) / double(runs);
         if (ps.empty() || !writefile(opt.ps, ps)) {

@@ -213,9 +213,10 @@ u16 grafref(graf *g, grafvisitor visit);
 
 // ---- Record (record.cpp) ---------------------------------------------------------
 
-// Colours of the port new charts are made for; the window layer sets it
-// from its window's colour count. 16 after charts_reset.
+// A colour count that overrides the current port's for new charts and
+// series (tests); 0 after charts_reset: the port's (grafcolors).
 extern u16 graf_colors;
+u16 grafcolors();
 
 void grafcreate(graf *g, const blk *source);
 u16 seriesall(graf *g, s16 count);

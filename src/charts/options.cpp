@@ -226,11 +226,8 @@ u16 chartopt(graf *g, u8 **c) {
         return 1;
     }
     case 7:
-        g->pie.weighting = byteat(c);
-        if (g->pie.weighting == 2) {
-            byteat(c);
-            return clipblk(c, &g->pieweights);
-        }
+        g->pie.weighting = byteat(c);  // 2: a block of weights follows
+        if (g->pie.weighting == 2) return clipblk(c, &g->pieweights);
         return 1;
     case 8: {
         s16 a = 0;

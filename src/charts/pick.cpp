@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "charts/c3d.h"
 #include "charts/charts.h"
 #include "sheetwin/sheetwin.h"
 #include "shell/window.h"
@@ -13,6 +14,8 @@ namespace {
 s16 sat(s32 v) { return s16(std::clamp<s32>(v, -32768, 32767)); }
 
 bool twod(s16 t) { return (t >= 0 && t <= 4) || t == GT_HIGHLOW || t == GT_XYLINE || t == GT_XYSCATTER || t == GT_CONTOUR; }
+
+bool threed(s16 t) { return (t >= 5 && t <= 9) || t == GT_WIREFRAME || t == GT_SURFACE; }
 
 // The knob size in device pixels: the sheet window's, else 60 twips.
 void knobsize(s16 *w, s16 *h) {
@@ -115,11 +118,27 @@ u16 picksubp(graf *g, coor p, u16 *part, u16 *index) {
     *part = !g->toosmall && inrect(g->plotrect, p) ? GP_PLOT : 0;
     *index = 0;
     s16 t = g->graftype;
-    if (!twod(t)) return *part ? 1 : 0;
+    bool solid = threed(t);
+    if (!twod(t) && !solid) return *part ? 1 : 0;
     s16 kw, kh;
     knobsize(&kw, &kh);
     s32 best = 4 * kw, axisat = -1;
     coor dp = device(p);
+    if (solid) {  // the projected titles of axes 0-2, then their axis lines
+        if (g->toosmall) return *part ? 1 : 0;
+        if (axe3atit(g, dp, 1, 0, part, index)) return 1;
+        for (s16 i = 0; i < 3; ++i) {
+            coor s, e, m;
+            axe3pnts(g, i, &s, &e, &m);
+            s32 d = pickvect(s, e, dp);
+            if (d < best) best = d, axisat = i;
+        }
+        if (axisat >= 0) {
+            *part = GP_AXIS;
+            *index = u16(axisat);
+        }
+        return *part ? 1 : 0;
+    }
     for (s16 i = 0; i < 4; ++i) {
         axis &a = g->axes[i];
         if (!a.use) continue;
@@ -239,6 +258,13 @@ void slctseri(graf *g, s16 index, u16 show) {
 }
 
 void slctaxis(graf *g, s16 i, u16 show) {
+    if (threed(g->graftype)) {
+        if (i < 0 || i > 2) return;
+        coor s, e, m;
+        axe3pnts(g, i, &s, &e, &m);
+        for (coor c : {s, m, e}) slctcoor(c, show, 0);
+        return;
+    }
     if (i < 0 || i > 3 || !twod(g->graftype)) return;
     axis &a = g->axes[i];
     if (!a.use) return;
@@ -250,6 +276,12 @@ void slctaxis(graf *g, s16 i, u16 show) {
 }
 
 void slctatit(graf *g, s16 i, u16 show) {
+    if (threed(g->graftype)) {
+        if (i < 0 || i > 2) return;
+        u16 part = GP_AXISTITLE, index = u16(i);
+        axe3atit(g, 0, 0, show, &part, &index);
+        return;
+    }
     if (i < 0 || i > 3 || !twod(g->graftype)) return;
     rctg r;
     if (axistitle(g, i, &r)) corners(r, show);

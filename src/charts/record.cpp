@@ -1,20 +1,33 @@
 // The chart record: defaults, the series table and its pending inserts and
 // deletes, series colours.
+#include <algorithm>
 #include <cstring>
 
 #include "charts/charts.h"
 #include "charts/scale.h"
 #include "lib/ustr.h"
 #include "shell/resources.h"
+#include "shell/startup.h"
+#include "shell/window.h"
 
-u16 graf_colors = 16;
+u16 graf_colors = 0;
+
+// The colour count new charts and series take their defaults from: the
+// current port's (two on a monochrome display or with -mono); with no
+// display at all the colour defaults.
+u16 grafcolors() {
+    if (graf_colors) return graf_colors;
+    if (!total_colors) return 16;
+    u32 n = curwin ? WNNrColors() : (displayplane > 1 && total_colors > 2 ? total_colors : 2);
+    return u16(std::min<u32>(n, 65535));
+}
 
 void charts3_reset();
 
 void charts_reset() {
     charts3_reset();
     graf_trn0 = graf_trn1 = graf_trn2 = trn{};
-    graf_colors = 16;
+    graf_colors = 0;
 }
 
 namespace {
@@ -23,11 +36,12 @@ const u8 defpats[6] = {1, 23, 2, 4, 3, 22};
 // The series colour of index i at the current colour count.
 brush seriescolor(s32 i) {
     brush b{};
-    if (graf_colors < 3) {
+    u16 colors = grafcolors();
+    if (colors < 3) {
         b.color = drsetpattern(blackrgb, defpats[i % 6]);
         b.back = whitergb;
     } else {
-        defcolor(s16(i % 32767), &b, graf_colors <= 8);
+        defcolor(s16(i % 32767), &b, colors <= 8);
     }
     return b;
 }
@@ -83,7 +97,7 @@ void defcolor(s16 index, brush *out, u16 few) {
 u16 crossprod(s16 a, s16 b, s16 c, s16 d) { return s32(a) * d - s32(b) * c > 0 ? 1 : 0; }
 
 void grafcreate(graf *g, const blk *source) {
-    u16 colors = graf_colors;
+    u16 colors = grafcolors();
     deftitle(&g->title);
     g->title2 = g->title;
     g->title2.position = TB_RIGHT;

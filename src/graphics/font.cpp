@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/ps.h"
 #include "graphics/xdraw.h"
 #include "lib/chars.h"
 #include "lib/messages.h"
@@ -275,9 +276,21 @@ s16 getFontSizes(fontrec *f, s16 *out) {
 s16 DOutlineExtra() { return fontstyle & FONT_OUTLINE ? outline_extra() : 0; }
 s16 DShadowExtra() { return fontstyle & FONT_SHADOW ? shadow_extra() : 0; }
 
+namespace {
+// The printer's metrics measure on the PostScript port without a screen font.
+bool printermetrics() { return !curxfont() && SSetFont == PSSetFont && ps_metrics_active(); }
+s16 clip16(s32 v) { return s16(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
+}  // namespace
+
 s16 DQryTextLength(clstr text) {
     if (!text) return 0;
     s32 w = 0;
+    if (printermetrics()) {
+        uchar buf[LSTR_BUF + 1];
+        wcstr2ecstr(text, buf, 1);
+        s16 r = clip16(ps_metric_width(buf) + 2 * DOutlineExtra() + DShadowExtra());
+        return worldon ? v2wwidth(r) : r;
+    }
     if (XFontStruct *f = curxfont()) {
         uchar buf[LSTR_BUF + 1];
         wcstr2ecstr(text, buf, 1);
@@ -291,6 +304,11 @@ s16 DQryTextLength(clstr text) {
 
 s16 DQryCharWidth(u16 ch) {
     uchar c = display_wcs2ecs[ch & 0xFF];
+    if (printermetrics()) {
+        const uchar one[2] = {1, c};
+        s16 r = clip16(ps_metric_width(one));
+        return worldon ? v2wwidth(r) : r;
+    }
     s32 w = 0;
     if (c && curxfont()) {
         char s[1] = {char(c)};

@@ -521,6 +521,11 @@ u16 D3DWorldToView(coor3d *p);
 void bound3D(const coor3d corners[8], coor3d *min, coor3d *max);
 
 extern u16 AdjustMetrics;  // the printer driver's metric adjustment
+// While the PostScript port has no screen font to measure with, its text
+// is measured with the printer face's own metrics: active or not, and the
+// width of a length-prefixed text in port units.
+u16 ps_metrics_active();
+s32 ps_metric_width(const uchar *text);
 extern fontrec font3d;
 extern s32 dr3d_fscl;
 extern s16 dr3d_fmet[3];   // descent, ascent, leading

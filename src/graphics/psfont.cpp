@@ -140,6 +140,73 @@ void PSApplyStyles(char *n, u8 style) {
     }
 }
 
+
+// ---- Printer font metrics ----------------------------------------------------------
+// Widths (thousandths of the size) of the printable ASCII characters of the
+// standard printer faces, their ascender and descender; the printer's own
+// metrics, used when no screen font is loaded to measure with.
+namespace {
+struct psmetric {
+    const char *name;
+    s16 ascender, descender;
+    u16 widths[95];
+};
+const psmetric psmetrics[] = {
+    {"Helvetica", 718, 207,
+     {
+        278, 278, 355, 556, 556, 889, 667, 222, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+        556, 556, 556, 556, 556, 556, 278, 278, 584, 584, 584, 556, 1015, 667, 667, 722, 722, 667, 611, 778,
+        722, 278, 500, 667, 556, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 278,
+        278, 278, 469, 556, 222, 556, 556, 500, 556, 556, 278, 556, 556, 222, 222, 500, 222, 833, 556, 556,
+        556, 556, 333, 500, 278, 556, 500, 722, 500, 500, 500, 334, 260, 334, 584,
+     }},
+    {"Helvetica-Bold", 718, 207,
+     {
+        278, 333, 474, 556, 556, 889, 722, 278, 333, 333, 389, 584, 278, 333, 278, 278, 556, 556, 556, 556,
+        556, 556, 556, 556, 556, 556, 333, 333, 584, 584, 584, 611, 975, 722, 722, 722, 722, 667, 611, 778,
+        722, 278, 556, 722, 611, 833, 722, 778, 667, 778, 722, 667, 611, 722, 667, 944, 667, 667, 611, 333,
+        278, 333, 584, 556, 278, 556, 611, 556, 611, 556, 333, 611, 611, 278, 278, 556, 278, 889, 611, 611,
+        611, 611, 389, 556, 333, 611, 556, 778, 556, 556, 500, 389, 280, 389, 584,
+     }},
+    {"Times-Roman", 683, 217,
+     {
+        250, 333, 408, 500, 500, 833, 778, 333, 333, 333, 500, 564, 250, 333, 250, 278, 500, 500, 500, 500,
+        500, 500, 500, 500, 500, 500, 278, 278, 564, 564, 564, 444, 921, 722, 667, 667, 722, 611, 556, 722,
+        722, 333, 389, 722, 611, 889, 722, 722, 556, 722, 667, 556, 611, 722, 722, 944, 722, 722, 611, 333,
+        278, 333, 469, 500, 333, 444, 500, 444, 500, 444, 333, 500, 500, 278, 278, 500, 278, 778, 500, 500,
+        500, 500, 333, 389, 278, 500, 500, 722, 500, 500, 444, 480, 200, 480, 541,
+     }},
+    {"Times-Bold", 676, 205,
+     {
+        250, 333, 555, 500, 500, 1000, 833, 333, 333, 333, 500, 570, 250, 333, 250, 278, 500, 500, 500, 500,
+        500, 500, 500, 500, 500, 500, 333, 333, 570, 570, 570, 500, 930, 722, 667, 722, 722, 667, 611, 778,
+        778, 389, 500, 778, 667, 944, 722, 778, 611, 778, 722, 556, 667, 722, 722, 1000, 722, 722, 667, 333,
+        278, 333, 581, 500, 333, 500, 556, 444, 556, 444, 333, 500, 556, 278, 333, 556, 278, 833, 556, 500,
+        556, 556, 444, 389, 333, 556, 500, 722, 500, 500, 444, 394, 220, 394, 520,
+     }},
+};
+const psmetric *metricfont = nullptr;  // the face measured with, or null
+
+// The face of a printer font name: the family by its first letters, bold by
+// "Bold" in the name; Helvetica for any other.
+const psmetric *metricof(const char *name) {
+    bool bold = strstr(name, "Bold") != nullptr, times = strncmp(name, "Times", 5) == 0;
+    return &psmetrics[(times ? 2 : 0) + (bold ? 1 : 0)];
+}
+}  // namespace
+
+u16 ps_metrics_active() { return metricfont != nullptr; }
+
+s32 ps_metric_width(const uchar *text) {
+    if (!metricfont || !text) return 0;
+    s64 w = 0;
+    for (u32 i = 1; i <= text[0]; i++) {
+        u8 c = text[i];
+        w += c >= 32 && c < 127 ? metricfont->widths[c - 32] : 556;
+    }
+    return s32(std::lround(double(w) * PSfontsize / 1000.0));
+}
+
 u16 PSSetFont(fontrec *f) {
     if (!f) return 1;
     dport &p = cport();
@@ -181,11 +248,23 @@ u16 PSSetFont(fontrec *f) {
     }
     if (screen_dpix > 99 || screen_dpiy > 99) printer_factor *= 0.75;
     double A = 0, D = 0, R = 0, L = 0;
+    metricfont = nullptr;
     if (XFontStruct *x = curxfont()) {
         A = x->max_bounds.ascent;
         D = x->max_bounds.descent;
         R = x->max_bounds.rbearing;
         L = x->min_bounds.lbearing;
+    } else {  // no screen font: the printer face's own metrics, in port units
+        char face[1024] = "Helvetica";
+        if (name && name[0]) {
+            memcpy(face, name + 1, name[0]);
+            face[name[0]] = 0;
+        }
+        metricfont = metricof(face);
+        printer_factor = 1.0;
+        A = metricfont->ascender * PSfontsize / 1000.0;
+        D = metricfont->descender * PSfontsize / 1000.0;
+        R = 1000 * PSfontsize / 1000.0;
     }
     p.lineheight = realcoord((A + D) * printer_factor);
     p.widest = realcoord((R - L) * printer_factor);

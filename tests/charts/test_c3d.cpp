@@ -702,6 +702,55 @@ TEST_F(C3D, AxisPointsAndTitlesPick) {
               4);
 }
 
+// A point near the projected value axis of each three-dimensional type
+// picks that axis, a point on a category title the title; the axis gets
+// three knobs and the title four.
+TEST_F(C3D, AxesAndTitlesOfEachTypeArePicked) {
+    fill(4, 4, [](s16 r, s16 c) { return r * 3 + c + 1; });
+    ASSERT_TRUE(text(ws, 6, 0, "Categories"));
+    for (s16 type : {5, 6, 7, 8, 9, 18, 20}) {
+        SCOPED_TRACE(type);
+        make(type, 4, 4);
+        g.legend.position = 5;
+        g.axes[AX_CATEGORY].title.source = blk{6, 6, 0, 0};
+        graflayout(&g);
+        ASSERT_EQ(g.error, 0);
+        ASSERT_EQ(g.toosmall, 0);
+        coor s, e, m;
+        axe3pnts(&g, AX_VALUE, &s, &e, &m);
+        coor at = mkcoor(s16(coor_h(m) + 2), coor_v(m));
+        ASSERT_EQ(DViewportToWorld(&at), 1);
+        u16 part = 0, index = 9;
+        ASSERT_EQ(pickgraf(&g, at, &part, &index), 1);
+        EXPECT_EQ(part, GP_AXIS);
+        EXPECT_EQ(index, AX_VALUE);
+        auto ovals = [] {
+            return std::count_if(recorder_log().begin(), recorder_log().end(),
+                                 [](const std::string &l) { return l.rfind("SDrawOval(", 0) == 0; });
+        };
+        recorder_clear();
+        slctgraf(&g, GP_AXIS, AX_VALUE, 1);
+        EXPECT_EQ(ovals(), 3);
+        recorder_clear();
+        slctgraf(&g, GP_AXISTITLE, AX_CATEGORY, 1);
+        EXPECT_EQ(ovals(), 4);
+        // the middle of the title's knobs lies on the title: it picks part 7
+        s32 h = 0, v = 0, n = 0;
+        for (const std::string &l : recorder_log()) {
+            int x1, y1, x2, y2;
+            if (sscanf(l.c_str(), "SDrawOval(%d,%d,%d,%d", &y1, &x1, &y2, &x2) == 4) {
+                h += (x1 + x2) / 2, v += (y1 + y2) / 2, n++;
+            }
+        }
+        ASSERT_EQ(n, 4);
+        coor t = mkcoor(s16(h / n), s16(v / n));
+        ASSERT_EQ(DViewportToWorld(&t), 1);
+        ASSERT_EQ(pickgraf(&g, t, &part, &index), 1);
+        EXPECT_EQ(part, GP_AXISTITLE);
+        EXPECT_EQ(index, AX_CATEGORY);
+    }
+}
+
 // Views at their limits and a box near the 20000-unit limit draw.
 TEST_F(C3D, ViewsAtTheirLimitsDraw) {
     fill(3, 3, [](s16 r, s16 c) { return (r - 1) * 1e6 + c; });

@@ -1,7 +1,10 @@
 // The chart options command run as command lines on a sheet window that
 // selects a chart and chart parts; the attribute slots of a part; the
 // chart inquiries read back through formulas.
+#include <cstdio>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "charts/charts.h"
 #include "engine/clip.h"
@@ -133,6 +136,8 @@ TEST_F(Options, EachGroupChangesItsField) {
         {"chart options barwidth 250", 0, 0, [](const graf &x) { return x.two.w[2]; }, 200},
         {"chart options barwidth -5", 0, 0, [](const graf &x) { return x.two.w[2]; }, 0},
         {"chart options pieweights 0", 0, 0, [](const graf &x) { return x.pie.weighting; }, 0},
+        {"chart options pieweights block B2..B4", 0, 0, [](const graf &x) { return x.pie.weighting; }, 2},
+        {"chart options pieweights block B2..B4", 0, 0, [](const graf &x) { return x.pieweights.r2 * 10 + x.pieweights.c1; }, 31},
         {"chart options piestart -30", 0, 0, [](const graf &x) { return x.pie.start; }, 330},
         {"chart options piestart 725", 0, 0, [](const graf &x) { return x.pie.start; }, 5},
         {"chart options piesort 2", 0, 0, [](const graf &x) { return x.pie.sort; }, 2},
@@ -147,6 +152,10 @@ TEST_F(Options, EachGroupChangesItsField) {
         {"chart options surface nobase", 0, 0, [](const graf &x) { return x.three.surfflags; }, 11},
         {"chart shading strength 77", 0, 0, [](const graf &x) { return drpattern(x.three.shading.back); }, 77},
         {"chart type 13", 0, 0, [](const graf &x) { return x.graftype; }, 13},
+        {"chart type 19", 0, 0, [](const graf &x) { return x.graftype; }, 19},
+        {"chart type 20", 0, 0, [](const graf &x) { return x.graftype; }, 20},
+        {"chart series labels 32", GP_SERIES, 1, [](const graf &x) { return x.series[0].labelflags; }, 34},
+        {"chart series labels 64", GP_SERIES, 1, [](const graf &x) { return x.series[0].labelflags; }, 66},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.line);
@@ -158,6 +167,54 @@ TEST_F(Options, EachGroupChangesItsField) {
         ASSERT_NE(compile(c.line).rfind("error", 0), 0u) << compile(c.line);
         EXPECT_EQ(run(c.line), 1);
         EXPECT_EQ(c.field(*g), c.want);
+    }
+}
+
+// Every raw number of the chart options compiles within the range of its
+// field, as the last byte of the line, and fails to compile outside it.
+TEST_F(Options, NumberArgumentsTakeTheirRanges) {
+    struct Range {
+        const char *line;
+        std::vector<int> ok, bad;
+    };
+    auto upto = [](int n) {
+        std::vector<int> v;
+        for (int i = 0; i <= n; ++i) v.push_back(i);
+        return v;
+    };
+    const Range cases[] = {
+        {"chart type", upto(20), {21, 99}},
+        {"chart title position", upto(5), {6}},
+        {"chart subtitle position", upto(5), {6}},
+        {"chart legend position", {0, 1, 2, 3, 5}, {4, 6}},
+        {"chart axis display", upto(3), {4}},
+        {"chart axis ticks", upto(3), {4}},
+        {"chart axis titleposition", upto(5), {6}},
+        {"chart series state", upto(4), {5}},
+        {"chart series kind", upto(3), {4}},
+        {"chart series stacked", upto(1), {2}},
+        {"chart series valueaxis", upto(1), {2}},
+        {"chart series labels", {0, 16, 32, 64}, {1, 48, 128}},
+        {"chart series labelflags", upto(15), {16}},
+        {"chart series smoothing", upto(1), {2}},
+        {"chart options horizontal", upto(1), {2}},
+        {"chart options pieweights", upto(1), {2}},
+        {"chart options piesort", upto(2), {3}},
+        {"chart options stacking", upto(2), {3}},
+        {"chart options seriesmode", upto(3), {4}},
+    };
+    for (const Range &c : cases) {
+        for (int v : c.ok) {
+            std::string line = std::string(c.line) + " " + std::to_string(v);
+            std::string got = compile(line.c_str());
+            char last[4];
+            snprintf(last, sizeof last, "%02X", v);
+            EXPECT_TRUE(got.size() >= 2 && got.compare(got.size() - 2, 2, last) == 0) << line << ": " << got;
+        }
+        for (int v : c.bad) {
+            std::string line = std::string(c.line) + " " + std::to_string(v);
+            EXPECT_EQ(compile(line.c_str()).rfind("error", 0), 0u) << line;
+        }
     }
 }
 

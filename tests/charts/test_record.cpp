@@ -6,6 +6,8 @@
 #include "charts/charts.h"
 #include "lib/ustr.h"
 #include "shell/resources.h"
+#include "shell/startup.h"
+#include "shell/wind.h"
 
 namespace {
 struct Record : ::testing::Test {
@@ -141,6 +143,65 @@ TEST_F(Record, SeriesColoursAndStates) {
     make(16, GT_COMBINATION);
     ASSERT_EQ(seriesall(&g, 4), 1);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(g.series[i].state, i % 2 ? 2 : 1);
+}
+
+// Without an override the colour count is the display's: the current
+// port's when there is one, else the screen's; no display at all gives the
+// colour defaults.
+TEST_F(Record, ColoursComeFromTheDisplay) {
+    struct Display {
+        u32 total;
+        u16 plane;
+        bool window, colourport;
+        u16 want;
+    };
+    const Display cases[] = {
+        {0, 0, false, false, 16},     // headless
+        {2, 8, false, false, 2},      // -mono
+        {8, 3, false, false, 8},      // an 8-colour screen
+        {256, 8, false, false, 256},  // a colour screen
+        {256, 1, false, false, 2},    // one plane
+        {256, 8, true, true, 256},    // the current window's port
+        {256, 8, true, false, 2},     // a port that draws black and white
+    };
+    const u32 keeptotal = total_colors;
+    const u16 keepplane = displayplane;
+    wind *keepwin = curwin;
+    wind w{};
+    for (const Display &c : cases) {
+        SCOPED_TRACE(c.total);
+        total_colors = c.total;
+        displayplane = c.plane;
+        w.port.colorflag = c.colourport ? 1 : 0;
+        curwin = c.window ? &w : nullptr;
+        graf_colors = 0;
+        EXPECT_EQ(grafcolors(), c.want);
+    }
+    // -mono: North and South are told apart by their patterns, and the
+    // 3-D floor copies the frame's fill
+    total_colors = 2;
+    displayplane = 8;
+    curwin = nullptr;
+    if_free(&g.series);
+    g = graf{};
+    blk b{1, 4, 2, 6};
+    grafcreate(&g, &b);
+    ASSERT_EQ(seriesall(&g, 2), 1);
+    EXPECT_EQ(g.series[0].fill.color, drsetpattern(blackrgb, 1));
+    EXPECT_EQ(g.series[1].fill.color, drsetpattern(blackrgb, 23));
+    EXPECT_EQ(g.three.floor.color, g.frame.fill);
+    // 8 colours: the few-colour series and the grey-patterned base
+    total_colors = 8;
+    displayplane = 3;
+    if_free(&g.series);
+    g = graf{};
+    grafcreate(&g, &b);
+    ASSERT_EQ(seriesall(&g, 8), 1);
+    EXPECT_EQ(g.series[7].fill.color, drsetpattern(redrgb, 4));
+    EXPECT_EQ(g.three.base.color, drsetpattern(blackrgb, 4));
+    total_colors = keeptotal;
+    displayplane = keepplane;
+    curwin = keepwin;
 }
 
 TEST_F(Record, PendingInsertsAndDeletes) {

@@ -9,6 +9,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "graphics/pstest.h"
 #include "support/xharness.h"
@@ -104,6 +105,88 @@ TEST(VxChart, BadLinesGiveTheirNumber) {
         EXPECT_NE(r.err.find(c.why), std::string::npos) << r.err;
         EXPECT_EQ(r.out, "") << c.text;
     }
+}
+
+// Every type laid out and printed headless, with the printer's metrics:
+// Ghostscript finds the title, tick labels (the 3-D ones too), category
+// labels and legend on the page, and ink inside the plot; the dump gives
+// the 3-D box and the levels.
+TEST(VxChart, EveryTypeOnPaperWithThePrintersMetrics) {
+    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    const std::string cells =
+        "A1\tSales\nB1\tnorth\nC1\tsouth\nD1\teast\nA2\tq1\nA3\tq2\nA4\tq3\nA5\tq4\n"
+        "B2\t3\nC2\t5\nD2\t2\nB3\t4\nC3\t7\nD3\t3\nB4\t6\nC4\t8\nD4\t1\nB5\t5\nC5\t6\nD5\t4\n"
+        "chart A1..D5\n";
+    char dir[] = "/tmp/vxchartallXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    std::vector<std::map<std::string, std::string>> dumps;
+    std::string files;
+    for (int type = 0; type <= 20; ++type) {
+        std::string ps = d + "/" + (type < 10 ? "0" : "") + std::to_string(type) + ".ps";
+        result r = run(cells + "option 0 0 chart type " + std::to_string(type) + "\n", "--dump --ps " + ps,
+                       "env -u DISPLAY");
+        ASSERT_EQ(r.status, 0) << type << ": " << r.err;
+        dumps.push_back(fields(r.out));
+        files += " " + ps;
+    }
+    // one Ghostscript run for the words and one for the pixels, a page each
+    pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -sOutputFile=" + d + "/w%02d.txt" + files +
+             " 2>/dev/null");
+    pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g500x300 -sDEVICE=ppmraw -sOutputFile=" + d + "/p%02d.ppm" +
+             files + " 2>/dev/null");
+    for (int type = 0; type <= 20; ++type) {
+        SCOPED_TRACE(type);
+        char n[8];
+        snprintf(n, sizeof n, "%02d", type + 1);
+        const std::string words = pst::slurp(d + "/w" + n + ".txt");
+        auto &f = dumps[size_t(type)];
+        EXPECT_EQ(f["error"], "0");
+        auto has = [&](const std::string &w) { return words.find(w) != std::string::npos; };
+        EXPECT_TRUE(has("Sales")) << words;
+        bool nothing = type == 13 || type == 15, pie = type == 10 || type == 11;
+        if (!nothing && !pie) { EXPECT_TRUE(has(".00")) << "tick labels: " << words; }
+        if (type <= 12 || type >= 18) { EXPECT_TRUE(has("q2")) << "categories: " << words; }
+        const char *series = type == 12 ? "east" : nothing ? "north" : "south";
+        EXPECT_TRUE(has(series)) << "legend: " << words;
+        // the title's frame holds its text: wider than four characters' worth
+        std::istringstream t(f["title.rect"]);
+        int top = 0, left = 0, bottom = 0, right = 0;
+        t >> top >> left >> bottom >> right;
+        EXPECT_GT(right - left, 400) << f["title.rect"];
+        EXPECT_GT(bottom - top, 100) << f["title.rect"];
+        bool solid = (type >= 5 && type <= 9) || type == 18 || type == 20;
+        EXPECT_EQ(f.count("box.extent"), solid ? 1u : 0u);
+        EXPECT_EQ(f.count("level.0"), type >= 18 ? 1u : 0u);
+        if (nothing) continue;
+        // ink inside the plot rectangle: axes, bars, slices or meshes
+        std::ifstream in(d + "/p" + n + ".ppm", std::ios::binary);
+        std::vector<std::string> head;  // P6, width, height, depth; Ghostscript adds comments
+        while (head.size() < 4 && in) {
+            std::string word;
+            in >> word;
+            if (!word.empty() && word[0] == '#')
+                std::getline(in, word);
+            else
+                head.push_back(word);
+        }
+        in.get();
+        ASSERT_EQ(head.size(), 4u);
+        int w = std::stoi(head[1]), h = std::stoi(head[2]);
+        std::vector<unsigned char> px(size_t(w) * size_t(h) * 3);
+        in.read(reinterpret_cast<char *>(px.data()), std::streamsize(px.size()));
+        ASSERT_EQ(w, 500);
+        std::istringstream pr(f["plot"]);
+        pr >> top >> left >> bottom >> right;
+        int ink = 0, all = 0;
+        for (int y = std::max(0, h - bottom * 100 / 1440); y < std::min(h, h - top * 100 / 1440); ++y)
+            for (int x = left * 100 / 1440; x < std::min(w, right * 100 / 1440); ++x, ++all) {
+                const unsigned char *c = &px[(size_t(y) * size_t(w) + size_t(x)) * 3];
+                ink += c[0] < 200 || c[1] < 200 || c[2] < 200;
+            }
+        EXPECT_GT(ink, all / 50) << ink << " of " << all;
+    }
+    pst::run("rm -rf " + d);
 }
 
 TEST(WinVxChart, PixmapReadBack) {

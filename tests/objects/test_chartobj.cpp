@@ -420,41 +420,36 @@ TEST_F(ChartObj, SelectGraphicsChartParts) {
     EXPECT_EQ(selparts(w), (std::vector<std::pair<u16, u16>>{{GP_TITLE, 0}}));
     EXPECT_TRUE(selobjs(w).empty());
     // all series, from the count down
-    std::vector<u8> all = bytes("pick named \"C\" part 4");
-    ASSERT_EQ(all.back(), 4);
-    all.push_back(1);
-    ASSERT_EQ(ssslctgraph(arm(all)), 1);
+    ASSERT_EQ(line("pick named \"C\" part 4"), 1);
     EXPECT_EQ(selparts(w), (std::vector<std::pair<u16, u16>>{{4, 3}, {4, 2}, {4, 1}}));
     // a legend of levels counts the value axis's divisions
     g->legend.keykind = LEGEND_LEVELS2;
     g->axes[AX_VALUE].majordiv = 4;
-    ASSERT_EQ(ssslctgraph(arm(all)), 1);
+    ASSERT_EQ(line("pick named \"C\" part 4"), 1);
     EXPECT_EQ(selparts(w).size(), 5u);
     g->legend.keykind = 0;
     // an index list: index 5 of 3 grows the table, 0 becomes 1
-    std::vector<u8> five = bytes("object id 5"), zero = bytes("object id 0");
-    std::vector<u8> listed = bytes("pick named \"C\" part 4");
-    listed.push_back(0);
-    for (auto *v : {&five, &zero}) {
-        listed.push_back(1);
-        listed.insert(listed.end(), v->begin() + 1, v->end());
-    }
-    listed.push_back(0);
-    ASSERT_EQ(ssslctgraph(arm(listed)), 1);
+    ASSERT_EQ(line("pick named \"C\" part 4 index 5, 0"), 1);
     EXPECT_EQ(selparts(w), (std::vector<std::pair<u16, u16>>{{4, 5}, {4, 1}}));
     EXPECT_GE(g->seriescap, 5);
-    // axes: all, as axis titles
-    std::vector<u8> axes = bytes("pick named \"C\" part 6");
-    axes.push_back(1);
-    axes.push_back(1);
-    ASSERT_EQ(ssslctgraph(arm(axes)), 1);
+    // axes: all, as axis titles; by index 1-4 (axes 0-3, past 4 the last)
+    ASSERT_EQ(line("pick named \"C\" part 6 titles"), 1);
     EXPECT_EQ(selparts(w), (std::vector<std::pair<u16, u16>>{{7, 3}, {7, 2}, {7, 1}, {7, 0}}));
+    ASSERT_EQ(line("pick named \"C\" part 6"), 1);
+    EXPECT_EQ(selparts(w), (std::vector<std::pair<u16, u16>>{{6, 3}, {6, 2}, {6, 1}, {6, 0}}));
+    ASSERT_EQ(line("pick named \"C\" part 6 index 1, 3, 9"), 1);
+    EXPECT_EQ(selparts(w), (std::vector<std::pair<u16, u16>>{{6, 0}, {6, 2}, {6, 3}}));
+    ASSERT_EQ(line("pick named \"C\" part 6 index 3 titles"), 1);
+    EXPECT_EQ(selparts(w), (std::vector<std::pair<u16, u16>>{{7, 2}}));
+    // part codes stop at 8
+    EXPECT_EQ(runany("pick named \"C\" part 9"), 0xFFFF);
     // code 8 (value labels): a whole chart becomes that part, codes above
     // select nothing
     ASSERT_EQ(line("pick named \"C\" part 8"), 1);
     EXPECT_EQ(selparts(w), (std::vector<std::pair<u16, u16>>{{GP_VALUELABELS, 0}}));
     std::vector<u8> nine = bytes("pick named \"C\" part 8");
     nine.back() = 9;
+    nine.push_back(0);
     ssslctgraph(arm(nine));
     EXPECT_TRUE(selparts(w).empty());
     // pieces: the plot piece stays for plot parts, others drop

@@ -337,7 +337,7 @@ std::vector<row> rows() {
         {"chart series stacked 1", "16 05 06 01"},
         {"chart series valueaxis 1", "16 05 07 01"},
         {"chart series ranges", "16 05 0B"},
-        {"chart series labels 4", "16 05 0C 04"},
+        {"chart series labels 32", "16 05 0C 20"},
         {"chart series labelflags 5", "16 05 0D 05"},
         {"chart series smoothing 1", "16 05 0F 01"},
         {"chart series explode 5", "16 05 10 85"},
@@ -748,17 +748,59 @@ std::vector<row> rows() {
         r.push_back({"select add special " + D, "08 00 06 " + X});
         r.push_back({"matrix regression " + D, "14 04 " + X});
         r.push_back({"matrix distribution " + D, "14 05 " + X});
-        r.push_back({"chart type " + D, "16 00 " + X});
-        r.push_back({"chart title position " + D, "16 01 00 " + X});
-        r.push_back({"chart subtitle position " + D, "16 02 00 " + X});
-        r.push_back({"chart legend position " + D, "16 03 00 " + X});
         r.push_back({"window tool " + D, "1A 01 " + X});
         r.push_back({"window automove " + D, "1A 09 " + X});
         r.push_back({"set format flag on " + D, "0F 05 02 01 " + X});
         r.push_back({"set format flag off " + D, "0F 05 02 00 " + X});
-        r.push_back({"pick named 5 part " + D, "09 01 04 01 85 00 " + X});
-        r.push_back({"pick add named 5 part " + D, "09 00 04 01 85 00 " + X});
     }
+    // Chart types 0-20, title positions 0-5, legend positions 0-3 and 5.
+    for (int d = 0; d <= 20; d++) {
+        std::string D = std::to_string(d), X = h2(d);
+        r.push_back({"chart type " + D, "16 00 " + X});
+        if (d <= 5) {
+            r.push_back({"chart title position " + D, "16 01 00 " + X});
+            r.push_back({"chart subtitle position " + D, "16 02 00 " + X});
+        }
+        if (d <= 5 && d != 4) r.push_back({"chart legend position " + D, "16 03 00 " + X});
+    }
+    // Pick part codes 0-8; series (4) and axes (6) all, or by index, axes
+    // as titles.
+    for (int d = 0; d <= 8; d++) {
+        std::string D = std::to_string(d), X = h2(d);
+        std::string tail = d == 4 ? " 01" : d == 6 ? " 01 00" : "";
+        r.push_back({"pick named 5 part " + D, "09 01 04 01 85 00 " + X + tail});
+        r.push_back({"pick add named 5 part " + D, "09 00 04 01 85 00 " + X + tail});
+    }
+    for (const char *add : {"", "add "}) {
+        std::string P = std::string("pick ") + add + "named 5 part ", B = std::string("09 ") + (*add ? "00" : "01");
+        r.push_back({P + "4 index 2, 3", B + " 04 01 85 00 04 00 01 82 01 83 00"});
+        r.push_back({P + "6 index 2", B + " 04 01 85 00 06 00 01 82 00 00"});
+        r.push_back({P + "6 index 2 titles", B + " 04 01 85 00 06 00 01 82 00 01"});
+        r.push_back({P + "6 titles", B + " 04 01 85 00 06 01 01"});
+    }
+    // The raw numbers of the chart options, each through its range.
+    const struct {
+        const char *words, *bytes;
+        std::vector<int> values;
+    } ranges[] = {
+        {"chart axis display", "16 04 01", {0, 1, 2, 3}},
+        {"chart axis ticks", "16 04 02", {0, 1, 2, 3}},
+        {"chart axis titleposition", "16 04 06", {0, 1, 2, 3, 4, 5}},
+        {"chart series state", "16 05 03", {0, 1, 2, 3, 4}},
+        {"chart series kind", "16 05 04", {0, 1, 2, 3}},
+        {"chart series stacked", "16 05 06", {0, 1}},
+        {"chart series valueaxis", "16 05 07", {0, 1}},
+        {"chart series labels", "16 05 0C", {0, 16, 32, 64}},
+        {"chart series labelflags", "16 05 0D", {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15}},
+        {"chart series smoothing", "16 05 0F", {0, 1}},
+        {"chart options horizontal", "16 06 05", {0, 1}},
+        {"chart options pieweights", "16 06 07", {0, 1}},
+        {"chart options piesort", "16 06 09", {0, 1, 2}},
+        {"chart options stacking", "16 06 0D", {0, 1, 2}},
+        {"chart options seriesmode", "16 06 0E", {0, 1, 2, 3}},
+    };
+    for (const auto &g : ranges)
+        for (int v : g.values) r.push_back({std::string(g.words) + " " + std::to_string(v), std::string(g.bytes) + " " + h2(v)});
     for (int k = 0; k <= 3; k++) {
         std::string D = std::to_string(k), X = h2(k);
         r.push_back({"menu list \"a\" kind " + D + " template \"b\" capacity 5",
