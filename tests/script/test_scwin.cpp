@@ -142,8 +142,10 @@ TEST_F(WinScript, ANewWindowTakesTypedTextAndCompilesIt) {
     s->field.k.field.text[0] = 'q';
     ASSERT_EQ(sccompile(s->script, 0), 1);
     EXPECT_EQ(s->script->source[0], 'd');
-    // The close box runs text 105 as a command line.
+    // The close box runs text 105 as a command line; the compiled text was
+    // never saved, so it asks (No closes).
     tracefile tf;
+    queue_box_answers({2});
     s->w.funcs.close(&s->w);
     EXPECT_NE(tf.take().find("command\tclose\n"), std::string::npos);
 }
@@ -201,6 +203,8 @@ TEST_F(WinScript, ACompiledButUnsavedWindowAsksBeforeClosing) {
         {true, 0, true, "define x\nx = 2\n"},
     };
     for (const auto &r : rows) {
+        maccdone = 0;  // closing the last window quits: start afresh
+        reset_event_state();
         std::string path = file("edits.scv", "define x\r");
         uchar n[LSTR_BUF];
         c2pcopy(path.c_str(), n);
