@@ -22,8 +22,9 @@
 // is compiled and run in order with the entries, on the one sheet, whose
 // headless sheet window is in front (the sheet is recalculated first when
 // it needs it); object and chart lines make and change objects as in the
-// program. A line that does not compile, or whose command records an
-// error or fails, is a bad line. With VORLEX_TRACE naming a file, each command line
+// program. A line that does not compile, that has text after a complete
+// command, or whose command records an error or fails, is a bad line. With
+// VORLEX_TRACE naming a file, each command line
 // is appended to it.
 #include <unistd.h>
 
@@ -41,12 +42,14 @@
 #include "engine/engine.h"
 #include "engine/entry.h"
 #include "engine/eval.h"
+#include "engine/parse.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
 #include "engine/reftext.h"
 #include "engine/sheet.h"
 #include "engine/tables.h"
 #include "engine/unparse.h"
+#include "lib/chars.h"
 #include "lib/cmdfile.h"
 #include "lib/dates.h"
 #include "lib/files.h"
@@ -91,7 +94,7 @@ double since(clock_type::time_point t) { return std::chrono::duration<double>(cl
           "  --order  recalculation order (natural by default)\n"
           "  --r1c1   references in R1C1 style, in and out\n"
           "  --each   recalculate after every entry, as the edit bar does\n"
-          "  --show   a fifth field: the value as the cell's format shows it\n"
+          "  --show   a fifth field: the cell's text as a sheet window shows it\n"
           "  --time   seconds spent entering, ordering and replaying, to standard error\n"
           "TAB, LF, CR, NUL and backslash in texts and formulas are written \\t \\n \\r \\0 \\\\.\n"
           "A bad line or an unreadable input: the reason on standard error, exit status 2,\n"
@@ -201,14 +204,6 @@ void writeoutput(const std::string &out) {
     }
 }
 
-std::string errortext(u16 code) {
-    uchar buf[LSTR_BUF + 1];
-    if (code == 0xFFFF) return lstrtext(bufmess(1079, buf));
-    char out[LSTR_BUF];
-    VX_sprintf(out, cgetmess(1080), s16(code));
-    return out;
-}
-
 struct timer {
     double enter = 0, order = 0, replay = 0;
 };
@@ -264,6 +259,13 @@ bool commandline(wsrec *ws, const std::string &mac, long lineno, timer &t) {
         ssdebug(0);
         fprintf(stderr, "vxcalc: line %ld: the command does not compile: %s\n", lineno,
                 macroman::to_utf8(lstrtext(scerrstr)).c_str());
+        return false;
+    }
+    const uchar *rest = estring ? estring : reinterpret_cast<const uchar *>("");
+    spacepast(&rest);
+    if (*rest) {
+        fprintf(stderr, "vxcalc: line %ld: text after the command: %s\n", lineno,
+                excerpt(macroman::to_utf8(reinterpret_cast<const char *>(rest))).c_str());
         return false;
     }
     u32 before = errcount;
@@ -385,19 +387,20 @@ int main(int argc, char **argv) {
             uchar ref[CELLNAME_BUF + 8];
             ssmakecell(ref, s16(r), s16(k), 0, s16(ws->refstyle));
             out += lstrtext(ref);
-            std::string shown;
             if (kind == CK_NUMBER) {
                 out += "\tnumber\t" + shortest(cell->v.num);
-                uchar buf[LSTR_BUF];
-                clstr custom = cell->style < ws->nstyles ? ws->styles[cell->style].fmttext : nullptr;
-                nformat(&cell->v.num, buf, cell->fmt, custom);
-                shown = lstrtext(buf);
             } else if (kind == CK_ERROR) {
                 out += "\terror\t" + std::to_string(cell->v.err);
-                shown = errortext(cell->v.err);
             } else {
-                shown = lstrtext(celltext(cell));
-                out += "\ttext\t" + escaped(macroman::to_utf8(shown));
+                out += "\ttext\t" + escaped(macroman::to_utf8(lstrtext(celltext(cell))));
+            }
+            // The text a sheet window shows: its formatter, General with 10
+            // digits, nothing for a hidden cell.
+            std::string shown;
+            if (opt.show && !(cell->fmt & 0x0800)) {
+                uchar buf[LSTR_BUF + 1];
+                format_item(ws, u16(ws->view[VIEW_FLAGS]), buf, s16(r), s16(k), 10);
+                shown = lstrtext(buf);
             }
             out += '\t';
             if (cell->flags & CF_FORMULA) {

@@ -23,6 +23,7 @@
 #include "lib/ustr.h"
 #include "controls/controls.h"
 #include "objects/objects.h"
+#include "script/menustate.h"
 #include "script/script.h"
 #include "sheetwin/sheetwin.h"
 #include "shell/event.h"
@@ -38,16 +39,26 @@ namespace {
 typedef uchar textbuf[LSTR_BUF + 1];
 
 // ---- Current attributes ----------------------------------------------------------------
-// Nothing reports the selection's attributes yet, so each one is its
-// default: the application font, the background brush and frame, the
-// default pen, number format and marker symbol, the empty custom format.
+// The attributes of the current selection as the menus see them; each one
+// the selection lacks is its default: the application font, the frame
+// border, the background brush, the default pen, number format and marker
+// symbol, the empty custom format.
 
 void attr(valrec *e, u16 sub) {
-    const brush &b = defbgbrush;
-    const pen &p = defpen;
-    const border &d = defbgborder;
-    const fontrec &f = defappfont;
-    const symbrec &s = defsymbol;
+    fontrec *qf = nullptr;
+    border *qd = nullptr;
+    brush *qb = nullptr;
+    pen *qp = nullptr;
+    u16 *qdope = nullptr;
+    lstr qcustom = nullptr;
+    symbrec *qs = nullptr;
+    view3d *qv = nullptr;
+    ssqryset(&qf, &qd, &qb, &qp, &qdope, &qcustom, &qs, &qv);
+    const brush &b = qb ? *qb : defbgbrush;
+    const pen &p = qp ? *qp : defpen;
+    const border &d = qd ? *qd : deffgborder;
+    const fontrec &f = qf ? *qf : defappfont;
+    const symbrec &s = qs ? *qs : defsymbol;
     switch (sub) {
     case 0: return pushrgb(e, b.color);
     case 1: return pushrgb(e, b.back);
@@ -69,12 +80,17 @@ void attr(valrec *e, u16 sub) {
     case 17: return pushdouble(e, f.style);
     case 18:
         if (!www) return puterr(e, EV_NOSHEET);
-        return pushdouble(e, defdope);
+        return pushdouble(e, qdope ? *qdope : defdope);
     case 19: return pushrgb(e, s.color);
     case 20: return pushdouble(e, s.width);
     case 21: return pushdouble(e, s.size);
     case 22: return pushdouble(e, symbshape(&s));
-    case 153: return pushstr(e, nullptr);  // the empty custom format
+    case 153: {
+        if (!qcustom || !qcustom[0]) return pushstr(e, nullptr);  // the empty custom format
+        textbuf t;
+        custom_unparse(qcustom, t);
+        return pushstr(e, t);
+    }
     default: return puterr(e, EV_OPAQUE);
     }
 }
@@ -523,9 +539,41 @@ void chartinq(valrec *e, u16 sub) {
     chartdefault(e, sub);
 }
 
-// Objects and text fields: the first matching selected entry. The text
-// field settings (86-99) are read by the fields' own inquiries.
+// The text-field settings from the field's edit record: 86-99.
+void fieldinq(valrec *e, u16 sub, const edrec &f) {
+    const ruler *r = f.paras && f.nparas > 0 ? &f.paras[f.curpara >= 0 && f.curpara < f.nparas ? f.curpara : 0] : nullptr;
+    double v = 0;
+    switch (sub) {
+    case 86: v = f.scrollbar ? 1 : 0; break;
+    case 87: v = f.topmargin; break;
+    case 88: v = f.bottommargin; break;
+    case 89: v = f.leftmargin; break;
+    case 90: v = f.rightmargin; break;
+    case 91: v = r ? s16(r->indent3) : 0; break;
+    case 92: v = r ? s16(r->indent1) : 0; break;
+    case 93: v = r ? s16(r->indent2) : 0; break;
+    case 94: v = (f.flags & EDF_LOCKED) ? 1 : 0; break;
+    case 95: v = f.tabwidth; break;
+    case 96: v = (f.flags & EDF_NOWRAP) ? 0 : 1; break;
+    case 97: v = r ? (r->spacingmode & 7) : 0; break;
+    case 98: v = r ? r->spacing : 0; break;
+    case 99: v = (f.flags & 0x0100) ? 1 : 0; break;
+    default: return puterr(e, EV_SELECTION);
+    }
+    pushdouble(e, v);
+}
+
+// Objects and text fields: the first matching selected entry.
 void objinq(valrec *e, u16 sub) {
+    if (psswin && sub >= 86 && sub <= 99) {
+        for (mkblk *m = &psswin->sel; m; m = m->next) {
+            if (m->kind != MK_OBJECT || !m->g.obj) continue;
+            const chart *o = m->g.obj;
+            if ((o->chkind == CHK_CONTROL || o->chkind == CHK_FIELD) && o->k.control &&
+                o->k.control->ctkind == CT_FIELD)
+                return fieldinq(e, sub, o->k.control->k.field);
+        }
+    }
     if (psswin && (sub == 62 || sub == 63 || sub == 100 || sub == 101)) {
         for (mkblk *m = &psswin->sel; m; m = m->next) {
             if (m->kind != MK_OBJECT || !m->g.obj) continue;

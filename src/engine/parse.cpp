@@ -35,6 +35,7 @@ u16 isfunc;
 u16 in_goal;
 s16 p_level;
 u16 compiling;
+u16 relativerefs;
 parseref ref;
 u16 sctype, scnumb;
 
@@ -324,7 +325,7 @@ void scan_reference() {
         return;
     }
     u16 abs = refabs;
-    if (compiling || naming) abs = 15;
+    if ((compiling && !relativerefs) || naming) abs = 15;
     u16 t = 3;
     if (!(abs & ABS_R1)) {
         b.r1 = s16(b.r1 - rrr);

@@ -37,6 +37,9 @@ extern u16 isfunc;      // the identifier is followed by "("
 extern u16 in_goal;     // inside the third argument of a goal seek
 extern s16 p_level;     // element nesting depth
 extern u16 compiling;   // the script compiler is parsing (raised by it)
+// While raised, the script compiler keeps references relative to the current
+// cell, as in a formula (a condition tested at each cell).
+extern u16 relativerefs;
 // The value of the last number token goes to curval[0] (engine/valstack.h).
 
 // The reference found by the scanner: corners (offsets for the relative

@@ -214,7 +214,7 @@ s16 closecmd(s16 kind, u16 nosave) {
     if (kind == KIND_SCRIPTWIN) {
         wind *w = frontscript();
         if (!w) return -1;
-        if (!nosave && scwinchanged(reinterpret_cast<scwin *>(w))) {
+        if (!nosave && scwinmodified(reinterpret_cast<scwin *>(w))) {
             s16 a = askclose(w->title);
             if (a == 1) return 0;
             if (a == 3) return -1;

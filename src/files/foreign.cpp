@@ -1,7 +1,8 @@
-// The foreign kinds that open and save hand on: DIF, SYLK and text are
-// read through the line reader and written through the export sink; a
-// kind whose reader or writer is not here yet records error 1276
-// (reading) or fails with the same text (writing).
+// The foreign kinds that open and save hand on: BIFF and Lotus files are
+// read by their own readers; DIF, SYLK and text through the line reader;
+// DIF, WKS, WK1, SYLK and text are written through the export sink. Any
+// other kind records error 1276 (reading) or fails with the same text
+// (writing).
 #include "engine/sheet.h"
 #include "files/biff.h"
 #include "files/lotus.h"

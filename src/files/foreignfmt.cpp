@@ -212,10 +212,12 @@ u16 ssrewidth(const u16 *sizes, s16 last, u16 columns) {
         while (i + 1 < n && sizes[i + 1] == sizes[i]) i++;
         t[k++] = sizerun{s16(i), s16(sizes[i])};
     }
-    // The rest of the sheet keeps the table's standard size.
-    const s16 rest = nold > 1 ? old[nold - 1].twips : (columns ? 1480 : 300);
-    if (k > 1 && t[k - 1].twips == rest) t[k - 1].last = LASTRC;
-    else if (k == 1 || t[k - 1].last != LASTRC) t[k++] = sizerun{LASTRC, rest};
+    // A last run of the old table's standard size (its second run) reaches
+    // the end of the sheet; otherwise a run of the standard size follows.
+    const s16 fill = columns ? 1480 : 240;
+    const s16 standard = nold > 1 ? old[1].twips : fill;
+    if (k > 1 && t[k - 1].twips == standard) t[k - 1].last = LASTRC;
+    else if (k == 1 || t[k - 1].last != LASTRC) t[k++] = sizerun{LASTRC, fill};
     vxfree(old);
     if (columns) {
         ws->colsz = t;

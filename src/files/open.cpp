@@ -24,6 +24,8 @@
 #include "shell/event.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
+#include "shell/window.h"
+#include "shell/winmove.h"
 #include "help/hpview.h"
 
 u16 recalconopenflag = 0;
@@ -228,7 +230,10 @@ u16 ssopenfile(clstr name, u8 **codepos) {
         // default place.
         rctg view{s16(ws->view[0]), s16(ws->view[1]), s16(ws->view[2]), s16(ws->view[3])};
         bool place = stored && view.bottom > 0 && view.right > 0;
-        if (!sswincreate(ws, place ? &view : nullptr, stored ? ws->view[12] : 0x8000)) ok = 0;
+        sswin *made = sswincreate(ws, place ? &view : nullptr, stored ? ws->view[12] : 0x8000);
+        if (!made) ok = 0;
+        else if (place && (u16(ws->view[12]) & WN_ZOOMED) && !(u16(ws->view[12]) & WN_ICONIC))
+            WNZoomWindow(&made->w, 1);  // saved maximised
     }
     if (ws && !ok) {
         free_ws(ws, 1);

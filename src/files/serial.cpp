@@ -394,7 +394,7 @@ u16 in_items(ctrl *c, u8 code) {
         if (!*lines) return 0;
         for (u16 i = 0; i < n; i++) {
             if (!in_record(reinterpret_cast<u8 *>(&(*lines)[i]), &f_ctlines)) return 0;
-            (*lines)[i].pixels = s16((*lines)[i].twips / 15);
+            (*lines)[i].pixels = t2s(s16((*lines)[i].twips), scrdpix());  // as a new item gets it
         }
     }
     return 1;

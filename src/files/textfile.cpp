@@ -8,6 +8,7 @@
 #include "engine/valstack.h"
 #include "files/files.h"
 #include "files/textfile.h"
+#include "sheetwin/sheetwin.h"
 #include "lib/dates.h"
 #include "lib/files.h"
 #include "lib/linereader.h"
@@ -118,7 +119,8 @@ u16 sswrascii(clstr name) {
     static const uchar tab = '\t', lf = '\n';
     for (s32 r = 0; r <= lr && ok; r++) {
         for (s32 c = 0; c <= lc && ok; c++) {
-            exportcelltext(ws, s16(r), s16(c), 0, text);
+            // As the sheet shows it, General with 15 significant digits.
+            format_item(ws, u16(ws->view[VIEW_FLAGS]), text, s16(r), s16(c), 15);
             sstabsafe(text);
             ok = ssbytewriter2(text + 1, text[0]) && ssbytewriter2(c < lc ? &tab : &lf, 1);
         }

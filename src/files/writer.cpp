@@ -19,6 +19,10 @@
 #include "script/scwin.h"
 #include "sheetwin/sheetwin.h"
 #include "shell/wind.h"
+#include "graphics/graphics.h"
+#include "shell/startup.h"
+#include "shell/window.h"
+#include "shell/winmove.h"
 
 const char SIG_SHEET[13] = "VRLXVXSS0110";
 const char SIG_SHEET1[13] = "VRLXVXSS01b1";
@@ -351,6 +355,30 @@ bool scriptedits(wsrec *ws) {
 
 }  // namespace
 
+namespace {
+// The window's place and size in twips from the desk's top-left corner, and
+// its maximised and iconified bits, go into its view state, which the save
+// stores and the open command restores.
+void keepplace(sswin *w) {
+    if (!w || !w->w.shellw) return;  // not on a screen
+    rctg loc{};
+    u16 state = u16(w->view[12]);
+    WNGetWindowLocSize(&w->w, &loc, &state);
+    const s16 dx = s16(screen_dpix > 0 ? screen_dpix : 72), dy = s16(screen_dpiy > 0 ? screen_dpiy : 72);
+    if (w->w.zoomrect[3]) {
+        // Maximised here: the place it is restored to, in the same terms.
+        const s16 *z = w->w.zoomrect;
+        loc = rctg{s2t(z[0], dy), s2t(z[1], dx), s2t(s16(z[2] - Frame_Border - Title_Frame_Border), dy),
+                   s2t(s16(z[3] - 2 * Frame_Border), dx)};
+    }
+    w->view[0] = s16(loc.top - s2t(deskrctg.top, dy));
+    w->view[1] = s16(loc.left - s2t(deskrctg.left, dx));
+    w->view[2] = loc.bottom;
+    w->view[3] = loc.right;
+    w->view[12] = s16(state);
+}
+}  // namespace
+
 s16 sswrvorlex() {
     wsrec *ws = www;
     if (!ws) return 0;
@@ -386,7 +414,10 @@ s16 sswrvorlex() {
     }
     u16 ok = 0;
     if (!FLSetEOF(&ws->file, 0)) {
-        if (psswin && psswin->ws == ws) cpysswin();
+        if (psswin && psswin->ws == ws) {
+            keepplace(psswin);
+            cpysswin();
+        }
         encrypton = 0;
         u8 flag = u8(ws->scramble & 0xFF);
         if (sssavewriter(reinterpret_cast<const u8 *>(SIG_SHEET), 12) && sssavewriter(&flag, 1)) {

@@ -150,6 +150,8 @@ s16 zornformat(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg,
     } else if (pad > 0) {
       std::memset(digits + k, '0', static_cast<size_t>(pad));
       k += pad;
+    } else if (pad < 0 && mode == ZF_FIXED) {
+      k += pad;  // an integer kept whole: its zeros past the last decimal place go
     }
   }
   *exp = static_cast<s16>(e);

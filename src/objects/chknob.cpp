@@ -463,7 +463,7 @@ void RubrPnobUp(coor p) {
 u16 chdelpolyknob(grlay *l) {
     chart *o = l->obj;
     s16 n = o->k.chpoly.npoints;
-    if (n < 3) {
+    if (n <= 3) {  // a polygon keeps at least three points
         error(ERR_POLYFEW);
         return 0;
     }

@@ -24,19 +24,12 @@ u32 chsize(u16 kind) {
 
 namespace {
 
-void clearnumbers(chart *list) {
-    for (chart *o = list; o; o = o->next) {
-        if (o->chkind == CHK_CHART && o->k.chgraf.g) {
-            o->k.chgraf.g->filenr = 0;
-            o->k.chgraf.g->copylink = nullptr;
-        }
-        if (o->chkind == CHK_GROUP) clearnumbers(o->k.members);
-    }
-}
-
+// Every chart object numbers its record: a record several objects share
+// keeps the last number.
 void number(chart *list, u16 *counter) {
     for (chart *o = list; o; o = o->next) {
-        if (o->chkind == CHK_CHART && o->k.chgraf.g && o->k.chgraf.g->filenr == 0) {
+        if (o->chkind == CHK_CHART && o->k.chgraf.g) {
+            o->k.chgraf.g->copylink = nullptr;
             o->k.chgraf.g->filenr = s16(*counter);
             (*counter)--;
         }
@@ -56,10 +49,7 @@ void freegraf(graf *g) {
 
 }  // namespace
 
-void chnumbergraphs(chart *list, u16 *counter) {
-    clearnumbers(list);
-    number(list, counter);
-}
+void chnumbergraphs(chart *list, u16 *counter) { number(list, counter); }
 
 void chlistfree(chart *o) {
     while (o) {

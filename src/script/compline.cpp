@@ -261,7 +261,15 @@ u16 compline() {
         u8 type = u8(n->word & 0x7F);
         const uchar *start = pos;
         if (!(type & AT_LIST)) {
-            if (!clipvar(&pos, type)) {
+            // The condition of select where and find where is tested at each
+            // cell: its references stay relative to the current cell.
+            const bool cond = (n->word & CN_TERMINAL) && u8(n->child & 0xFF) == CG_SELECT && cmdout == 4 &&
+                              ((cmdbuf[2] == 2 && cmdbuf[3] == 5) || (cmdbuf[2] == 8 && cmdbuf[3] == 2));
+            const u16 keeprel = relativerefs;
+            relativerefs = cond ? 1 : keeprel;
+            const u16 ok = clipvar(&pos, type);
+            relativerefs = keeprel;
+            if (!ok) {
                 setp_err(4);
                 estring = start;
                 return 0;

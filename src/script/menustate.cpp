@@ -330,7 +330,7 @@ void sheetrules(u8 *st, sswin *sw) {
     }
     bool clip = clipws || CBQryClipboard();
     ctrl *field = sheetfield(sw);
-    st[5] = ws->file.fullname ? 1 : 0;
+    st[5] = ws->hasfile ? 1 : 0;
     st[7] = st[178] = st[191] = 1;
     st[8] = undo ? 1 : 0;
     st[9] = ((field || blocks) && clip) ? 1 : 0;
@@ -452,7 +452,7 @@ int modifiedby(clstr title) {
             sswin *sw = reinterpret_cast<sswin *>(w);
             return sw->ws && sssetmodified(sw->ws) ? 1 : 0;
         }
-        if (w->winkind == WKIND_SCRIPT) return scwinchanged(reinterpret_cast<scwin *>(w)) ? 1 : 0;
+        if (w->winkind == WKIND_SCRIPT) return scwinmodified(reinterpret_cast<scwin *>(w)) ? 1 : 0;
         return 0;
     }
     return -1;

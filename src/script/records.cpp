@@ -588,6 +588,9 @@ u16 scsave(scriptrec *s, u16 check_only) {
         FLError();
         return 0;
     }
+    // Saved: no window of the script keeps its modified mark.
+    for (wind *w = pwin; w; w = w->next)
+        if (w->winkind == WKIND_SCRIPT && reinterpret_cast<scwin *>(w)->script == s) reinterpret_cast<scwin *>(w)->modified = 0;
     if (FLEndWriting(&s->file)) {
         FLError();
         return 0;

@@ -166,6 +166,7 @@ void caretto(scwin *s, s32 at) {
 
 wsrec *scwinowner(scwin *w) { return w ? w->owner : nullptr; }
 u16 scwinchanged(scwin *w) { return w && (w->field.k.field.flags & EDF_CHANGED) ? 1 : 0; }
+u16 scwinmodified(scwin *w) { return w && (scwinchanged(w) || w->modified) ? 1 : 0; }
 ctrl *scwinfield(scwin *w) { return w ? &w->field : nullptr; }
 
 scwin *scwinof(const scriptrec *s) {

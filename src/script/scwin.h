@@ -31,6 +31,9 @@ extern s16 new_pos;
 wsrec *scwinowner(scwin *w);
 // 1 when the window's text is marked changed (editor flag 0x1000).
 u16 scwinchanged(scwin *w);
+// 1 when the window has unsaved changes: its text is marked changed or its
+// text was compiled since the last save (the window's modified mark).
+u16 scwinmodified(scwin *w);
 // The text field of a script window.
 ctrl *scwinfield(scwin *w);
 

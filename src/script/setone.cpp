@@ -43,9 +43,14 @@ struct fillbrush {
 u16 scsetone(u8 *args, fontrec *font, border *frame, brush *back, pen *line, u16 *dope, symbrec *symbol,
              view3d *view) {
     if (frame && !line) line = &frame->frame;
-    // The query hands out the border's own fill only as the border; a
-    // separate brush record is not made for it.
     if (doqry) {
+        // Without a brush the border's fill is the brush: a copy, kept
+        // until the next query, since the border holds no brush record.
+        static brush qryfill;
+        if (!back && frame && ppbrush && !*ppbrush) {
+            qryfill = brush{frame->fill, frame->fillback};
+            back = &qryfill;
+        }
         fill(ppfont, font);
         fill(ppborder, frame);
         fill(ppbrush, back);

@@ -241,7 +241,7 @@ void WNGetWindowLocSize(wind *w, rctg *out, u16 *state) {
     if (state) {
         *state &= 0x3FFF;
         long s = wm_state(w);
-        if (s == 2) *state |= WN_ZOOMED;
+        if (s == 2 || w->zoomrect[3]) *state |= WN_ZOOMED;  // maximised by the window manager or here
         if (s == IconicState) *state |= WN_ICONIC;
     }
 }

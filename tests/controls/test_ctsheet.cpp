@@ -88,4 +88,51 @@ TEST_F(SheetControls, ChangesGoToTheSelectedUnlockedControls) {
     EXPECT_FALSE(b->k.control->flags & 0x80);
 }
 
+// The text-field inquiries read the edit record of the first selected
+// text field, as the field commands set it.
+TEST_F(SheetControls, TextFieldInquiriesReadTheSelectedField) {
+    auto value = [](const char *formula) {
+        std::string why;
+        const valrec *v = evalformula(formula, &why);
+        EXPECT_NE(v, nullptr) << formula << ": " << why;
+        if (!v) return -1e9;
+        return v->type == VT_NUMBER ? v->v.num : v->type == VT_ERROR ? -1000.0 - v->v.err : -1e9;
+    };
+    EXPECT_EQ(value("FIELDLOCKED()"), -1062) << "no field selected";
+    ASSERT_TRUE(sscommand("control add button \"Go\" at B2..C3"));
+    EXPECT_EQ(value("TABWIDTH()"), -1062) << "a button is no text field";
+    ASSERT_TRUE(sscommand("control add field at B8..D9"));
+    const struct {
+        const char *command, *formula;
+        double value;
+    } rows[] = {
+        {"control scroller off", "FIELDSCROLLBAR()", 0},
+        {"control scroller on", "FIELDSCROLLBAR()", 1},
+        {"control margin top 100", "FIELDTOPMARGIN()", 100},
+        {"control margin bottom 110", "FIELDBOTTOMMARGIN()", 110},
+        {"control margin left 120", "FIELDLEFTMARGIN()", 120},
+        {"control margin right 130", "FIELDRIGHTMARGIN()", 130},
+        {"control margin firstindent -50", "FIRSTINDENT()", -50},
+        {"control margin leftindent 200", "LEFTINDENT()", 200},
+        {"control margin rightindent 210", "RIGHTINDENT()", 210},
+        {"control tabs 360", "TABWIDTH()", 360},
+        {"control tabs spaces", "TABWIDTH()", 0},
+        {"control wrap off", "FIELDWRAP()", 0},
+        {"control wrap on", "FIELDWRAP()", 1},
+        {"control spacing exactly 300", "FIELDALIGN()", 4},
+        {"control spacing exactly 300", "LINESPACING()", 300},
+        {"control spacing double", "FIELDALIGN()", 2},
+        {"control lockfield off", "FIELDLOCKED()", 0},
+        {"control lockfield on", "FIELDLOCKED()", 1},
+    };
+    for (const auto &r : rows) {
+        reset_errors();
+        sscommand(r.command);
+        EXPECT_EQ(value(r.formula), r.value) << r.command;
+    }
+    EXPECT_EQ(value("FORMULAFIELD()"), 0);
+    ws->objs->k.control->k.field.flags |= 0x0100;
+    EXPECT_EQ(value("FORMULAFIELD()"), 1);
+}
+
 }  // namespace

@@ -143,6 +143,20 @@ TEST_F(VxcalcTest, R1C1ShowAndTime) {
     EXPECT_NE(r.err.find("replay "), std::string::npos);
 }
 
+// The shown field is the text a sheet window shows: General cells with the
+// window's 10 digits, whatever digit count the cell keeps.
+TEST_F(VxcalcTest, ShowGivesTheWindowsText) {
+    result r = run("A1\t1.25\nA2\t12345.678\nA3\t=2/3\nA4\t7\n"
+                   "!select blocks A1..A3\n!set format general\n!select blocks A2\n!set format decimals 2\n",
+                   "--show");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "A1\tnumber\t1.25\t\t1.25\n"
+              "A2\tnumber\t12345.678\t\t12345.678\n"
+              "A3\tnumber\t0.6666666666666666\t=2/3\t0.6666666667\n"
+              "A4\tnumber\t7\t\t7.00\n");
+}
+
 TEST_F(VxcalcTest, BadLinesStopWithTheirLineNumber) {
     struct {
         const char *in;

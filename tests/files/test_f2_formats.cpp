@@ -122,4 +122,22 @@ TEST_F(ForeignFmtTest, SizeRuns) {
     EXPECT_EQ(ws->rowsz[1].twips, 280);
     EXPECT_EQ(ws->rowsz[2].last, 32767);
     EXPECT_EQ(ws->rowsz[2].twips, 300);
+    // A last height that is not the standard one: the rest of the rows get
+    // 240 twips.
+    const struct {
+        std::vector<u16> sizes;
+        std::vector<std::pair<u16, u16>> runs;
+    } rowcases[] = {
+        {{300, 280}, {{0xFFFF, 300}, {0, 300}, {1, 280}, {32767, 240}}},
+        {{400}, {{0xFFFF, 300}, {0, 400}, {32767, 240}}},
+        {{240, 240}, {{0xFFFF, 300}, {1, 240}, {32767, 240}}},
+    };
+    for (const auto &k : rowcases) {
+        wsrec *w = sheet(("R" + std::to_string(k.sizes.size() * 7 + k.sizes[0])).c_str());
+        www = w;
+        ASSERT_TRUE(ssrewidth(k.sizes.data(), s16(k.sizes.size() - 1), 0));
+        std::vector<std::pair<u16, u16>> got;
+        for (s16 i = 0; i < w->nrowsz; i++) got.push_back({w->rowsz[i].last, w->rowsz[i].twips});
+        EXPECT_EQ(got, k.runs);
+    }
 }

@@ -100,6 +100,44 @@ TEST_F(TextDifTest, TextExportOfC5) {
     EXPECT_EQ(lines[0].substr(0, 4), "1.00");
 }
 
+// Each cell is written as the sheet shows it, through its format; General
+// cells with 15 significant digits whatever their own digit count.
+TEST_F(TextDifTest, TextExportFormatsCellsAsTheSheetShowsThem) {
+    const struct {
+        u16 fmt;
+        double v;
+        const char *text;
+    } rows[] = {
+        {0x0000, 1.25, "1.25"},          {0x0002, 12345.678, "12345.678"},
+        {0x000A, 1.0 / 3, "0.33333333333333"}, {0x0000, 0, "0"},
+        {0x0012, 1.5, "1.50"},           {0x0212, -1234.5, "-1,234.50"},
+        {0x0412, 0, ""},                 {0x0031, 0.25, "25.0%"},
+    };
+    s16 r = 0;
+    for (const auto &k : rows) {
+        ASSERT_TRUE(num(ws, r, 0, k.v));
+        getcell(ws, r, 0);
+        apitem->fmt = k.fmt;
+        r++;
+    }
+    www = ws;
+    L n(path("g.txt").c_str());
+    ASSERT_TRUE(sswrascii(n));
+    std::string want;
+    for (const auto &k : rows) want += std::string(k.text) + "\n";
+    EXPECT_EQ(file(path("g.txt")), want);
+
+    // Numbers from another program's SYLK file come out as it showed them.
+    std::string s = "ID;PWXL;N\nC;Y1;X1;K1.25\nC;Y2;X1;K12345.678\nE\n";
+    writebytes(path("other.slk"), Bytes(s.begin(), s.end()));
+    wsrec *k = open(path("other.slk"));
+    ASSERT_TRUE(k) << cerror;
+    www = k;
+    L m(path("other.txt").c_str());
+    ASSERT_TRUE(sswrascii(m));
+    EXPECT_EQ(file(path("other.txt")), "1.25\n12345.678\n");
+}
+
 TEST_F(TextDifTest, DifImportCases) {
     const std::string head = "TABLE\n0,1\n\"\"\nVECTORS\n0,3\n\"\"\nTUPLES\n0,2\n\"\"\nDATA\n0,0\n\"\"\n";
     ASSERT_TRUE(dif(head + "-1,0\nBOT\n0,1\nV\n0,2\nV\n1,0\n\"x\"\n-1,0\nBOT\n0,+1.5E+03\nV\n1,0\nplain\n1,0\n\"a\"b\"\n"

@@ -227,3 +227,54 @@ TEST_F(WinFileCommands, SecondWindowAndTheCloseMatrix) {
     EXPECT_EQ(std::string(b.begin(), b.begin() + 8), "VRLXVXSS");
     EXPECT_NE(tk::trace_text().find("command\tsave into native \"" + path("named.wkv") + "\""), std::string::npos);
 }
+
+// The window's place and size on the screen, and whether it was maximised,
+// are saved in the file and come back when it is opened again: a maximised
+// window reopens maximised and restores to where it was.
+TEST_F(WinFileCommands, TheWindowsPlaceSizeAndStateComeBack) {
+    auto screen = [](sswin *w, int settle) {
+        std::vector<int> g(4, -1);
+        if (!w || !w->w.shellw) return g;
+        // Wait until the server reports the same geometry twice in a row.
+        for (int i = 0; i < 40; i++) {
+            tk::run_for(settle);
+            XSync(display, False);
+            Window sw = XtWindow(static_cast<Widget>(w->w.shellw)), child = 0;
+            int x = 0, y = 0;
+            XWindowAttributes a{};
+            XTranslateCoordinates(display, sw, DefaultRootWindow(display), 0, 0, &x, &y, &child);
+            XGetWindowAttributes(display, sw, &a);
+            std::vector<int> now{x, y, a.width, a.height};
+            if (now == g) break;
+            g = now;
+        }
+        return g;
+    };
+    const struct {
+        const char *state;
+        bool zoomed;
+    } rows[] = {{"", false}, {"window maximise", true}};
+    for (const auto &r : rows) {
+        book("place.vxs", 1);
+        const std::string open = "open \"" + path("place.vxs") + "\"";
+        ASSERT_TRUE(run(open)) << cerror;
+        ASSERT_TRUE(run("window move (1440, 1080)")) << cerror;
+        ASSERT_TRUE(run("window size (7200, 4320)")) << cerror;
+        const std::vector<int> normal = screen(psswin, 100);
+        if (*r.state) ASSERT_TRUE(run(r.state)) << cerror;
+        const std::vector<int> shown = screen(psswin, 100);
+        if (r.zoomed) EXPECT_NE(shown, normal);
+        ASSERT_TRUE(run("save")) << cerror;
+        wsrec *ws = psswin->ws;
+        EXPECT_EQ((u16(ws->view[12]) & 0x8000) != 0, r.zoomed) << r.state;
+        ASSERT_TRUE(run("close discard"));
+        ASSERT_EQ(firstss, nullptr);
+        ASSERT_TRUE(run(open)) << cerror;
+        EXPECT_EQ(screen(psswin, 100), shown) << r.state;
+        if (r.zoomed) {
+            ASSERT_TRUE(run("window restore"));
+            EXPECT_EQ(screen(psswin, 100), normal);
+        }
+        ASSERT_TRUE(run("close discard"));
+    }
+}

@@ -3,6 +3,7 @@
 #include <functional>
 
 #include "charts/charts.h"
+#include "controls/controls.h"
 #include "files_fixture.h"
 #include "objects/objects.h"
 
@@ -378,6 +379,29 @@ TEST_F(ObjectFormTest, EveryKindAndNestedGroupsRoundTrip) {
     ASSERT_TRUE(d && d->ncolors == 2 && d->width == 3 && d->height == 1);
     EXPECT_EQ(Bytes(d->colortab, d->colortab + 8), (Bytes{10, 20, 30, 0, 40, 50, 60, 0}));
     EXPECT_EQ(Bytes(d->pixels, d->pixels + 3), (Bytes{1, 0, 1}));
+}
+
+// A line picker read from a file gets its widths in pixels at the screen's
+// resolution, as a width added by a command does.
+TEST_F(ObjectFormTest, LinePickerWidthsAreScreenPixels) {
+    wsrec *ws = sheet("Lines");
+    chart *o = newobj(CHK_CONTROL, "lines");
+    ctrl *lp = CTAddLinePicker();
+    ASSERT_NE(lp, nullptr);
+    const s16 twips[] = {15, 150, 300, 720};
+    for (s16 t : twips) ASSERT_TRUE(addlineitem(lp, t));
+    o->k.control = lp;
+    ws->objs = o;
+    roundtrip(ws);
+    chart *back = www->objs;
+    ASSERT_TRUE(back && back->chkind == CHK_CONTROL && back->k.control);
+    const ctrl *c = back->k.control;
+    ASSERT_EQ(c->ctkind, CT_LINEPICKER);
+    ASSERT_EQ(c->k.linepick.count, 4);
+    for (u16 i = 0; i < 4; i++) {
+        EXPECT_EQ(c->k.linepick.lines[i].twips, u16(twips[i]));
+        EXPECT_EQ(c->k.linepick.lines[i].pixels, t2s(twips[i], scrdpix())) << twips[i];
+    }
 }
 
 TEST_F(ObjectFormTest, GroupsNestedEightDeepRead) {

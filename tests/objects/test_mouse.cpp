@@ -328,7 +328,7 @@ TEST_F(Mouse, LineEndsAndPolygonPoints) {
     chmup(w, to, KEEP);
     EXPECT_EQ(ln->k.chline.flags, 3);
     // polygon points: a double click on a point deletes it: a square leaves
-    // a triangle, a triangle two points, and two points give 1118
+    // a triangle, and a triangle keeps its three points with error 1118
     ASSERT_EQ(line("object add polygon closed \"B10\", \"E10\", \"E14\", \"B14\""), 1);
     chart *sq = ws->objs;
     unselect(w);
@@ -342,14 +342,18 @@ TEST_F(Mouse, LineEndsAndPolygonPoints) {
     };
     u16 changes = ws->changes;
     ws->modified = 0;
-    for (s16 want : {3, 2, 2}) {
+    const struct {
+        s16 points;
+        int error;
+    } steps[] = {{3, 0}, {3, 1118}, {3, 1118}};
+    for (const auto &st : steps) {
         coor p = point(sq, 1);
         reset_errors();
         chmdown(w, p, BUTTON | KEEP | DOUBLE);
         chmup(w, p, KEEP | DOUBLE);
-        EXPECT_EQ(sq->k.chpoly.npoints, want);
+        EXPECT_EQ(sq->k.chpoly.npoints, st.points);
+        EXPECT_EQ(cerror, st.error);
     }
-    EXPECT_EQ(cerror, 1118);
     EXPECT_EQ(ws->modified, 1);  // marked and counted
     EXPECT_GT(ws->changes, changes);
     // adding on the outline

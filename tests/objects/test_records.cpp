@@ -219,12 +219,13 @@ TEST_F(ObjTest, CopiesComeFirstShiftedUnlockedAndShareCopiedCharts) {
     int n = 0;
     for (mkblk *m = &dsel; m; m = m->next) n += m->kind == MK_OBJECT && m->g.obj == got[size_t(n)];
     EXPECT_EQ(n, 4);
-    // numbering from 65535 down, once per record
+    // numbering from 65535 down, once per chart object: the record the plot
+    // and the legend share keeps the legend's number
     u16 counter = 65535;
     chnumbergraphs(ws->objs, &counter);
-    EXPECT_EQ(g->filenr, -1);
+    EXPECT_EQ(g->filenr, -2);
     EXPECT_EQ(g->copylink, nullptr);
-    EXPECT_EQ(counter, 65534);
+    EXPECT_EQ(counter, 65533);
     free_mkblks(&dsel);
     chfree(dst);
     vxfree(dst);

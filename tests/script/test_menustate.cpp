@@ -329,6 +329,45 @@ TEST_F(MenuStateTest, AModifiedSheetUnderlinesItsWindow) {
     EXPECT_FALSE(l->items[0].flags & FONT_UNDERLINE);
 }
 
+// Revert needs the sheet's file: a named sheet never read or saved has none.
+TEST_F(MenuStateTest, RevertFollowsWhetherTheSheetHasItsFile) {
+    numberedbar();
+    front("Untitled 1");
+    ASSERT_NE(ws->file.basename, nullptr);
+    for (u16 has : {0, 1, 0}) {
+        ws->hasfile = has;
+        apmenuupdate();
+        EXPECT_EQ(on(5), has == 1) << has;
+    }
+}
+
+// A script window compiled since its last save is underlined like a window
+// whose text is still being edited; a saved one is not.
+TEST_F(MenuStateTest, AModifiedScriptWindowIsUnderlined) {
+    run("menu bar \"S\"");
+    run("menu findbar \"S\"");
+    run("menu list \"Window\" kind 2");
+    run("menu showbar \"S\"");
+    scwin *s = scwin_fake(nullptr, 0);
+    uchar t[LSTR_BUF];
+    s->w.title = stralloc(c2pcopy("Tools.scv", t));
+    const struct {
+        u16 changed, modified;
+        bool underlined;
+    } rows[] = {{0, 0, false}, {1, 0, true}, {0, 1, true}, {1, 1, true}};
+    mnlist *l = &showbar->lists[0];
+    for (const auto &r : rows) {
+        s->field.k.field.flags = r.changed ? EDF_CHANGED : 0;
+        s->modified = r.modified;
+        apmenuupdate();
+        ASSERT_EQ(l->count, 1);
+        EXPECT_EQ(str(l->items[0].text), "Tools.scv");
+        EXPECT_EQ((l->items[0].flags & FONT_UNDERLINE) != 0, r.underlined) << r.changed << r.modified;
+    }
+    if_free(&s->w.title);
+    scwin_fakes_free();
+}
+
 TEST_F(MenuStateTest, AnEmptyNameTableIsFreedAndNamesAreListed) {
     run("menu bar \"S\"");
     run("menu findbar \"S\"");

@@ -32,6 +32,7 @@
 #include "shell/window.h"
 #include "shell/xfcn.h"
 #include "support/scwin_util.h"
+#include "support/resets.h"
 #include "support/window_util.h"
 #include "shell/resources.h"
 #include "lib/dates.h"
@@ -141,8 +142,10 @@ TEST_F(WinScript, ANewWindowTakesTypedTextAndCompilesIt) {
     s->field.k.field.text[0] = 'q';
     ASSERT_EQ(sccompile(s->script, 0), 1);
     EXPECT_EQ(s->script->source[0], 'd');
-    // The close box runs text 105 as a command line.
+    // The close box runs text 105 as a command line; the compiled text was
+    // never saved, so it asks (No closes).
     tracefile tf;
+    queue_box_answers({2});
     s->w.funcs.close(&s->w);
     EXPECT_NE(tf.take().find("command\tclose\n"), std::string::npos);
 }
@@ -183,6 +186,52 @@ TEST_F(WinScript, ARunningScriptIsNotCompiledAndSavingKeepsItsCode) {
     s->script->busy[SCH_IDLE] = 0;
     EXPECT_EQ(sccompile(s->script, 0), 1);
     EXPECT_EQ(scwinchanged(s), 0);
+}
+
+// Compiling takes the edits into the script but not into its file: closing
+// still asks, and only saving clears the window's modified mark.
+TEST_F(WinScript, ACompiledButUnsavedWindowAsksBeforeClosing) {
+    const struct {
+        bool save;   // saved after compiling
+        int answer;  // 0: no question expected; 1 Yes, 2 No, 3 Cancel
+        bool closed;
+        const char *file;
+    } rows[] = {
+        {false, 1, true, "define x\nx = 2\n"},
+        {false, 2, true, "define x\r"},  // the file as it was
+        {false, 3, false, "define x\r"},
+        {true, 0, true, "define x\nx = 2\n"},
+    };
+    for (const auto &r : rows) {
+        maccdone = 0;  // closing the last window quits: start afresh
+        reset_event_state();
+        std::string path = file("edits.scv", "define x\r");
+        uchar n[LSTR_BUF];
+        c2pcopy(path.c_str(), n);
+        ASSERT_EQ(scopen(n, nullptr, nullptr, nullptr, 0x100A), 1);
+        scwin *s = pscwin;
+        s->field.k.field.selstart = s->field.k.field.selend = s->field.k.field.length;
+        type(s, "x = 2\n");
+        ASSERT_EQ(sccompile(s->script, 0), 1);
+        EXPECT_EQ(scwinchanged(s), 0);
+        EXPECT_EQ(scwinmodified(s), 1) << r.answer;
+        if (r.save) {
+            ASSERT_EQ(sscommand("save"), 1) << cerror;
+            EXPECT_EQ(s->modified, 0);
+            EXPECT_EQ(scwinmodified(s), 0);
+        }
+        reset_controls_state();
+        if (r.answer) queue_box_answers({r.answer});
+        sscommand("close");
+        const auto &log = box_log();
+        ASSERT_EQ(log.size(), r.answer ? 1u : 0u) << r.answer;
+        if (r.answer) {
+            EXPECT_EQ(log[0].text, "Save the changes to \"edits.scv\"?");
+        }
+        EXPECT_EQ(pscwin == nullptr, r.closed) << r.answer;
+        EXPECT_EQ(pst::slurp(path), r.file) << r.answer;
+        if (pscwin) scclose(&pscwin->w);
+    }
 }
 
 TEST_F(WinScript, ScrollCodesAndTheScrollBar) {

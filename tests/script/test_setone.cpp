@@ -152,4 +152,38 @@ TEST_F(SetOneTest, AQueryFillsOnlyNullPointersSoTheFirstRecordWins) {
     EXPECT_EQ(doqry, 0);
 }
 
+// A border handed over without a brush reports its fill as the brush; a
+// brush given beside it, or one found before, wins.
+TEST_F(SetOneTest, AQueryReportsABordersFillAsTheBrush) {
+    frame.fill = mkdrcolor(10, 20, 30, 5);
+    frame.fillback = mkdrcolor(40, 50, 60, 24);
+    brush given{mkdrcolor(1, 2, 3, 1), mkdrcolor(4, 5, 6, 1)};
+    const struct {
+        brush *first, *withborder;
+        drcolor color, back;
+    } rows[] = {
+        {nullptr, nullptr, frame.fill, frame.fillback},
+        {nullptr, &given, given.color, given.back},
+        {&given, nullptr, given.color, given.back},
+    };
+    for (const auto &r : rows) {
+        border *pb = nullptr;
+        brush *pbr = nullptr;
+        ppborder = &pb;
+        ppbrush = &pbr;
+        doqry = 1;
+        u8 none[1] = {0};
+        if (r.first) scsetone(none, nullptr, nullptr, r.first, nullptr, nullptr, nullptr, nullptr);
+        EXPECT_EQ(scsetone(none, nullptr, &frame, r.withborder, nullptr, nullptr, nullptr, nullptr), 1);
+        doqry = 0;
+        ppborder = nullptr;
+        ppbrush = nullptr;
+        EXPECT_EQ(pb, &frame);
+        ASSERT_NE(pbr, nullptr);
+        EXPECT_EQ(pbr->color, r.color);
+        EXPECT_EQ(pbr->back, r.back);
+    }
+    EXPECT_EQ(frame.fill, mkdrcolor(10, 20, 30, 5)) << "the query changes nothing";
+}
+
 }  // namespace

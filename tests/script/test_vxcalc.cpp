@@ -27,6 +27,9 @@ TEST(VxcalcCommands, AFailingLineStopsWithStatusTwo) {
     } rows[] = {
         {"A1\t5\n!frobnicate 3\nB1\t2\n", "line 2: the command does not compile: Syntax error at \"frobnicate\""},
         {"A1\t5\n\n!copy from 5, B1\n", "line 3: the command failed (error 23)"},
+        {"!recalc bogus words\n", "line 1: text after the command: bogus words"},
+        {"A1\t1\n!recalc order rows now\n", "line 2: text after the command: now"},
+        {"!recalc  \t x\n", "line 1: text after the command: x"},
     };
     for (auto &r : rows) {
         std::string out, why;
@@ -42,6 +45,32 @@ TEST(VxcalcCommands, TheTraceHoldsTheCommandLines) {
     std::string out, why;
     ASSERT_TRUE(vxcalc::run("A1\t1\n!copy from A1, B1\n!@sheet password 1 \"secret\"\n", &out, &why)) << why;
     EXPECT_EQ(t.take(), "command\tcopy from A1, B1\ncommand\t@sheet\n");
+}
+
+// The attribute inquiries read the selection's attributes, as the menus
+// do; an unformatted cell gives the defaults.
+TEST(VxcalcCommands, AttributeInquiriesReadTheSelection) {
+    const std::string set = "A1\t5\n!select blocks A1\n!set font style \"B\"\n!set font size 20\n!set format decimals 3\n";
+    const std::string ask =
+        "!put FONTSTYLE(), B1\n!put FONTSIZE(), C1\n!put NUMBERFORMAT(), D1\n!put CUSTOMFORMAT(), E1\n";
+    const struct {
+        const char *what;
+        std::string input;
+        std::string style, size, format, custom;
+    } rows[] = {
+        {"bold, 20 points, 3 decimals", set + ask, "1", "20", "19", ""},
+        {"an empty cell: the defaults", set + "!select blocks A3\n" + ask, "0", "12", "18", ""},
+        {"a custom format", set + "!set format custom \"0.0#\"\n" + ask, "1", "20", "227", "0.0#"},  // kind 14, 3 decimals kept
+    };
+    for (const auto &r : rows) {
+        std::string out, why;
+        ASSERT_TRUE(vxcalc::run(r.input, &out, &why)) << r.what << ": " << why;
+        auto cells = vxcalc::parse(out);
+        EXPECT_EQ(cells["B1"].value, r.style) << r.what;
+        EXPECT_EQ(cells["C1"].value, r.size) << r.what;
+        EXPECT_EQ(cells["D1"].value, r.format) << r.what;
+        EXPECT_EQ(cells["E1"].value, r.custom) << r.what;
+    }
 }
 
 }  // namespace

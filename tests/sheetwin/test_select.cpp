@@ -123,6 +123,41 @@ TEST_F(SelectCommand, ConditionAtEachCell) {
     EXPECT_EQ(sel(), (S{{1, 0, 0, 0, 0}, {1, 0, 0, 0, 1}, {1, 1, 1, 1, 1}, {1, 2, 2, 0, 1}}));
 }
 
+// Compiled by the script compiler (menus, keys, typed and script lines) a
+// condition's references are relative to the current cell too, as in a
+// formula typed there; absolute ones stay fixed.
+TEST_F(SelectCommand, ScriptLinesTestTheConditionAtEachCell) {
+    const double a[] = {5, 1, 7}, b[] = {1, 5, 2};
+    for (s16 r = 0; r < 3; r++) {
+        ASSERT_TRUE(num(ws, r, 0, a[r]));
+        ASSERT_TRUE(num(ws, r, 1, b[r]));
+    }
+    const struct {
+        const char *line;
+        s16 r, c;  // the cursor when the line runs
+        S want;
+        s16 wr, wc;  // the cursor after a find
+    } rows[] = {
+        {"select where A1<B1", 0, 0, {{1, 1, 1, 0, 0}}, -1, -1},
+        {"select where A1>B1", 0, 0, {{1, 0, 0, 0, 1}, {1, 1, 1, 1, 1}, {1, 2, 2, 0, 1}}, -1, -1},
+        {"select where B2<C2", 1, 1, {{1, 1, 1, 0, 0}}, -1, -1},  // written for the cursor's cell
+        {"select where A1>$B$2", 0, 0, {{1, 2, 2, 0, 0}}, -1, -1},
+        {"find where A1>B1", 0, 0, {{1, 0, 0, 1, 1}}, 0, 1},  // B1 > C1 (empty)
+        {"find where A1<B1", 0, 0, {{1, 1, 1, 0, 0}}, 1, 0},
+    };
+    for (const auto &r : rows) {
+        cursor(r.r, r.c);
+        reset_errors();
+        EXPECT_EQ(sscommand(r.line), 1) << r.line << " error " << lerror;
+        free_pntflags(ws);
+        EXPECT_EQ(sel(), r.want) << r.line;
+        if (r.wr >= 0) {
+            EXPECT_EQ(rrr, r.wr) << r.line;
+            EXPECT_EQ(ccc, r.wc) << r.line;
+        }
+    }
+}
+
 TEST_F(SelectCommand, FindFromTheCursor) {
     ASSERT_TRUE(txt(0, 0, "xab"));
     ASSERT_TRUE(txt(0, 2, "zzAB"));
