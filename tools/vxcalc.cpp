@@ -422,5 +422,5 @@ int main(int argc, char **argv) {
         fprintf(stderr, "enter %.6f\norder %.6f\nreplay %.6f\nreading %.6f\nwriting %.6f\n", t.enter, t.order, t.replay,
                 vxfiles.reading, vxfiles.writing);
     engine_reset();
-    return 0;
+    return vxfiles.warned ? 5 : 0;
 }

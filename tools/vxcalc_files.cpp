@@ -11,6 +11,8 @@
 #include "controls/dialog.h"
 #include "engine/tables.h"
 #include "engine/unparse.h"
+#include "files/filenotes.h"
+#include "files/native.h"
 #include "files/open.h"
 #include "files/sylk.h"
 #include "lib/messages.h"
@@ -35,7 +37,10 @@ const char *const vxfileusage =
     "  --info                the sheet's settings, size runs and names, before the cells\n"
     "  --cellinfo            per cell also format, lock, hidden, marks and style\n"
     "Open and save failures: CODE<TAB>text on standard error; exit status 3 (open)\n"
-    "or 4 (save).\n";
+    "or 4 (save). What an open or save could not keep (cells past an edge, texts\n"
+    "cut): CODE<TAB>text lines, and exit status 5 at the end.\n"
+    "A save that does not fit WKS, WK1 or SYLK is refused unless --answers holds 1\n"
+    "(Continue) for the size question.\n";
 
 namespace {
 
@@ -54,12 +59,33 @@ int savekind(const std::string &k) {
 }
 
 void report() {
-    if (!cerror && !lerror) {  // a refused password reports nothing of its own
+    if (!cerror && !lerror) {
+        // A refused password reports nothing of its own in the program.
+        if (failedpassword) {
+            const u16 n = wrongpasswords ? TXT_PWWRONG : TXT_PWMISSING;
+            fprintf(stderr, "%d\t%s\n", int(n), macroman::to_utf8(cgetmess(s16(n))).c_str());
+            return;
+        }
         fprintf(stderr, "0\tthe file was not opened\n");
         return;
     }
     std::string text(reinterpret_cast<const char *>(scerrstr + 1), scerrstr[0]);
     fprintf(stderr, "%d\t%s\n", int(cerror ? cerror : lerror), macroman::to_utf8(text).c_str());
+}
+
+// After an open or save that went through: what it could not keep, one
+// "CODE<TAB>text" line each, and any other error it recorded.
+void warnings(u32 errs) {
+    for (const filenote &f : filenotes) {
+        fprintf(stderr, "%d\t%s\n", int(f.code), macroman::to_utf8(f.text).c_str());
+        vxfiles.warned = true;
+    }
+    if (filenotes.empty() && errcount != errs && (cerror || lerror)) {
+        std::string text(reinterpret_cast<const char *>(scerrstr + 1), scerrstr[0]);
+        fprintf(stderr, "%d\t%s\n", int(cerror ? cerror : lerror), macroman::to_utf8(text).c_str());
+        vxfiles.warned = true;
+    }
+    clearfilenotes();
 }
 
 bool pname(const std::string &utf8, uchar *out) {
@@ -172,14 +198,19 @@ wsrec *vxopen() {
         return nullptr;
     }
     reset_errors();
+    clearfilenotes();
+    failedpassword = 0;
+    const u32 errs = errcount;
     auto t0 = clk::now();
     u16 ok = ssopenfile(name, nullptr);
     vxfiles.reading += since(t0);
     vxdroppasswords();
     if (!ok || !www) {
         report();
+        clearfilenotes();
         return nullptr;
     }
+    warnings(errs);
     return www;
 }
 
@@ -192,14 +223,18 @@ bool vxsaveall(wsrec *ws) {
             return false;
         }
         reset_errors();
+        clearfilenotes();
+        const u32 errs = errcount;
         www = ws;
         auto t0 = clk::now();
         u16 ok = sssaveto(u8(s.first), name);
         vxfiles.writing += since(t0);
         if (!ok) {
             report();
+            clearfilenotes();
             return false;
         }
+        warnings(errs);
     }
     return true;
 }

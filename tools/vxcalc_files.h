@@ -13,6 +13,7 @@ struct vxfileopts {
     const char *answers = nullptr;                     // --answers FILE
     bool norecalc = false, quiet = false, info = false, cellinfo = false;
     double reading = 0, writing = 0;                   // seconds, for --time
+    bool warned = false;  // an open or save left something out: exit status 5
 };
 extern vxfileopts vxfiles;
 

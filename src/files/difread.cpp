@@ -7,6 +7,7 @@
 #include "engine/entry.h"
 #include "engine/region.h"
 #include "engine/sheet.h"
+#include "files/filenotes.h"
 #include "files/textfile.h"
 #include "lib/chars.h"
 #include "lib/messages.h"
@@ -47,7 +48,7 @@ bool countafter(const std::string &s, long *out) {
 }
 
 u16 damaged() {
-    error(TXT_DAMAGED);
+    error(TXT_DIFDAMAGED);
     return 0;
 }
 
@@ -90,8 +91,10 @@ u16 ssrddif(lineread reader) {
         }
     }
     if (!havecols || !haverows) return damaged();
-    if (r0 + rows >= LASTRC || c0 + cols >= LASTRC) return damaged();
-    if (rows > 0 && !ssvcheck(ws, s16(r0 + rows - 1))) return 0;
+    // What lies past the sheet's edge is left out (and told), not refused.
+    (void)cols;
+    const s32 reach = r0 + rows - 1 > LASTRC ? LASTRC : s32(r0 + rows - 1);
+    if (rows > 0 && !ssvcheck(ws, s16(reach))) return 0;
     // The data: tuples from their BOT markers up to EOD.
     const u8 dec = decimal_separator;
     s32 r = -1, c = 0;
@@ -109,7 +112,6 @@ u16 ssrddif(lineread reader) {
                 r++;
                 c = 0;
                 skiptuple = false;
-                if (r0 + r >= LASTRC) return damaged();
                 continue;
             }
             if (topicis(b, "EOD")) return 1;
@@ -117,6 +119,7 @@ u16 ssrddif(lineread reader) {
         }
         if (r < 0) return damaged();  // an item before the first BOT
         std::string text;
+        bool cut = false;
         if (type == 0) {
             for (size_t i = k + 1; i < a.size() && text.size() < LSTR_MAX; i++) {
                 const char ch = a[i];
@@ -135,12 +138,19 @@ u16 ssrddif(lineread reader) {
                 text = b.substr(q + 1);
                 if (!text.empty() && text.back() == '"') text.pop_back();
             }
-            if (text.size() > LSTR_MAX) text.resize(LSTR_MAX);
+            if (text.size() > LSTR_MAX) {
+                text.resize(LSTR_MAX);
+                cut = true;
+            }
         } else {
             continue;  // an unknown type: nothing entered
         }
-        if (c0 + c >= LASTRC) return damaged();
-        if (!skiptuple && !text.empty() && !enter(ws, r0 + r, c0 + c, text)) skiptuple = true;
+        if (!text.empty() && (r0 + r > LASTRC || c0 + c > LASTRC)) {
+            notecell(TXT_OUTSIDE, r0 + r, c0 + c);
+        } else if (!skiptuple && !text.empty()) {
+            if (cut) notecell(TXT_TEXTCUT, r0 + r, c0 + c);
+            if (!enter(ws, r0 + r, c0 + c, text)) skiptuple = true;
+        }
         c++;
     }
 }
@@ -160,6 +170,11 @@ u16 sswrdif(clstr name) {
         item = "-1,0\nBOT\n";
         for (s32 c = 0; c <= lc && ok; c++) {
             s16 f = exportcelltext(ws, s16(r), s16(c), 1, text);
+            if (f & NF_NUMBER) {
+                // A number in general form: as many digits as reading it back needs.
+                getcell(ws, s16(r), s16(c));
+                if (apitem && cellkind(&aitem) == CK_NUMBER && fmt_kind(aitem.fmt) < FK_DATE) numtext(text, &aitem.v.num);
+            }
             std::string t(reinterpret_cast<char *>(text + 1), text[0]);
             if (f & NF_NUMBER) {
                 // Numbers in the file always use ".".

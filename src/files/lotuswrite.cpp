@@ -433,8 +433,9 @@ u16 sswlotus(s16 kind, lotuswriter writer) {
     getmax(1);
     w.lastrow = ws->lastrow < 0 ? 0 : row_max;
     w.lastcol = ws->lastrow < 0 ? 0 : col_max;
-    if (w.lastcol > 255 || w.lastrow > w.llastrow) {
-        if (!slksizeask(w.kind ? TXT_WK1NAME : TXT_WKSNAME, MSG_LOTUSTITLE)) {
+    const bool cut = w.lastcol > 255 || w.lastrow > w.llastrow;
+    if (cut) {
+        if (!slksizeask(w.kind ? TXT_WK1NAME : TXT_WKSNAME, MSG_LOTUSTITLE, w.llastrow + 1, 256)) {
             stopped = true;
             ok = false;
         }
@@ -551,6 +552,7 @@ u16 sswlotus(s16 kind, lotuswriter writer) {
     }
     if (ok && w.formstatus == FS_CELLFAIL) ok = false;
     if (ok) ok = record(0x0001, std::string());
+    if (ok && cut) slksizecut(w.kind ? TXT_WK1NAME : TXT_WKSNAME, w.llastrow + 1, 256);
     if (w.toterr && w.numerr) {
         slkcountreport(w.numerr);
     }

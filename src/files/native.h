@@ -84,6 +84,9 @@ extern fcb *readfile;       // the file being read
 extern s64 readfilelen;     // its length (no body is longer)
 extern u16 reading_ssv1;
 extern u16 failedpassword;
+// Wrong answers given at the last password question (0 when it was
+// cancelled or had no answer).
+extern u16 wrongpasswords;
 
 // Unread bytes of the buffer.
 inline u32 readleft() { return u32(readbuf + curreadbufsize - curreadbuf); }

@@ -27,9 +27,10 @@ const char *slkname(u16 t) {
     return nullptr;
 }
 
+// As many digits as reading the constant back needs.
 std::string number(double v) {
     uchar buf[LSTR_BUF];
-    str(buf, &v);
+    numtext(buf, &v);
     return std::string(reinterpret_cast<const char *>(buf + 1), buf[0]);
 }
 

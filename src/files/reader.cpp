@@ -33,6 +33,7 @@ fcb *readfile;
 s64 readfilelen;
 u16 reading_ssv1;
 u16 failedpassword;
+u16 wrongpasswords;
 
 namespace {
 
@@ -343,6 +344,7 @@ void wipeanswer() {
 
 // Asks for the password up to three times. 1 to go on.
 u16 checkpassword(wsrec *ws) {
+    wrongpasswords = 0;
     if (ws->passwd[0].text[0] == 0) return 1;
     for (int attempt = 0; attempt < 3; attempt++) {
         wsrec *keep = www;
@@ -365,6 +367,7 @@ u16 checkpassword(wsrec *ws) {
         }
         memset(answer, 0, sizeof answer);
         if (match) return 1;
+        wrongpasswords++;
         dlgmessage(getmess(ERR_PASSWORD));
     }
     failedpassword++;

@@ -47,7 +47,11 @@ bool slkaskabout(u16 text, const char *name, u16 *toterr);
 
 // The size question of an export (text 1067 with the format's name, text
 // nametext; the message file's title); true to cut the sheet and go on.
-bool slksizeask(u16 nametext, s16 title);
+// With no one to ask (slkbatch) the save is refused with text 1160, which
+// names the format's rows and columns.
+bool slksizeask(u16 nametext, s16 title, s32 rows, s32 cols);
+// After a save cut to the format's size: text 1161 with the same.
+void slksizecut(u16 nametext, s32 rows, s32 cols);
 // Reports, as error 1097, how many formulas were not carried over.
 void slkcountreport(u16 numerr);
 

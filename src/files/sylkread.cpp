@@ -14,7 +14,9 @@
 #include "engine/valstack.h"
 #include "files/foreignfmt.h"
 #include "files/r1c1.h"
+#include "files/filenotes.h"
 #include "files/sylk.h"
+#include "lib/files.h"
 #include "lib/chars.h"
 #include "lib/cmdfile.h"
 #include "lib/custfmt.h"
@@ -263,6 +265,15 @@ bool rcnumber(const uchar *p, const uchar *end, s32 *out) {
     return true;
 }
 
+// An X or Y field: the 0-based position, also one outside the sheet (at
+// or below 0, past 32768), which the record then leaves out.
+bool posnumber(const uchar *p, const uchar *end, s32 *out) {
+    s32 v;
+    if (!fieldint(p, end, &v)) return false;
+    *out = v - 1;
+    return true;
+}
+
 bool growto(std::vector<u16> &t, s32 index, u16 fill) {
     if (index < s32(t.size())) return true;
     size_t n = (size_t(index) / 256 + 1) * 256;
@@ -272,6 +283,14 @@ bool growto(std::vector<u16> &t, s32 index, u16 fill) {
         no_more_memory();
         return false;
     }
+    return true;
+}
+
+// The current position lies outside the sheet: told once, the record left
+// out.
+bool outside() {
+    if (rd->row >= 0 && rd->row <= LASTRC && rd->col >= 0 && rd->col <= LASTRC) return false;
+    notecell(TXT_OUTSIDE, rd->row, rd->col);
     return true;
 }
 
@@ -611,16 +630,17 @@ void frecord(uchar *line) {
             if (nextint(q, e, &a) && nextint(q, e, &b) && b > 0 && b < 256) ws->styles[0].points = u16(b);
             break;
         case 'X':
-            if (rcnumber(t, e, &v)) rd->col = v;
+            if (posnumber(t, e, &v)) rd->col = v;
             break;
         case 'Y':
-            if (rcnumber(t, e, &v)) rd->row = v;
+            if (posnumber(t, e, &v)) rd->row = v;
             break;
         default: break;
         }
         return nullptr;
     });
     if (rd->failed || !cellfmt) return;
+    if (outside()) return;  // a format without a cell it can reach
     stylerec proto{};
     proto.pattern = s0.pattern;
     proto.textcolour = tc;
@@ -676,6 +696,7 @@ void crecord(uchar *line) {
     u8 code[TOKBUF_SIZE];
     u16 codelen = 0;
     bool fmltext = false;  // the value is the text of a formula that failed
+    bool textcut = false;  // the text was longer than 255 characters
     s32 sr = rd->srcrow, sc = rd->srccol;
     uchar *p = line + 1;
     while (*p && !rd->failed) {
@@ -691,10 +712,10 @@ void crecord(uchar *line) {
         s32 v;
         switch (l) {
         case 'X':
-            if (rcnumber(p, e, &v)) rd->col = v;
+            if (posnumber(p, e, &v)) rd->col = v;
             break;
         case 'Y':
-            if (rcnumber(p, e, &v)) rd->row = v;
+            if (posnumber(p, e, &v)) rd->row = v;
             break;
         case 'R':
             if (rcnumber(p, e, &v)) sr = v;
@@ -734,10 +755,12 @@ void crecord(uchar *line) {
                     continue;
                 }
                 u32 n = 0;
-                for (uchar *s = t + 1; s < q - 1 && n < LSTR_MAX; s++) {
+                uchar *s = t + 1;
+                for (; s < q - 1 && n < LSTR_MAX; s++) {
                     if (*s == ';' && s + 1 < q - 1 && s[1] == ';') s++;
                     text[++n] = *s;
                 }
+                if (s < q - 1) textcut = true;
                 text[0] = uchar(n);
                 vtype = V_TEXT;
                 fmltext = false;
@@ -773,6 +796,7 @@ void crecord(uchar *line) {
             break;
         }
         case 'E': {
+            if (rd->row < 0 || rd->row > LASTRC || rd->col < 0 || rd->col > LASTRC) break;  // left out below
             s16 kr = rrr, kc = ccc;
             rrr = s16(rd->row);
             ccc = s16(rd->col);
@@ -813,7 +837,8 @@ void crecord(uchar *line) {
         p = e;
     }
     (void)fmltext;
-    if (rd->failed) return;
+    if (rd->failed || outside()) return;
+    if (textcut) notecell(TXT_TEXTCUT, rd->row, rd->col);
     const s16 r = s16(rd->row), c = s16(rd->col);
     used(r, c);
     if (shared) {
@@ -920,6 +945,7 @@ u16 ssrdsylk(slkreadline readline) {
     ws->autocalc = 0;
     ws->refstyle = RS_R1C1;
     uchar *line = nullptr;
+    bool ended = false;
     while (!r.failed && readline(&line) && line) {
         decodeline(line);
         switch (line[0]) {
@@ -934,9 +960,14 @@ u16 ssrdsylk(slkreadline readline) {
             break;
         case 'O': orecord(line); break;
         case 'P': precord(line); break;
+        case 'E':
+            if (line[1] == 0 || line[1] == ';') ended = true;
+            break;
         default: break;
         }
+        if (ended) break;
     }
+    if (!r.failed && !ended && (fstatus == FL_OK || fstatus == FL_EOF)) notefile(TXT_ENDSEARLY);
     u16 ok = 0;
     if (!r.failed) {
         ws->autocalc = r.autocalc;

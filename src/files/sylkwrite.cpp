@@ -17,6 +17,7 @@
 #include "engine/valstack.h"
 #include "files/foreignfmt.h"
 #include "files/r1c1.h"
+#include "files/filenotes.h"
 #include "files/sylk.h"
 #include "lib/chars.h"
 #include "lib/cmdfile.h"
@@ -104,9 +105,10 @@ std::string semis(const std::string &s) {
     return o;
 }
 
+// As many digits as reading the number back needs.
 std::string number(double v) {
     uchar buf[LSTR_BUF];
-    str(buf, &v);
+    numtext(buf, &v);
     return lstrtext(buf);
 }
 
@@ -355,10 +357,14 @@ bool slkaskabout(u16 text, const char *name, u16 *toterr) {
     return true;
 }
 
-bool slksizeask(u16 nametext, s16 title) {
+bool slksizeask(u16 nametext, s16 title, s32 rows, s32 cols) {
     char q[LSTR_BUF];
     char fmtname[LSTR_BUF];
     cbufmess(nametext, fmtname);
+    if (slkbatch) {
+        notefile(TXT_SIZEREFUSED, fmtname, rows, cols);
+        return false;
+    }
     VX_sprintf(q, cgetmess(TXT_SIZEASK), fmtname);
     uchar t0[LSTR_BUF], t1[LSTR_BUF], t2[LSTR_BUF];
     c2pcopy(q, t0);
@@ -366,6 +372,12 @@ bool slksizeask(u16 nametext, s16 title) {
     bufmess(TXT_SIZESTOP, t2);
     const uchar *strings[3] = {t0, t1, t2};
     return dgmessage(strings, 3, 1, 2, getmessage(title)) == 1;
+}
+
+void slksizecut(u16 nametext, s32 rows, s32 cols) {
+    char fmtname[LSTR_BUF];
+    cbufmess(nametext, fmtname);
+    notefile(TXT_SIZECUT, fmtname, rows, cols);
 }
 
 void slkcountreport(u16 numerr) {
@@ -527,7 +539,7 @@ u16 sswsylk(slkwriter writer) {
     wrtfct = writer;
     wfailed = false;
     numerr = toterr = 0;
-    bool ok = true, stopped = false;
+    bool ok = true, stopped = false, cut = false;
     ok = record("ID;PVrlx;N") && initcustfmt() && initfontfmt() && writenames(ws);
     s32 lr = 0, lc = 0;
     if (ok) {
@@ -535,7 +547,8 @@ u16 sswsylk(slkwriter writer) {
         lr = row_max;
         lc = col_max;
         if (lr >= LASTRC || lc >= LASTRC) {
-            if (!slksizeask(TXT_SYLKNAME, MSG_SYLKTITLE)) {
+            cut = true;
+            if (!slksizeask(TXT_SYLKNAME, MSG_SYLKTITLE, LASTRC, LASTRC)) {
                 stopped = true;
                 ok = false;
             }
@@ -604,6 +617,7 @@ u16 sswsylk(slkwriter writer) {
     if (ok) ok = record("E");
     custidx.clear();
     fontidx.clear();
+    if (ok && cut) slksizecut(TXT_SYLKNAME, LASTRC, LASTRC);
     if (toterr && numerr) {
         slkcountreport(numerr);
     }

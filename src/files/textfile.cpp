@@ -6,6 +6,7 @@
 #include "engine/region.h"
 #include "engine/sheet.h"
 #include "engine/valstack.h"
+#include "files/filenotes.h"
 #include "files/files.h"
 #include "files/textfile.h"
 #include "sheetwin/sheetwin.h"
@@ -23,7 +24,10 @@ u16 asciireader(uchar **line) {
     if (!asciiseq) return 0;
     uchar *l = readseq(asciiseq);
     if (!l) {
-        if (fstatus != FL_EOF) FLError();
+        // The reasons of the line reader's own refusals.
+        if (fstatus == FL_LONGLINE) notefile(TXT_LONGLINE, s16(SEQ_MAXLINE));
+        else if (fstatus == FL_NULBYTE) notefile(TXT_NULCHAR);
+        else if (fstatus != FL_EOF) FLError();
         return 0;
     }
     *line = l;
@@ -69,6 +73,7 @@ u16 ssrdascii(u16 (*reader)(uchar **line)) {
     uchar *line = nullptr;
     while (reader(&line) && line) {
         if (row > LASTRC) {
+            if (!cut) notecell(TXT_OUTSIDE, row, c0);
             cut = true;
             continue;  // read on to the end, entering nothing
         }
@@ -83,10 +88,12 @@ u16 ssrdascii(u16 (*reader)(uchar **line)) {
             while (*e && *e != '\t') e++;
             if (e > p) {
                 if (col > LASTRC) {
+                    if (!cut) notecell(TXT_OUTSIDE, row, col);
                     cut = true;
                 } else {
                     uchar text[LSTR_BUF + 1];
                     size_t n = size_t(e - p) > size_t(LSTR_MAX) ? size_t(LSTR_MAX) : size_t(e - p);
+                    if (size_t(e - p) > size_t(LSTR_MAX)) notecell(TXT_TEXTCUT, row, col);
                     text[0] = uchar(n);
                     memcpy(text + 1, p, n);
                     text[n + 1] = 0;
@@ -105,7 +112,6 @@ u16 ssrdascii(u16 (*reader)(uchar **line)) {
         shrinkh(ws, s16(row));
         row++;
     }
-    if (cut) error(TXT_NOTFIT);
     return ok;
 }
 

@@ -1,4 +1,7 @@
 // Appending command lines and beeps to the trace file.
+#include <strings.h>
+
+#include <cctype>
 #include "lib/trace.h"
 
 #include <fcntl.h>
@@ -44,8 +47,50 @@ void writeline(const std::string &line) {
 
 }  // namespace
 
-void vxtrace_command(const char *line) {
-    if (!line) return;
+std::string maskpasswords(const char *text) {
+    std::string s = text ? text : "";
+    static const char word[] = "password";
+    const size_t n = sizeof word - 1;
+    size_t at = 0;
+    for (;;) {
+        // The word as a whole word, case-blind, outside quoted texts.
+        size_t k = std::string::npos;
+        bool inq = false;
+        for (size_t i = at; i + n <= s.size(); i++) {
+            if (s[i] == '"') inq = !inq;
+            if (inq) continue;
+            if (strncasecmp(s.c_str() + i, word, n) != 0) continue;
+            const bool before = i == 0 || !isalnum(uchar(s[i - 1]));
+            const bool after = i + n == s.size() || !isalnum(uchar(s[i + n]));
+            if (before && after) {
+                k = i + n;
+                break;
+            }
+        }
+        if (k == std::string::npos) return s;
+        // Its quoted text ("" inside stands for one quote) becomes ****.
+        size_t q = s.find('"', k);
+        if (q == std::string::npos) return s;
+        size_t e = q + 1;
+        while (e < s.size()) {
+            if (s[e] == '"') {
+                if (e + 1 < s.size() && s[e + 1] == '"') {
+                    e += 2;
+                    continue;
+                }
+                break;
+            }
+            e++;
+        }
+        s.replace(q + 1, (e < s.size() ? e : s.size()) - q - 1, "****");
+        at = q + 6;
+    }
+}
+
+void vxtrace_command(const char *text) {
+    if (!text) return;
+    const std::string masked = maskpasswords(text);
+    const char *line = masked.c_str();
     std::string out = "command\t";
     const unsigned char *p = reinterpret_cast<const unsigned char *>(line);
     // A leading "+" may stand before the "@".

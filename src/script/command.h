@@ -33,6 +33,7 @@ extern u16 cmddepth;
 // Command entry: records a line in learn mode, compiles and runs it; 1 when
 // no new error was counted.
 u16 sscommand(const char *text);
+
 u16 apcommand(const char *text);
 u16 sspcommand(clstr text);
 u16 ssncommand(u16 n);

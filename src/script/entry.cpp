@@ -1,6 +1,7 @@
 // Command entry: every line the program runs for the user is recorded in
 // learn mode, compiled as a one-line script and run at once.
 #include <cstring>
+#include <string>
 
 #include "graphics/graphics.h"
 #include "lib/cmdfile.h"
@@ -22,11 +23,13 @@ u16 sscommand(const char *text) {
     const u16 keepcursor = curcursor;
     WNSetCursor(CURSOR_BUSY);
     sswin *keepw = curw;
+    // Passwords reach neither the trace nor the learn window.
+    const std::string shown = maskpasswords(text);
     vxtrace_command(text);
     const char *p = text;
     if (*p == '+') p++;
     if (*p == '@') p++;
-    else sclearntext(p, 0);
+    else sclearntext(shown.c_str() + (p - text), 0);
     scriptrec rec{};
     scload(nullptr, CMDLINE_FLAGS, p, nullptr, &rec);
     curw = keepw;

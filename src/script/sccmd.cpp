@@ -48,15 +48,17 @@ u16 loadandrun(u8 *c, u8 **saved) {
 }
 
 u16 savecompiled(u8 *c) {
+    // Every argument is read before the load: loading compiles the script,
+    // which reuses the buffers the command's arguments are decoded from.
     uchar from[LSTR_BUF], to[LSTR_BUF];
-    if (!clipper(&c, from)) return 0;
+    if (!clipper(&c, from) || !clipper(&c, to)) return 0;
+    u8 keep = 1;
+    if (c < cmdend) clipraw(&c, &keep);
     scriptrec *s = scload(from, SCL_COMPILED, nullptr, nullptr, nullptr);
     if (!s) return 0;
     s->flags = 0;
     s->text = 0;
-    if (clipper(&c, to) && screname(to, s)) {
-        u8 keep = 1;
-        if (c < cmdend) clipraw(&c, &keep);
+    if (screname(to, s)) {
         if (keep == 0 && s->source) {
             // Only the code is written.
             if (s->ownsource) vxfree(s->source);

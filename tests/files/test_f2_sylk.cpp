@@ -5,6 +5,7 @@
 #include "engine/recalc.h"
 #include "f2_util.h"
 #include "files/foreignfmt.h"
+#include "files/filenotes.h"
 #include "files/sylk.h"
 #include "lib/messages.h"
 #include "support/scwin_util.h"
@@ -40,6 +41,7 @@ std::vector<std::string> splitlines(const std::string &s) {
 class SylkTest : public F2Test {
 protected:
     u16 read(const std::string &text) {
+        clearfilenotes();
         feed::settext(text);
         www = ws;
         rrr = ccc = 0;
@@ -184,8 +186,11 @@ TEST_F(SylkTest, NamesAndOutOfRangeNumbers) {
     EXPECT_GE(find_name(L("whole"), ws), 0);
     EXPECT_LT(find_name(L("1bad"), ws), 0);
     EXPECT_GE(find_name(L("x_y"), ws), 0);
-    // A field out of range is skipped: both C records land on A1.
-    EXPECT_EQ(val(0, 0), "9");
+    // A cell outside the sheet is left out, and the first is named.
+    EXPECT_EQ(val(0, 0), "");
+    EXPECT_EQ(cerror, TXT_OUTSIDE);
+    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at row 40000, "
+                           "column 1 of the file");
 }
 
 TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {

@@ -6,6 +6,7 @@
 
 #include "engine/recalc.h"
 #include "f2_util.h"
+#include "files/filenotes.h"
 #include "files/sylk.h"
 #include "files/files.h"
 #include "files/textfile.h"
@@ -27,17 +28,20 @@ protected:
     std::string val(wsrec *w, s16 r, s16 c) { return cellval(w, r, c); }
     std::string val(s16 r, s16 c) { return val(ws, r, c); }
     u16 text(const std::string &t, s16 r = 0, s16 c = 0) {
+        clearfilenotes();
         feed::settext(t);
         www = ws;
         rrr = r;
         ccc = c;
         return ssrdascii(feed::read);
     }
-    u16 dif(const std::string &t) {
+    u16 dif(const std::string &t, s16 r = 0, s16 c = 0) {
         feed::settext(t);
         www = ws;
-        rrr = ccc = 0;
+        rrr = r;
+        ccc = c;
         reset_errors();
+        clearfilenotes();
         return ssrddif(feed::read);
     }
     std::string file(const std::string &p) {
@@ -71,13 +75,18 @@ TEST_F(TextDifTest, TextPastTheSheetIsReportedOnce) {
     ASSERT_TRUE(text("1\n2\n3\n4\n5\n", 32765, 0));
     EXPECT_EQ(val(32765, 0), "1");
     EXPECT_EQ(val(32767, 0), "3");
-    EXPECT_EQ(cerror, TXT_NOTFIT);
+    EXPECT_EQ(cerror, TXT_OUTSIDE);
+    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at row 32769, "
+                           "column 1 of the file");
     EXPECT_EQ(errcount, 1);
     reset_errors();
+    clearfilenotes();
     ASSERT_TRUE(text("a\tb\tc", 0, 32766));
     EXPECT_EQ(val(0, 32766), "a");
     EXPECT_EQ(val(0, 32767), "b");
-    EXPECT_EQ(cerror, TXT_NOTFIT);
+    EXPECT_EQ(cerror, TXT_OUTSIDE);
+    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at row 1, "
+                           "column 32769 of the file");
 }
 
 TEST_F(TextDifTest, TextExportOfC5) {
@@ -162,24 +171,45 @@ TEST_F(TextDifTest, DifImportCases) {
     EXPECT_EQ(val(0, 1), "y");
 }
 
-TEST_F(TextDifTest, DifMalformedGives1075) {
+TEST_F(TextDifTest, DifMalformedIsCalledDamaged) {
     const std::string head = "TABLE\n0,1\n\"\"\nVECTORS\n0,1\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n";
     const char *bad[] = {
         "",
         "TABLE\n0,1\n",
         "TABLE\n0,1\n\"\"\nVECTORS\n01\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nEOD\n",
-        "TABLE\n0,1\n\"\"\nVECTORS\n0,99999\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nEOD\n",
         nullptr,
     };
     for (const char **b = bad; *b; b++) {
         EXPECT_FALSE(dif(*b)) << *b;
-        EXPECT_EQ(cerror, TXT_DAMAGED) << *b;
+        EXPECT_EQ(cerror, TXT_DIFDAMAGED) << *b;
     }
     for (const char *tail : {"-1,0\nBOT\n0,1\n", "-1,0\nBOT\n0,1\nV\n", "-1,0\nBOT\nxx\nV\n-1,0\nEOD\n",
                              "-1,0\nBOT\n-1,0\nMORE\n"}) {
         EXPECT_FALSE(dif(head + tail)) << tail;
-        EXPECT_EQ(cerror, TXT_DAMAGED) << tail;
+        EXPECT_EQ(cerror, TXT_DIFDAMAGED) << tail;
     }
+    EXPECT_EQ(S(scerrstr), "The DIF file is damaged: its header or data items are not in DIF form");
+}
+
+// Counts past the sheet's edge only size it: the tuples that fit are read,
+// and the first item left out is named.
+TEST_F(TextDifTest, DifPastTheSheetIsReadUpToItsEdge) {
+    clearfilenotes();
+    reset_errors();
+    ASSERT_TRUE(dif("TABLE\n0,1\n\"\"\nVECTORS\n0,99999\n\"\"\nTUPLES\n0,99999999\n\"\"\nDATA\n0,0\n\"\"\n"
+                    "-1,0\nBOT\n0,1\nV\n-1,0\nEOD\n"));
+    EXPECT_EQ(val(0, 0), "1");
+    EXPECT_EQ(cerror, 0);
+    wsrec *w2 = sheet("Edge");
+    ws = w2;
+    std::string f = "TABLE\n0,1\n\"\"\nVECTORS\n0,1\n\"\"\nTUPLES\n0,4\n\"\"\nDATA\n0,0\n\"\"\n";
+    for (int i = 1; i <= 4; i++) f += "-1,0\nBOT\n0," + std::to_string(i) + "\nV\n";
+    f += "-1,0\nEOD\n";
+    ASSERT_TRUE(dif(f, 32766, 0));
+    EXPECT_EQ(val(32767, 0), "2");
+    EXPECT_EQ(cerror, TXT_OUTSIDE);
+    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at row 32769, "
+                           "column 1 of the file");
 }
 
 TEST_F(TextDifTest, DifExport) {
@@ -232,10 +262,11 @@ TEST_F(TextDifTest, OpenByKind) {
     wsrec *f = open(path("a.dif"));
     ASSERT_TRUE(f) << cerror;
     EXPECT_EQ(val(f, 0, 0), "3");
-    // A NUL in a text line: 1075, nothing opened.
+    // A NUL in a text line: nothing opened, and the reason named.
     writebytes(path("nul.txt"), Bytes{'a', 0, 'b', '\n'});
     EXPECT_FALSE(open(path("nul.txt")));
-    EXPECT_EQ(cerror, TXT_DAMAGED);
+    EXPECT_EQ(cerror, TXT_NULCHAR);
+    EXPECT_EQ(S(scerrstr), "The file holds a NUL character: it is no text file, nor of a kind this version reads");
     // Binary bytes without a NUL fall to the text reader.
     Bytes bin;
     for (int i = 1; i < 256; i++) bin.push_back(u8(i));

@@ -185,7 +185,10 @@ TEST_F(ConverterTest, PasswordFileAndStatuses) {
     writebytes(path("pw.txt"), Bytes{'n', 'o', '\n', 's', 'e', 'c', 'r', 'e', 't', '\n'});
     EXPECT_EQ(run("--open '" + path("pw.vxs") + "' --password-file '" + path("pw.txt") + "'"), 0) << err;
     EXPECT_EQ(run("--open '" + path("pw.vxs") + "'"), 3);
-    EXPECT_EQ(err, "0\tthe file was not opened\n");
+    EXPECT_EQ(err, "1173\tThe file asks for a password and none was given: it was not opened\n");
+    writebytes(path("wrong.txt"), Bytes{'n', 'o', '\n'});
+    EXPECT_EQ(run("--open '" + path("pw.vxs") + "' --password-file '" + path("wrong.txt") + "'"), 3);
+    EXPECT_EQ(err, "1172\tThe password is wrong: the file was not opened\n");
     EXPECT_EQ(run("--open '" + path("none.vxs") + "'"), 3);
     EXPECT_EQ(err.substr(0, 3), "-1\t");
     EXPECT_EQ(run("--save native '" + path("no/such/dir.vxs") + "'"), 4);
@@ -231,8 +234,10 @@ TEST_F(ConverterTest, AnswersFileAnswersAFormulaQuestion) {
     writebytes(path("keep.txt"), Bytes{'2', '\n'});
     EXPECT_EQ(run("--open '" + path("bad.slk") + "' --answers '" + path("stop.txt") + "'"), 3);
     EXPECT_EQ(err.substr(0, 5), "1276\t");
+    // The formula kept as text is told: status 5.
     for (std::string extra : {std::string(""), " --answers '" + path("keep.txt") + "'"}) {
-        ASSERT_EQ(run("--open '" + path("bad.slk") + "'" + extra), 0) << extra << err;
+        ASSERT_EQ(run("--open '" + path("bad.slk") + "'" + extra), 5) << extra << err;
         EXPECT_EQ(out, "R1C1\ttext\t1+)\t\nR2C1\tnumber\t5\t\n") << extra;
+        EXPECT_EQ(err, "1097\t1 formulas were kept as text\n") << extra;
     }
 }

@@ -109,4 +109,23 @@ TEST_F(ErrorsTest, TheTraceKeepsLinesAndHidesPasswords) {
     EXPECT_EQ(got, "command\topen \"a b\"\nbeep\ncommand\t@sheet\ncommand\t@sheet\ncommand\tmessage \"\xC3\xA4\"\n");
 }
 
+// A typed line's password is masked in the trace (and the learn window,
+// which takes the same text); other quoted texts stay.
+TEST_F(ErrorsTest, PasswordArgumentsAreMasked) {
+    const struct {
+        const char *line, *shown;
+    } cases[] = {
+        {"sheet password 1 \"secret\" full", "sheet password 1 \"****\" full"},
+        {"SHEET PASSWORD 2 \"a\"\"b\" read", "SHEET PASSWORD 2 \"****\" read"},
+        {"put \"password\", A1", "put \"password\", A1"},
+        {"sheet passwords \"x\"", "sheet passwords \"x\""},
+        {"sheet password 1 \"open", "sheet password 1 \"****"},
+        {"open \"a.wkv\"", "open \"a.wkv\""},
+    };
+    for (const auto &c : cases) EXPECT_EQ(maskpasswords(c.line), c.shown) << c.line;
+    tracefile t;
+    vxtrace_command("sheet password 1 \"secret\" full");
+    EXPECT_EQ(t.take(), "command\tsheet password 1 \"****\" full\n");
+}
+
 }  // namespace

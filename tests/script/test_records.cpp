@@ -16,6 +16,9 @@
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "engine/parser.h"
+#include "script/command.h"
+#include "script/compline.h"
 #include "script/script.h"
 #include "script_fixture.h"
 #include "vxtokens.h"
@@ -351,3 +354,19 @@ TEST_F(RecordTest, ScloadHoldsItsUseAcrossARun) {
 }
 
 }  // namespace
+
+TEST_F(RecordTest, SaveCompiledWritesTheFileItNames) {
+    // The command's bytes lie in the parser's buffer, as those of a line
+    // compiled by the formula parser do; the load compiles the text there.
+    std::string src = path("src.txt"), out = path("out.scv");
+    spit(src, "define v\rv = 1\r");
+    std::string line = "script savecompiled \"" + src + "\", \"" + out + "\"";
+    u16 n = compcmdline(line.c_str());
+    ASSERT_GT(n, 0);
+    memcpy(tokbuf, cmdbuf, n);
+    reset_errors();
+    sscmd(tokbuf, n);
+    EXPECT_EQ(cerror, 0) << S(scerrstr);
+    EXPECT_EQ(slurp(out).substr(0, 12), "VRLXVXSC0110");
+    EXPECT_NE(access("100", F_OK), 0);
+}

@@ -112,7 +112,7 @@ def norm(v):
 def vx_open(path):
     """The cells vxcalc reads from the file: A1 -> (kind, value, formula)."""
     r = run([VXCALC, "--open", path, os.devnull])
-    if r.returncode != 0:
+    if r.returncode not in (0, 5):  # 5: opened, with what it could not keep on stderr
         fail("vxcalc cannot open %s: %s" % (path, r.stderr.strip()))
         return {}
     out = {}

@@ -209,7 +209,7 @@ def main():
                 f.write("%s\t%s\n" % (ref, text))
         wk1, wks = os.path.join(work, "ours.wk1"), os.path.join(work, "ours.wks")
         r = run([VXCALC, "--save", "wk1", wk1, "--save", "wks", wks, entries])
-        if r.returncode != 0:
+        if r.returncode not in (0, 5):  # 5: saved, with what it could not keep on stderr
             fail("vxcalc cannot save Lotus files: " + r.stderr)
             return
         compare("vorlex", "its own WK1", {k: v[1] for k, v in vx_open(wk1).items()}, LOTUS_VALUES)

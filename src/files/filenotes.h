@@ -1,0 +1,51 @@
+// What an open or a save could not keep: cells past the sheet's or the
+// format's edge, texts cut, a file that ends early. Each note is recorded
+// as an error (so the command reports it) and kept in a list that a
+// headless caller prints; the open or save itself goes on.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "lib/cmdfile.h"
+#include "lib/vxprintf.h"
+#include "lib/vxtypes.h"
+
+struct filenote {
+    u16 code;          // the text's number
+    std::string text;  // as the user reads it (internal character set)
+};
+extern std::vector<filenote> filenotes;
+
+// Records the text under code n, unless a note of code n was recorded
+// since the list was cleared (the first one of its kind tells).
+void notetext(u16 n, const char *text);
+// The same with text n of the commands file formatted with the arguments
+// (VX_sprintf conversions).
+template <class... A>
+void notefile(u16 n, const A &...a) {
+    char t[LSTR_BUF];
+    VX_sprintf(t, cgetmess(s16(n)), a...);
+    notetext(n, t);
+}
+// Text n with the 1-based row and column of a cell.
+inline void notecell(u16 n, s32 row0, s32 col0) { notefile(n, row0 + 1, col0 + 1); }
+// Clears the list (each open and save starts afresh).
+void clearfilenotes();
+
+enum : u16 {
+    TXT_SIZEREFUSED = 1160,  // the sheet does not fit; nothing saved
+    TXT_SIZECUT = 1161,      // the cells past the format's edge left out
+    TXT_OUTSIDE = 1162,      // cells past the sheet's edge not read
+    TXT_TEXTCUT = 1163,      // texts longer than 255 characters cut
+    TXT_ENDSEARLY = 1164,    // a SYLK file without its end record
+    TXT_LONGLINE = 1165,     // a line too long for the line reader
+    TXT_NULCHAR = 1166,      // a NUL byte in a text line
+    TXT_DIFDAMAGED = 1167,   // a DIF format error
+    TXT_LATERBIFF = 1168,    // a BIFF version that is not read
+    TXT_LOTUSDAMAGED = 1169, // a damaged Lotus record
+    TXT_BIFFDAMAGED = 1170,  // a damaged BIFF record
+    TXT_FMLTOOLONG = 1171,   // a native formula longer than 65535 bytes
+    TXT_PWWRONG = 1172,      // every password given was wrong
+    TXT_PWMISSING = 1173,    // no password given
+    TXT_HELDREADONLY = 1175, // opened read-only: another program holds it
+};
