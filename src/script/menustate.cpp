@@ -609,7 +609,10 @@ void apmenuupdate() {
             bool en, tk;
             if (l->kind == ML_PLAIN || l->kind == ML_WINDOWS) specialrule(it, &change);
             if (l->kind == ML_FONTS) {
-                en = tk = g_font && g_font->name && !cistrcmp(it->text, g_font->name);
+                // Every family can be chosen while there is a current font;
+                // the current one is ticked.
+                en = g_font != nullptr;
+                tk = g_font && g_font->name && !cistrcmp(it->text, g_font->name);
             } else if (front && front->winkind == WKIND_HELP) {
                 en = true;
                 tk = it->flags & MI_TICKED;

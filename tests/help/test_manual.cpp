@@ -212,6 +212,35 @@ TEST_F(Manual, HelpMenuItemsNameTheirTopics) {
   EXPECT_GT(items, 3);
 }
 
+// Every item of the standard menus (and of their submenus) is listed in the
+// topics of the menus, with the command line it runs.
+TEST_F(Manual, EveryStandardMenuItemIsListed) {
+  std::string text;
+  for (u16 t = 0; t < hp.h.ntopics; ++t) {
+    std::string title(reinterpret_cast<const char *>(hp.h.tocstrs + hp.h.toc[t].title));
+    if (title == "The standard menus" || (title.rfind("The ", 0) == 0 && title.size() > 5 &&
+                                          title.compare(title.size() - 5, 5, " menu") == 0))
+      text += body(hp, t).text + "\n";
+  }
+  ASSERT_FALSE(text.empty());
+  std::istringstream lines(slurp(env("VORLEX") + "/VXScript"));
+  std::string line;
+  int items = 0;
+  while (std::getline(lines, line)) {
+    if (line.rfind("menu item \"", 0) != 0) continue;
+    std::string label = line.substr(11, line.find('"', 11) - 11);
+    label.erase(std::remove(label.begin(), label.end(), '~'), label.end());
+    EXPECT_NE(text.find(label), std::string::npos) << "the menu item \"" << label << "\" is not in the manual";
+    size_t at = line.find(" command \"");
+    if (at != std::string::npos && line.find("call DG:", at) != at + 10 && line.find("+help", at) != at + 10) {
+      std::string cmd = line.substr(at + 10, line.find('"', at + 10) - at - 10);
+      EXPECT_NE(text.find(cmd.substr(0, cmd.find('"'))), std::string::npos) << "the line of \"" << label << "\"";
+    }
+    ++items;
+  }
+  EXPECT_GT(items, 200);
+}
+
 TEST_F(Manual, EveryFunctionHasAnIndexEntry) {
   auto m = entries();
   int n = 0;

@@ -385,7 +385,9 @@ TEST_F(MenuStateTest, AnEmptyNameTableIsFreedAndNamesAreListed) {
     EXPECT_EQ(showbar->lists[1].count, 0);
 }
 
-TEST_F(MenuStateTest, FontListsTickTheCurrentFamily) {
+// Every family is enabled while there is a current font (else no other
+// family could be chosen); the current one is ticked.
+TEST_F(MenuStateTest, FontListsEnableEveryFamilyAndTickTheCurrentOne) {
     static u8 f1[] = {5, 'T', 'i', 'm', 'e', 's'}, f2[] = {7, 'C', 'o', 'u', 'r', 'i', 'e', 'r'};
     static lstr names[] = {f1, f2};
     lstr *saved = fontnames;
@@ -405,7 +407,8 @@ TEST_F(MenuStateTest, FontListsTickTheCurrentFamily) {
     front("Main");
     defappfont.name = f2;
     apmenuupdate();
-    EXPECT_FALSE(l->items[0].flags & MI_ENABLED);
+    EXPECT_TRUE(l->items[0].flags & MI_ENABLED);
+    EXPECT_FALSE(l->items[0].flags & MI_TICKED);
     EXPECT_TRUE(l->items[1].flags & MI_ENABLED);
     EXPECT_TRUE(l->items[1].flags & MI_TICKED);
 }

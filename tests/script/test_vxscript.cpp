@@ -103,7 +103,8 @@ TEST_F(VXScriptTest, BuildsTheStandardBar) {
         const mnlist &l = showbar->lists[i];
         (l.flags & ML_SUBONLY ? subonly : onbar).insert(str(l.title));
     }
-    EXPECT_EQ(onbar, (std::set<std::string>{"~File", "~Edit", "F~ormat", "~Sheet", "~View", "~Window", "S~cript", "~Help"}));
+    EXPECT_EQ(onbar, (std::set<std::string>{"~File", "~Edit", "F~ormat", "~Sheet", "~View", "Ch~art", "~Window", "S~cript",
+                                            "~Help"}));
 
     std::map<int, std::vector<std::string>> groups;  // command group -> items
     for (u16 i = 0; i < showbar->count; i++) {
