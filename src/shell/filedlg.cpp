@@ -272,6 +272,10 @@ void run_loop(bool save) {
     dialog_up = 0;
     if (dialog_win) dialog_win--;
     enablemenus();
+    // The window manager may hand the focus to the strip of the menu bar
+    // once the dialog is gone: the keyboard goes back to the front window.
+    XSync(display, False);
+    WNFocusFront();
 }
 
 void register_actions() {
@@ -315,12 +319,15 @@ void show_dialog(Widget *slot, const char *name, const char *cancel, const std::
         XtSetArg(a[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
         *slot = XmCreateFileSelectionDialog(top_level, const_cast<char *>(name), a, Cardinal(n));
         setup_dialog(*slot, cancel);
+        MNApplyLook(*slot);
     } else {
         XtVaSetValues(*slot, XmNpattern, global_pattern, XmNdirectory, xd, XmNdialogTitle, xt, nullptr);
     }
     XmStringFree(xt);
     XmStringFree(xd);
+    WNTransientForFront(XtParent(*slot));
     XtManageChild(*slot);
+    if (XtIsRealized(XtParent(*slot))) XRaiseWindow(display, XtWindow(XtParent(*slot)));
 }
 
 // The current directory readable, else the home directory; 0 when neither.
