@@ -67,6 +67,10 @@ wind *find_window(Widget wg, XEvent *e) {
         default: break;
     }
     if (wind *w = find_xwin(e->xany.window)) return w;
+    // A key typed over a scroll bar comes to the drawing area that has the
+    // window's keyboard.
+    if (e->type == KeyPress && XtIsRealized(wg))
+        if (wind *w = find_xwin(XtWindow(wg))) return w;
     if (wind *w = by_main(wg)) return w;
     return by_shell(wg);
 }

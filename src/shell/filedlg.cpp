@@ -272,6 +272,10 @@ void run_loop(bool save) {
     dialog_up = 0;
     if (dialog_win) dialog_win--;
     enablemenus();
+    // The window manager may hand the focus to the strip of the menu bar
+    // once the dialog is gone: the keyboard goes back to the front window.
+    XSync(display, False);
+    WNFocusFront();
 }
 
 void register_actions() {
@@ -299,6 +303,12 @@ void setup_dialog(Widget dlg, const char *cancel) {
     XtVaSetValues(XtParent(dlg), XmNdeleteResponse, XmDO_NOTHING, nullptr);
 }
 
+// Shows the dialog above the window it belongs to.
+void show_now(Widget dlg) {
+    XtManageChild(dlg);
+    if (XtIsRealized(XtParent(dlg))) XRaiseWindow(display, XtWindow(XtParent(dlg)));
+}
+
 // Makes the dialog the first time (named name, Escape running the cancel
 // action), or gives the kept one the pattern, directory and title; shows it
 // unless the caller adds children first.
@@ -316,12 +326,14 @@ void show_dialog(Widget *slot, const char *name, const char *cancel, const std::
         XtSetArg(a[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
         *slot = XmCreateFileSelectionDialog(top_level, const_cast<char *>(name), a, Cardinal(n));
         setup_dialog(*slot, cancel);
+        MNApplyLook(*slot);
     } else {
         XtVaSetValues(*slot, XmNpattern, global_pattern, XmNdirectory, xd, XmNdialogTitle, xt, nullptr);
     }
     XmStringFree(xt);
     XmStringFree(xd);
-    if (manage) XtManageChild(*slot);
+    WNTransientForFront(XtParent(*slot));
+    if (manage) show_now(*slot);
 }
 
 // The current directory readable, else the home directory; 0 when neither.
@@ -507,7 +519,7 @@ u16 FLSaveDialog(lstr name, const u16 *formats, u16 *index) {
     XtVaSetValues(optionmenu, XmNmenuHistory, optbuttons[first], nullptr);
     XtManageChild(optionmenu);
     optionCB(optbuttons[first], reinterpret_cast<XtPointer>(uintptr_t(first)), nullptr);
-    XtManageChild(savedlg);
+    show_now(savedlg);
     WNSetCursor(old);
 
     run_loop(true);

@@ -110,6 +110,44 @@ int colours(Arg *a, int n) {
     return n;
 }
 
+// The grey of dimmed texts: halfway between the foreground and the
+// background, allocated once.
+Pixel dim_pixel() {
+    static bool made = false;
+    static Pixel grey = 0;
+    if (made) return grey;
+    made = true;
+    grey = Pixel(bottomShadowColor_pixel);
+    if (!display) return grey;
+    Colormap cm = DefaultColormap(display, scr);
+    XColor c[2];
+    c[0].pixel = foreground_pixel;
+    c[1].pixel = background_pixel;
+    XQueryColors(display, cm, c, 2);
+    XColor mid{};
+    mid.red = u16((u32(c[0].red) + c[1].red) / 2);
+    mid.green = u16((u32(c[0].green) + c[1].green) / 2);
+    mid.blue = u16((u32(c[0].blue) + c[1].blue) / 2);
+    mid.flags = DoRed | DoGreen | DoBlue;
+    if (XAllocColor(display, cm, &mid)) grey = mid.pixel;
+    return grey;
+}
+
+// The colours and font of menu items and of the file dialogs' widgets.
+// Motif draws a dimmed text in the bottom-shadow colour over a copy in the
+// top-shadow colour: the background and the grey show it grey.
+int item_colours(Arg *a, int n) {
+    XtSetArg(a[n], XmNforeground, Pixel(foreground_pixel)); n++;
+    XtSetArg(a[n], XmNbackground, Pixel(background_pixel)); n++;
+    XtSetArg(a[n], XmNbottomShadowColor, dim_pixel()); n++;
+    XtSetArg(a[n], XmNtopShadowColor, Pixel(background_pixel)); n++;
+    if (appl_font) {
+        XtSetArg(a[n], XmNfontList, static_cast<XmFontList>(appl_font));
+        n++;
+    }
+    return n;
+}
+
 void menu_select_callback(Widget, XtPointer, XtPointer);
 void menu_process_callback(Widget, XtPointer, XtPointer);
 
@@ -139,7 +177,7 @@ Widget make_item(Widget pane, mnitem *it, u16 ln, u16 i) {
     XtSetArg(a[n], XmNvisibleWhenOff, False); n++;
     XtSetArg(a[n], XmNselectColor, Pixel(selectColor_pixel)); n++;
     XtSetArg(a[n], XmNset, (it->flags & MI_TICKED) ? True : False); n++;
-    n = colours(a, n);
+    n = item_colours(a, n);
     Widget t = XmCreateToggleButtonGadget(pane, (char *)"item", a, Cardinal(n));
     XtAddCallback(t, XmNvalueChangedCallback, menu_process_callback,
                   reinterpret_cast<XtPointer>(uintptr_t((u32(ln) + 1) << 16 | (u32(i) + 1))));
@@ -204,6 +242,7 @@ u16 onelist(mnbar *bar, mnlist *l, u16 n, bool makepane) {
             Arg a[12];
             int k = colours(a, 0);
             Widget sub = XmCreatePulldownMenu(pane, (char *)"sub_menu_pane", a, Cardinal(k));
+            k = item_colours(a, 0);
             sub_MenuPane[n][i] = sub;
             KeySym mn;
             XmString label = make_label(it->text, &mn);
@@ -308,7 +347,7 @@ void update_onelist(mnbar *bar, mnlist *l, u16 n, Widget pane) {
         return;
     }
     Arg a[8];
-    int k = colours(a, 0);
+    int k = item_colours(a, 0);
     XmString blank = XmStringCreate((char *)" ", (char *)XmFONTLIST_DEFAULT_TAG);
     XtSetArg(a[k], XmNlabelString, blank); k++;
     menubutt[n][0] = XmCreateToggleButtonGadget(pane, (char *)"item", a, Cardinal(k));
@@ -542,6 +581,19 @@ void enablemenus() {
 }
 void disablemenus() {
     if (menu_bar) XtSetSensitive(menu_bar, False);
+}
+
+void MNApplyLook(Widget w) {
+    if (!w || !display) return;
+    Arg a[8];
+    int n = item_colours(a, 0);
+    XtSetValues(w, a, Cardinal(n));
+    if (XtIsComposite(w)) {
+        WidgetList kids = nullptr;
+        Cardinal count = 0;
+        XtVaGetValues(w, XmNchildren, &kids, XmNnumChildren, &count, nullptr);
+        for (Cardinal i = 0; i < count; i++) MNApplyLook(kids[i]);
+    }
 }
 
 Widget MNItemWidget(u16 list, u16 item) { return list < NL && item < NI ? menubutt[list][item] : nullptr; }

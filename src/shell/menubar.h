@@ -39,6 +39,9 @@ u16 verify_mnemonic(u8 c);
 // after the choice.
 void MNKeyboardOpen(wind *w, union _XEvent *e, u16 f10);
 // The whole bar sensitive or not (file dialogs turn it off).
+// Gives the widget and everything in it the look of menu items: the
+// program's foreground, background and font, and dimmed texts in grey.
+void MNApplyLook(struct _WidgetRec *w);
 void enablemenus();
 void disablemenus();
 // Copies text to out (256 bytes, length-prefixed) without the "~"

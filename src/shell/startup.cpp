@@ -3,12 +3,16 @@
 #include "shell/startup.h"
 
 #include <X11/Intrinsic.h>
+#include <X11/IntrinsicP.h>
+#include <X11/CoreP.h>
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xresource.h>
 #include <X11/keysym.h>
+#include <Xm/DrawingA.h>
+#include <Xm/MainW.h>
 #include <Xm/Protocols.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Xm.h>
@@ -114,6 +118,7 @@ struct appres {
     String countryCode, dpix, dpiy, fontSize;
     Boolean initColors, mono, noBlink, rationalWindowSize, noOptimize, recalcOnOpen, noStartupSheet;
     String name, title;
+    String noOptimizeServers;
 };
 appres res;
 
@@ -143,6 +148,9 @@ XtResource resources[] = {
     RES_STR("title", "Title", title, nullptr),
     RES_STR("foreground", "Foreground", foreground, "XtDefaultForeground"),
     RES_STR("background", "Background", background, "XtDefaultBackground"),
+    // The servers on which graphics-context caching is switched off, one
+    // row a line: the vendor release, a blank, the start of the vendor text.
+    RES_STR("noOptimizeServers", "NoOptimizeServers", noOptimizeServers, ""),
 };
 
 XrmOptionDescRec options[] = {
@@ -356,6 +364,13 @@ int start_toolkit(int *argc, char **argv) {
     if (*argc > 0 && argv[0]) program_name = argv[0];
     xfcninit();
     XtToolkitInitialize();
+    // The widgets of document windows see one motion event for a run of
+    // them and no enter-leave pair that cancels out; every exposure counts.
+    for (WidgetClass c : {applicationShellWidgetClass, xmMainWindowWidgetClass, xmDrawingAreaWidgetClass}) {
+        c->core_class.compress_motion = True;
+        c->core_class.compress_enterleave = True;
+        c->core_class.compress_exposure = XtExposeNoCompress;
+    }
     ap_context = XtCreateApplicationContext();
     install_xt_handlers(ap_context);
     if (signal_pipe_fd() >= 0)
@@ -416,6 +431,26 @@ int start_toolkit(int *argc, char **argv) {
     return 0;
 }
 
+u32 server_table_flags(const char *table, u32 release, const char *vendor) {
+    if (!table || !vendor) return 0;
+    for (const char *row = table; *row;) {
+        const char *end = strchr(row, '\n');
+        if (!end) end = row + strlen(row);
+        const char *p = row;
+        while (p < end && (*p == ' ' || *p == '\t')) p++;
+        u64 r = 0;
+        const char *digits = p;
+        while (p < end && *p >= '0' && *p <= '9' && r <= 0xFFFFFFFFu) r = r * 10 + u64(*p++ - '0');
+        // The release, one blank or tab, and the vendor text's start.
+        if (p > digits && p < end && (*p == ' ' || *p == '\t') && r == release) {
+            const size_t n = size_t(end - p - 1);
+            if (strncmp(vendor, p + 1, n) == 0) return 1;
+        }
+        row = *end ? end + 1 : end;
+    }
+    return 0;
+}
+
 void queryEnvironment() {
     query_status = 0;
     bitmap_unit = BitmapUnit(display);
@@ -459,6 +494,8 @@ void queryEnvironment() {
     nostartupsheetflag = res.noStartupSheet ? 1 : 0;
     Blinkflag = res.noBlink ? 0 : 1;
     rational_window_size = res.rationalWindowSize ? 1 : 0;
+    if (server_table_flags(res.noOptimizeServers, u32(VendorRelease(display)), ServerVendor(display)) & 1)
+        optimize_gcs = 0;
     if (res.noOptimize) optimize_gcs = 0;
     else optimize_gcs &= 1;
 

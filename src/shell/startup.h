@@ -70,6 +70,11 @@ int shutdown_program();
 // Reads the focus policy, the resources and the options (part of
 // start_toolkit; the tests call it again over other resources).
 void queryEnvironment();
+// The flags of the first row of the server table (rows of the resource
+// noOptimizeServers: the vendor release, a blank, the start of the vendor
+// text) that the server matches: 1 switches graphics-context caching off;
+// 0 when no row matches.
+u32 server_table_flags(const char *table, u32 release, const char *vendor);
 
 // ---- Services ----------------------------------------------------------------------
 

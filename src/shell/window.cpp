@@ -204,6 +204,25 @@ u16 WNRealFont(const fontrec *f) {
 
 // ---- Creating -----------------------------------------------------------------------
 
+void WNTransientForFront(Widget shell) {
+    Widget owner = top_level;
+    for (wind *f = pwin; f; f = f->next)
+        if (f->shellw && XtIsRealized(static_cast<Widget>(f->shellw))) {
+            owner = static_cast<Widget>(f->shellw);
+            break;
+        }
+    if (shell && owner && owner != shell) XtVaSetValues(shell, XmNtransientFor, owner, nullptr);
+}
+
+void WNFocusFront() {
+    wind *w = pwin;
+    if (!display || !w || !w->port.drawable) return;
+    if (focustype == 1)
+        XSetInputFocus(display, Window(w->port.drawable), RevertToParent, CurrentTime);
+    else if (ignorefocus != 1)
+        XWarpPointer(display, None, Window(w->port.drawable), 0, 0, 0, 0, 5, 5);
+}
+
 u16 WNCreateDocWindow(wind *w, const rctg *r, clstr title, const docfuncs *funcs, s16 kind, u16 flags) {
     if (!display || !w || !r) return 0;
     lstr copy = nullptr;
@@ -260,6 +279,8 @@ u16 WNCreateDocWindow(wind *w, const rctg *r, clstr title, const docfuncs *funcs
         Widget b = XtVaCreateManagedWidget(bname, xmScrollBarWidgetClass, main, XmNvalue, 0, XmNminimum, 0,
                                            XmNmaximum, max, XmNorientation, orient, XmNsliderSize, slider,
                                            XmNincrement, 1, XmNpageIncrement, slider, XmNborderWidth, 2,
+                                           // A click on the bar leaves the keyboard with the window.
+                                           XmNtraversalOn, False,
                                            XmNforeground, foreground_pixel, XmNbackground, background_pixel,
                                            XmNtopShadowColor, topShadowColor_pixel, XmNbottomShadowColor,
                                            bottomShadowColor_pixel, nullptr);
@@ -293,6 +314,9 @@ u16 WNCreateDocWindow(wind *w, const rctg *r, clstr title, const docfuncs *funcs
     wa.win_gravity = NorthWestGravity;
     XChangeWindowAttributes(display, sw, CWBitGravity | CWWinGravity, &wa);
 
+    // Keys typed anywhere in the window, over its scroll bars too, go to
+    // the drawing area.
+    XtSetKeyboardFocus(shell, area);
     w->port.drawable = XtWindow(area);
     if (!iconic && on_screen(top, left, width, height)) WNWaitForExpose(w->port.drawable);
     attach(area, AREA_EVENTS);
@@ -372,14 +396,17 @@ u16 WNCreateDialogWindow(wind *w, const rctg *r, clstr title, const docfuncs *fu
     XtSetArg(a[n], XmNdialogTitle, xs), n++;
     n = colour_args(a, n);
     Widget board = XmCreateBulletinBoardDialog(top_level, const_cast<char *>("dialog"), a, Cardinal(n));
-    XtManageChild(board);
     Widget shell = XtParent(board);
+    // The window manager keeps the dialog above the window it belongs to.
+    WNTransientForFront(shell);
+    XtManageChild(board);
     w->winkind = WKIND_DIALOG;
     finish_dialog(w, board, shell, r, width, height);
     XmStringFree(xs);
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
     attach(shell, with_enter(KeyPressMask | FocusChangeMask));
     attach(board, with_enter(BOARD_EVENTS));
+    if (XtIsRealized(shell)) XRaiseWindow(display, XtWindow(shell));
     queue_activation(w, 0, 0);
     DInitPort(w);
     queue_activation(w, 1, 0);

@@ -24,6 +24,11 @@ extern unsigned long save_window;  // window to give the focus back to
 
 void WNSetActiveWindow(wind *w);
 void WNActivateWindow(wind *w, s16 active, s16 drop);
+// Makes the shell (a dialog's) transient for the front window's shell, or
+// for the top-level shell when no window is in front.
+void WNTransientForFront(struct _WidgetRec *shell);
+// Gives the keyboard back to the front window by the focus policy.
+void WNFocusFront();
 // Colours of the current port: total_colors for a colour port, else 2.
 u32 WNNrColors();
 u16 WNGetFontList(uchar ***names, u16 *count);

@@ -27,6 +27,48 @@
 #include "shell/window.h"
 #include "shell/winmove.h"
 
+u32 utf8_to_internal(uchar *b, u32 n) {
+    u32 out = 0;
+    for (u32 i = 0; i < n;) {
+        const u32 c = b[i];
+        u32 len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
+        u32 cp = len == 1 ? c : len == 2 ? c & 0x1F : len == 3 ? c & 0x0F : c & 0x07;
+        bool ok = len && i + len <= n;
+        for (u32 k = 1; ok && k < len; k++) {
+            if ((b[i + k] & 0xC0) != 0x80) ok = false;
+            else cp = (cp << 6) | (b[i + k] & 0x3F);
+        }
+        // Overlong forms, surrogates and values past the last code point
+        // are not characters.
+        static const u32 least[5] = {0, 0, 0x80, 0x800, 0x10000};
+        if (ok && (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
+        if (!ok) {
+            b[out++] = 240;  // a byte that starts no character
+            i++;
+            continue;
+        }
+        // A code point below 256 is the external character of that code;
+        // it and every other translate as the external set does.
+        b[out++] = cp < 256 ? (cp && !ecs2wcs[cp] ? 240 : ecs2wcs[cp]) : 240;
+        i += len;
+    }
+    return out;
+}
+
+std::string latin1_to_utf8(const uchar *b, u32 n) {
+    std::string s;
+    s.reserve(n);
+    for (u32 i = 0; i < n; i++) {
+        if (b[i] < 0x80) {
+            s += char(b[i]);
+        } else {
+            s += char(0xC0 | (b[i] >> 6));
+            s += char(0x80 | (b[i] & 0x3F));
+        }
+    }
+    return s;
+}
+
 u32 copy_timestamp = 0, clipboard_timestamp = 0, clipboard_get_time = 0;
 u16 callback_requested = 0, callback_complete = 0, cbcount = 0;
 u32 cbrequests = 0;
@@ -37,7 +79,11 @@ namespace {
 unsigned long oldpict[4];
 u16 oldpictcnt = 0;
 
-const char STRING_FMT[] = "STRING", PIXMAP_FMT[] = "PIXMAP";
+const char STRING_FMT[] = "STRING", UTF8_FMT[] = "UTF8_STRING", PIXMAP_FMT[] = "PIXMAP";
+
+// The owner's offer of text, seen by the last look at its targets: plain
+// STRING, or UTF8_STRING only.
+bool foreign_utf8 = false;
 
 Window clipwindow() {
     if (!display || !top_level) return 0;
@@ -45,8 +91,10 @@ Window clipwindow() {
     return Window(top_level_window);
 }
 
-// One put under the format: lock (tries times), copy, unlock.
-u16 put_item(const char *label, const char *format, XtPointer data, unsigned long len, int tries) {
+// One put under the format (a second one with its data when format2 is
+// given): lock (tries times), copy, unlock.
+u16 put_item(const char *label, const char *format, XtPointer data, unsigned long len, int tries,
+             const char *format2 = nullptr, XtPointer data2 = nullptr, unsigned long len2 = 0) {
     Display *d = display;
     Window w = clipwindow();
     if (!w) return 0;
@@ -65,6 +113,8 @@ u16 put_item(const char *label, const char *format, XtPointer data, unsigned lon
     Time t = last_event_time;
     bool ok = XmClipboardStartCopy(d, w, xl, t, nullptr, nullptr, &item) == ClipboardSuccess;
     if (ok) ok = XmClipboardCopy(d, w, item, const_cast<char *>(format), data, len, 0, nullptr) == ClipboardSuccess;
+    if (ok && format2)
+        ok = XmClipboardCopy(d, w, item, const_cast<char *>(format2), data2, len2, 0, nullptr) == ClipboardSuccess;
     if (ok) ok = XmClipboardEndCopy(d, w, item) == ClipboardSuccess;
     else XmClipboardCancelCopy(d, w, item);
     XmClipboardUnlock(d, w, True);
@@ -99,7 +149,11 @@ u16 put_text(const ctext *t) {
     if (!t || (t->len && !t->text)) return 0;
     const uchar *ext = t->len ? wcchars2ecchars(t->text, t->len, 0) : reinterpret_cast<const uchar *>("");
     if (!ext) return 0;
-    return put_item("Vorlex String", STRING_FMT, XtPointer(ext), t->len, 1);
+    // The same text as UTF-8 for the clients that ask for it: each
+    // external byte is its own code point.
+    std::string utf8 = latin1_to_utf8(ext, t->len);
+    return put_item("Vorlex String", STRING_FMT, XtPointer(ext), t->len, 1, UTF8_FMT,
+                    XtPointer(utf8.data()), utf8.size());
 }
 
 // Keeps the pixmap of a put picture; the oldest of five is freed.
@@ -193,25 +247,32 @@ bool ask_owner(const char *target) {
 u16 foreign_kind() {
     if (!ask_owner("TARGETS")) return CB_NONE;
     u16 kind = CB_NONE;
+    bool utf8 = false;
     if (owner_answer.format == 32) {
         const unsigned long *atoms = reinterpret_cast<const unsigned long *>(owner_answer.value);
-        Atom str = XA_STRING, pix = XA_PIXMAP;
+        Atom str = XA_STRING, pix = XA_PIXMAP, u8s = XInternAtom(display, UTF8_FMT, False);
         for (unsigned long i = 0; i < owner_answer.length && !kind; i++) {
             if (atoms[i] == str) kind = CB_TEXT;
             else if (atoms[i] == pix) kind = CB_PICTURE;
+            else if (atoms[i] == u8s) utf8 = true;
         }
     }
     XFree(owner_answer.value);
+    // Text offered only as UTF-8 is text too.
+    foreign_utf8 = !kind && utf8;
+    if (foreign_utf8) kind = CB_TEXT;
     return kind;
 }
 
-// The got bytes (n of them, one more allocated) become the counted text.
-u16 finish_text(uchar *b, u32 n, ctext *out) {
+// The got bytes (n of them, one more allocated) become the counted text;
+// utf8: they are UTF-8, not the external set.
+u16 finish_text(uchar *b, u32 n, ctext *out, bool utf8 = false) {
     b[n] = 0;
     n = u32(strlen(reinterpret_cast<char *>(b)));  // cut at a NUL inside
     s32 m = strfixeol(b, n);
     if (m < 0) m = 0;
-    ec2wc(b, u32(m));
+    if (utf8) m = s32(utf8_to_internal(b, u32(m)));
+    else ec2wc(b, u32(m));
     out->len = u32(m);
     out->text = b;
     clipboard_get_time = last_event_time;
@@ -220,12 +281,13 @@ u16 finish_text(uchar *b, u32 n, ctext *out) {
 
 u16 get_text(ctext *out) {
     if (foreign_owner()) {
-        if (!ask_owner(STRING_FMT)) return 0;
+        const bool utf8 = foreign_utf8;
+        if (!ask_owner(utf8 ? UTF8_FMT : STRING_FMT)) return 0;
         unsigned long len = owner_answer.format == 8 ? owner_answer.length : 0;
         uchar *b = len <= 0x7FFFFFF0 ? static_cast<uchar *>(erralloc(u32(len) + 1)) : nullptr;
         if (b && len) memcpy(b, owner_answer.value, len);
         XFree(owner_answer.value);
-        return b ? finish_text(b, u32(len), out) : 0;
+        return b ? finish_text(b, u32(len), out, utf8) : 0;
     }
     unsigned long len = 0;
     Window w = clipwindow();

@@ -1,6 +1,8 @@
 // The X clipboard as the other layers use it: text and pictures put, asked
 // for and got back, the watcher and the viewer.
 #pragma once
+#include <string>
+
 #include "lib/vxtypes.h"
 
 struct wind;
@@ -47,3 +49,10 @@ extern wind *maccclipwind;
 void xclip_reset();
 // The pixmaps held for put pictures, oldest first, into out (4); their number.
 u16 xclip_held_pixmaps(unsigned long *out);
+
+// In place: UTF-8 text (n bytes) into the internal character set, as the
+// external set translates; a code point the external set lacks, and a byte
+// that starts no character, become 240. The new length.
+u32 utf8_to_internal(uchar *bytes, u32 n);
+// External (ISO 8859-1) text as UTF-8.
+std::string latin1_to_utf8(const uchar *bytes, u32 n);

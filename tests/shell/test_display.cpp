@@ -228,6 +228,54 @@ TEST_F(WinDisplay, OptionsAndFocusWithoutWindowManager) {
     EXPECT_EQ(S(appltitle), "Vorlex");
 }
 
+// The server table of the resource noOptimizeServers: rows of release and
+// vendor text's start; its default is empty, so that caching stays on.
+TEST(ServerTable, RowsMatchReleaseAndVendorPrefix) {
+    const struct {
+        const char *table;
+        u32 release;
+        const char *vendor;
+        u32 flags;
+    } cases[] = {
+        {"", 12, "Some Maker  Rev 04", 0},
+        {"12 Some Maker  Rev 04", 12, "Some Maker  Rev 04 and more", 1},
+        {"12 Some Maker  Rev 04", 13, "Some Maker  Rev 04", 0},
+        {"12 Some Maker Rev 04", 12, "Some Maker  Rev 04", 0},  // the two blanks count
+        {"7 Other\n12 Some", 12, "Some Maker", 1},                 // the second row
+        {"  12\tSome", 12, "Some Maker", 1},
+        {"12", 12, "Some Maker", 0},                                // no vendor part
+        {"x12 Some", 12, "Some Maker", 0},
+        {"99999999999 Some", 12, "Some Maker", 0},
+    };
+    for (auto &c : cases) EXPECT_EQ(server_table_flags(c.table, c.release, c.vendor), c.flags) << c.table;
+    EXPECT_EQ(server_table_flags(nullptr, 12, "Some"), 0u);
+}
+
+// A row naming this server switches the caching off, as -noOptimize does.
+TEST_F(WinDisplay, ServerTableSwitchesCachingOff) {
+    // The option given at start-up is an entry under the program's name.
+    const std::string option = std::string(XtName(top_level)) + "*noOptimize: ";
+    put((option + "off").c_str());
+    optimize_gcs = 1;
+    queryEnvironment();
+    EXPECT_EQ(optimize_gcs, 1) << "the empty default table names no server";
+    const std::string row = std::to_string(VendorRelease(display)) + " " + ServerVendor(display);
+    put(("Vorlex.noOptimizeServers: " + std::to_string(VendorRelease(display) + 1) + " " + ServerVendor(display))
+            .c_str());
+    optimize_gcs = 1;
+    queryEnvironment();
+    EXPECT_EQ(optimize_gcs, 1) << "another release";
+    put(("Vorlex.noOptimizeServers: 1 a\\n" + row).c_str());
+    optimize_gcs = 1;
+    queryEnvironment();
+    EXPECT_EQ(optimize_gcs, 0);
+    put("Vorlex.noOptimizeServers:");
+    put((option + "on").c_str());
+    optimize_gcs = 1;
+    queryEnvironment();
+    EXPECT_EQ(optimize_gcs, 0);
+}
+
 // The three forms of a fatal toolkit error, each through the installed
 // handlers in a child process: its status and standard error.
 std::pair<int, std::string> in_child(void (*f)()) {
