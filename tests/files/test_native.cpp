@@ -154,7 +154,7 @@ TEST_F(NativeTest, EveryTableRoundTripsByteForByte) {
     EXPECT_EQ(S(celltext(&aitem)), "a text longer than seven characters");
     getcell(back, 1, 0);
     EXPECT_TRUE(aitem.flags & CF_FORMULA);
-    EXPECT_EQ(back->nnames, ws == back ? 0 : back->nnames);
+    ASSERT_EQ(back->nnames, 1);
     EXPECT_EQ(S(back->custfmts[1]), "#,##0");
     EXPECT_EQ(S(back->extws[1].name), "Other");
     EXPECT_EQ(back->styles[si].points, 14);
