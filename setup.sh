@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and either starts Vorlex or runs every test.
 #   ./setup.sh start   build and start the program
-#   ./setup.sh test    build with sanitizers and run all tests
+#   ./setup.sh test    build with sanitizers and optimised, and run all tests in both
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -53,11 +53,22 @@ case "${1:-}" in
     if [ ! -d tests/files/peer/node_modules/xlsx ]; then
       (cd tests/files/peer && npm ci --no-audit --no-fund)
     fi
-    cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVORLEX_SANITIZE=ON
-    cmake --build build/test -j "$jobs"
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-    ctest --test-dir build/test --output-on-failure -j "$jobs"
+    # Both builds: the sanitizer build, and the optimised build that
+    # "start" makes, with its tests.
+    status=0
+    for kind in test release; do
+      case "$kind" in
+        test) flags=(-DCMAKE_BUILD_TYPE=Debug -DVORLEX_SANITIZE=ON) ;;
+        release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEX_SANITIZE=OFF) ;;
+      esac
+      echo "== $kind build"
+      cmake -S . -B "build/$kind" "${flags[@]}"
+      cmake --build "build/$kind" -j "$jobs"
+      ctest --test-dir "build/$kind" --output-on-failure -j "$jobs" || status=1
+    done
+    exit $status
     ;;
   *)
     echo "usage: $0 start|test" >&2

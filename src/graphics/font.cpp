@@ -71,6 +71,12 @@ void publish_metrics() {
 }
 }  // namespace
 
+const char *curxfontname() {
+    if (fonts_listind < 0 || size_t(fonts_listind) >= f_list.size() || f_list[size_t(fonts_listind)].font != curxfont())
+        return nullptr;
+    return f_list[size_t(fonts_listind)].name.c_str();
+}
+
 void gr_font_release(bool live) {
     if (live)
         for (auto &e : f_list)

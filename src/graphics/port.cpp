@@ -159,7 +159,12 @@ void drinit() {
 
     DInitPort(&zerowind);
     SSetFont(&defappfont);
-    if (curxfont()) appl_font = XmFontListCreate(curxfont(), const_cast<char *>(XmSTRING_DEFAULT_CHARSET));
+    // The widgets' font list has a font of its own, never freed: the
+    // driver's fonts go with a second start-up while menus and dialogs
+    // keep their lists.
+    if (const char *name = curxfontname())
+        if (XFontStruct *own = XLoadQueryFont(display, name))
+            appl_font = XmFontListCreate(own, const_cast<char *>(XmSTRING_DEFAULT_CHARSET));
 
     polylimit = 500;
     polycount = 0;

@@ -35,6 +35,8 @@ void reload_clip(int which, GC gc);
 
 // The X font of the selection (XFontStruct), null before the first load.
 inline XFontStruct *curxfont() { return static_cast<XFontStruct *>(xwinfonts); }
+// The X name the current font was loaded by, or null.
+const char *curxfontname();
 // Nominal point size of the loaded font (the size table entry).
 extern s16 loaded_points;
 

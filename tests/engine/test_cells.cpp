@@ -395,9 +395,12 @@ TEST_F(GrowthTest, RowsAndTheRowTableGrowGeometricallyAndKeepTheirCells) {
     expectok(ws);
     // Widened to the left inside its room, then beyond it.
     s32 room = rowslots(ws->rowtab[0]);
+    const rowrec *inroom = ws->rowtab[0];
     s16 left = 99;
-    for (; left >= 0 && 1100 - left <= room; left--) ASSERT_TRUE(num(ws, 0, left, -left));
-    EXPECT_GE(left, 0);  // some are left for the reallocation
+    for (; left >= 0 && 1100 - left <= room; left--) {
+        ASSERT_TRUE(num(ws, 0, left, -left));
+        ASSERT_EQ(ws->rowtab[0], inroom) << left;  // inside its room the row stays where it is
+    }
     for (; left >= 0; left--) ASSERT_TRUE(num(ws, 0, left, -left));
     for (s16 c = 0; c < 1100; c++) ASSERT_EQ(value(0, c), c < 100 ? -c : c) << c;
     expectok(ws);

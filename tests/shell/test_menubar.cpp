@@ -271,6 +271,35 @@ TEST_F(WinMenu, TheStartedProgramShowsTheStandardBar) {
     EXPECT_EQ(h.max_height, bh);
 }
 
+// The menu labels keep a live font when the drawing driver starts again and
+// lets its own fonts go (the labels then redraw from that font).
+TEST_F(WinMenu, LabelsKeepTheirFontOverASecondDriverStartUp) {
+    ASSERT_NE(MNListEntry(0), nullptr);
+    auto label_font = [] {
+        XmFontList fl = nullptr;
+        XtVaGetValues(MNListEntry(0), XmNfontList, &fl, nullptr);
+        XmFontContext ctx;
+        XmStringCharSet cs = nullptr;
+        XFontStruct *f = nullptr;
+        if (!fl || !XmFontListInitFontContext(&ctx, fl)) return Font(0);
+        if (!XmFontListGetNextFont(ctx, &cs, &f)) f = nullptr;
+        XtFree(cs);
+        XmFontListFreeFontContext(ctx);
+        return f ? f->fid : Font(0);
+    };
+    Font before = label_font();
+    ASSERT_NE(before, Font(0));
+    drinit();
+    XSync(display, False);
+    Font after = label_font();
+    ASSERT_EQ(after, before);
+    XFontStruct *q = XQueryFont(display, after);  // null once the font is freed
+    EXPECT_NE(q, nullptr);
+    if (q) XFreeFontInfo(nullptr, q, 0);
+    XClearArea(display, XtWindow(menu_bar), 0, 0, 0, 0, True);
+    tk::run_for(100);
+}
+
 TEST_F(WinMenu, ListsItemsAndChoices) {
     testbar();
     Widget first = MNItemWidget(0, 0);

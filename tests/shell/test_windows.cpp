@@ -580,10 +580,12 @@ TEST_F(WinInput, FunctionKeysAndCommands) {
     pump(250);
     EXPECT_EQ(trace(), lines{"beep"});
     trace_mark = tk::trace_text().size();
-    ASSERT_TRUE(vxt::key(d, "F1"));
+    // Ctrl+End first: the help window F1 opens may come up under the
+    // pointer and take the keys that follow.
     ASSERT_TRUE(vxt::key(d, "ctrl+End"));
-    pump(300);
-    EXPECT_EQ(trace(), (lines{"command\thelp file \"VrlxHelp\"", "command\tselect last cell"}));
+    ASSERT_TRUE(vxt::key(d, "F1"));
+    for (int i = 0; i < 100 && trace().size() < 2; i++) pump(50);
+    EXPECT_EQ(trace(), (lines{"command\tselect last cell", "command\thelp file \"VrlxHelp\""}));
     // With a modal dialog counted, F1 does nothing (the key is the dialog's).
     trace_mark = tk::trace_text().size();
     dialog_win = 1;
