@@ -145,6 +145,7 @@ TEST_F(NativeTest, EveryTableRoundTripsByteForByte) {
     ASSERT_GT(ws->nords, 0);
     ws->scramble = 0;
     expectok(ws);
+    const u16 names = ws->nnames;
     auto [a, b] = roundtrip(ws);
     ASSERT_FALSE(a.empty());
     EXPECT_EQ(a, b);
@@ -154,7 +155,7 @@ TEST_F(NativeTest, EveryTableRoundTripsByteForByte) {
     EXPECT_EQ(S(celltext(&aitem)), "a text longer than seven characters");
     getcell(back, 1, 0);
     EXPECT_TRUE(aitem.flags & CF_FORMULA);
-    EXPECT_EQ(back->nnames, ws == back ? 0 : back->nnames);
+    EXPECT_EQ(back->nnames, names);  // (the freed record's address may come back)
     EXPECT_EQ(S(back->custfmts[1]), "#,##0");
     EXPECT_EQ(S(back->extws[1].name), "Other");
     EXPECT_EQ(back->styles[si].points, 14);
