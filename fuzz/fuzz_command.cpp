@@ -11,21 +11,27 @@
 #include "engine/parse.h"
 #include "engine/region.h"
 #include "engine/undo.h"
+#include "lib/files.h"
+#include "lib/ustr.h"
 #include "fuzz_engine.h"
 #include "script/command.h"
 #include "script/compline.h"
 #include "sheetwin/sheetwin.h"
+#include "script/scwin.h"
 #include "shell/wind.h"
 
 namespace {
 // Files the commands name are made and read in a scratch directory of the
-// run's own, removed at the end.
+// run's own, removed at the end. Relative names are bound there as the
+// launch directory; the process stays where it was started, so relative
+// corpus paths still reach their files.
 void scratchdir() {
     static std::string dir;
     if (!dir.empty()) return;
     char tmpl[] = "/tmp/vxfuzzcmdXXXXXX";
-    if (!mkdtemp(tmpl) || chdir(tmpl) != 0) abort();
+    if (!mkdtemp(tmpl)) abort();
     dir = tmpl;
+    launch_dir = dir.c_str();
     std::atexit([] {
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
@@ -58,14 +64,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     for (wsrec *w = firstws; w && ws; w = w->next) alive = alive || w == ws;
     if (!ws) ws = fuzz_sheet();
     else if (!alive && (!ssnewws(reinterpret_cast<const uchar *>("\x05" "Fuzz2"), 1, &ws, 0) || !ws)) abort();
-    static sswin win{};
-    win.ws = ws;
-    win.w.winkind = WKIND_SHEET;
-    win.sel = mkblk{};
-    win.sel.kind = MK_CELLS;
-    win.sel.b = blk{0, 1, 0, 1};
-    pwin = &win.w;
-    psswin = &win;
+    // A window of the heap for each input: a command may close it.
+    sswin *win = static_cast<sswin *>(erralloc(sizeof(sswin)));
+    if (!win) abort();
+    win->ws = ws;
+    win->w.winkind = WKIND_SHEET;
+    win->sel = mkblk{};
+    win->sel.kind = MK_CELLS;
+    win->sel.b = blk{0, 1, 0, 1};
+    win->w.next = nullptr;
+    pwin = &win->w;
+    psswin = win;
     www = ws;
     rrr = ccc = 0;
     if (size > 2000) size = 2000;
@@ -91,8 +100,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sskillundo();
     dropsheets(ws);
     reset_errors();
-    free_mkblks(&win.sel);  // the select commands add nodes of their own
-    pwin = nullptr;
+    // Every window left: script windows, then the sheet windows (this one,
+    // unless a command closed it, and those a new window command made),
+    // with what commands left in them (selection nodes, edit bar fields).
+    scwin_reset();
+    while (pwin) {
+        if (pwin->winkind == WKIND_SHEET) ssfree_window(reinterpret_cast<sswin *>(pwin));
+        else pwin = pwin->next;  // no other kind is made without a display
+    }
     psswin = nullptr;
     return 0;
 }

@@ -1,7 +1,13 @@
 // Stand-alone driver for the fuzz targets: runs every input file given (with
 // --lines, every line of the next file as an input of its own), then a
-// bounded number of seeded mutations of them. The targets use the libFuzzer
+// bounded number of seeded mutations of them (--iterations), or mutations
+// until --seconds have passed. The targets use the libFuzzer
 // entry point, so they can also be linked with -fsanitize=fuzzer.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,6 +19,41 @@
 #include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size);
+
+// The input being run, written to "crash-input" in the current directory
+// when the target dies (a signal, or a sanitizer's report), so that the run
+// can be repeated with that file as the only input.
+static const uint8_t *current_data = nullptr;
+static size_t current_size = 0;
+
+static void write_current() {
+    if (!current_data) return;
+    int fd = open("crash-input", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) return;
+    size_t done = 0;
+    while (done < current_size) {
+        ssize_t n = write(fd, current_data + done, current_size - done);
+        if (n <= 0) break;
+        done += size_t(n);
+    }
+    close(fd);
+}
+
+static void on_fatal(int sig) {
+    write_current();
+    signal(sig, SIG_DFL);
+    raise(sig);
+}
+
+extern "C" void __sanitizer_set_death_callback(void (*)(void)) __attribute__((weak));
+
+static void run_one(const uint8_t *data, size_t size) {
+    current_data = data;
+    current_size = size;
+    LLVMFuzzerTestOneInput(data, size);
+    current_data = nullptr;
+    current_size = 0;
+}
 
 static std::vector<uint8_t> mutate(const std::vector<uint8_t> &seed, std::mt19937 &rng) {
     std::vector<uint8_t> v = seed;
@@ -63,11 +104,14 @@ static std::vector<uint8_t> mutate(const std::vector<uint8_t> &seed, std::mt1993
 
 int main(int argc, char **argv) {
     long iterations = 2000;
+    double seconds = 0;
     unsigned seed = 1;
     std::vector<std::vector<uint8_t>> seeds;
     for (int i = 1; i < argc; i++) {
         if (!strcmp(argv[i], "--iterations") && i + 1 < argc) {
             iterations = strtol(argv[++i], nullptr, 10);
+        } else if (!strcmp(argv[i], "--seconds") && i + 1 < argc) {
+            seconds = strtod(argv[++i], nullptr);
         } else if (!strcmp(argv[i], "--seed") && i + 1 < argc) {
             seed = unsigned(strtoul(argv[++i], nullptr, 10));
         } else if (!strcmp(argv[i], "--lines") && i + 1 < argc) {
@@ -89,12 +133,17 @@ int main(int argc, char **argv) {
         }
     }
     if (seeds.empty()) seeds.emplace_back();
-    for (auto &s : seeds) LLVMFuzzerTestOneInput(s.data(), s.size());
+    for (int sig : {SIGSEGV, SIGBUS, SIGABRT, SIGFPE, SIGILL}) signal(sig, on_fatal);
+    if (__sanitizer_set_death_callback) __sanitizer_set_death_callback(write_current);
+    for (auto &s : seeds) run_one(s.data(), s.size());
     std::mt19937 rng(seed);
-    for (long i = 0; i < iterations; i++) {
+    const auto start = std::chrono::steady_clock::now();
+    auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
+    long i = 0;
+    for (; seconds > 0 ? elapsed() < seconds : i < iterations; i++) {
         std::vector<uint8_t> v = mutate(seeds[size_t(i) % seeds.size()], rng);
-        LLVMFuzzerTestOneInput(v.data(), v.size());
+        run_one(v.data(), v.size());
     }
-    printf("%ld inputs, no fault\n", iterations + long(seeds.size()));
+    printf("%ld inputs, no fault\n", i + long(seeds.size()));
     return 0;
 }

@@ -1,6 +1,7 @@
 // Fuzz target: the native file reader through the open of a file. Oracle:
-// the open refuses, or the sheet passes the consistency check and saves
-// again.
+// the open refuses, or the sheet passes the consistency check, recalculates
+// by its stored order and by a new one within a bounded amount of work
+// without running a command, and saves again.
 #include <cstdlib>
 #include <string>
 
@@ -8,6 +9,7 @@
 #include <X11/Xutil.h>
 
 #include "engine/check.h"
+#include "engine/recalc.h"
 #include "engine/region.h"
 #include "files/open.h"
 #include "graphics/graphics.h"
@@ -17,6 +19,7 @@
 #include "sheetwin/sheetwin.h"
 #include "fuzz_engine.h"
 #include "fuzz_tempfile.h"
+#include "script/command.h"
 #include "script/scwin.h"
 
 namespace {
@@ -122,6 +125,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         std::string why;
         if (!ws || !sscheckws(ws, &why)) {
             fprintf(stderr, "opened sheet fails the check: %s\n", why.c_str());
+            abort();
+        }
+        // What the open would compute: the stored order, then a new one.
+        recalc_work = 0;
+        recalc_budget = 50000000;
+        recalc_overbudget = [] {
+            fprintf(stderr, "recalculation of the opened sheet does not end\n");
+            abort();
+        };
+        u64 commands = cmdsrun;
+        ssrecalc(ws, nullptr);
+        ws->ordstale = 1;
+        ws->calcall = 1;
+        ssrecalc(ws, nullptr);
+        recalc_budget = 0;
+        if (cmdsrun != commands) {
+            fprintf(stderr, "recalculating the opened sheet ran a command\n");
             abort();
         }
         objects_on_window(ws);

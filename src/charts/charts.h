@@ -28,6 +28,10 @@ struct textblk {
 };
 enum { TB_LEFT = 0, TB_RIGHT = 1, TB_CENTRED = 4, TB_HIDDEN = 5 };
 
+// Most divisions an axis draws: major divisions, and minor divisions in
+// each major one (the command and the file reader keep to them).
+enum { AX_MAXMAJOR = 1000, AX_MAXMINOR = 100 };
+
 struct axis {
     double minimum, maximum, logbase;
     textblk title;

@@ -108,8 +108,8 @@ u16 axisopt(graf *g, s16 part, s16 index, u8 **c) {
             }
             a.minimum = lo;
             a.maximum = hi;
-            a.majordiv = major;
-            a.minordiv = minor;
+            a.majordiv = std::min<s16>(major, AX_MAXMAJOR);
+            a.minordiv = std::min<s16>(minor, AX_MAXMINOR);
             a.manual = 1;
         }
         return 1;

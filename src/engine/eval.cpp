@@ -491,7 +491,11 @@ void sscalc() {
             else p += 2;
             break;
         }
-        case TK_JUMP: p += rd16(p); break;
+        case TK_JUMP:
+            // A jump back is a loop: it notices the abort key.
+            if (rd16(p) < 0 && WNAbort()) goto abandon;
+            p += rd16(p);
+            break;
         case TK_GOALMARK: {
             a = top - 1;
             const u8 *expr = p;

@@ -88,14 +88,16 @@ u16 decoderef(wsrec *ws, const u8 *code, u32 len, int depth) {
     if (op <= TK_RCELL_RC) {  // cell: i16 row, i16 column
         if (!need(5) || p[4] != TK_END) return 0;
         u16 rel = op & 3;
-        s16 r = rd16(p), c = rd16(p + 2);
-        if (!(rel & 2)) r = s16((r + rrr) & 0x7FFF);
-        if (!(rel & 1)) c = s16((c + ccc) & 0x7FFF);
+        // Inside the sheet, as the evaluator takes them.
+        s16 r = s16(rd16(p) & 0x7FFF), c = s16(rd16(p + 2) & 0x7FFF);
+        if (!(rel & 2)) r = s16((rd16(p) + rrr) & 0x7FFF);
+        if (!(rel & 1)) c = s16((rd16(p + 2) + ccc) & 0x7FFF);
         b = blk{r, r, c, c};
     } else if (op == TK_BLOCK) {  // block: u8 absolute bits, r1, r2, c1, c2
         if (!need(10) || p[9] != TK_END) return 0;
         u8 bits = p[0];
-        b = blk{rd16(p + 1), rd16(p + 3), rd16(p + 5), rd16(p + 7)};
+        b = blk{s16(rd16(p + 1) & 0x7FFF), s16(rd16(p + 3) & 0x7FFF), s16(rd16(p + 5) & 0x7FFF),
+                s16(rd16(p + 7) & 0x7FFF)};
         if (!(bits & 1)) b.r1 = s16((b.r1 + rrr) & 0x7FFF);
         if (!(bits & 4)) b.r2 = s16((b.r2 + rrr) & 0x7FFF);
         if (!(bits & 2)) b.c1 = s16((b.c1 + ccc) & 0x7FFF);

@@ -1,6 +1,7 @@
 // The BIFF 2 expression decoder: parsed expressions to formula text on a
 // stack of texts, with the argument rules of this program's functions.
 #include <cstring>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -264,7 +265,7 @@ void funcvar(decoder &d, u32 t, u16 n, u16 index) {
             const uchar *s = reinterpret_cast<const uchar *>(dec.c_str());
             double v = 0;
             zoratof(&s, &v);
-            const bool whole = !dec.empty() && *s == 0 && v == double(long(v));
+            const bool whole = !dec.empty() && *s == 0 && v == std::trunc(v);  // no cast: v may be huge
             if (!dec.empty() && dec[0] == '-') {
                 d.push(num.text, num.prec);
                 d.push(args[1].text, args[1].prec);

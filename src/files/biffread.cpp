@@ -7,6 +7,7 @@
 #include "engine/cells.h"
 #include "engine/parse.h"
 #include "engine/parser.h"
+#include "engine/verify.h"
 #include "engine/reftext.h"
 #include "engine/region.h"
 #include "engine/sheet.h"
@@ -311,6 +312,7 @@ void formula(s16 r, s16 c, const u8 *b, u16 n) {
     ws->refstyle = RS_A1;  // the decoder writes A1 references
     u16 clen = ssparser(text.c_str());
     if (clen && parse_leftover()) clen = 0;
+    if (clen && !ssverifyformula(tokbuf, clen)) clen = 0;  // kept as text, never run
     ws->refstyle = style;
     parsing = keep;
     www = kw;

@@ -9,6 +9,7 @@
 #include "engine/extref.h"
 #include "engine/parse.h"
 #include "engine/parser.h"
+#include "engine/verify.h"
 #include "engine/reftext.h"
 #include "engine/sheet.h"
 #include "engine/tables.h"
@@ -489,6 +490,7 @@ void cell() {
         parsing = 1;
         u16 n = ssparser(text.c_str());
         if (n && parse_leftover()) n = 0;
+        if (n && !ssverifyformula(tokbuf, n)) n = 0;  // an error cell, never run
         parsing = keep;
         rrr = kr;
         ccc = kc;

@@ -31,7 +31,40 @@
 u16 recalconopenflag = 0;
 
 namespace {
-enum : u16 { SCRIPTFILE_FLAGS = 0x082C, TXT_ALLOWSCRIPTS = 1346, TXT_YES = 1341, TXT_NO = 1342, MSG_BOXTITLE = 101 };
+enum : u16 {
+    SCRIPTFILE_FLAGS = 0x082C,
+    TXT_ALLOWSCRIPTS = 1346,
+    TXT_RUNSCRIPT = 1366,
+    TXT_YES = 1341,
+    TXT_NO = 1342,
+    MSG_BOXTITLE = 101
+};
+
+// Yes or No to a question about the file base (a %s in text number q).
+bool askyes(u16 q, const fcb &f) {
+    char text[LSTR_BUF];
+    std::string base =
+        f.basename ? std::string(reinterpret_cast<const char *>(f.basename + 1), f.basename[0]) : std::string();
+    VX_sprintf(text, sizeof text, cgetmess(s16(q)), base.c_str());
+    uchar t[LSTR_BUF], y[LSTR_BUF], n[LSTR_BUF], title[LSTR_BUF + 1];
+    c2pcopy(text, t);
+    c2pcopy(cgetmess(s16(TXT_YES)), y);
+    c2pcopy(cgetmess(s16(TXT_NO)), n);
+    ustrcpy(title, getmessage(MSG_BOXTITLE));
+    const uchar *strings[] = {t, y, n};
+    return dgmessage(strings, 3, 2, 2, title) == 1;
+}
+
+// A script file's name says what it is by the script suffix.
+bool scriptname(const fcb &f) {
+    static const char suffix[] = ".scv";
+    const u32 k = sizeof suffix - 1;
+    if (!f.basename || f.basename[0] <= k) return false;
+    const uchar *end = f.basename + 1 + f.basename[0] - k;
+    for (u32 i = 0; i < k; i++)
+        if (c_lower[end[i]] != uchar(suffix[i])) return false;
+    return true;
+}
 
 // The scripts read with the sheet that wait to be allowed: the sheet's own
 // and its controls' (in groups too).
@@ -53,14 +86,9 @@ bool runsbyitself(const scriptrec *s) {
     return !s->code && s->source && s->srclen > 1;
 }
 
-// The installation's own files and the start-up sheet are trusted.
-bool ownfile(const fcb &f) {
-    if (f.basename && FLIsSystemName(f.basename)) return true;
-    if (!vorlex_dir || !vorlex_dir[0] || !f.fullname) return false;
-    std::string dir = vorlex_dir, full(reinterpret_cast<const char *>(f.fullname + 1), f.fullname[0]);
-    if (dir.back() != '/') dir += '/';
-    return full.compare(0, dir.size(), dir) == 0;
-}
+// The installation's own files and the user's own start-up files, by
+// their resolved paths, are trusted; a name alone is not.
+bool ownfile(const fcb &f) { return FLIsOwnFile(&f) != 0; }
 
 // Asks once whether the scripts that came with the sheet may run; Yes
 // links them, No keeps them as they are (saved unchanged, never run).
@@ -72,20 +100,7 @@ void askscripts(wsrec *ws) {
     bool ask = false;
     for (scriptrec *s : held) ask = ask || runsbyitself(s);
     bool allow = !ask || ownfile(ws->file);
-    if (!allow) {
-        char q[LSTR_BUF];
-        std::string base = ws->file.basename ? std::string(reinterpret_cast<const char *>(ws->file.basename + 1),
-                                                           ws->file.basename[0])
-                                             : std::string();
-        VX_sprintf(q, sizeof q, cgetmess(s16(TXT_ALLOWSCRIPTS)), base.c_str());
-        uchar t[LSTR_BUF], y[LSTR_BUF], n[LSTR_BUF], title[LSTR_BUF + 1];
-        c2pcopy(q, t);
-        c2pcopy(cgetmess(s16(TXT_YES)), y);
-        c2pcopy(cgetmess(s16(TXT_NO)), n);
-        ustrcpy(title, getmessage(MSG_BOXTITLE));
-        const uchar *strings[] = {t, y, n};
-        allow = dgmessage(strings, 3, 2, 2, title) == 1;
-    }
+    if (!allow) allow = askyes(TXT_ALLOWSCRIPTS, ws->file);
     if (!allow) return;
     for (scriptrec *s : held) scallow(s);
 }
@@ -178,6 +193,9 @@ u16 ssopenfile(clstr name, u8 **codepos) {
         break;
     }
     case FK_SCRIPT: case FK_HELP: {
+        // Opening a script runs it: a script under another kind's name
+        // asks first, unless it is one of the installation's own files.
+        const bool run = kind == FK_HELP || scriptname(ws->file) || ownfile(ws->file);
         release();
         FLEndReading(&ws->file);
         free_ws(ws, 1);
@@ -190,6 +208,14 @@ u16 ssopenfile(clstr name, u8 **codepos) {
         // A script file opened by the user runs: that is what opening it is for.
         // Inside a running command the script's run follows the command:
         // the evaluation goes on where the run leaves it.
+        if (!run) {
+            fcb f{};
+            f.descriptor = -1;
+            if (FLSetFCB(&f, name, 0, FLM_READ) != FL_OK) break;
+            bool yes = askyes(TXT_RUNSCRIPT, f);
+            FLFreeFCB(&f);
+            if (!yes) break;
+        }
         const u32 errs = errcount;
         if (codepos) curequ = *codepos;
         scload(name, SCRIPTFILE_FLAGS, nullptr, nullptr, nullptr);

@@ -10,6 +10,7 @@
 #include "engine/eval.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
+#include "engine/verify.h"
 #include "engine/refwalk.h"
 #include "engine/tables.h"
 #include "engine/valstack.h"
@@ -565,7 +566,7 @@ u16 readname(wsrec *ws, const utag &h) {
     bool ok = k >= 2 && 3 + (k - 1) < h.len;
     if (ok) {
         u32 nlen = p[3 + (k - 1)];
-        ok = k + nlen + 3 == h.len && codelength(p + 3, k - 1) == k - 1;
+        ok = k + nlen + 3 == h.len && codelength(p + 3, k - 1) == k - 1 && ssverifyformula(p + 3, k - 1);
     }
     if (!ok) {
         vxfree(p);
@@ -583,7 +584,8 @@ u16 readformula(wsrec *ws, const utag &h) {
     formrec *f = static_cast<formrec *>(alloc(u32(sizeof(formrec)) + len));
     if (!f) return 0;
     u8 head[5];
-    if (!openreader(head, 5) || !openreader(f->code(), len) || codelength(f->code(), len) != len) {
+    if (!openreader(head, 5) || !openreader(f->code(), len) || codelength(f->code(), len) != len ||
+        !ssverifyformula(f->code(), len)) {
         vxfree(f);
         return 0;
     }
@@ -721,6 +723,11 @@ u16 finishread(wsrec *ws) {
     if (!sum) {
         if_free(&ws->forms);
         ws->nforms = 0;
+    }
+    // A stored order that cannot be replayed is built again.
+    if (!ssverifyorder(ws)) {
+        free_orders(ws);
+        ws->ordstale = 1;
     }
     std::vector<u32> held = ssimpheld(ws);
     for (u32 i = 0; i < ws->nimpfuncs; i++) ws->impfuncs[i].uses = u16(held[i]);

@@ -354,7 +354,12 @@ u16 in_graf(u8 *slot) {
     if (!g) return 0;
     g->filenr = s16(-n);
     u16 ok = in_record(reinterpret_cast<u8 *>(g), &f_graf) && in_record(reinterpret_cast<u8 *>(&g->legend), &f_legd);
-    for (int a = 0; ok && a < 4; a++) ok = in_record(reinterpret_cast<u8 *>(&g->axes[a]), &f_axis);
+    for (int a = 0; ok && a < 4; a++) {
+        ok = in_record(reinterpret_cast<u8 *>(&g->axes[a]), &f_axis);
+        // Divisions beyond what an axis can draw are cut to the bounds.
+        if (g->axes[a].majordiv > AX_MAXMAJOR) g->axes[a].majordiv = AX_MAXMAJOR;
+        if (g->axes[a].minordiv > AX_MAXMINOR) g->axes[a].minordiv = AX_MAXMINOR;
+    }
     ok = ok && in_record(reinterpret_cast<u8 *>(&g->pie), &f_pies) && in_record(reinterpret_cast<u8 *>(&g->two), &f_comb) &&
          in_record(reinterpret_cast<u8 *>(&g->three), &f_com3);
     if (ok && (g->nseries < 0 || g->nseries > 819)) ok = 0;

@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -234,6 +235,49 @@ u16 FLIsSystemName(clstr s) {
   return 0;
 }
 
+namespace {
+
+// The path with every link and "." or ".." taken out; empty when it does
+// not lead to a file.
+std::string resolved(const std::string &external) {
+  char *r = realpath(external.c_str(), nullptr);
+  if (!r) return std::string();
+  std::string out(r);
+  free(r);
+  return out;
+}
+
+}  // namespace
+
+u16 FLIsOwnFile(const fcb *f) {
+  if (!f || !f->fullname) return 0;
+  std::string full = lstr_text(f->fullname);
+  std::string self = resolved(to_external(reinterpret_cast<const uchar *>(full.data()), full.size()));
+  if (self.empty()) return 0;
+  if (vorlex_dir && *vorlex_dir) {
+    std::string dir = resolved(vorlex_dir);
+    if (!dir.empty()) {
+      if (dir.back() != '/') dir += '/';
+      if (self.compare(0, dir.size(), dir) == 0) return 1;
+    }
+  }
+  // The user's own copy of a system file: the one the search takes from
+  // the launch or the home directory.
+  if (!f->basename || !FLIsSystemName(f->basename)) return 0;
+  std::string name = lstr_text(f->basename);
+  std::string dirs[2] = {launch_base(), home_dir ? home_dir : ""};
+  for (const std::string &dir : dirs) {
+    std::string path;
+    if (dir.empty() || !joinpath(dir.c_str(), name, path)) continue;
+    std::string ext = to_external(reinterpret_cast<const uchar *>(path.data()), path.size());
+    struct stat st;
+    if (stat(ext.c_str(), &st) != 0) continue;
+    if (!S_ISREG(st.st_mode) || !trusted(st)) continue;
+    return resolved(ext) == self ? 1 : 0;
+  }
+  return 0;
+}
+
 // ---- Control blocks -----------------------------------------------------
 
 u32 FLSetFCB(fcb *f, clstr path, u16 type, u16 mode) {
@@ -309,10 +353,12 @@ u32 FLOpen(fcb *f) {
     }
     std::string ext = to_external(reinterpret_cast<const uchar *>(path.data()), path.size());
     bool writable = wantrw;
-    int fd = sysopen(ext, wantrw ? O_RDWR : O_RDONLY);
+    // Not blocking on the open: a named pipe without a writer would wait
+    // for ever before the check below could refuse it.
+    int fd = sysopen(ext, (wantrw ? O_RDWR : O_RDONLY) | O_NONBLOCK);
     if (fd < 0 && wantrw && places[i].rotry && (errno == EACCES || errno == EPERM || errno == EROFS)) {
       writable = false;
-      fd = sysopen(ext, O_RDONLY);
+      fd = sysopen(ext, O_RDONLY | O_NONBLOCK);
     }
     if (fd < 0) {
       // A place without the file does not hide why an earlier one failed.
@@ -328,12 +374,16 @@ u32 FLOpen(fcb *f) {
       bad = errno;
     else if (S_ISDIR(st.st_mode))
       bad = EISDIR;
+    else if (!S_ISREG(st.st_mode))
+      bad = -1;  // a pipe, device or socket is no file to read
     else if (places[i].check && !trusted(st))
       bad = EPERM;  // not the user's own: look further
+    else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+      bad = errno;
     if (bad) {
       close(fd);
-      lasterr = bad;
-      last = fail(bad);
+      lasterr = bad < 0 ? 0 : bad;
+      last = bad < 0 ? setstatus(FL_NOTFILE, 0) : fail(bad);
       continue;
     }
     if (wantrw && !writable) f->mode = FLM_READ;
@@ -729,6 +779,10 @@ u32 FLUnlockRange(fcb *f, u32 first, u32 last) {
 void FLError() {
   if (fstatus == FL_NULBYTE || fstatus == FL_LONGLINE) {
     error(1075);
+    return;
+  }
+  if (fstatus == FL_NOTFILE) {
+    serrorc(getcmessage(66), -1);
     return;
   }
   char text[LSTR_BUF];

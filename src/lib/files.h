@@ -37,6 +37,7 @@ enum : u32 {
   FL_NOACCESS = 8,  // permission refused or read-only file system
   FL_NULBYTE = 9,   // a NUL byte inside a text file (line reader)
   FL_LONGLINE = 10, // a text line longer than the line reader's buffer
+  FL_NOTFILE = 11,  // a named pipe, device or socket: only regular files are read
 };
 
 // Access modes.
@@ -81,6 +82,11 @@ enum { FL_SYSTEM_NAMES = 7 };
 extern const char *const vorlex_files[FL_SYSTEM_NAMES];
 // 1 when the whole name s is one of vorlex_files (exact, case included).
 u16 FLIsSystemName(clstr s);
+// 1 when the bound file, by its resolved path, lies in the installation
+// directory or is the user's own copy of a system file that the search
+// of the launch and home directories takes: the files whose scripts run
+// without a question.
+u16 FLIsOwnFile(const struct fcb *f);
 
 // ---- Control blocks -------------------------------------------------------
 

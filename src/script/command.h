@@ -29,6 +29,9 @@ struct cmdbound {
 // Nesting of sscmd (commands that run commands); deeper calls are refused.
 enum : u16 { CMD_MAXDEPTH = 48 };
 extern u16 cmddepth;
+// Commands sscmd has begun to run since the start (tests and fuzz targets
+// see by it whether something ran a command).
+extern u64 cmdsrun;
 
 // Command entry: records a line in learn mode, compiles and runs it; 1 when
 // no new error was counted.

@@ -31,6 +31,7 @@
 sswin *curw = nullptr;
 const u8 *cmdend = nullptr;
 u16 cmddepth = 0;
+u64 cmdsrun = 0;
 
 namespace {
 
@@ -275,6 +276,7 @@ u16 sscmd(const u8 *cmd, u16 len) {
         error(ERR_CMDDEEP);
         return 0;
     }
+    cmdsrun++;
     depthguard depth;
     cmdbound bound(cmd + len);
     s16 kind = inpaint || !pwin ? s16(KIND_NONE) : s16(pwin->winkind);

@@ -378,6 +378,7 @@ void WNUpdateWindows() {
 
 u16 WNIsKey() {
     test_iskey_calls++;
+    if (end_signal_pending()) drain_signals();
     if (!display) return countdown(test_iskey_after);
     bool found = false;
     XEvent e;
@@ -386,6 +387,7 @@ u16 WNIsKey() {
 }
 
 u16 WNAbort() {
+    if (end_signal_pending()) drain_signals();
     if (!display) return countdown(test_abort_after);
     if (allowabort == 1 && doabort == 0) {
         XEvent e;

@@ -33,7 +33,12 @@ void to_pipe(int sig) {
     errno = saved;
 }
 
-void kill_child_signal(int sig) { to_pipe(sig); }
+volatile sig_atomic_t endpending = 0;  // a termination signal came
+
+void kill_child_signal(int sig) {
+    endpending = 1;
+    to_pipe(sig);
+}
 void catch_child_signal(int sig) { to_pipe(sig); }
 
 void fatal_end() {
@@ -121,6 +126,8 @@ void install_xt_handlers(XtAppContext app) {
 }
 
 int signal_pipe_fd() { return sigpipe[0]; }
+
+bool end_signal_pending() { return endpending != 0; }
 
 void drain_signals() {
     if (sigpipe[0] < 0) return;

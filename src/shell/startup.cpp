@@ -544,13 +544,16 @@ int wninit(int argc, char **argv) {
         deskrctg.bottom = s16(HeightOfScreen(s) - (b + t) - 10);
     }
 
+    return 1;
+}
+
+void wnopenstart(int argc, char **argv) {
     if (argc > 1) {
         for (int i = 1; i < argc; i++)
             if (argv[i][0] != '-') open_named_file(argv[i]);
     } else if (!nostartupsheetflag) {
         apcommand(getcmessage(11));
     }
-    return 1;
 }
 
 int shutdown_program() {

@@ -60,9 +60,13 @@ int get_all_envs();
 // menu bar.
 int start_toolkit(int *argc, char **argv);
 // Fonts, cursors, defaults, drawing driver, country tables, printer
-// descriptions, the application initialisation, the top-level window and
-// the files named on the command line. 1 when the program may run.
+// descriptions, the application initialisation and the top-level window.
+// 1 when the program may run.
 int wninit(int argc, char **argv);
+// Opens the files named on the command line (or the start-up sheet) as
+// the open command does, once message boxes show: the password and
+// script questions are asked as for File > Open.
+void wnopenstart(int argc, char **argv);
 // Closes the display, shuts the providers down and frees what start-up
 // made. Returns status 0.
 int shutdown_program();
@@ -95,6 +99,9 @@ void errmessage(s16 n, const char *s = nullptr);
 void drain_signals();
 // The read end of the self-pipe (-1 before start_handlers).
 int signal_pipe_fd();
+// Whether a termination signal waits in the self-pipe: long evaluations,
+// which poll for the abort key, then end the program by drain_signals.
+bool end_signal_pending();
 
 // Forgets the start-up state (tests).
 void reset_startup();

@@ -117,6 +117,8 @@ TEST_F(Options, EachGroupChangesItsField) {
         {"chart axis scale logarithmic", GP_AXIS, 2, [](const graf &x) { return x.axes[2].scale; }, 2},
         {"chart axis logbase 2", GP_AXIS, 2, [](const graf &x) { return x.axes[2].logbase; }, 2},
         {"chart axis manual 1, 9, 4, 2", GP_AXIS, 2, [](const graf &x) { return x.axes[2].maximum; }, 9},
+        {"chart axis manual 0, 100, 32767, 32767", GP_AXIS, 2, [](const graf &x) { return x.axes[2].majordiv; }, 1000},
+        {"chart axis manual 0, 100, 32767, 32767", GP_AXIS, 2, [](const graf &x) { return x.axes[2].minordiv; }, 100},
         {"chart axis autoscale", GP_AXIS, 2, [](const graf &x) { return x.axes[2].manual; }, 0},
         {"chart axis display 1", GP_AXIS, 0, [](const graf &x) { return x.axes[0].display; }, 1},
         {"chart axis ticks 2", GP_AXIS, 3, [](const graf &x) { return x.axes[3].tickstyle; }, 2},

@@ -6,6 +6,7 @@
 
 #include "engine/bytecode.h"
 #include "engine/valstack.h"
+#include "engine/verify.h"
 #include "lib/numfmt.h"
 #include "parse_util.h"
 
@@ -101,6 +102,18 @@ TEST_F(UnparseTest, PlainCodeSurvivesUnparseAndParse) {
         bytes again = P(text.c_str());
         EXPECT_EQ(hex(again), hex(b)) << t << " -> " << text;
     }
+}
+
+// What the parser writes, plain and in layout mode, passes the check that
+// code read from files must pass.
+TEST_F(UnparseTest, CorpusCodePassesTheFileCheck) {
+    corpus_setup();
+    for (const std::string &t : corpus())
+        for (bool layout : {false, true}) {
+            bytes b = P(t.c_str(), layout);
+            ASSERT_FALSE(b.empty()) << t << " p_err " << p_err;
+            EXPECT_TRUE(ssverifyformula(b.data(), u32(b.size()))) << t << (layout ? " (layout): " : ": ") << hex(b);
+        }
 }
 
 TEST_F(UnparseTest, R1C1ShowsEveryReferenceInR1C1) {

@@ -335,6 +335,94 @@ TEST_F(OpenScriptsTest, OnlyFilesWithHandlersAreAskedAbout) {
     EXPECT_FALSE(www->script->flags & SCF_READY);
 }
 
+// A name alone makes no file the installation's own: a sheet named like a
+// system file elsewhere, a system file's name in the launch directory that
+// others may write, and a path that enters the installation directory and
+// leaves it with ".." are all asked about; an own file through a link-free
+// detour ("inst/./own.vxs") is still the installation's.
+TEST_F(OpenScriptsTest, OwnFilesAreFoundByTheirResolvedPaths) {
+    mkdir(path("elsewhere").c_str(), 0755);
+    mkdir(path("inst").c_str(), 0755);
+    const char *keepdir = vorlex_dir, *keeplaunch = launch_dir;
+    std::string inst = path("inst"), launch = path("elsewhere");
+    vorlex_dir = inst.c_str();
+    const struct {
+        const char *file, *opened;  // saved as, opened as (both in the scratch directory)
+        mode_t mode;
+        bool inlaunch, asked;       // the launch directory is "elsewhere"
+    } cases[] = {
+        {"elsewhere/VXScript", "elsewhere/VXScript", 0644, false, true},
+        {"elsewhere/DG", "elsewhere/DG", 0644, false, true},
+        {"Startup.scv", "Startup.scv", 0644, true, true},                  // not where the search looks
+        {"elsewhere/printer.info", "elsewhere/printer.info", 0666, true, true},  // others may write it
+        {"elsewhere/.vorlex_cmds", "elsewhere/.vorlex_cmds", 0644, true, false}, // the copy the search takes
+        {"h.vxs", "inst/../h.vxs", 0644, false, true},
+        {"inst/own.vxs", "inst/./own.vxs", 0644, false, false},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.opened);
+        scripted(c.file, handler);
+        ASSERT_EQ(chmod(path(c.file).c_str(), c.mode), 0);
+        reset_controls_state();
+        if (c.inlaunch) launch_dir = launch.c_str();
+        bool ok = run("open " + quoted(path(c.opened))) != 0;
+        launch_dir = keeplaunch;
+        ASSERT_TRUE(ok) << cerror;
+        EXPECT_EQ(boxes().size(), c.asked ? 1u : 0u);
+        EXPECT_EQ((www->script->flags & SCF_READY) != 0, !c.asked);
+        closeall();
+    }
+    vorlex_dir = keepdir;
+}
+
+// A script under a worksheet's name asks before it runs; No opens nothing
+// and runs nothing, Yes runs it. Under the script suffix it runs unasked.
+TEST_F(OpenScriptsTest, ScriptUnderAnotherNameAsksFirst) {
+    auto compiled = [&](const std::string &p) {
+        L n(p.c_str());
+        scriptrec *s = scload(n, SCF_NODUP | SCF_USE, "new sheet \"Ran\"", nullptr, nullptr);
+        ASSERT_TRUE(s) << cerror;
+        ASSERT_EQ(scputfcb(n, s, 5), 1);
+        ASSERT_EQ(scsave(s, 0), 1);
+        scfree(&s);
+    };
+    compiled(path("quarterly2.wkv"));
+    compiled(path("tool.scv"));
+    auto ransheet = [] {
+        for (wsrec *w = firstws; w; w = w->next)
+            if (w->file.basename && str(w->file.basename) == "Ran") return true;
+        return false;
+    };
+    queue_box_answers({2});
+    run("open " + quoted(path("quarterly2.wkv")));
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].text,
+              "The file \"quarterly2.wkv\" is a script, not a worksheet: opening it runs its commands. Run it?");
+    EXPECT_EQ(boxes()[0].buttons, (std::vector<std::string>{"Yes", "No"}));
+    EXPECT_FALSE(ransheet());
+    closeall();
+    reset_controls_state();
+    queue_box_answers({1});
+    ASSERT_TRUE(run("open " + quoted(path("quarterly2.wkv")))) << cerror;
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_TRUE(ransheet());
+    closeall();
+    reset_controls_state();
+    ASSERT_TRUE(run("open " + quoted(path("tool.scv")))) << cerror;
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(ransheet());
+}
+
+// A named pipe is refused at once with a clear message, not waited on.
+TEST_F(OpenCmdTest, NamedPipeIsRefused) {
+    ASSERT_EQ(mkfifo(path("pipe.vxs").c_str(), 0644), 0);
+    EXPECT_FALSE(run("open " + quoted(path("pipe.vxs"))));
+    // The status that FLError turns into message 66 of the message file.
+    EXPECT_EQ(fstatus, u32(FL_NOTFILE));
+    EXPECT_EQ(box_count(true), 1);
+    EXPECT_EQ(firstws, nullptr);
+}
+
 // An export onto the file another open sheet is bound to is refused with
 // 1025 (it would replace that sheet's file, and its lock would be waited
 // for without end); the file stays as it was.
