@@ -457,6 +457,9 @@ typedef void (*ctonefn)(ctrl *);
 extern const ctmousefn DownFuncs[15], UpFuncs[15], MoveFuncs[15];
 extern const ctkeyfn KeyFuncs[15], MoveKeyFuncs[15];
 extern const ctonefn RemoveFuncs[15], PaintFuncs[15];
+// 1 when the window point is on the field's own scroll bar (laid out for
+// the placement): a press there leaves the keyboard where it was.
+u16 CTOnFieldBar(ctrl *c, rctg *placement, coor p);
 u16 CTMDown(ctctx *ctx, ctrl *c, rctg *placement, coor p, u16 mods);
 u16 CTMMove(ctctx *ctx, rctg *placement, coor p, u16 mods);
 u16 CTMUp(ctctx *ctx, rctg *placement, coor p, u16 mods);

@@ -74,6 +74,7 @@ ctrl *construct(u8 kind, clstr text) {
     case CT_CHECK: return CTAddCheck();
     case CT_SCROLLBAR: return CTAddScrollBar();
     case CT_SLIDEBAR: return CTAddSlideBar();
+    case CT_NUMBERWHEEL: return CTAddNumberWheel();
     case CT_LISTBOX: return CTAddListBox();
     case CT_COLORPICKER: return CTAddColorPicker();
     case CT_POPDOWN: return CTAddPopDown();
@@ -167,6 +168,9 @@ u16 create(u8 kind, u8 **cur) {
 // Gives up the focus in a dialog before a control stops taking it.
 void letgo(ctrl *c) {
     if (pdialog && (pdialog->ctx.active == c || pdialog->ctx.keytarget == c)) dgdeactivate(pdialog, c, nullptr);
+    // A sheet window whose keys went to the control takes them back.
+    for (sswin *w = firstss; w; w = w->nextss)
+        if (w->ctx.active == c) ctactivate(&w->ctx, c, 0);
 }
 
 u16 gettext(u8 **cur, lstr *slot, u8 *pos, u8 *qk) {
@@ -209,10 +213,27 @@ u16 do_ctrl(u8 code, u8 *cur, ctrl *c, u16 *paint) {
         }
         letgo(c);
         c->flags |= CTF_DIMMED;
+        if (rctg r; pdialog && painton && *paint && findrect(pdialog, c, &r)) {
+            // Veiled at once.
+            SSetPort(&pdialog->w);
+            WNGhostRectangle(r);
+            *paint = 0;
+        }
         return 1;
     case 123:
-        if (!(c->flags & CTF_DIMMED)) *paint = 0;
+        if (!(c->flags & CTF_DIMMED)) {
+            *paint = 0;
+            return 1;
+        }
         c->flags &= u8(~CTF_DIMMED);
+        if (rctg r; pdialog && painton && *paint && !(c->flags & CTF_NAME) && drpattern(c->frame.fill) &&
+                    drpattern(c->titlebrush.color) && findrect(pdialog, c, &r)) {
+            // An opaque control without a name paints over its veil at once.
+            SSetPort(&pdialog->w);
+            rctg pl[2] = {r, r};
+            CTPaint(c, pl);
+            *paint = 0;
+        }
         return 1;
     default: return 1;
     }
@@ -279,6 +300,55 @@ u16 do_itemctrl(u8 code, u8 *cur, ctrl *c, u16 *paint, ctpainter painter) {
         return 1;
     }
     case 121: c->flags &= u8(~CTF_SORTED); *paint = 0; return 1;
+    case 152: {
+        u16 r = ref();
+        if (!r) return 0;
+        uchar text[LSTR_BUF];
+        if (!clipper(&cur, text)) return 0;
+        if (r != 3) return 1;
+        if (c->ctkind == CT_LISTBOX) {
+            if (!restralloc(&items[index].label, text)) return 0;
+            if (painter) {
+                lbcmditem(c, index, painter);
+                *paint = 0;
+            }
+            return 1;
+        }
+        lstr stored = nullptr;
+        u8 pos = 0, ch = 0;
+        if (!getquickkeys(text, &pos, &ch, &stored)) return 0;
+        if_free(&items[index].label);
+        items[index].label = stored;
+        items[index].qkpos = pos;
+        items[index].qk = ch;
+        return 1;
+    }
+    case 153: case 154: case 155: {
+        // A list of item references, each preceded by a non-zero byte.
+        u8 more;
+        while (true) {
+            if (!clipraw(&cur, &more)) return 0;
+            if (!more) break;
+            u16 r = ref();
+            if (!r) return 0;
+            if (r != 3) continue;
+            switch (c->ctkind) {
+            case CT_RADIO:
+                if (code == 154) radioselect(c, index, painter);
+                break;
+            case CT_CHECK: checkselect(c, index, painter, code == 153 ? 0 : code == 154 ? 1 : 2); break;
+            case CT_LISTBOX:
+                if (code != 155) listboxselect(c, index, painter, code == 153 ? 0 : 1);
+                break;
+            case CT_POPDOWN:
+                if (code == 154) c->k.popdown.w[1] = c->k.popdown.w[0] = u16(index);
+                break;
+            default: break;
+            }
+        }
+        if (c->ctkind != CT_POPDOWN || code == 155) *paint = 0;
+        return 1;
+    }
     default: return 1;
     }
 }

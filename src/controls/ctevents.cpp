@@ -128,13 +128,25 @@ void do_response(u16 code, ctrl *c, coor p, u16 mods, rctg *r) {
     }
 }
 
+// A point of the control's own coordinates on a field's own scroll bar
+// strip (laid out).
+static bool onfieldbar(const ctrl *c, coor lp) {
+    return c->ctkind == CT_FIELD && c->k.field.scrollbar && coor_h(lp) > c->inner.right - cth(340);
+}
+
+u16 CTOnFieldBar(ctrl *c, rctg *placement, coor p) {
+    if (!c || c->ctkind != CT_FIELD || !c->k.field.scrollbar) return 0;
+    CTFixUp(c, &placement[0]);
+    return onfieldbar(c, local(placement, p));
+}
+
 u16 CTMDown(ctctx *ctx, ctrl *c, rctg *placement, coor p, u16 mods) {
     ctx->tracked = nullptr;
     if (disabled(c)) return 0;
     CTFixUp(c, &placement[0]);
     coor lp = local(placement, p);
     if (!mouseincontrol(c, lp)) return 0;
-    if ((c->ctkind == CT_FIELD || c->ctkind == CT_NUMBERWHEEL) && ctx->active != c) {
+    if ((c->ctkind == CT_FIELD || c->ctkind == CT_NUMBERWHEEL) && ctx->active != c && !onfieldbar(c, lp)) {
         if (ctx->active) ctactivate(ctx, ctx->active, 0);
         if (ctx->painter) {
             ctpainter keep = ctx->painter;

@@ -201,6 +201,11 @@ u16 CTCursor(ctrl *c, coor p, rctg *placement) {
         NumFixUp(c);
         if (ctin(c->k.numwheel.fieldr, lp)) return 6;
         return ctin(c->k.numwheel.up, lp) || ctin(c->k.numwheel.down, lp) ? 7 : 0;
+    case CT_LISTBOX:
+        // The rows that hold items, and the scroll bar; not the empty rows.
+        ListFixUp(c);
+        if (ctin(c->k.listbox.area, lp)) return 7;
+        return c->k.listbox.scrollbar && ctin(c->k.listbox.sbr, lp) ? 7 : 0;
     case CT_LINEPICKER:
         for (u16 i = 0; i < c->k.linepick.count; i++)
             if (ctin(c->k.linepick.lines[i].r, lp)) return 7;
@@ -267,6 +272,27 @@ u16 everyctrl(ctdrawfn fn, ctrl *c, ctrl *target, wind *w, rctg *placement) {
     return 1;
 }
 
+namespace {
+// One laid-out object: a control, or a group whose members are tried at
+// their places inside it.
+u16 doone(ctdrawfn fn, chart *o, ctrl *target, sswin *w, const rctg &pix, const rctg &clip) {
+    if (!o) return 0;
+    if (o->chkind == CHK_CONTROL && o->k.control) {
+        rctg p[2] = {pix, clip};
+        return everyctrl(fn, o->k.control, target, &w->w, p);
+    }
+    if (o->chkind != CHK_GROUP) return 0;
+    u16 found = 0;
+    for (chart *m = o->k.members; m; m = m->next) {
+        rctg mr, mc;
+        chfixgroup(&pix, &m->anchor, &mr);
+        if (!intrctg(&mr, &clip, &mc)) continue;
+        found |= doone(fn, m, target, w, mr, mc);
+    }
+    return found;
+}
+}  // namespace
+
 void chcteveryinstance(ctdrawfn fn, ctrl *c) {
     if (!painton || !c) return;
     wind *keep = curwin;
@@ -278,8 +304,15 @@ void chcteveryinstance(ctdrawfn fn, ctrl *c) {
             return;
         }
     }
-    // Control objects are reached through the windows' object layouts,
-    // which the object layer lays out.
+    // The control objects laid out in the sheet windows; a control lies in
+    // one worksheet's list, so only that sheet's windows can hold it.
+    for (sswin *w = firstss; w; w = w->nextss) {
+        for (grlay *l = w->objlayout; l; l = l->next) {
+            rctg clip;
+            if (!intrctg(&l->paint, &l->pix, &clip)) continue;
+            doone(fn, l->obj, c, w, l->pix, clip);
+        }
+    }
     SSetPort(keep);
 }
 

@@ -20,6 +20,8 @@ void dginit(dlgrec *d);
 u16 findrect(dlgrec *d, ctrl *c, rctg *out);
 // Moves the focus from current (or none) to next (or on).
 void dgdeactivate(dlgrec *d, ctrl *current, ctrl *next);
+// Every number wheel of the dialog brought into its limits and shown again.
+void fixnumwhls(dlgrec *d);
 // The every-instance painter of dialogs.
 void dgcteveryinstance(ctdrawfn fn, ctrl *c);
 void SetControlEvents(dlgrec *d, u16 number, void (*callback)(ctresp *));

@@ -3,6 +3,7 @@
 // abort, and the dialog's own responses.
 #include "controls/ctpriv.h"
 #include "controls/dialog.h"
+#include "controls/edit.h"
 #include "lib/chars.h"
 #include "lib/ustr.h"
 #include "script/command.h"
@@ -91,9 +92,18 @@ static void do_key(dlgrec *d, u16 key, u16 mods) {
     CTKeys(&d->ctx, p, key, mods);
 }
 
+// Every number wheel of the dialog brought into its limits and shown.
+void fixnumwhls(dlgrec *d) {
+    for (dlgitem *i = d ? d->items : nullptr; i; i = i->next) {
+        ctrl *c = i->control;
+        if (c && c->ctkind == CT_NUMBERWHEEL && numwhlclamp(c)) loadnumwhl(c, painton ? d->ctx.painter : nullptr);
+    }
+}
+
 static void do_tab(dlgrec *d) {
     ctrl *old = d->ctx.active;
     if (!old) return;
+    fixnumwhls(d);
     dgdeactivate(d, old, nullptr);
     ctrl *now = d->ctx.active;
     if (now && now != old) {
@@ -102,7 +112,8 @@ static void do_tab(dlgrec *d) {
     }
     if (!validdlg(d)) return;
     dgsetkeytarget(d, d->ctx.active);
-    if (now && now->ctkind == CT_FIELD) edselect(now, 0, now->k.field.length, painton ? d->ctx.painter : nullptr);
+    ctrl *f = now && now->ctkind == CT_NUMBERWHEEL ? now->k.numwheel.field : now;
+    if (f && f->ctkind == CT_FIELD) edselect(f, 0, f->k.field.length, painton ? d->ctx.painter : nullptr);
 }
 
 // The item of a list box chosen from the keyboard: scrolled into view and
@@ -178,6 +189,7 @@ static bool doquick(dlgrec *d, ctrl *c, u8 ch, bool items) {
 
 static void do_quick_key(dlgrec *d, u8 ch, bool withctrl) {
     if (!useqk) return;
+    fixnumwhls(d);
     ch = c_upper[ch];
     ctrl *t = d->ctx.keytarget;
     if (!withctrl && t && doquick(d, t, ch, true)) return;
@@ -399,6 +411,7 @@ void DialogMDown(wind *w, coor p, u16 mods) {
     dlgrec *d = dlgof(w);
     if (!d) return;
     SSetPort(w);
+    fixnumwhls(d);
     d->ctx.tracked = nullptr;
     for (dlgitem *i = d->items; i; i = i->next) {
         ctrl *c = i->control;
@@ -406,7 +419,8 @@ void DialogMDown(wind *w, coor p, u16 mods) {
         rctg pl[2] = {i->r, i->r};
         if (CTMDown(&d->ctx, c, pl, p, mods)) {
             if (!validdlg(d)) return;
-            dghilite(d, c);
+            rctg at[2] = {i->r, i->r};
+            if (!CTOnFieldBar(c, at, p)) dghilite(d, c);
             break;
         }
         if (!validdlg(d)) return;

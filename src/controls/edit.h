@@ -112,6 +112,8 @@ u16 edunlockfield(ctrl *c);
 extern u16 uparrow;  // direction of the current arrow press: 1 up, 0 down
 ctrl *CTAddNumberWheel();
 void loadnumwhl(ctrl *c, ctpainter painter);
+// Keeps the value inside the limits; 1 when it changed.
+u16 numwhlclamp(ctrl *c);
 // Sub-commands 60-63; command starts at the sub-command byte.
 u16 numwhlcmd(u8 *command, ctrl *c, u16 *paintflag, ctpainter painter);
 void stepper(ctrl *c, u16 mods, ctpainter painter);

@@ -85,8 +85,7 @@ void loadnumwhl(ctrl *c, ctpainter painter) {
     edloadtext(f, out + 1, out[0], painter);
 }
 
-// Keeps the value inside the limits; 1 when it changed.
-static u16 clamp(ctrl *c) {
+u16 numwhlclamp(ctrl *c) {
     double *v = c->k.numwheel.v;
     double old = v[0];
     if (v[0] < v[1]) v[0] = v[1];
@@ -138,7 +137,7 @@ void stepper(ctrl *c, u16 mods, ctpainter painter) {
 
 void DownNumberWheel(ctrl *c, coor p, u16 mods, ctpainter painter) {
     fixup(c);
-    if (clamp(c)) loadnumwhl(c, painter);
+    if (numwhlclamp(c)) loadnumwhl(c, painter);
     auto &w = c->k.numwheel;
     if (w.field && inr(w.fieldr, p)) {
         w.tracking = 1;
@@ -217,7 +216,7 @@ u16 numwhlcmd(u8 *command, ctrl *c, u16 *paintflag, ctpainter painter) {
         v[1] = a;
         if (!clipdbl(&p, &b)) return 0;
         v[2] = b;
-        if (clamp(c)) loadnumwhl(c, painter);
+        if (numwhlclamp(c)) loadnumwhl(c, painter);
         return 1;
     }
     case 61: {
@@ -230,7 +229,7 @@ u16 numwhlcmd(u8 *command, ctrl *c, u16 *paintflag, ctpainter painter) {
         double a;
         if (!clipdbl(&p, &a)) return 0;
         v[0] = a;
-        clamp(c);
+        numwhlclamp(c);
         loadnumwhl(c, painter);
         return 1;
     }

@@ -396,6 +396,14 @@ u16 InitColors() {
         }
     }
 
+    // A select colour equal to the background hides every mark filled with
+    // it (radio and check marks, menu toggles): the foreground takes its
+    // place, so the state always shows.
+    if (selectColor_pixel == background_pixel) {
+        selectColor = foreground;
+        selectColor_pixel = foreground_pixel;
+    }
+
     if (InitColormapFlag) {
         for (s16 n = 55; n <= 60; n++) {
             drcolor word;

@@ -74,7 +74,7 @@ protected:
 
 TEST_F(MwmDialogs, ALibraryQuestionAnsweredByAClickAndKeys) {
     // The answer field lies at 14-430 x 76-104 pixels (100 dpi).
-    answer("Dialog",
+    answer("Question",
            "xdotool mousemove --window $W 150 90 click 1\n"
            "sleep 0.3\nxdotool type --delay 50 Sales\nsleep 0.3\nxdotool key Return\n");
     vsrelease(&popval);
@@ -111,7 +111,7 @@ TEST_F(MwmDialogs, APickersMiddleCellAsksTheLibrarysColourDialog) {
     // it with its red field near (130, 38).
     answer("Dialog",
            "xdotool mousemove --window $W 40 40 click 1\nsleep 0.3\nxdotool key Down Right\nsleep 1\n"
-           "for w in $(xdotool search --onlyvisible --name '^Dialog$'); do [ $w != $W ] && V=$w; done\n"
+           "for w in $(xdotool search --onlyvisible --name '^Colour$'); do [ $w != $W ] && V=$w; done\n"
            "xdotool mousemove --window $V 130 38 click --repeat 2 1\nsleep 0.3\n"
            "xdotool type --delay 50 200\nxdotool key Tab\nxdotool type --delay 50 100\n"
            "xdotool key Tab\nxdotool type --delay 50 50\nsleep 0.3\nxdotool key Return\nsleep 1\n"

@@ -2,6 +2,9 @@
 // the button bar and navigation, the help command and context help,
 // drawing and scrolling.
 #include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
 // After the test framework: Xlib's macros would reach into it.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -158,6 +161,16 @@ TEST_F(HelpTest, TheDialogTextsCompile) {
             if (e == std::string::npos) e = t.size();
             std::string line = t.substr(at, e - at);
             p_err = 0;
+            if (line.rfind("call DG:", 0) == 0) {
+                // A call of the dialog library (not loaded here): the
+                // library defines the function.
+                std::string fn = line.substr(8, line.find('(') - 8);
+                std::ifstream dg(std::string(getenv("VX_SOURCE_DIR")) + "/data/scripts/DG");
+                std::string src((std::istreambuf_iterator<char>(dg)), std::istreambuf_iterator<char>());
+                EXPECT_NE(src.find("\nfunction " + fn + "("), std::string::npos) << n << ": " << line;
+                at = e + 1;
+                continue;
+            }
             EXPECT_NE(compcmdline(line.c_str()), 0) << n << ": " << line << " (error " << p_err << ")";
             at = e + 1;
         }

@@ -45,7 +45,7 @@ TEST(WinScriptProgram, TypeCompileCopyLearnAndSave) {
         for (auto &l : p.trace_lines()) t += l + "\n";
         return t;
     };
-    unsigned long ask = vxt::wait_window(d, "Dialog", 20);
+    unsigned long ask = vxt::wait_window(d, "Edit Script", 20);
     ASSERT_NE(ask, 0u) << p.stderr_text() << trace();
     ASSERT_TRUE(vxt::move(d, ask, 60, 60));
     vxt::pause_ms(300);
