@@ -144,11 +144,13 @@ TEST_F(WinSheetProgram, EntriesPointingCommandLinesAndSelections) {
     vxt::type(d, "12");
     vxt::key(d, "Return");
     EXPECT_TRUE(traced("command\tput 12, C1")) << trace();
+    vxt::key(d, "Up");  // Return moved the cursor down
     EXPECT_EQ(copied("12.00\n"), "12.00\n");
     vxt::key(d, "Right");
     vxt::type(d, "say \"hi\"");
     vxt::key(d, "Return");
     EXPECT_TRUE(traced("command\tput \"say \"\"hi\"\"\", D1")) << trace();
+    vxt::key(d, "Up");
     EXPECT_EQ(copied("say \"hi\"\n"), "say \"hi\"\n");
 
     // Pointing after "=": a click on B1, then one on B2, gives =B1+B2.
@@ -158,6 +160,7 @@ TEST_F(WinSheetProgram, EntriesPointingCommandLinesAndSelections) {
     cellclick(1, 2);
     vxt::key(d, "Return");
     EXPECT_TRUE(traced("command\tput \"=B1+B2\", E1")) << trace();
+    vxt::key(d, "Up");
     EXPECT_EQ(copied("6.00\n"), "6.00\n");
 
     // Control+Return runs the typed line as a command.
