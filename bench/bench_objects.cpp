@@ -1,9 +1,11 @@
-// Object layer benchmark: 1000 mixed objects on a sheet window with four
-// panes, drawn by the screen driver into a pixmap. Needs an X server in
-// DISPLAY, e.g.
-//   Xvfb :9 -screen 0 1280x1024x24 -dpi 100 & DISPLAY=:9 build/x/bench_objects
-// Reports the layout of the window, a full and a one-object repaint (XSync
-// after each) and one hit test at a random point.
+// Object layer benchmark: 1000 mixed objects on a sheet window laid out as
+// the program lays it out (rows and columns tables), drawn by the screen
+// driver into a pixmap. Needs an X server in DISPLAY and VORLEX set, e.g.
+//   Xvfb :9 -screen 0 1280x1024x24 -dpi 100 &
+//   DISPLAY=:9 VORLEX=build/rel/vorlex build/rel/bench_objects
+// Reports the layout of the window and its objects, a full and a
+// one-object repaint (XSync after each) and one hit test at a random point;
+// the objects drawn and hit are counted.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <benchmark/benchmark.h>
@@ -11,6 +13,7 @@
 #include <cstring>
 #include <random>
 
+#include "bench_engine.h"
 #include "engine/region.h"
 #include "engine/sheet.h"
 #include "graphics/graphics.h"
@@ -25,30 +28,33 @@
 namespace {
 
 struct scene {
-    wsrec ws{};
+    wsrec *ws = nullptr;
     sswin *w = nullptr;
     Pixmap pm = 0;
     chart *one = nullptr;
 
+    // A sheet window as the program makes it: its rows and columns tables
+    // laid out over a 1200 x 1000 pixmap.
     scene() {
+        ws = bench_sheet();
         pm = XCreatePixmap(display, rootwin, 1200, 1000, unsigned(displayplane));
         w = static_cast<sswin *>(erralloc(sizeof(sswin)));
+        w->ws = ws;
+        for (int i = 0; i < 16; i++) w->view[i] = s16(ws->view[i]);
+        w->onscreen = 1;
+        w->iconpressed = -2;
+        w->editfield.font = defappfont;
         w->w.port.drawable = pm;
+        w->w.port.zoom = 100;
         DInitPort(&w->w);
         w->w.port.portrect = rctg{0, 0, 999, 1199};
+        w->w.port.width = 1200;
+        w->w.port.height = 1000;
         w->w.winkind = WKIND_SHEET;
         w->w.wflags = WFLAG_ACTIVE;
-        w->ws = &ws;
         w->knobw = w->knobh = 4;
-        // titles: rows 0-4 and columns 0-2 frozen
-        w->area = sspane{rctg{0, 0, 999, 1199}, blk{0, 62, 0, 18}};
-        w->panes[0] = sspane{rctg{80, 192, 999, 1199}, blk{5, 62, 3, 18}};
-        w->panes[1] = sspane{rctg{0, 192, 79, 1199}, blk{0, 4, 3, 18}};
-        w->panes[2] = sspane{rctg{80, 0, 999, 191}, blk{5, 62, 0, 2}};
-        w->panes[3] = sspane{rctg{0, 0, 79, 191}, blk{0, 4, 0, 2}};
-        w->paintbounds = w->area.r;
         psswin = curw = w;
-        www = &ws;
+        www = ws;
         chinit();
         std::mt19937 rnd(7);
         for (int i = 0; i < 1000; i++) {
@@ -62,34 +68,38 @@ struct scene {
             s16 r = s16(rnd() % 60), c = s16(rnd() % 17);
             o->anchor = blk{r, s16(r + 1 + rnd() % 3), c, s16(c + 1 + rnd() % 2)};
             o->chkind = kind;
-            o->next = ws.objs;
-            ws.objs = o;
+            o->next = ws->objs;
+            ws->objs = o;
         }
-        one = ws.objs;
+        one = ws->objs;
+        sslayout(w, LAYOUT_FULL);
+        w->paintbounds = w->area.r;
         SSetPort(&w->w);
     }
     ~scene() {
         grlayfree(w);
-        chfree(&ws);
-        DKillPort(&w->w);
-        vxfree(w);
+        w->editfield.font.name = nullptr;
+        ssfree_window(w);
         XFreePixmap(display, pm);
         psswin = curw = nullptr;
         www = nullptr;
     }
 };
 
-bool start() { return bench_display("bench_objects", true); }
+bool start() { return bench_display("bench_objects", true) && bench_loaded("bench_objects"); }
 
-void BM_LayoutFourPanes(benchmark::State &state) {
+void BM_LayoutWindowAndObjects(benchmark::State &state) {
     if (!start()) return state.SkipWithError("no X server");
     scene s;
-    for (auto _ : state) grlayout();
+    for (auto _ : state) {
+        sslayout(s.w, LAYOUT_FULL);
+        grlayout();
+    }
     int n = 0;
     for (grlay *l = s.w->objlayout; l; l = l->next) n++;
     state.counters["entries"] = n;
 }
-BENCHMARK(BM_LayoutFourPanes)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LayoutWindowAndObjects)->Unit(benchmark::kMillisecond);
 
 void BM_FullRepaint(benchmark::State &state) {
     if (!start()) return state.SkipWithError("no X server");
@@ -118,7 +128,14 @@ void BM_HitTestRandomPoint(benchmark::State &state) {
     scene s;
     grlayout();
     std::mt19937 rnd(11);
-    for (auto _ : state) benchmark::DoNotOptimize(grischart(mkcoor(s16(rnd() % 1200), s16(rnd() % 1000)), 0));
+    long hits = 0, tries = 0;
+    for (auto _ : state) {
+        void *hit = grischart(mkcoor(s16(rnd() % 1200), s16(rnd() % 1000)), 0);
+        benchmark::DoNotOptimize(hit);
+        hits += hit != nullptr;
+        tries++;
+    }
+    state.counters["hit share"] = tries ? double(hits) / double(tries) : 0;
 }
 BENCHMARK(BM_HitTestRandomPoint)->Unit(benchmark::kMicrosecond);
 
@@ -126,7 +143,7 @@ BENCHMARK(BM_HitTestRandomPoint)->Unit(benchmark::kMicrosecond);
 // the selection.
 void selectall(scene &s) {
     grlayout();
-    for (chart *o = s.ws.objs; o; o = o->next) {
+    for (chart *o = s.ws->objs; o; o = o->next) {
         mkblk e{};
         mk_set_object(&e, o);
         ssaddmkblk(&s.w->sel, &e);

@@ -395,11 +395,13 @@ namespace {
 
 bool wholeshape(u16 kind) { return kind == CHK_LINE || kind == CHK_POLYGON || kind == CHK_ARC; }
 
+// Through the current driver, so that paper clips as the screen does.
 void drawclipped(sswin *w, grlay *l, const rctg &clip) {
-    DSaveClip();
-    DIntClipRectangle(clip);
+    SSaveClip();
+    SSetWorldOff();  // the clip is in device units
+    SIntClipRect(clip);
     chartrend(l->obj, &l->pix);
-    DRestoreClip();
+    SRestoreClip();
     curw = w;
     SSetPort(&w->w);
 }

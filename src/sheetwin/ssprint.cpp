@@ -228,10 +228,10 @@ u16 pagefct(sswin *w, s32 *pageno) {
         }
         DPaintBorder(&ws->pgframe, frame);
         printpagenr = 0;
-        DSaveClip();
-        DIntClipRectangle(clip);
+        SSaveClip();  // the page's cells clip on paper as in the preview
+        SIntClipRect(clip);
         sspaint(w, -1, LASTRC, -1, LASTRC, 0x107);
-        DRestoreClip();
+        SRestoreClip();
         if (shift) DSetOrigin(mkcoor(s16(-coor_h(shift)), s16(-coor_v(shift))));
     }
     printpagenr = 0;

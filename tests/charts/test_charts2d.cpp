@@ -47,6 +47,29 @@ protected:
 
 const double NA = __builtin_nan("");
 
+// Every type saves the clip as often as it restores it, with a legend and
+// titles too: a chart printed inside a page's clip never restores the clip
+// of the page (and so never draws outside its cells).
+TEST_F(Charts2D, EveryTypeRestoresTheClipsItSaves) {
+    cells({{1, 2, 3, 4}, {3, 4, 2, 1}, {5, 6, 4, 2}, {2, 5, 3, 1}});
+    for (s16 type = 0; type <= 21; ++type) {
+        SCOPED_TRACE(type);
+        ChartTest::make(type, blk{0, 3, 0, 3}, 2, rctg{0, 0, 6000, 9000});
+        g.legend.position = 1;
+        graflayout(&g);
+        recorder_clear();
+        grafrender(&g);
+        long saves = 0, restores = 0, depth = 0, lowest = 0;
+        for (const std::string &l : recorder_log()) {
+            if (l.rfind("SSaveClip(", 0) == 0) saves++, depth++;
+            if (l.rfind("SRestoreClip(", 0) == 0) restores++, depth--;
+            lowest = std::min(lowest, depth);
+        }
+        EXPECT_EQ(saves, restores);
+        EXPECT_EQ(lowest, 0);
+    }
+}
+
 TEST_F(Charts2D, BarsSideBySideAndStacked) {
     cells({{1, 2}, {3, 4}, {5, 6}});
     make(GT_BAR, blk{0, 2, 0, 1});

@@ -137,8 +137,7 @@ TEST(VxChart, EveryTypeOnPaperWithThePrintersMetrics) {
              files + " 2>/dev/null");
     for (int type = 0; type <= 20; ++type) {
         SCOPED_TRACE(type);
-        char n[8];
-        snprintf(n, sizeof n, "%02d", type + 1);
+        const std::string n = (type + 1 < 10 ? "0" : "") + std::to_string(type + 1);
         const std::string words = pst::slurp(d + "/w" + n + ".txt");
         auto &f = dumps[size_t(type)];
         EXPECT_EQ(f["error"], "0");

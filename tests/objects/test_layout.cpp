@@ -155,6 +155,37 @@ TEST_F(ObjTest, LinesRunBetweenTheCornersTheirFlagsChoose) {
     EXPECT_EQ(count("SDrawPolygon"), 0);
 }
 
+// Each object is drawn inside a clip of its paint rectangle given to the
+// current driver (the printer's too), saved and restored around it.
+TEST_F(ObjTest, EachObjectIsClippedThroughTheDriver) {
+    chart *o = front(obj(CHK_OVAL, blk{1, 3, 1, 3}));
+    grlayout();
+    grlay *l = w->objlayout;
+    ASSERT_TRUE(l);
+    ASSERT_EQ(l->obj, o);
+    recorder_clear();
+    grpaint(nullptr);
+    auto saves = log_of("SSaveClip"), clips = log_of("SIntClipRect"), restores = log_of("SRestoreClip");
+    ASSERT_EQ(saves.size(), 1u);
+    ASSERT_EQ(restores.size(), 1u);
+    ASSERT_FALSE(clips.empty());
+    rctg a, c;  // an oval keeps to its own rectangle
+    ASSERT_TRUE(intrctg(&l->paint, &l->pix, &a));
+    ASSERT_TRUE(intrctg(&a, &w->paintbounds, &c));
+    EXPECT_EQ(clips[0], "SIntClipRect(" + std::to_string(c.top) + "," + std::to_string(c.left) + "," +
+                            std::to_string(c.bottom) + "," + std::to_string(c.right) + ")");
+    // the oval is drawn between the save and the restore
+    const auto &log = recorder_log();
+    size_t save = 0, oval = 0, restore = 0;
+    for (size_t i = 0; i < log.size(); ++i) {
+        if (log[i].rfind("SSaveClip(", 0) == 0) save = i;
+        if (log[i].rfind("SDrawOval(", 0) == 0) oval = i;
+        if (log[i].rfind("SRestoreClip(", 0) == 0) restore = i;
+    }
+    EXPECT_LT(save, oval);
+    EXPECT_LT(oval, restore);
+}
+
 TEST_F(ObjTest, ArrowheadShape) {
     recorder_clear();
     chdrawarrow(255, mkcoor(0, 0), mkcoor(100, 0));
