@@ -97,17 +97,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         // opened and saved in the scratch directory.
         runbytes(raw);
     }
+    // Script windows, then this window unless a command closed it, with
+    // what commands left in it (selection nodes, the edit bar's field).
+    scwin_reset();
+    bool open = false;
+    for (wind *w = pwin; w; w = w->next) open = open || w == &win->w;
+    if (open) ssfree_window(win);
+    pwin = nullptr;
+    psswin = nullptr;
     sskillundo();
     dropsheets(ws);
     reset_errors();
-    // Every window left: script windows, then the sheet windows (this one,
-    // unless a command closed it, and those a new window command made),
-    // with what commands left in them (selection nodes, edit bar fields).
-    scwin_reset();
-    while (pwin) {
-        if (pwin->winkind == WKIND_SHEET) ssfree_window(reinterpret_cast<sswin *>(pwin));
-        else pwin = pwin->next;  // no other kind is made without a display
-    }
-    psswin = nullptr;
     return 0;
 }

@@ -170,7 +170,12 @@ sswin *sswincreate(wsrec *ws, const rctg *stored, u16 startflags) {
         return nullptr;
     }
     if (!WNCreateDocWindow(&w->w, &r, title, &ssdocfuncs, WKIND_SHEET, startflags)) {
+        // The edit bar's field and its names go with it, as when a window closes.
         eddispose(&w->editfield);
+        if_free(&w->editfield.name);
+        if_free(&w->editfield.title);
+        if_free(&w->editfield.labelfont.name);
+        if_free(&w->editfield.font.name);
         vxfree(w);
         return nullptr;
     }
