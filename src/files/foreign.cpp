@@ -3,6 +3,8 @@
 // DIF, WKS, WK1, SYLK and text are written through the export sink. Any
 // other kind records error 1276 (reading) or fails with the same text
 // (writing).
+#include <cstring>
+
 #include "engine/sheet.h"
 #include "files/biff.h"
 #include "files/lotus.h"
@@ -50,6 +52,14 @@ u16 ssreadforeign(u16 kind, wsrec *ws) {
     closeseq(&s);
     FLFreeFCB(&s.file);
     return ok && (st == FL_OK || st == FL_EOF);
+}
+
+u16 sslaterbiff(const u8 *head, u32 n) {
+    static const u8 compound[8] = {0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+    if (n >= 8 && memcmp(head, compound, 8) == 0) return 1;
+    // The BOF records of versions 3 (0x0209), 4 (0x0409) and 5 or 8 (0x0809).
+    return n >= 4 && head[0] == 0x09 && (head[1] == 0x02 || head[1] == 0x04 || head[1] == 0x08) && head[3] == 0 &&
+           head[2] >= 4 && head[2] <= 16;
 }
 
 u16 sssaveforeign(u8 type, clstr name) {

@@ -1,5 +1,6 @@
 // Opening a file as a new sheet: the kind by the first 13 bytes, then the
 // reader of that kind. Headless: no window is made here.
+#include "files/filenotes.h"
 #include "files/open.h"
 
 #include <cstring>
@@ -238,7 +239,10 @@ u16 ssopenfile(clstr name, u8 **codepos) {
         ws->modified = 1;
         FLEndReading(&ws->file);
         rrr = ccc = 0;
-        {
+        if (sslaterbiff(head, got)) {
+            error(TXT_LATERBIFF);
+            ok = 0;
+        } else {
             const u32 before = errcount;
             ok = ssreadforeign(kind, ws);
             // A failed read always says so.

@@ -23,6 +23,9 @@ u16 ssopenfile(clstr name, u8 **codepos);
 // Reads a file of a foreign kind (help, Lotus, BIFF, DIF, SYLK, text)
 // into the new sheet ws bound to it, from row 0, column 0. 1 or 0.
 u16 ssreadforeign(u16 kind, wsrec *ws);
+// 1 when the first bytes are those of a BIFF worksheet of a version that
+// is not read (3, 4, 5, 8, or a compound document holding one).
+u16 sslaterbiff(const u8 *head, u32 n);
 
 // Saves the current sheet to the named file in the type (0 native,
 // 1 DIF, 2 Lotus WKS, 3 Lotus WK1, 4 text, 5 SYLK); the sheet is bound to

@@ -241,3 +241,110 @@ TEST_F(ConverterTest, AnswersFileAnswersAFormulaQuestion) {
         EXPECT_EQ(err, "1097\t1 formulas were kept as text\n") << extra;
     }
 }
+
+// Every format round trip of a sheet of numbers, texts and formulas: each
+// cell comes back, or the save or the open says what it could not keep,
+// with the text the user reads and status 5; a save that does not fit is
+// refused without an answer (status 4, nothing written).
+TEST_F(ConverterTest, RoundTripsKeepEveryCellOrSayWhatTheyCouldNot) {
+    std::string in;
+    for (int r = 1; r <= 300; r++) {
+        in += "A" + std::to_string(r) + "\t" + std::to_string(r) + ".2471834999199443\n";
+        in += "B" + std::to_string(r) + "\tword " + std::to_string(r) + "\n";
+        in += "C" + std::to_string(r) + "\t=A" + std::to_string(r) + "*2\n";
+    }
+    in += "D1\t1e-300\nD2\t0.1\n";
+    ASSERT_EQ(run("--quiet --save native '" + path("all.vxs") + "'", in), 0) << err;
+    ASSERT_EQ(run("--open '" + path("all.vxs") + "'"), 0) << err;
+    const std::string want = out;
+    const struct {
+        const char *kind, *ext;
+        bool formulas;  // formula texts come back
+    } kinds[] = {{"native", "vxs", true}, {"sylk", "slk", true}, {"wk1", "wk1", true},
+                 {"wks", "wks", true},    {"dif", "dif", false}, {"text", "txt", false}};
+    for (const auto &k : kinds) {
+        const std::string f = path((std::string("rt.") + k.ext).c_str());
+        ASSERT_EQ(run("--quiet --open '" + path("all.vxs") + "' --save " + k.kind + " '" + f + "'"), 0) << k.kind << err;
+        ASSERT_EQ(run("--open '" + f + "'"), 0) << k.kind << err;
+        if (k.formulas) {
+            EXPECT_EQ(out, want) << k.kind;
+        } else if (std::string(k.kind) == "dif") {
+            // Values only: every number with all its digits.
+            size_t a = 0;
+            int lines = 0;
+            while ((a = want.find('\n', a)) != std::string::npos && a + 1 < want.size()) {
+                const size_t b = want.find('\n', a + 1);
+                std::string l = want.substr(a + 1, b - a - 1);
+                a = b;
+                if (l[0] != 'A' && l[0] != 'D') continue;
+                EXPECT_NE(out.find(l + "\n"), std::string::npos) << l;
+                lines++;
+            }
+            EXPECT_GE(lines, 300);
+        }
+    }
+    // SYLK numbers keep all their digits too.
+    ASSERT_EQ(run("--open '" + path("rt.slk") + "'"), 0) << err;
+    const size_t a150 = want.find("A150\tnumber\t");
+    ASSERT_NE(a150, std::string::npos);
+    const std::string v150 = want.substr(a150 + 12, want.find('\t', a150 + 12) - a150 - 12);
+    EXPECT_NE(out.find("A150\tnumber\t" + v150 + "\t\n"), std::string::npos) << v150;
+
+    // Past the WKS rows: refused without an answer, cut and told with one.
+    std::string tall = "A1\t1\nA3000\t3000\nB2\tkept\n";
+    writebytes(path("go.txt"), Bytes{'1', '\n'});
+    struct {
+        const char *kind;
+        std::string extra;
+        int status;
+        std::string err;
+    } sizes[] = {
+        {"wks", "", 4, "1160\tThe sheet does not fit the Lotus WKS format, which holds 2048 rows and 256 columns: nothing was saved\n"},
+        {"wks", " --answers '" + path("go.txt") + "'", 5,
+         "1161\tThe Lotus WKS file holds only 2048 rows and 256 columns: the cells beyond them were left out\n"},
+        {"wk1", "", 0, ""},
+    };
+    for (const auto &s : sizes) {
+        const std::string f = path((std::string("tall.") + s.kind).c_str());
+        unlink(f.c_str());
+        EXPECT_EQ(run("--quiet --save " + std::string(s.kind) + " '" + f + "'" + s.extra, tall), s.status) << s.kind << s.extra;
+        EXPECT_EQ(err, s.err) << s.kind << s.extra;
+        EXPECT_EQ(access(f.c_str(), F_OK) == 0, s.status != 4) << s.kind << s.extra;
+    }
+}
+
+// Imports that reach past the sheet's edge or end early open what they
+// hold and name the first thing they left out.
+TEST_F(ConverterTest, ImportsNameWhatTheyLeftOut) {
+    std::string tall;
+    for (int i = 0; i < 32770; i++) tall += "x\n";
+    const struct {
+        const char *name;
+        std::string body;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"tall.txt", tall, 5,
+         "1162\tCells outside the sheet's 32768 rows and columns were left out, the first at row 32769, column 1 of the file\n"},
+        {"long.txt", std::string(300, 'b') + "\n", 5, "1163\tTexts longer than 255 characters were cut, the first at row 1, column 1\n"},
+        {"line.txt", std::string(7000, 'c') + "\n", 3,
+         "1165\tA line of the file is longer than 6143 characters: it cannot be read as lines of text\n"},
+        {"cut.slk", "ID;P\nC;Y1;X1;K1\nC;Y2;X1;K2\n", 5,
+         "1164\tThe file ends early: its end record is missing, so cells may be missing\n"},
+        {"edge.slk", "ID;P\nC;Y1;X1;K1\nC;Y0;X1;K2\nC;Y40000;X1;K3\nE\n", 5,
+         "1162\tCells outside the sheet's 32768 rows and columns were left out, the first at row 0, column 1 of the file\n"},
+        {"bad.dif", "TABLE\n0,1\n\"\"\nVECTORS\n0,1\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\nxx\nV\n", 3,
+         "1167\tThe DIF file is damaged: its header or data items are not in DIF form\n"},
+        {"b5.xls", std::string("\x09\x08\x08\x00\x00\x05\x05\x00", 8) + std::string(64, '\0'), 3,
+         "1168\tThe file is a worksheet of a later BIFF version (3, 4, 5 or 8, or a compound document): only BIFF 2 files are "
+         "read\n"},
+        {"ole.xls", std::string("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + std::string(512, '\0'), 3,
+         "1168\tThe file is a worksheet of a later BIFF version (3, 4, 5 or 8, or a compound document): only BIFF 2 files are "
+         "read\n"},
+    };
+    for (const auto &c : cases) {
+        writebytes(path(c.name), Bytes(c.body.begin(), c.body.end()));
+        EXPECT_EQ(run("--quiet --open '" + path(c.name) + "'"), c.status) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+    }
+}
