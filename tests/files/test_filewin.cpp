@@ -142,7 +142,7 @@ TEST_F(WinFiles, CommandLineSheetsAskTheOpenQuestions) {
     ASSERT_TRUE(p.start());
     unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
     ASSERT_NE(bar, 0u) << p.stderr_text();
-    unsigned long ask = vxt::wait_window(d, "Dialog", 30);
+    unsigned long ask = vxt::wait_window(d, "Question", 30);
     ASSERT_NE(ask, 0u) << p.stderr_text();
     EXPECT_EQ(vxt::wait_window(d, "pw.vxs", 1), 0u);
     ASSERT_TRUE(vxt::move(d, ask, 60, 60));

@@ -44,7 +44,7 @@ std::string source(const char *file) {
 }
 
 // The dialog library with its two kinds of dialog answered: every question
-// (DGAsk) takes the next of the answers given, the colour dialog (DGColor)
+// (DGAskIn) takes the next of the answers given, the colour dialog (DGColor)
 // gives the colour. The rest of the library is the installed one.
 std::string answered_dg(const std::vector<std::string> &answers, long colour) {
     std::string dg = source("DG");
@@ -59,7 +59,7 @@ std::string answered_dg(const std::vector<std::string> &answers, long colour) {
     for (size_t i = 0; i < answers.size(); i++)
         ask += " if dgturn = " + std::to_string(i + 1) + "\r  return \"" + answers[i] + "\"\r end if\r";
     ask += " return \"\"\r";
-    EXPECT_TRUE(replace_body("function DGAsk(q, kind)", ask));
+    EXPECT_TRUE(replace_body("function DGAskIn(q, kind, t, v)", ask));  // DGAsk and the titled forms end here
     EXPECT_TRUE(replace_body("function DGColor(red, green, blue)",
                              " keptok = 1\r return " + std::to_string(colour) + "\r"));
     return "define dgturn\r" + dg;

@@ -196,7 +196,8 @@ TEST_F(WinDisplay, UnparsableColourFallsBack) {
     std::string err = tk::capture_stderr([] { ASSERT_EQ(InitColors(), 1); });
     EXPECT_EQ(err, "Vorlex: unknown colour name \"no such colour\"\n");
     EXPECT_EQ(selectColor, mkdrcolor(0, 0, 0, 1));
-    EXPECT_EQ(selectColor_pixel, whitepixel);
+    // White marks on the white background give way to the foreground.
+    EXPECT_EQ(selectColor_pixel, blackpixel);
     EXPECT_EQ(armColor, mkdrcolor(0, 255, 0, 1));
     put("*selectColor: white");
     put("*armColor: black");
