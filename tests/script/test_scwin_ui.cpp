@@ -37,9 +37,9 @@ TEST(WinScriptProgram, TypeCompileCopyLearnAndSave) {
     std::ofstream(p.launch + "/Script.scv") << "";
     // Script > Edit Script... asks for the file and opens it in a script
     // window (the strip takes no keys: the menu is clicked).
-    ASSERT_TRUE(vxt::click(d, strip, 375, 18));
+    ASSERT_TRUE(vxt::click(d, strip, 423, 18));
     vxt::pause_ms(700);
-    ASSERT_TRUE(vxt::click(d, strip, 405, 97));
+    ASSERT_TRUE(vxt::click(d, strip, 453, 97));
     auto trace = [&] {
         std::string t;
         for (auto &l : p.trace_lines()) t += l + "\n";

@@ -163,9 +163,9 @@ TEST_F(MwmFocus, KeysGoToTheSheetAfterAScrollBarClick) {
     const int bar = width - 8;
     click(bar, height / 2);  // the trough below the thumb: a page down
     EXPECT_TRUE(sheet_has_keyboard());
-    ASSERT_EQ(editbar_ink(), 0);
+    const long ink = editbar_ink();  // the empty field's own frame and marks
     ASSERT_TRUE(vxt::type(d, "abc"));
-    EXPECT_TRUE(waitfor([&] { return editbar_ink() > 20; })) << "typing after the trough click shows nothing";
+    EXPECT_TRUE(waitfor([&] { return editbar_ink() > ink + 20; })) << "typing after the trough click shows nothing";
     ASSERT_TRUE(vxt::key(d, "Return"));
     EXPECT_TRUE(waitfor([&] { return entered("abc"); })) << trace();
     // The thumb dragged down a little; the pointer stays over the bar.
@@ -192,8 +192,9 @@ TEST_F(MwmFocus, EscapeInTheFileDialogGivesTheKeysBack) {
     ASSERT_TRUE(vxt::key(d, "Escape"));
     EXPECT_TRUE(waitfor([&] { return vxt::wait_window(d, "Open Worksheet", 0.1) == 0; }));
     EXPECT_TRUE(waitfor([&] { return sheet_has_keyboard(); }));
+    const long ink = editbar_ink();
     ASSERT_TRUE(vxt::type(d, "xyz"));
-    EXPECT_TRUE(waitfor([&] { return editbar_ink() > 20; })) << "typing after Escape shows nothing";
+    EXPECT_TRUE(waitfor([&] { return editbar_ink() > ink + 20; })) << "typing after Escape shows nothing";
     ASSERT_TRUE(vxt::key(d, "Escape"));
     vxt::pause_ms(200);
     ASSERT_TRUE(vxt::key(d, "ctrl+q"));
