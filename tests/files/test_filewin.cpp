@@ -73,7 +73,7 @@ TEST_F(WinFiles, OpenAndSaveAsThroughTheDialogs) {
     ASSERT_NE(dlg, 0u);
     vxt::pause_ms(300);
     // A triple click selects the selection field's text; typing replaces it.
-    vxt::move(d, dlg, 120, 293);
+    vxt::move(d, dlg, 120, 348);
     vxt::run({"xdotool", "click", "--repeat", "3", "--delay", "80", "1"}, {{"DISPLAY", d}});
     vxt::pause_ms(200);
     vxt::type(d, quoted);
@@ -88,15 +88,15 @@ TEST_F(WinFiles, OpenAndSaveAsThroughTheDialogs) {
     vxt::pause_ms(300);
     vxt::click(d, bar, 25, 17);
     vxt::pause_ms(500);
-    vxt::click(d, bar, 60, 177);  // "Save As..."
+    vxt::click(d, bar, 60, 203);  // "Save As..."
     unsigned long save = vxt::wait_window(d, "Save Worksheet", 20);
     ASSERT_NE(save, 0u) << p.stderr_text();
     vxt::pause_ms(400);
-    vxt::click(d, save, 157, 276);  // the format menu
+    vxt::click(d, save, 157, 326);  // the format menu
     vxt::pause_ms(500);
-    vxt::click(d, save, 105, 328);  // SYLK
+    vxt::click(d, save, 105, 378);  // SYLK
     vxt::pause_ms(400);
-    vxt::click(d, save, 42, 404);  // OK
+    vxt::click(d, save, 42, 462);  // OK
     const std::string slk = quoted + ".slk";
     EXPECT_TRUE(p.wait_trace("command\tsave into SYLK " + cmdquoted(slk))) << p.stderr_text();
     vxt::pause_ms(300);
