@@ -29,7 +29,9 @@ start)
   stop_one "$dir/mwm.pid" mwm
   stop_one "$dir/xvfb.pid" Xvfb
   rm -f "$dir/display" "$dir/displayfd" "$dir/mwm.log"
-  Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x1024x24 -dpi 100 -fp "$fontpath" \
+  # -noreset: a server that resets when its last client leaves refuses the
+  # next test's program while it does.
+  Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1280x1024x24 -dpi 100 -fp "$fontpath" \
     3>"$dir/displayfd" >"$dir/xvfb.log" 2>&1 &
   echo $! >"$dir/xvfb.pid"
   n=0
