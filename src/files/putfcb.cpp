@@ -8,6 +8,7 @@
 #include "lib/chars.h"
 #include "lib/files.h"
 #include "lib/messages.h"
+#include "lib/vxprintf.h"
 
 namespace {
 enum : u16 { ERR_OWNREADONLY = 1024, ERR_SAMEFILE = 1025 };
@@ -20,6 +21,20 @@ bool usedbyother(clstr base, const wsrec *ws) {
         if (cistrcmp(o->file.basename, base) == 0) return true;
     }
     return false;
+}
+
+// A name that leads to no file is reported by that name (as given, or the
+// full path), as the open dialog does: several such errors in a row are
+// then told apart.
+void missing(const fcb &f) {
+    clstr name = f.givenname ? f.givenname : f.fullname;
+    char given[LSTR_BUF];
+    u32 n = name ? name[0] : 0;
+    if (n) std::memcpy(given, name + 1, n);
+    given[n] = 0;
+    char text[LSTR_BUF * 2];
+    VX_sprintf(text, sizeof text, getcmessage(172), given);
+    serrorc(text, -1);
 }
 }  // namespace
 
@@ -60,7 +75,8 @@ u16 ssputfcb(clstr name, wsrec *ws, u16 mode) {
         }
         u32 st = (mode & 2) || FLExists(name) ? FLOpen(&nf) : FLCreate(&nf);
         if (st) {
-            if (mode & 4) FLError();
+            if ((mode & 4) && FLNotFound()) missing(nf);
+            else if (mode & 4) FLError();
             FLFreeFCB(&nf);
             return 0;
         }

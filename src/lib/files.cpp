@@ -798,6 +798,8 @@ void FLError() {
   serrorc(text, -1);
 }
 
+u16 FLNotFound() { return fstatus == FL_FAIL && flerrno == ENOENT ? 1 : 0; }
+
 void fl_reset() {
   abandon_save();
   fstatus = 0;

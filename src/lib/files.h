@@ -169,6 +169,8 @@ u32 FLUnlockRange(fcb *f, u32 first, u32 last);
 // Records the last failure: status 9 or 10 as error 1075; otherwise message
 // 67 with the system's text for the failure, or message 68 with its number.
 void FLError();
+// 1 when the last failure was a name that leads to no file.
+u16 FLNotFound();
 
 // The question asked while a lock is refused: 1 to try again.
 u16 tryagain(fcb *f);

@@ -2,6 +2,8 @@
 // with its notices and errors, revert, import, and the question about the
 // scripts that come with an opened file.
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,6 +131,24 @@ TEST_F(OpenCmdTest, OpenAndBadInput) {
             EXPECT_EQ(sheets(), 1u) << r.name;
         }
     }
+}
+
+// A name that leads to no file, relative or whole, is named in its error,
+// as the open dialog names it: a row of such errors can be told apart.
+TEST_F(OpenCmdTest, AMissingFileIsNamedInItsError) {
+    std::ifstream in(std::string(getenv("VORLEX")) + "/.vorlex_msgs", std::ios::binary);
+    std::vector<uchar> msgs((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_TRUE(load_messages(msgs.data(), u32(msgs.size())));
+    for (const std::string &name : {path("missing.vxs"), std::string("no such.vxs")}) {
+        dgclearlog();
+        EXPECT_FALSE(run("open " + quoted(name))) << name;
+        EXPECT_EQ(cerror, -1) << name;
+        auto log = boxes();
+        ASSERT_EQ(log.size(), 1u) << name;
+        EXPECT_EQ(log[0].text, "\"" + name + "\" does not exist.");
+        EXPECT_EQ(firstws, nullptr);
+    }
+    free_messages();
 }
 
 // A file another program holds opens read-only with text 1023; with the
