@@ -12,10 +12,11 @@ int main(int argc, char **argv) {
         shutdown_program();
         return 1;
     }
-    wnopenstart(argc, argv);
     // Message boxes show from here on; the start-up's fatal errors go to
-    // standard error and end the program without waiting.
+    // standard error and end the program without waiting. The files named
+    // on the command line open after, so they ask what File > Open asks.
     dgshowboxes = 1;
+    wnopenstart(argc, argv);
     modalloop(nullptr, &maccdone, 0);
     return shutdown_program();
 }

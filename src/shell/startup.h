@@ -64,7 +64,8 @@ int start_toolkit(int *argc, char **argv);
 // 1 when the program may run.
 int wninit(int argc, char **argv);
 // Opens the files named on the command line (or the start-up sheet) as
-// the open command does.
+// the open command does, once message boxes show: the password and
+// script questions are asked as for File > Open.
 void wnopenstart(int argc, char **argv);
 // Closes the display, shuts the providers down and frees what start-up
 // made. Returns status 0.

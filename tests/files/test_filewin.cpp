@@ -120,6 +120,50 @@ TEST_F(WinFiles, OpenAndSaveAsThroughTheDialogs) {
     EXPECT_EQ(p.wait(60), 0) << p.stderr_text();
 }
 
+// Sheets named on the command line get the questions of File > Open: the
+// password of a protected sheet, then the question about a sheet's scripts
+// (answered No with Return). Each window comes once its question is
+// answered.
+TEST_F(WinFiles, CommandLineSheetsAskTheOpenQuestions) {
+    wsrec *ws = sheet("Locked");
+    num(ws, 0, 0, 5);
+    memcpy(ws->passwd[0].text, "\x06" "secret", 7);
+    ASSERT_TRUE(save(ws, path("pw.vxs"))) << cerror;
+    free_ws(ws, 1);
+    ws = sheet("Scripted");
+    ws->script = scload(nullptr, SCF_USE | SCF_NODUP | SCF_SHEET, "define v\ron RECALC\r v = 7\rend RECALC",
+                        nullptr, nullptr);
+    ASSERT_TRUE(ws->script) << cerror;
+    ASSERT_TRUE(save(ws, path("s.vxs"))) << cerror;
+    free_ws(ws, 1);
+    www = nullptr;
+    vxt::program p;
+    p.args = {path("pw.vxs"), path("s.vxs")};
+    ASSERT_TRUE(p.start());
+    unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
+    ASSERT_NE(bar, 0u) << p.stderr_text();
+    unsigned long ask = vxt::wait_window(d, "Question", 30);
+    ASSERT_NE(ask, 0u) << p.stderr_text();
+    EXPECT_EQ(vxt::wait_window(d, "pw.vxs", 1), 0u);
+    ASSERT_TRUE(vxt::move(d, ask, 60, 60));
+    vxt::pause_ms(300);
+    ASSERT_TRUE(vxt::type(d, "secret"));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    unsigned long locked = vxt::wait_window(d, "pw.vxs", 30);
+    ASSERT_NE(locked, 0u) << p.stderr_text();
+    // The scripts question: an untitled box above the windows.
+    unsigned long box = vxt::wait_newest(d, {bar, locked, ask}, 30);
+    ASSERT_NE(box, 0u) << p.stderr_text();
+    EXPECT_TRUE(vxt::comes_to_show(d, box, "s.vxs")) << "the question does not name its sheet";
+    EXPECT_EQ(vxt::wait_window(d, "s.vxs", 1), 0u);
+    ASSERT_TRUE(vxt::move(d, box, 40, 40));
+    vxt::pause_ms(300);
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    ASSERT_NE(vxt::wait_window(d, "s.vxs", 30), 0u) << p.stderr_text();
+    ASSERT_TRUE(vxt::send_delete(d, bar));
+    EXPECT_EQ(p.wait(60), 0) << p.stderr_text();
+}
+
 // A script that never ends still notices a termination signal: the
 // program ends with status 1 as it does when idle.
 TEST_F(WinFiles, EndlessScriptEndsOnTerminationSignal) {

@@ -36,6 +36,26 @@ unsigned long start_and_wait(program &p) {
     return vxt::wait_window(p.display.empty() ? vxt::fixture_display() : p.display, "Vorlex", 30);
 }
 
+// Answers the box of each file that could not be opened, in order: each is
+// the program's newest window, shows its file's name, and goes with Return
+// (the pointer in it, as the fixture's server has no window manager). No
+// other box follows the last.
+void answer_missing(unsigned long bar, const std::vector<std::string> &names) {
+    const std::string d = vxt::fixture_display();
+    std::vector<unsigned long> seen{bar};
+    for (auto &name : names) {
+        unsigned long box = vxt::wait_newest(d, seen, 30);
+        ASSERT_NE(box, 0u) << "no box for " << name;
+        seen.push_back(box);
+        EXPECT_TRUE(vxt::comes_to_show(d, box, name)) << "the box does not name " << name;
+        ASSERT_TRUE(vxt::move(d, box, 20, 20));
+        ASSERT_TRUE(vxt::key(d, "Return"));
+        for (int i = 0; i < 300 && vxt::viewable(d, box); i++) vxt::pause_ms(50);
+        ASSERT_FALSE(vxt::viewable(d, box)) << "Return left the box of " << name;
+    }
+    if (!names.empty()) EXPECT_EQ(vxt::wait_newest(d, seen, 1), 0u) << "a box too many";
+}
+
 std::vector<std::string> commands(const program &p) {
     std::vector<std::string> out;
     for (auto &l : p.trace_lines())
@@ -142,18 +162,23 @@ TEST(WinProgram, CommandLineFilesEachOpenTheirOwnName) {
     const struct {
         std::vector<std::string> args;
         std::vector<std::string> opened;
+        std::vector<std::string> missing;  // each file's box names it
     } cases[] = {
-        {{"a.wkv", "-x", "b c.wkv", "d\"e.wkv"}, {"open \"a.wkv\"", "open \"b c.wkv\"", "open \"d\"\"e.wkv\""}},
-        {{"x\" ; quit \".wkv"}, {"open \"x\"\" ; quit \"\".wkv\""}},
-        {{}, {"open \"Startup.scv\""}},
-        {{"-noStartupSheet"}, {}},
+        {{"a.wkv", "-x", "b c.wkv", "d\"e.wkv"},
+         {"open \"a.wkv\"", "open \"b c.wkv\"", "open \"d\"\"e.wkv\""},
+         {"a.wkv", "b c.wkv", "d\"e.wkv"}},
+        {{"x\" ; quit \".wkv"}, {"open \"x\"\" ; quit \"\".wkv\""}, {"x\" ; quit \".wkv"}},
+        {{}, {"open \"Startup.scv\""}, {}},
+        {{"-noStartupSheet"}, {}, {}},
     };
     for (auto &c : cases) {
         program p;
         p.args = c.args;
         unsigned long w = start_and_wait(p);
         ASSERT_NE(w, 0u) << p.stderr_text();
-        // The files are opened after the top-level window is mapped.
+        // The files are opened after the top-level window is mapped, with
+        // message boxes on: none of them exists.
+        answer_missing(w, c.missing);
         if (!c.opened.empty()) p.wait_trace("command\t" + c.opened.back(), 20);
         EXPECT_EQ(commands(p), c.opened);
         vxt::send_delete(vxt::fixture_display(), w);
@@ -249,6 +274,7 @@ TEST(WinProgram, UnwritableTraceIsReportedOnce) {
     p.args = {"a.wkv", "b.wkv"};  // two command lines that would be traced
     unsigned long w = start_and_wait(p);
     ASSERT_NE(w, 0u) << p.stderr_text();
+    answer_missing(w, {"a.wkv", "b.wkv"});
     vxt::send_delete(vxt::fixture_display(), w);
     EXPECT_EQ(p.wait(60), 0);
     EXPECT_EQ(p.stderr_text(), "Vorlex: unable to write the trace file \"/nonexistent/dir/trace\"\n");

@@ -11,6 +11,7 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -337,6 +338,143 @@ unsigned long wait_window(const std::string &display, const std::string &name, d
         pause_ms(50);
     } while (now() < end);
     return 0;
+}
+
+namespace {
+// The client of a top-level window: itself, or (under a window manager)
+// the first window below it with WM_CLASS.
+Window client_of(Display *d, Window w) {
+    XClassHint h{};
+    if (XGetClassHint(d, w, &h)) {
+        if (h.res_class) XFree(h.res_class);
+        if (h.res_name) XFree(h.res_name);
+        return w;
+    }
+    Window root, parent, *kids = nullptr;
+    unsigned n = 0;
+    Window found = 0;
+    if (XQueryTree(d, w, &root, &parent, &kids, &n)) {
+        for (unsigned i = 0; i < n && !found; i++) found = client_of(d, kids[i]);
+        if (kids) XFree(kids);
+    }
+    return found;
+}
+}  // namespace
+
+unsigned long wait_newest(const std::string &display, const std::vector<unsigned long> &known, double seconds) {
+    double end = now() + seconds;
+    do {
+        {
+            conn c(display);
+            if (c.d) {
+                auto old = XSetErrorHandler(ignore_errors);
+                Window root, parent, *kids = nullptr;
+                unsigned n = 0;
+                Window found = 0;
+                if (XQueryTree(c.d, DefaultRootWindow(c.d), &root, &parent, &kids, &n)) {
+                    // Children come bottom to top: the topmost mapped one.
+                    for (unsigned i = n; i-- > 0 && !found;) {
+                        XWindowAttributes a;
+                        if (!XGetWindowAttributes(c.d, kids[i], &a) || a.map_state != IsViewable || a.override_redirect)
+                            continue;
+                        found = client_of(c.d, kids[i]);
+                        if (!found) continue;
+                        for (unsigned long k : known)
+                            if (k == found) found = 0;
+                        break;  // only the topmost counts
+                    }
+                    if (kids) XFree(kids);
+                }
+                XSync(c.d, False);
+                XSetErrorHandler(old);
+                if (found) return found;
+            }
+        }
+        pause_ms(50);
+    } while (now() < end);
+    return 0;
+}
+
+bool viewable(const std::string &display, unsigned long win) {
+    conn c(display);
+    if (!c.d) return false;
+    auto old = XSetErrorHandler(ignore_errors);
+    XWindowAttributes a;
+    bool on = XGetWindowAttributes(c.d, win, &a) && a.map_state == IsViewable;
+    XSync(c.d, False);
+    XSetErrorHandler(old);
+    return on;
+}
+
+bool shows_text(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern) {
+    conn c(display);
+    if (!c.d || text.empty()) return false;
+    XWindowAttributes wa;
+    if (!XGetWindowAttributes(c.d, win, &wa)) return false;
+    XImage *shot = XGetImage(c.d, win, 0, 0, unsigned(wa.width), unsigned(wa.height), AllPlanes, ZPixmap);
+    if (!shot) return false;
+    Colormap cm = DefaultColormap(c.d, DefaultScreen(c.d));
+    XColor black{};
+    black.red = black.green = black.blue = 0;
+    XAllocColor(c.d, cm, &black);
+    int nfonts = 0;
+    char **names = XListFonts(c.d, pattern.c_str(), 50, &nfonts);
+    bool found = false;
+    for (int f = 0; f < nfonts && !found; f++) {
+        XFontStruct *fs = XLoadQueryFont(c.d, names[f]);
+        if (!fs) continue;
+        int w = XTextWidth(fs, text.data(), int(text.size())) + 4, h = fs->ascent + fs->descent + 4;
+        Pixmap pm = XCreatePixmap(c.d, win, unsigned(w), unsigned(h), unsigned(wa.depth));
+        GC gc = XCreateGC(c.d, pm, 0, nullptr);
+        XSetForeground(c.d, gc, WhitePixel(c.d, DefaultScreen(c.d)));
+        XFillRectangle(c.d, pm, gc, 0, 0, unsigned(w), unsigned(h));
+        XSetForeground(c.d, gc, BlackPixel(c.d, DefaultScreen(c.d)));
+        XSetFont(c.d, gc, fs->fid);
+        XDrawString(c.d, pm, gc, 2, 2 + fs->ascent, text.data(), int(text.size()));
+        XImage *t = XGetImage(c.d, pm, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        // The ink and the blank points of the text's box of ink.
+        std::vector<std::pair<int, int>> ink, blank;
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; t && y < h; y++)
+            for (int x = 0; x < w; x++)
+                if (XGetPixel(t, x, y) == BlackPixel(c.d, DefaultScreen(c.d))) {
+                    x0 = std::min(x0, x), y0 = std::min(y0, y), x1 = std::max(x1, x), y1 = std::max(y1, y);
+                }
+        for (int y = y0; y <= y1; y++)
+            for (int x = x0; x <= x1; x++)
+                (XGetPixel(t, x, y) == BlackPixel(c.d, DefaultScreen(c.d)) ? ink : blank).push_back({x - x0, y - y0});
+        if (t) XDestroyImage(t);
+        XFreeGC(c.d, gc);
+        XFreePixmap(c.d, pm);
+        XFreeFont(c.d, fs);
+        if (ink.empty()) continue;
+        int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
+        for (int y = 0; y + bh <= wa.height && !found; y++)
+            for (int x = 0; x + bw <= wa.width && !found; x++) {
+                bool ok = true;
+                for (auto [dx, dy] : ink)
+                    if (XGetPixel(shot, x + dx, y + dy) != black.pixel) {
+                        ok = false;
+                        break;
+                    }
+                for (size_t i = 0; ok && i < blank.size(); i++)
+                    if (XGetPixel(shot, x + blank[i].first, y + blank[i].second) == black.pixel) ok = false;
+                found = ok;
+            }
+    }
+    if (names) XFreeFontNames(names);
+    XDestroyImage(shot);
+    return found;
+}
+
+bool comes_to_show(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern,
+                   double seconds) {
+    double end = now() + seconds;
+    do {
+        if (shows_text(display, win, text, pattern)) return true;
+        pause_ms(100);
+    } while (now() < end);
+    return false;
 }
 
 std::pair<std::string, std::string> window_class(const std::string &display, unsigned long win) {

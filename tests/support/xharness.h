@@ -81,6 +81,21 @@ struct program {
 // The first mapped window whose WM_NAME equals name, waited for up to
 // `seconds`; 0 when none came.
 unsigned long wait_window(const std::string &display, const std::string &name, double seconds = 20);
+// The program's newest window: the topmost mapped top-level client (a
+// message box or dialog once it shows) that is none of `known`, waited for
+// up to `seconds`; 0 when none came.
+unsigned long wait_newest(const std::string &display, const std::vector<unsigned long> &known, double seconds = 20);
+// True while the window is mapped and viewable.
+bool viewable(const std::string &display, unsigned long win);
+// True when the window shows the text as a font of the server matching the
+// pattern (an XLFD with wildcards) draws it in black, one line, somewhere
+// in the window.
+bool shows_text(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern);
+// The font of message boxes with the default resources: twelve-point Courier.
+inline const char *const message_font = "-*-courier-medium-r-normal--*-120-*-*-*-*-*-*";
+// shows_text, tried for up to `seconds` while the window paints.
+bool comes_to_show(const std::string &display, unsigned long win, const std::string &text,
+                   const std::string &pattern = message_font, double seconds = 5);
 // The window's class and instance (WM_CLASS), "" each when unset.
 std::pair<std::string, std::string> window_class(const std::string &display, unsigned long win);
 // The top-left corner of the window on the root window.
