@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     win->w.next = nullptr;
     pwin = &win->w;
     psswin = win;
+    sslinkwindow(win);  // among the sheet windows, as every real one is
     www = ws;
     rrr = ccc = 0;
     if (size > 2000) size = 2000;
