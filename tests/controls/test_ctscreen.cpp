@@ -5,13 +5,11 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ct_shot.h"
 #include "support/xharness.h"
 
 namespace {
@@ -21,60 +19,11 @@ namespace {
 int colx(int c) { return 97 + c * 104; }        // column c from 0 (A)
 int rowy(int r) { return 78 + (r - 1) * 87 / 4; }  // row r from 1
 
-struct area {
-    int x1, y1, x2, y2;
-};
-
-// The window's pixels as 0xRRGGBB, row by row.
-struct shot {
-    int w = 0, h = 0;
-    std::vector<unsigned long> px;
-    unsigned long at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
-};
-
-shot grab(const std::string &d, unsigned long win) {
-    shot s;
-    Display *x = XOpenDisplay(d.c_str());
-    if (!x) return s;
-    XWindowAttributes a;
-    if (XGetWindowAttributes(x, Window(win), &a)) {
-        XImage *im = XGetImage(x, Window(win), 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-        if (im) {
-            s.w = a.width;
-            s.h = a.height;
-            s.px.resize(size_t(s.w) * size_t(s.h));
-            for (int y = 0; y < s.h; y++)
-                for (int xx = 0; xx < s.w; xx++) {
-                    unsigned long p = XGetPixel(im, xx, y);
-                    // TrueColor 24 bits: the pixel is the colour.
-                    s.px[size_t(y) * size_t(s.w) + size_t(xx)] = p & 0xFFFFFF;
-                }
-            XDestroyImage(im);
-        }
-    }
-    XCloseDisplay(x);
-    return s;
-}
-
-// Pixels of the area that differ between the two shots.
-long changed(const shot &a, const shot &b, area r) {
-    if (a.w != b.w || a.h != b.h || !a.w) return -1;
-    long n = 0;
-    for (int y = std::max(0, r.y1); y <= std::min(a.h - 1, r.y2); y++)
-        for (int x = std::max(0, r.x1); x <= std::min(a.w - 1, r.x2); x++) n += a.at(x, y) != b.at(x, y);
-    return n;
-}
-
-// Pixels of the area darker than mid-grey.
-long dark(const shot &s, area r) {
-    long n = 0;
-    for (int y = std::max(0, r.y1); y <= std::min(s.h - 1, r.y2); y++)
-        for (int x = std::max(0, r.x1); x <= std::min(s.w - 1, r.x2); x++) {
-            unsigned long p = s.at(x, y);
-            n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128;
-        }
-    return n;
-}
+using ctshot::area;
+using ctshot::changed;
+using ctshot::dark;
+using ctshot::grab;
+using ctshot::shot;
 
 // One control: the command lines that make and set it up (on the selected
 // object), the input that changes it and where the change shows.
