@@ -238,6 +238,8 @@ TEST(WinDialogControls, ItemCommandsDimmingWheelsAndPressesShowAtOnce) {
         "control wheelvalue 5",
         "control add field within (200, 3400) (5600, 5400)",
         "control scroller on",
+        // The texts drawn whole, for their widths.
+        "control add listbox \"\", \"-\", \"One\", \"Two\", \"Left\", \"Right\", \"Bravo\" within (5800, 200) (7150, 3000)",
         "run dialog",
     };
     for (const std::string &line : build) ASSERT_TRUE(command(line)) << line << "\n" << trace();
@@ -288,6 +290,21 @@ TEST(WinDialogControls, ItemCommandsDimmingWheelsAndPressesShowAtOnce) {
         }
         EXPECT_TRUE(seen) << "not shown on the screen";
         last = before;
+    }
+
+    // The items' texts show whole, the relabelled one too.
+    {
+        const shot s = grab(d, dlg);
+        const struct {
+            const char *text;
+            area at;
+        } texts[] = {{"One", {232, 20, 331, 40}},   {"Two", {349, 20, 388, 40}},  {"Left", {236, 88, 311, 112}},
+                     {"Right", {332, 88, 388, 112}}, {"Bravo", listrow(1)}};
+        for (int k = 0; k < 5; k++) {
+            int whole = ctshot::inkwidth(s, {405, 16 + 17 * (k + 1), 494, 32 + 17 * (k + 1)});
+            EXPECT_GT(whole, 0) << texts[k].text;
+            EXPECT_NEAR(ctshot::inkwidth(s, texts[k].at), whole, 1) << "\"" << texts[k].text << "\" is not whole";
+        }
     }
 
     // Waits until the area of the dialog shows what the test asks.
