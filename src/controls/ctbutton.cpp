@@ -150,8 +150,9 @@ void checkselect(ctrl *c, s16 item, ctpainter painter, u16 mode) {
     ctitem *it = check_item(c, item);
     if (!it) return;
     u16 was = it->state;
+    // Grey is bit 1 alone: a checked item greyed is no longer checked.
     if (mode == 1 && !(was & 0x01)) it->state = u16((was & 0x04) | 0x01);
-    else if (mode == 2 && !(was & 0x02)) it->state = u16(was | 0x06);
+    else if (mode == 2 && !(was & 0x02)) it->state = u16((was & 0x04) | 0x06);
     else if (mode == 0 && (was & 0x03)) it->state = u16(was & 0x04);
     if (it->state != was && painter) {
         chk_index = item;

@@ -208,7 +208,7 @@ TEST_F(WinKinds, CheckBoxes) {
     // The item commands' modes.
     struct {
         u16 from, mode, to;
-    } modes[] = {{0, 1, 1}, {4, 1, 5}, {1, 1, 1}, {0, 2, 6}, {2, 2, 2}, {1, 0, 0}, {6, 0, 4}, {0, 0, 0}};
+    } modes[] = {{0, 1, 1}, {4, 1, 5}, {1, 1, 1}, {0, 2, 6}, {1, 2, 6}, {5, 2, 6}, {2, 2, 2}, {1, 0, 0}, {6, 0, 4}, {0, 0, 0}};
     for (auto &k : modes) {
         c->k.check.items[0].state = k.from;
         checkselect(c, 0, nullptr, k.mode);

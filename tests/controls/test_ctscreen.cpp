@@ -5,14 +5,16 @@
 #include <signal.h>
 #include <stdlib.h>
 
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "ct_shot.h"
 #include "support/xharness.h"
+
+#ifdef VX_HAVE_XFIXES
+#include <X11/extensions/Xfixes.h>
+#endif
 
 namespace {
 
@@ -21,60 +23,11 @@ namespace {
 int colx(int c) { return 97 + c * 104; }        // column c from 0 (A)
 int rowy(int r) { return 78 + (r - 1) * 87 / 4; }  // row r from 1
 
-struct area {
-    int x1, y1, x2, y2;
-};
-
-// The window's pixels as 0xRRGGBB, row by row.
-struct shot {
-    int w = 0, h = 0;
-    std::vector<unsigned long> px;
-    unsigned long at(int x, int y) const { return px[size_t(y) * size_t(w) + size_t(x)]; }
-};
-
-shot grab(const std::string &d, unsigned long win) {
-    shot s;
-    Display *x = XOpenDisplay(d.c_str());
-    if (!x) return s;
-    XWindowAttributes a;
-    if (XGetWindowAttributes(x, Window(win), &a)) {
-        XImage *im = XGetImage(x, Window(win), 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-        if (im) {
-            s.w = a.width;
-            s.h = a.height;
-            s.px.resize(size_t(s.w) * size_t(s.h));
-            for (int y = 0; y < s.h; y++)
-                for (int xx = 0; xx < s.w; xx++) {
-                    unsigned long p = XGetPixel(im, xx, y);
-                    // TrueColor 24 bits: the pixel is the colour.
-                    s.px[size_t(y) * size_t(s.w) + size_t(xx)] = p & 0xFFFFFF;
-                }
-            XDestroyImage(im);
-        }
-    }
-    XCloseDisplay(x);
-    return s;
-}
-
-// Pixels of the area that differ between the two shots.
-long changed(const shot &a, const shot &b, area r) {
-    if (a.w != b.w || a.h != b.h || !a.w) return -1;
-    long n = 0;
-    for (int y = std::max(0, r.y1); y <= std::min(a.h - 1, r.y2); y++)
-        for (int x = std::max(0, r.x1); x <= std::min(a.w - 1, r.x2); x++) n += a.at(x, y) != b.at(x, y);
-    return n;
-}
-
-// Pixels of the area darker than mid-grey.
-long dark(const shot &s, area r) {
-    long n = 0;
-    for (int y = std::max(0, r.y1); y <= std::min(s.h - 1, r.y2); y++)
-        for (int x = std::max(0, r.x1); x <= std::min(s.w - 1, r.x2); x++) {
-            unsigned long p = s.at(x, y);
-            n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128;
-        }
-    return n;
-}
+using ctshot::area;
+using ctshot::changed;
+using ctshot::dark;
+using ctshot::grab;
+using ctshot::shot;
 
 // One control: the command lines that make and set it up (on the selected
 // object), the input that changes it and where the change shows.
@@ -224,5 +177,201 @@ TEST_P(WinSheetControls, EveryKindShowsItsNewStateAtOnce) {
 
 INSTANTIATE_TEST_SUITE_P(Win, WinSheetControls, ::testing::Values("", "-mono"),
                          [](const auto &i) { return std::string(*i.param ? "Mono" : "Defaults"); });
+
+// The pointer's shape as the screen shows it (size, hot spot and pixels);
+// "" when it cannot be read.
+std::string pointer_shape(const std::string &d) {
+    std::string shape;
+#ifdef VX_HAVE_XFIXES
+    Display *x = XOpenDisplay(d.c_str());
+    if (!x) return shape;
+    int ev, er;
+    if (XFixesQueryExtension(x, &ev, &er))
+        if (XFixesCursorImage *im = XFixesGetCursorImage(x)) {
+            shape = std::to_string(im->width) + "x" + std::to_string(im->height) + "+" + std::to_string(im->xhot) +
+                    "+" + std::to_string(im->yhot) + ":";
+            for (int i = 0; i < im->width * im->height; i++) shape += std::to_string(im->pixels[i] & 0xFFFFFFFF) + ",";
+            XFree(im);
+        }
+    XCloseDisplay(x);
+#else
+    (void)d;
+#endif
+    return shape;
+}
+
+// A modeless dialog of the running program, changed by command lines typed
+// in the worksheet, by keys and by presses: each change shows at once.
+TEST(WinDialogControls, ItemCommandsDimmingWheelsAndPressesShowAtOnce) {
+    const std::string d = vxt::fixture_display();
+    ASSERT_FALSE(d.empty());
+    vxt::program p;
+    ASSERT_TRUE(p.start());
+    struct stop {
+        vxt::program &p;
+        ~stop() {
+            p.signal(SIGTERM);
+            p.wait(20);
+        }
+    } stopper{p};
+    auto trace = [&] {
+        std::string t;
+        for (auto &l : p.trace_lines()) t += l + "\n";
+        return t;
+    };
+    unsigned long win = vxt::wait_window(d, "Worksheet", 30);
+    ASSERT_NE(win, 0u) << p.stderr_text();
+    // Keys go where the pointer is: typed lines over the worksheet.
+    auto command = [&](const std::string &line) {
+        return vxt::move(d, win, 300, 300) && vxt::type(d, line) && vxt::key(d, "ctrl+Return") &&
+               p.wait_trace("command\t" + line, 20);
+    };
+    // The dialog at 600, 400 on the screen, 500 x 400 pixels (100 dpi).
+    const std::vector<std::string> build = {
+        "dialog make titled \"Probe\", (8640, 5760) (15840, 11520)",
+        "control add listbox \"\", \"a\", \"b\", \"c\", \"d\" within (200, 200) (2600, 2200)",
+        "control add check \"One\", \"Two\" within (3000, 200) (5600, 1000)",
+        "control add radio \"Left\", \"Right\" within (3000, 1200) (5600, 2000)",
+        "control add field within (200, 2600) (2600, 3000)",
+        "control add numberwheel within (3000, 2600) (5600, 3000)",
+        "control wheelrange 0, 10",
+        "control wheelvalue 5",
+        "control add field within (200, 3400) (5600, 5400)",
+        "control scroller on",
+        // The texts drawn whole, for their widths.
+        "control add listbox \"\", \"-\", \"One\", \"Two\", \"Left\", \"Right\", \"Bravo\" within (5800, 200) (7150, 3000)",
+        "run dialog",
+    };
+    for (const std::string &line : build) ASSERT_TRUE(command(line)) << line << "\n" << trace();
+    unsigned long dlg = vxt::wait_window(d, "Probe", 20);
+    ASSERT_NE(dlg, 0u) << p.stderr_text();
+
+    // Where the controls show, in the dialog's pixels.
+    auto listrow = [](int k) { return area{16, 16 + 17 * k, 179, 32 + 17 * k}; };  // k from 0
+    const area one{216, 22, 230, 36}, two{333, 22, 347, 36}, right{313, 91, 331, 109};
+    const area field{16, 183, 179, 206}, wheel{211, 185, 370, 205}, big{16, 238, 360, 373};
+    const area framed{12, 179, 183, 210};  // the small field with its frame, which the veil greys
+    enum { darker, lighter, changes, back };
+    struct change {
+        const char *what;
+        std::vector<std::string> lines;
+        area at;
+        int becomes;  // back: as before the change above
+    };
+    const change changes_[] = {
+        {"relabel", {"dialog controls 1", "control relabel 2, \"Bravo\""}, listrow(1), darker},
+        {"list selectitems", {"control selectitems 3"}, listrow(2), darker},
+        {"list deselectitems", {"control deselectitems 3"}, listrow(2), lighter},
+        {"check selectitems", {"dialog controls 2", "control selectitems 1, 2"}, {one.x1, one.y1, two.x2, two.y2}, darker},
+        {"check greyitems", {"control greyitems 2"}, two, lighter},
+        {"check deselectitems", {"control deselectitems 1"}, one, lighter},
+        {"radio selectitems", {"dialog controls 3", "control selectitems 2"}, right, darker},
+        {"dim", {"dialog controls 4", "control dim"}, framed, changes},
+        {"undim", {"control undim"}, framed, back},
+    };
+    shot last;
+    for (const change &c : changes_) {
+        SCOPED_TRACE(c.what);
+        shot before = grab(d, dlg);
+        ASSERT_GT(before.w, 0);
+        for (const std::string &line : c.lines) ASSERT_TRUE(command(line)) << trace();
+        auto shows = [&](const shot &now) {
+            switch (c.becomes) {
+            case darker: return dark(now, c.at) > dark(before, c.at) + 10;
+            case lighter: return dark(now, c.at) < dark(before, c.at) - 10;
+            case changes: return changed(before, now, c.at) > 0;
+            default: return changed(last, now, c.at) == 0;
+            }
+        };
+        bool seen = false;
+        for (int i = 0; i < 50 && !seen; i++) {
+            seen = shows(grab(d, dlg));
+            if (!seen) vxt::pause_ms(100);
+        }
+        EXPECT_TRUE(seen) << "not shown on the screen";
+        last = before;
+    }
+
+    // The items' texts show whole, the relabelled one too.
+    {
+        const shot s = grab(d, dlg);
+        const struct {
+            const char *text;
+            area at;
+        } texts[] = {{"One", {232, 20, 331, 40}},   {"Two", {349, 20, 388, 40}},  {"Left", {236, 88, 311, 112}},
+                     {"Right", {332, 88, 388, 112}}, {"Bravo", listrow(1)}};
+        for (int k = 0; k < 5; k++) {
+            int whole = ctshot::inkwidth(s, {405, 16 + 17 * (k + 1), 494, 32 + 17 * (k + 1)});
+            EXPECT_GT(whole, 0) << texts[k].text;
+            EXPECT_NEAR(ctshot::inkwidth(s, texts[k].at), whole, 1) << "\"" << texts[k].text << "\" is not whole";
+        }
+    }
+
+    // Waits until the area of the dialog shows what the test asks.
+    auto until = [&](const std::function<bool(const shot &)> &test) {
+        for (int i = 0; i < 50; i++) {
+            if (test(grab(d, dlg))) return true;
+            vxt::pause_ms(100);
+        }
+        return false;
+    };
+    // Tab from the field into the wheel selects the wheel's text; typed,
+    // it replaces it, and Tab out clamps the wheel to its range.
+    auto into_wheel = [&] {
+        EXPECT_TRUE(vxt::click(d, dlg, 250, 195));  // the wheel's caret: nothing selected
+        EXPECT_TRUE(vxt::click(d, dlg, 100, 195));
+        shot before = grab(d, dlg);
+        EXPECT_TRUE(vxt::key(d, "Tab"));
+        EXPECT_TRUE(until([&](const shot &s) { return dark(s, wheel) > dark(before, wheel) + 200; }))
+            << "the wheel's text is not selected";
+    };
+    into_wheel();
+    shot before = grab(d, dlg);
+    ASSERT_TRUE(vxt::type(d, "10"));
+    ASSERT_TRUE(until([&](const shot &s) { return changed(before, s, wheel) > 0; }));
+    ASSERT_TRUE(vxt::key(d, "Tab"));
+    ASSERT_TRUE(until([&](const shot &s) { return dark(s, wheel) < dark(before, wheel) - 200; }));
+    vxt::pause_ms(300);
+    const shot ten = grab(d, dlg);
+    into_wheel();
+    ASSERT_TRUE(vxt::type(d, "99"));
+    ASSERT_TRUE(vxt::key(d, "Tab"));
+    EXPECT_TRUE(until([&](const shot &s) { return changed(ten, s, wheel) == 0; })) << "99 is not shown as 10";
+
+    // A press on the big field's scroll bar leaves the keyboard with the
+    // small field: the key typed after it shows there.
+    ASSERT_TRUE(vxt::click(d, dlg, 100, 195));
+    before = grab(d, dlg);
+    ASSERT_TRUE(vxt::click(d, dlg, 377, 300));
+    ASSERT_TRUE(vxt::type(d, "x"));
+    EXPECT_TRUE(until([&](const shot &s) { return dark(s, field) > dark(before, field) + 10; }))
+        << "the typed key is not in the field";
+    EXPECT_EQ(changed(before, grab(d, dlg), big), 0) << "the key went to the field of the scroll bar";
+
+    // The pointer: a hand over the list's items, the arrow over its empty
+    // rows as over the dialog's background.
+    const std::string bg = [&] {
+        vxt::move(d, dlg, 450, 380);
+        std::string a, b = pointer_shape(d);
+        for (int i = 0; i < 20 && a != b; i++) {
+            vxt::pause_ms(100);
+            a = b;
+            b = pointer_shape(d);
+        }
+        return b;
+    }();
+    if (bg.empty()) GTEST_SKIP() << "the pointer's shape cannot be read";
+    auto pointer_until = [&](int x, int y, bool same) {
+        vxt::move(d, dlg, x, y);
+        for (int i = 0; i < 50; i++) {
+            vxt::move(d, dlg, x + i % 2, y);
+            if ((pointer_shape(d) == bg) == same) return true;
+            vxt::pause_ms(100);
+        }
+        return false;
+    };
+    EXPECT_TRUE(pointer_until(60, 24, false)) << "no hand over an item";
+    EXPECT_TRUE(pointer_until(60, 130, true)) << "a hand over the empty rows";
+}
 
 }  // namespace

@@ -10,12 +10,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <string>
+#include <vector>
 
+#include "ct_shot.h"
 #include "support/xharness.h"
-
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace {
 
@@ -92,37 +93,40 @@ TEST(WinDialogLibrary, FindKeyAsksThenMovesTheCursor) {
 
 namespace {
 
-// The dark pixels (below mid-grey) of a window's rectangle; -1 when it
-// cannot be read.
-long darkpixels(const std::string &d, unsigned long win, int x1, int y1, int x2, int y2) {
-    Display *x = XOpenDisplay(d.c_str());
-    if (!x) return -1;
-    long n = -1;
-    XImage *im = XGetImage(x, Window(win), x1, y1, unsigned(x2 - x1 + 1), unsigned(y2 - y1 + 1), AllPlanes, ZPixmap);
-    if (im) {
-        n = 0;
-        for (int yy = 0; yy <= y2 - y1; yy++)
-            for (int xx = 0; xx <= x2 - x1; xx++) {
-                unsigned long p = XGetPixel(im, xx, yy) & 0xFFFFFF;  // TrueColor 24 bits
-                n += ((p >> 16) & 0xFF) + ((p >> 8) & 0xFF) + (p & 0xFF) < 3 * 128;
-            }
-        XDestroyImage(im);
-    }
-    XCloseDisplay(x);
-    return n;
-}
+using ctshot::area;
+using ctshot::grab;
+using ctshot::shot;
+
+// A text of a dialog and where it shows: the box inside its control's
+// frame (pixels of the dialog window at 100 dpi), which must hold it whole.
+struct textat {
+    const char *text;
+    area at;
+};
 
 struct dgcase {
-    const char *line;    // the command line that asks
-    const char *title;   // the dialog's title
-    int minw, minh;      // at least this size
-    bool value;          // the answer field shows the current value
+    const char *line;      // the command line that asks
+    const char *title;     // the dialog's title
+    int minw, minh;        // at least this size
+    bool value;            // the answer field shows the current value
+    const char *through;   // a dialog shown first and accepted by Return
+    std::vector<textat> texts;
 };
+
+// Waits up to five seconds until the test holds.
+bool until(const std::function<bool()> &test) {
+    for (int i = 0; i < 50; i++) {
+        if (test()) return true;
+        vxt::pause_ms(100);
+    }
+    return test();
+}
 
 // Every dialog of the dialog library and the help viewer's Topics and
 // Index dialogs, opened in the running program under the window manager:
-// titled, of a usable size, showing their current values, and closed by
-// Escape; the print dialogs' controls and the help lists answer clicks.
+// titled, of a usable size, showing their current values and their texts
+// whole, and closed by Escape; the print dialogs' controls and the help
+// lists answer clicks.
 TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
     vxt::program p;
     p.wm = true;
@@ -136,13 +140,7 @@ TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
         vxt::move(d, win, 5, 5);
         vxt::pause_ms(300);
     };
-    auto gone = [&](const char *title) {
-        for (int i = 0; i < 50; i++) {
-            if (!vxt::wait_window(d, title, 0.1)) return true;
-            vxt::pause_ms(100);
-        }
-        return false;
-    };
+    auto gone = [&](const char *title) { return until([&] { return !vxt::wait_window(d, title, 0.1); }); };
     auto size = [&](unsigned long win, int *ww, int *hh) {
         vxt::runresult r = vxt::run({"xwininfo", "-id", std::to_string(win)}, {{"DISPLAY", d}}, 10);
         auto get = [&](const char *key) {
@@ -156,23 +154,88 @@ TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
         focus(w);
         return vxt::type(d, line) && vxt::key(d, "ctrl+Return");
     };
+    auto darkat = [&](unsigned long win, area a) { return ctshot::dark(grab(d, win), a); };
 
-    const dgcase cases[] = {
-        {"call DG:DGFind()", "Find", 400, 180, false},
-        {"call DG:DGColumnWidth()", "Column Width", 400, 150, true},
-        {"call DG:DGRowHeight()", "Row Height", 400, 150, true},
-        {"call DG:DGFontSize()", "Font Size", 400, 150, true},
-        {"call DG:DGDefineName()", "Define Name", 400, 150, false},
-        {"call DG:DGPutValue()", "Put Value", 400, 150, false},
-        {"call DG:DGRename()", "Rename", 400, 150, false},
-        {"call DG:DGLoadScript()", "Load Script", 400, 150, false},
-        {"call DG:DGRunLine()", "Run Line", 400, 150, false},
-        {"call DG:DGEditScript()", "Edit Script", 400, 150, false},
-        {"print setup", "Page Set-up", 450, 300, false},
+    // The print dialogs' texts: labels, items, buttons and the values of
+    // their fields and lists.
+    const std::vector<textat> setup = {
+        {"Units:", {19, 20, 91, 37}},          {"Inches", {99, 16, 174, 37}},
+        {"Letter", {259, 16, 334, 37}},        {"Left:", {19, 95, 91, 112}},
+        {"0.75", {99, 91, 234, 112}},          {"Right:", {19, 133, 91, 149}},
+        {"Bottom:", {19, 170, 91, 187}},       {"1", {99, 166, 234, 187}},
+        {"Portrait", {285, 55, 481, 76}},      {"Landscape", {285, 77, 481, 98}},
+        {"Dots per inch:", {259, 120, 404, 137}}, {"72", {412, 116, 481, 137}},
+        {"Colour", {282, 155, 481, 177}},      {"Centre on the paper", {282, 178, 481, 198}},
+        {"Page border", {282, 199, 481, 222}}, {"OK", {274, 278, 353, 305}},
+        {"Cancel", {388, 278, 466, 305}},      {"Top:", {19, 58, 91, 74}},
     };
+    const std::vector<textat> print = {
+        {"Pages:", {19, 20, 106, 37}},    {"All", {141, 22, 210, 40}},   {"From", {141, 44, 210, 62}},
+        {"1", {219, 45, 273, 66}},        {"to", {281, 49, 311, 66}},    {"last", {319, 45, 373, 66}},
+        {"Copies:", {19, 87, 106, 104}},  {"Printer:", {19, 124, 106, 141}},
+        {"Print", {238, 245, 316, 272}},  {"Cancel", {342, 245, 420, 272}},
+    };
+    const dgcase cases[] = {
+        {"call DG:DGFind()", "Find", 400, 180, false, nullptr, {}},
+        {"call DG:DGColumnWidth()", "Column Width", 400, 150, true, nullptr, {}},
+        {"call DG:DGRowHeight()", "Row Height", 400, 150, true, nullptr, {}},
+        {"call DG:DGFontSize()", "Font Size", 400, 150, true, nullptr, {}},
+        {"call DG:DGDefineName()", "Define Name", 400, 150, false, nullptr, {}},
+        {"call DG:DGPutValue()", "Put Value", 400, 150, false, nullptr, {}},
+        {"call DG:DGRename()", "Rename", 400, 150, false, nullptr, {}},
+        {"call DG:DGLoadScript()", "Load Script", 400, 150, false, nullptr, {}},
+        {"call DG:DGRunLine()", "Run Line", 400, 150, false, nullptr, {}},
+        {"call DG:DGEditScript()", "Edit Script", 400, 150, false, nullptr, {}},
+        {"print setup", "Page Set-up", 450, 300, false, nullptr, setup},
+        // Printing asks for the page set-up first (the last one was
+        // cancelled), then shows the print dialog.
+        {"print", "Print", 400, 280, false, "Page Set-up", print},
+    };
+
+    // Each text drawn whole, as a row of a wide list box in a dialog of
+    // its own: the widths its ink must have in the dialogs.
+    std::map<std::string, int> whole;
+    std::vector<std::string> texts;
+    for (const dgcase &c : cases)
+        for (const textat &t : c.texts)
+            if (!whole.count(t.text)) {
+                whole[t.text] = 0;
+                texts.push_back(t.text);
+            }
+    std::string items = "\"\", \"-\"";
+    for (const std::string &t : texts) items += ", \"" + t + "\"";
+    ASSERT_TRUE(ask("dialog make titled \"Texts\", (0, 0) (7200, 9000)"));
+    ASSERT_TRUE(ask("control add listbox " + items + " within (0, 0) (7200, 9000)"));
+    ASSERT_TRUE(ask("run dialog"));
+    unsigned long ref = vxt::wait_window(d, "Texts", 20);
+    ASSERT_NE(ref, 0u) << p.stderr_text();
+    {
+        // Rows of 17 pixels from y 2; the first ("-") may be highlighted.
+        shot s;
+        ASSERT_TRUE(until([&] {
+            s = grab(d, ref);
+            return s.w > 0 && ctshot::inkwidth(s, {2, 2 + 17 * int(texts.size()), s.w - 3, 18 + 17 * int(texts.size())}) > 0;
+        }));
+        for (size_t k = 0; k < texts.size(); k++) {
+            int y = 2 + 17 * int(k + 1);
+            whole[texts[k]] = ctshot::inkwidth(s, {2, y, s.w - 3, y + 16});
+            EXPECT_GT(whole[texts[k]], 0) << texts[k];
+        }
+    }
+    // Closed from its window menu.
+    ASSERT_TRUE(vxt::send_delete(d, ref));
+    ASSERT_TRUE(gone("Texts"));
+
     for (const dgcase &c : cases) {
         SCOPED_TRACE(c.title);
         ASSERT_TRUE(ask(c.line));
+        if (c.through) {
+            unsigned long first = vxt::wait_window(d, c.through, 20);
+            ASSERT_NE(first, 0u) << p.stderr_text();
+            focus(first);
+            ASSERT_TRUE(vxt::key(d, "Return"));
+            ASSERT_TRUE(gone(c.through));
+        }
         unsigned long dlg = vxt::wait_window(d, c.title, 20);
         ASSERT_NE(dlg, 0u) << p.stderr_text();
         int ww = 0, hh = 0;
@@ -182,28 +245,36 @@ TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
         focus(dlg);
         if (c.value) {
             // The answer field (14-430 x 76-104 pixels) holds the value.
-            EXPECT_GT(darkpixels(d, dlg, 20, 80, 424, 100), 10);
+            EXPECT_GT(darkat(dlg, {20, 80, 424, 100}), 10);
         }
+        if (!c.texts.empty()) {
+            shot s = grab(d, dlg);
+            for (const textat &t : c.texts)
+                EXPECT_NEAR(ctshot::inkwidth(s, t.at), whole[t.text], 1) << "\"" << t.text << "\" is not whole";
+        }
+        // A click on a control's mark darkens it at once.
+        auto marks = [&](int x, int y, area mark) {
+            long before = darkat(dlg, mark);
+            EXPECT_TRUE(vxt::click(d, dlg, x, y));
+            EXPECT_TRUE(until([&] { return darkat(dlg, mark) > before + 10; })) << "no mark at " << x << ", " << y;
+        };
         if (std::string(c.title) == "Page Set-up") {
-            // Landscape (its radio mark at 275 x 85 pixels) gets the
-            // mark; a click on Centre on the paper (273 x 189) checks it.
-            long before = darkpixels(d, dlg, 269, 79, 281, 91);
-            vxt::click(d, dlg, 275, 85);
-            vxt::pause_ms(500);
-            EXPECT_GT(darkpixels(d, dlg, 269, 79, 281, 91), before + 10);
-            long box = darkpixels(d, dlg, 268, 184, 279, 194);
-            vxt::click(d, dlg, 273, 189);
-            vxt::pause_ms(500);
-            EXPECT_GT(darkpixels(d, dlg, 268, 184, 279, 194), box + 10);
+            // Landscape's radio mark, then Centre on the paper's box.
+            marks(275, 85, {269, 79, 281, 91});
+            marks(273, 189, {268, 184, 279, 194});
+        }
+        if (std::string(c.title) == "Print") {
+            // From takes the mark from All.
+            long all = darkat(dlg, {121, 22, 139, 40});
+            marks(130, 53, {121, 44, 139, 62});
+            EXPECT_LT(darkat(dlg, {121, 22, 139, 40}), all - 10);
         }
         ASSERT_TRUE(vxt::key(d, "Escape"));
         EXPECT_TRUE(gone(c.title));
-        // A question asked after another one (Define Name, Put Value) is
-        // ended by Escape in the first.
     }
 
-    // The help viewer's Topics and Index lists: an entry clicked and
-    // chosen by Return shows that topic in the help window.
+    // The help viewer's Topics and Index lists: an entry clicked is
+    // highlighted, and chosen by Return shows that topic in the help window.
     ASSERT_TRUE(ask("+help file \"VrlxHelp\""));
     unsigned long help = vxt::wait_window(d, "Vorlex Help", 20);
     ASSERT_NE(help, 0u);
@@ -211,7 +282,7 @@ TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
         SCOPED_TRACE(title);
         focus(help);
         // The buttons down the left: Topics at y 168, Index at 214.
-        long before = darkpixels(d, help, 130, 0, 700, 60);
+        long before = darkat(help, {130, 0, 700, 60});
         ASSERT_TRUE(vxt::click(d, help, 60, std::string(title) == "Topics" ? 168 : 214));
         unsigned long dlg = vxt::wait_window(d, title, 20);
         ASSERT_NE(dlg, 0u) << p.stderr_text();
@@ -221,17 +292,14 @@ TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
         EXPECT_GE(hh, 300);
         focus(dlg);
         // The list starts at 14 x 14 pixels; its sixteenth row is chosen.
+        const area row{20, 14 + 15 * 17 + 2, 200, 14 + 15 * 17 + 15};
+        long unlit = darkat(dlg, row);
         ASSERT_TRUE(vxt::click(d, dlg, 120, 14 + 15 * 17 + 8));
-        vxt::pause_ms(300);
+        EXPECT_TRUE(until([&] { return darkat(dlg, row) > unlit + 200; })) << "the row is not highlighted";
         ASSERT_TRUE(vxt::key(d, "Return"));
         EXPECT_TRUE(gone(title));
         // The help window shows another topic.
-        bool changed = false;
-        for (int i = 0; i < 30 && !changed; i++) {
-            changed = darkpixels(d, help, 130, 0, 700, 60) != before;
-            if (!changed) vxt::pause_ms(100);
-        }
-        EXPECT_TRUE(changed);
+        EXPECT_TRUE(until([&] { return darkat(help, {130, 0, 700, 60}) != before; }));
     }
     // Escape closes the Topics dialog without a choice.
     focus(help);
