@@ -267,7 +267,9 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             XtAppNextEvent(ap_context, &e);
             // The toolkit hands no window a mapping change.
             if (e.type == MappingNotify) mapping_notify(&e);
-            if (dialog_win) {
+            if (MNDropsOpeningKey(&e)) {
+                // the mnemonic key that opened the bar, released or repeating
+            } else if (dialog_win) {
                 if (is_press(e) && !within_modal(modal, e.xany.window) &&
                     !(focustype == 1 && modal_shell(modal, e.xany.window)))
                     macbeep();

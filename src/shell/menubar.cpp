@@ -532,11 +532,35 @@ long wm_state(Window w) {
     return v;
 }
 
-void send_to_bar(XEvent *e) {
+// The keycode of the mnemonic key that opened the bar, until its own
+// release has been passed over; 0 for none.
+unsigned opening_key = 0;
+bool repeat_pending = false;
+
+struct repeat_probe {
+    unsigned keycode;
+    Time time;
+    bool found;
+};
+
+// Finds, without taking it, the press that auto-repeat pairs with a release.
+Bool repeat_press(Display *, XEvent *e, XPointer arg) {
+    auto *p = reinterpret_cast<repeat_probe *>(arg);
+    if (e->type == KeyPress && e->xkey.keycode == p->keycode && e->xkey.time == p->time) p->found = true;
+    return False;
+}
+
+// The bar takes a mnemonic on the key's release with Alt still held: a
+// mnemonic press goes with its release.
+void send_to_bar(XEvent *e, bool mnemonic) {
     XEvent ev = *e;
     ev.xkey.window = XtWindow(menu_bar);
     ev.xkey.subwindow = None;
     XSendEvent(display, XtWindow(menu_bar), True, KeyPressMask, &ev);
+    if (!mnemonic) return;
+    ev.type = KeyRelease;
+    XSendEvent(display, XtWindow(menu_bar), True, KeyReleaseMask, &ev);
+    opening_key = e->xkey.keycode;
 }
 
 // The list on the bar whose mnemonic is c (external set); -1 for none.
@@ -564,14 +588,41 @@ void MNKeyboardOpen(wind *w, XEvent *e, u16 f10) {
     }
     compose = 1;
     save_window = w ? w->port.drawable : 0;
-    if (f10) send_to_bar(e);
+    if (f10) send_to_bar(e, false);
     XRaiseWindow(display, top);
     XSync(display, False);
     if (!mwm_running)
         XSetInputFocus(display, XtWindow(menu_bar), RevertToParent, CurrentTime);
     else
         XmProcessTraversal(menu_bar, XmTRAVERSE_CURRENT);
-    if (!f10) send_to_bar(e);
+    if (!f10) send_to_bar(e, true);
+}
+
+bool MNDropsOpeningKey(XEvent *e) {
+    if (!opening_key || e->xany.send_event) return false;
+    bool same = (e->type == KeyPress || e->type == KeyRelease) && e->xkey.keycode == opening_key;
+    if (e->type == KeyPress && same && repeat_pending) {
+        repeat_pending = false;
+        return true;
+    }
+    if (e->type == KeyPress || e->type == ButtonPress) {
+        opening_key = 0;
+        repeat_pending = false;
+        return false;
+    }
+    if (e->type != KeyRelease || !same) return false;
+    // Auto-repeat of the held key: a release and a press at the same time,
+    // both queued once the server has answered.
+    XSync(display, False);
+    XEvent next;
+    repeat_probe probe{e->xkey.keycode, e->xkey.time, false};
+    XCheckIfEvent(display, &next, repeat_press, reinterpret_cast<XPointer>(&probe));
+    if (probe.found) {
+        repeat_pending = true;
+        return true;
+    }
+    opening_key = 0;
+    return true;
 }
 
 u16 verify_mnemonic(u8 c) { return mnemonic_list(c) >= 0 ? 1 : 0; }

@@ -38,6 +38,11 @@ u16 verify_mnemonic(u8 c);
 // sent to it (before the focus moves for F10); the focus goes back to w
 // after the choice.
 void MNKeyboardOpen(wind *w, union _XEvent *e, u16 f10);
+// True for the user's release of the mnemonic key that opened the bar,
+// and for its auto-repeat while held, which the loop passes over: the open
+// list would take the key, without Alt, as the mnemonic of one of its
+// items. Any other key or a button press ends the wait.
+bool MNDropsOpeningKey(union _XEvent *e);
 // The whole bar sensitive or not (file dialogs turn it off).
 // Gives the widget and everything in it the look of menu items: the
 // program's foreground, background and font, and dimmed texts in grey.

@@ -1,9 +1,9 @@
 // The running program under mwm, driven by real input: where the keyboard
-// goes after a scroll-bar click and after Escape in a file dialog, a
-// message box above its window, the grey of dimmed menu items and the
-// file dialogs' colours, the menus while a help window is in front, and
-// text through the X clipboard as UTF-8 both ways. In the test process:
-// the window widgets compress pointer motion.
+// goes after a scroll-bar click and after Escape in a file dialog, Alt
+// with a menu's mnemonic, a message box above its window, the grey of
+// dimmed menu items and the file dialogs' colours, the menus while a help
+// window is in front, and text through the X clipboard as UTF-8 both ways.
+// In the test process: the window widgets compress pointer motion.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -297,6 +297,72 @@ TEST_F(MwmFocus, DimmedItemsAreGreyAndAHelpWindowLeavesTheMenusOn) {
     })) << "the help window shows the same topic";
     EXPECT_EQ(vxt::wait_window(d, "Vorlex Help1", 0.5), 0u);
     EXPECT_EQ(p.wait(0.5), -1) << "the program ended";  // still running: stopped here
+}
+
+// Alt with a list's mnemonic, typed in the sheet, opens that list where a
+// click on its title opens it; the keys go on in the list, and the letter's
+// release (after Alt's) does not choose an item of the same letter.
+TEST_F(MwmFocus, AltWithAMnemonicOpensItsList) {
+    ASSERT_TRUE(vxt::type(d, "abc"));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    ASSERT_TRUE(waitfor([&] { return entered("abc"); })) << trace();
+    ASSERT_TRUE(vxt::key(d, "Up"));
+    struct place {
+        int x = 0, y = 0, w = 0, h = 0;
+        bool operator==(const place &) const = default;
+    };
+    auto where = [&](Window w) {
+        XWindowAttributes a{};
+        XGetWindowAttributes(x, w, &a);
+        return place{a.x, a.y, a.width, a.height};
+    };
+    auto closed = [&] {
+        return waitfor([&] {
+            Window root, parent, *kids = nullptr;
+            unsigned n = 0;
+            bool open = false;
+            XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &n);
+            for (unsigned i = 0; i < n; i++) {
+                XWindowAttributes a;
+                if (XGetWindowAttributes(x, kids[i], &a) && a.override_redirect && a.map_state == IsViewable &&
+                    a.width > 100 && a.height > 100)
+                    open = true;
+            }
+            if (kids) XFree(kids);
+            return !open;
+        });
+    };
+    click(20, 12, strip);  // File by the mouse
+    Window byclick = pane();
+    ASSERT_NE(byclick, 0u);
+    const place file = where(byclick);
+    ASSERT_TRUE(vxt::key(d, "Escape"));
+    ASSERT_TRUE(closed());
+    click(400, 400);
+
+    ASSERT_TRUE(vxt::key(d, "alt+f"));
+    Window bykey = pane();
+    ASSERT_NE(bykey, 0u) << "Alt+F opened no list";
+    EXPECT_EQ(where(bykey), file);
+    EXPECT_GT(pixels(bykey, 15, 4, 75, 22).black, 20);  // New
+    ASSERT_TRUE(vxt::key(d, "Escape"));
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(waitfor([&] { return sheet_has_keyboard(); }));
+
+    // Edit holds Clear, whose mnemonic is also E.
+    ASSERT_TRUE(vxt::key(d, "alt+e"));
+    Window edit = pane();
+    ASSERT_NE(edit, 0u) << "Alt+E opened no list";
+    EXPECT_GT(where(edit).x, file.x);
+    vxt::pause_ms(300);
+    EXPECT_EQ(trace().find("command\tclear"), std::string::npos) << trace();
+    ASSERT_TRUE(vxt::key(d, "Return"));  // the first item, Undo
+    EXPECT_TRUE(waitfor([&] { return trace().find("command\tundo") != std::string::npos; })) << trace();
+    ASSERT_TRUE(closed());
+    EXPECT_TRUE(waitfor([&] { return sheet_has_keyboard(); }));
+    ASSERT_TRUE(vxt::type(d, "de"));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    EXPECT_TRUE(waitfor([&] { return entered("de"); })) << "typing after the choice went nowhere: " << trace();
 }
 
 // Text that xclip offers only as UTF8_STRING pastes, translated to the

@@ -448,11 +448,20 @@ TEST_F(WinMenu, AltWithAMnemonicAndF10MoveTheKeyboardToTheBar) {
     testbar();
     testwin *t = doc("Keyboard");
     Window bar = XtWindow(menu_bar);
+    Widget beta = nullptr;
+    XtVaGetValues(MNListEntry(1), XmNsubMenuId, &beta, nullptr);
+    ASSERT_NE(beta, nullptr);
+    auto posted = [&] {
+        Widget shell = XtParent(beta);
+        XWindowAttributes a;
+        return XtIsRealized(shell) && XGetWindowAttributes(display, XtWindow(shell), &a) && a.map_state == IsViewable;
+    };
     struct row {
         const char *key;
         bool opens;
-        bool ours;  // the window saw the key (F10 is the bar's own accelerator)
-    } rows[] = {{"alt+e", true, true}, {"alt+x", false, true}, {"F10", true, false}};
+        bool ours;   // the window saw the key (F10 is the bar's own accelerator)
+        bool posts;  // the mnemonic's list is open
+    } rows[] = {{"alt+e", true, true, true}, {"alt+x", false, true, false}, {"F10", true, false, false}};
     for (const row &r : rows) {
         SCOPED_TRACE(r.key);
         compose = 0;
@@ -466,6 +475,7 @@ TEST_F(WinMenu, AltWithAMnemonicAndF10MoveTheKeyboardToTheBar) {
         int revert = 0;
         XGetInputFocus(display, &focus, &revert);
         EXPECT_EQ(focus == bar, r.opens);
+        EXPECT_EQ(posted(), r.posts);
         if (!r.ours) {
             vxt::key(d, "Escape");
             tk::run_for(200);
@@ -473,6 +483,11 @@ TEST_F(WinMenu, AltWithAMnemonicAndF10MoveTheKeyboardToTheBar) {
         }
         EXPECT_EQ(compose, r.opens ? 1 : 0);
         if (r.opens) { EXPECT_EQ(save_window, t->w.port.drawable); }
+        if (r.posts) {
+            vxt::key(d, "Escape");
+            tk::run_for(200);
+            EXPECT_FALSE(posted());
+        }
     }
     // The choice forgets the keyboard entry.
     vxt::testkind_clear();
