@@ -294,7 +294,14 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
         {"Edit/Clear", [&] { EXPECT_EQ(at(1, 0), -1); }},
         {"Edit/Fill Right", [&] { EXPECT_EQ(at(0, 1), 1); }},
         {"Edit/Fill Down", [&] { EXPECT_EQ(at(2, 0), 1); }},
-        {"Chart Type/Bar", [&] { EXPECT_EQ(g()->graftype, GT_BAR); }},
+        {"Chart Type/Bar", [&] {
+             EXPECT_EQ(g()->graftype, GT_BAR);
+             EXPECT_EQ(g()->two.w[3], 0) << "upright bars";
+         }},
+        {"Chart Type/Horizontal Bar", [&] {
+             EXPECT_EQ(g()->graftype, GT_BAR);
+             EXPECT_NE(g()->two.w[3], 0);
+         }},
         {"Chart Type/Pie", [&] { EXPECT_EQ(g()->graftype, GT_PIE); }},
         {"Chart Type/Wire Frame", [&] { EXPECT_EQ(g()->graftype, GT_WIREFRAME); }},
         {"Legend/Bottom", [&] { EXPECT_EQ(g()->legend.position, 2); }},
@@ -368,6 +375,7 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
                         cells({{0, 0, 0, 0}});
                     if (n == 164 || n == 195 || n == 196 || n == 197 || n == 223) type(5);
                     if (n == 165) type(GT_WIREFRAME);
+                    if (n == 111 || n == 121) type(GT_LINE);  // the bar items turn a line chart into bars
                     if ((n >= 132 && n <= 135) || (n >= 137 && n <= 140)) {
                         gr->title.source = gr->title2.source = blk{0, 0, 0, 0};
                     }
@@ -416,4 +424,27 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
     for (auto &s : skipped) EXPECT_TRUE(seen.count(s)) << s << " is no item";
     for (auto &e : effects) EXPECT_TRUE(seen.count(e.first)) << e.first << " is no item";
     for (auto &q : questions()) EXPECT_TRUE(seen.count(q.first)) << q.first << " is no item";
+}
+
+// A defined name chosen from Go To Names selects the cells it stands for.
+TEST_F(MenuWalk, ANameChosenSelectsItsCells) {
+    loaddg({}, 0);
+    base(false);
+    ASSERT_EQ(line("name define \"B2..C3\", \"Rates\""), 1);
+    loadbar();
+    apmenuupdate();
+    mnlist *names = nullptr;
+    for (u16 li = 0; li < showbar->count; li++)
+        if (showbar->lists[li].kind == ML_NAMES) names = &showbar->lists[li];
+    ASSERT_NE(names, nullptr);
+    ASSERT_EQ(names->count, 1);
+    mnitem *it = &names->items[0];
+    EXPECT_EQ(bare(it->text), "Rates");
+    EXPECT_TRUE(it->flags & MI_ENABLED);
+    reset_errors();
+    apmenuchoice(&w->w, names, it);
+    EXPECT_EQ(cerror, 0);
+    EXPECT_EQ(w->sel.kind, MK_CELLS);
+    EXPECT_EQ(w->sel.next, nullptr);
+    EXPECT_EQ((std::vector<int>{w->sel.b.r1, w->sel.b.r2, w->sel.b.c1, w->sel.b.c2}), (std::vector<int>{1, 2, 1, 2}));
 }
