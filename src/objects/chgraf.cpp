@@ -352,8 +352,28 @@ u16 gringraf(grlay *l, coor p) {
     graf *g = o->k.chgraf.g;
     coor wp;
     chwldcoor(&wp, mkcoor(l->pix.left, l->pix.top), mkcoor(l->pix.right, l->pix.bottom), p);
+    // The chart's world mapped onto its pixels as when drawn: the projected
+    // 3-D axes, value labels and knob distances are measured in pixels.
+    SSetPort(&w->w);
+    DSetViewport(l->pix);
+    DSetWorld(rctg{0, 0, d2t(w->w.port.zdpiy, sat16(s32(l->pix.bottom) - l->pix.top)),
+                   d2t(w->w.port.zdpix, sat16(s32(l->pix.right) - l->pix.left))},
+              0);
+    const rctg *piece = nullptr;
+    switch (o->k.chgraf.piece) {
+    case 1: piece = &g->plotrect; break;
+    case 4: piece = &g->legend.r; break;
+    default: break;
+    }
+    if (piece) {  // a piece's pixels show its part of the chart's world
+        DSetWorld(*piece, 0);
+        wp = p;
+        DViewportToWorld(&wp);
+    }
     u16 part = 0, index = 0;
-    if (!chpickgraf(g, wp, s16(o->k.chgraf.piece), &part, &index)) return 0;
+    u16 picked = chpickgraf(g, wp, s16(o->k.chgraf.piece), &part, &index);
+    DSetWorldOff();
+    if (!picked) return 0;
     for (mkblk *m = &w->sel; m; m = m->next)
         if (m->kind == MK_CHARTPART && ischart(m->g.obj) && m->g.obj->k.chgraf.g == g && m->g.part == part &&
             m->g.index == index)

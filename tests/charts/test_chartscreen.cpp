@@ -1,0 +1,308 @@
+// Charts in the running program, read off its window: one chart made by
+// command lines and turned through every type, each drawing a picture of
+// its own kind; a 3-D value axis picked by a click shows the knobs its
+// pick by command line shows; with -mono only black and white, the series
+// still told apart.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/xharness.h"
+
+namespace {
+
+// A window on the fixture's screen (100 dpi, default sizes): columns of
+// 104 pixels from x 97, rows of 21 or 22 pixels from y 78.
+int colx(int c) { return 97 + c * 104; }            // column c from 0 (A)
+int rowy(int r) { return 78 + (r - 1) * 87 / 4; }  // row r from 1
+
+struct area {
+    int x1, y1, x2, y2;
+    int w() const { return x2 - x1 + 1; }
+    int h() const { return y2 - y1 + 1; }
+};
+
+// The pixels of an area of a window as 0xRRGGBB, row by row.
+struct shot {
+    area a{};
+    std::vector<unsigned long> px;
+    bool ok() const { return !px.empty(); }
+    unsigned long at(int x, int y) const { return px[size_t(y - a.y1) * size_t(a.w()) + size_t(x - a.x1)]; }
+};
+
+shot grab(const std::string &d, unsigned long win, area r) {
+    shot s;
+    Display *x = XOpenDisplay(d.c_str());
+    if (!x) return s;
+    if (XImage *im = XGetImage(x, Window(win), r.x1, r.y1, unsigned(r.w()), unsigned(r.h()), AllPlanes, ZPixmap)) {
+        s.a = r;
+        s.px.resize(size_t(r.w()) * size_t(r.h()));
+        for (int y = 0; y < r.h(); y++)
+            for (int i = 0; i < r.w(); i++) s.px[size_t(y) * size_t(r.w()) + size_t(i)] = XGetPixel(im, i, y) & 0xFFFFFF;
+        XDestroyImage(im);
+    }
+    XCloseDisplay(x);
+    return s;
+}
+
+int ch(unsigned long c, int i) { return int(c >> (16 - 8 * i) & 255); }
+bool saturated(unsigned long c) {
+    int r = ch(c, 0), g = ch(c, 1), b = ch(c, 2);
+    return std::max({r, g, b}) - std::min({r, g, b}) > 80;
+}
+bool dark(unsigned long c) { return ch(c, 0) + ch(c, 1) + ch(c, 2) < 3 * 128; }
+
+long differing(const shot &a, const shot &b) {
+    if (a.px.size() != b.px.size() || !a.ok()) return -1;
+    long n = 0;
+    for (size_t i = 0; i < a.px.size(); i++) n += a.px[i] != b.px[i];
+    return n;
+}
+long count(const shot &s, const std::function<bool(unsigned long)> &f) {
+    long n = 0;
+    for (unsigned long c : s.px) n += f(c);
+    return n;
+}
+
+class WinChartScreen : public ::testing::Test {
+protected:
+    std::string d, dir;
+    vxt::program p;
+    unsigned long win = 0;
+    // The chart's cells F2..K18, and a margin for its knobs.
+    const area box{colx(5) - 4, rowy(2) - 4, colx(11) + 3, rowy(19) + 3};
+
+    void SetUp() override {
+        d = vxt::fixture_display();
+        ASSERT_FALSE(d.empty());
+        char tmpl[] = "/tmp/vxchartuiXXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        dir = tmpl;
+    }
+    void TearDown() override {
+        p.signal(SIGTERM);
+        p.wait(20);
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (system(cmd.c_str())) {}
+    }
+    std::string trace() const {
+        std::string t;
+        for (auto &l : p.trace_lines()) t += l + "\n";
+        return t;
+    }
+    // The program on a sheet of four series of four quarters, a chart of
+    // them made and named "C" by command lines.
+    void start(const std::vector<std::string> &args) {
+        const std::string name = "sales.txt";
+        std::ofstream(dir + "/" + name) << "Sales\tnorth\tsouth\teast\nq1\t3\t5\t2\nq2\t4\t7\t3\nq3\t6\t8\t1\nq4\t5\t6\t4\n";
+        p.args = args;
+        p.args.push_back(dir + "/" + name);
+        ASSERT_TRUE(p.start());
+        win = vxt::wait_window(d, name, 30);
+        ASSERT_NE(win, 0u) << p.stderr_text();
+        ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/" + name + "\"")) << trace();
+        ASSERT_TRUE(vxt::move(d, win, colx(1), rowy(30)));
+        vxt::pause_ms(200);
+        shot before = grab(d, win, box);
+        ASSERT_TRUE(command("object add chart F2..K18, A1..D5"));
+        ASSERT_TRUE(command("object label \"C\""));
+        settled(before);
+    }
+    // Runs a command line typed into the edit bar; true once the trace
+    // holds it once more.
+    bool command(const std::string &line) {
+        auto times = [&] {
+            auto l = p.trace_lines();
+            return std::count(l.begin(), l.end(), "command\t" + line);
+        };
+        auto before = times();
+        if (!vxt::type(d, line) || !vxt::key(d, "ctrl+Return")) return false;
+        for (int i = 0; i < 200; i++) {
+            if (times() > before) return true;
+            vxt::pause_ms(100);
+        }
+        return false;
+    }
+    // The chart's area once it differs from the shot and has stopped
+    // changing, up to a deadline; *changed false when it never differed.
+    shot settled(const shot &before, bool *changed = nullptr) {
+        shot now = grab(d, win, box), last;
+        bool moved = differing(before, now) != 0;
+        for (int i = 0; i < 60 && !moved; i++) {
+            vxt::pause_ms(100);
+            now = grab(d, win, box);
+            moved = differing(before, now) != 0;
+        }
+        for (int i = 0; i < 20; i++) {
+            vxt::pause_ms(150);
+            last = now;
+            now = grab(d, win, box);
+            if (differing(last, now) == 0) break;
+        }
+        if (changed) *changed = moved;
+        return now;
+    }
+    // The pictures of types 0-20 turned to in turn by command lines; the
+    // second series is drawn as a line by the combination types.
+    std::vector<shot> everytype() {
+        std::vector<shot> shots(21);
+        shot last = grab(d, win, box);
+        EXPECT_TRUE(command("pick named \"C\" part 4 index 2"));
+        EXPECT_TRUE(command("chart series kind 1"));
+        for (int type : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20, 0}) {
+            SCOPED_TRACE(type);
+            EXPECT_TRUE(command("chart type " + std::to_string(type))) << trace();
+            bool changed = false;
+            last = settled(last, &changed);
+            EXPECT_TRUE(changed) << "drawn as the type before";
+            shots[size_t(type)] = last;
+            if (const char *dump = getenv("VX_CHART_DUMP")) {
+                std::ofstream o(std::string(dump) + "/t" + std::to_string(type) + ".ppm");
+                o << "P6 " << box.w() << " " << box.h() << " 255\n";
+                for (unsigned long c : last.px) o << char(c >> 16) << char(c >> 8) << char(c);
+            }
+        }
+        return shots;
+    }
+    void stop() {
+        p.signal(SIGTERM);
+        p.wait(20);
+        p = vxt::program{};
+    }
+};
+
+// Each series' ink: the pixels of each saturated colour that shows in a
+// 3 x 3 block, for colours with at least 200 such pixels.
+std::map<unsigned long, std::vector<std::pair<int, int>>> inks(const shot &s) {
+    std::map<unsigned long, std::vector<std::pair<int, int>>> m;
+    for (int y = s.a.y1 + 1; y < s.a.y2; y++)
+        for (int x = s.a.x1 + 1; x < s.a.x2; x++) {
+            unsigned long c = s.at(x, y);
+            if (!saturated(c)) continue;
+            bool inside = true;
+            for (int dy = -1; dy <= 1 && inside; dy++)
+                for (int dx = -1; dx <= 1 && inside; dx++) inside = s.at(x + dx, y + dy) == c;
+            if (inside) m[c].push_back({x, y});
+        }
+    for (auto i = m.begin(); i != m.end();) i = i->second.size() < 200 ? m.erase(i) : std::next(i);
+    return m;
+}
+
+// Every type 0-20 in the program's window with its default resources,
+// then started with -mono: each type draws a picture of its own kind, no
+// two alike but the two types that draw only the frame, titles and
+// legend; in black and white no colour shows, and the series of bars,
+// layers and pies keep patterns of their own.
+TEST_F(WinChartScreen, EveryTypeInColourAndInBlackAndWhite) {
+    enum look { AREAS, LINES, NOTHING };
+    const look looks[21] = {AREAS, LINES, AREAS, AREAS, AREAS,  // bar, line, layer, step, combination
+                            AREAS, AREAS, AREAS, AREAS, AREAS,  // the same in 3-D
+                            AREAS, AREAS, LINES, NOTHING,       // pie, 3-D pie, high-low, 13
+                            LINES, NOTHING, LINES, LINES,       // XY line, 15, scatter, polar
+                            LINES, AREAS, AREAS};               // wire frame, contour, surface
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    std::vector<shot> colour = everytype();
+    stop();
+    ASSERT_NO_FATAL_FAILURE(start({"-mono"}));
+    std::vector<shot> mono = everytype();
+    const long all = long(box.w()) * box.h();
+    for (int t = 0; t <= 20; t++) {
+        SCOPED_TRACE(t);
+        ASSERT_TRUE(colour[size_t(t)].ok() && mono[size_t(t)].ok());
+        // coloured ink: the legend's keys alone, lines, or filled areas
+        long ink = count(colour[size_t(t)], saturated);
+        switch (looks[t]) {
+        case NOTHING: EXPECT_LT(ink, all / 500) << ink; break;
+        case LINES: EXPECT_TRUE(ink > all / 500 && ink < all / 20) << ink; break;
+        case AREAS: EXPECT_GT(ink, all / 20) << ink; break;
+        }
+        EXPECT_EQ(count(mono[size_t(t)], [](unsigned long c) { return c != 0 && c != 0xFFFFFF; }), 0);
+        for (int u = t + 1; u <= 20; u++) {
+            bool same = looks[t] == NOTHING && looks[u] == NOTHING;
+            for (const auto *v : {&colour, &mono}) {
+                long n = differing((*v)[size_t(t)], (*v)[size_t(u)]);
+                if (same)
+                    EXPECT_EQ(n, 0) << "type " << u;
+                else
+                    EXPECT_GT(n, all / 200) << "drawn like type " << u;
+            }
+        }
+    }
+    // in black and white, where the colour picture shows a series' ink, the
+    // pattern there (black pixels by their place in an 8 x 8 tile) is that
+    // series' own
+    for (int t : {0, 2, 10}) {
+        SCOPED_TRACE(t);
+        auto ink = inks(colour[size_t(t)]);
+        EXPECT_EQ(ink.size(), 4u);
+        std::vector<std::vector<double>> tiles;
+        for (const auto &[c, at] : ink) {
+            std::vector<double> black(64), n(64);
+            for (auto [x, y] : at) {
+                size_t k = size_t((y & 7) * 8 + (x & 7));
+                n[k]++;
+                black[k] += mono[size_t(t)].at(x, y) == 0;
+            }
+            for (size_t k = 0; k < 64; k++) black[k] = n[k] ? black[k] / n[k] : 0;
+            tiles.push_back(black);
+        }
+        for (size_t i = 0; i < tiles.size(); i++)
+            for (size_t j = i + 1; j < tiles.size(); j++) {
+                double d = 0;
+                for (size_t k = 0; k < 64; k++) d += std::abs(tiles[i][k] - tiles[j][k]);
+                EXPECT_GE(d, 4) << "series " << i << " and " << j << " look alike";
+            }
+    }
+}
+
+// A click on the drawn value axis of a 3-D chart (and of a bar chart)
+// selects the axis: the window shows what picking it by a command line
+// shows. The axis is found on the screen: the pixels that change when the
+// picked axis gets another pen colour.
+TEST_F(WinChartScreen, AClickOnAnAxisPicksIt) {
+    ASSERT_NO_FATAL_FAILURE(start({}));
+    shot last = grab(d, win, box);
+    int colour = 2;
+    for (int type : {5, 6, 7, 8, 9, 18, 20, 0}) {
+        SCOPED_TRACE(type);
+        ASSERT_TRUE(command("pick named \"C\""));
+        last = settled(last);
+        ASSERT_TRUE(command("chart type " + std::to_string(type)));
+        last = settled(last);
+        ASSERT_TRUE(command("pick named \"C\" part 6 index 3"));
+        shot picked = settled(last);
+        ASSERT_TRUE(command("set pen colour " + std::to_string(colour++))) << trace();
+        shot inked = settled(picked);
+        // the axis line: the column of most changed pixels, at its middle
+        std::vector<int> cols(size_t(box.w()));
+        for (int y = box.y1; y <= box.y2; y++)
+            for (int x = box.x1; x <= box.x2; x++) cols[size_t(x - box.x1)] += picked.at(x, y) != inked.at(x, y);
+        int ax = box.x1 + int(std::max_element(cols.begin(), cols.end()) - cols.begin());
+        std::vector<int> ys;
+        for (int y = box.y1; y <= box.y2; y++)
+            if (picked.at(ax, y) != inked.at(ax, y)) ys.push_back(y);
+        ASSERT_GT(ys.size(), 20u) << "no axis line recoloured";
+        // a click on an empty cell drops the selection and its knobs
+        ASSERT_TRUE(vxt::click(d, win, colx(1), rowy(30)));
+        shot none = settled(inked);
+        ASSERT_GT(differing(none, inked), 0);
+        ASSERT_TRUE(vxt::click(d, win, ax, ys[ys.size() / 2]));
+        bool changed = false;
+        last = settled(none, &changed);
+        EXPECT_TRUE(changed) << "nothing selected at " << ax << "," << ys[ys.size() / 2];
+        EXPECT_LE(differing(last, inked), 4) << "not the axis' knobs";
+    }
+}
+
+}  // namespace
