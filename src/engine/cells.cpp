@@ -137,7 +137,7 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
 }
 
 u16 enter_item(wsrec *ws, s16 row, s16 col, const void *data, const cellrec *proto, s16 kind,
-               s16 len) {
+               u32 len) {
     if (!enter_vector(ws, row, col, col)) return 0;
     // A lazily cleared cell still owns its contents: give them back first.
     if (epitem->flags & CF_CLEARED) {

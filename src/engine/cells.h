@@ -36,7 +36,7 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2);
 // Stores a number (the prototype's value), a text (data: length-prefixed)
 // or a formula (data: code of len bytes, flags `parseflags`).
 u16 enter_item(wsrec *ws, s16 row, s16 col, const void *data, const cellrec *proto, s16 kind,
-               s16 len);
+               u32 len);
 void blanker(wsrec *ws, cellrec *cell, u16 check);
 void blank_rc(wsrec *ws, s16 row, s16 col);
 u16 blank_item();

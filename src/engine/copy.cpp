@@ -229,7 +229,7 @@ u16 docell() {
     memcpy(formbuf, f->code(), f->len);
     if (!fixform(formbuf, f->len, srcws, dstws)) return 0;
     u16 idx;
-    if (!ssformalloc(dstws, formbuf, s16(f->len), &idx, f->pflags)) return 0;
+    if (!ssformalloc(dstws, formbuf, f->len, &idx, f->pflags)) return 0;
     // The source record may have moved only if the sheets were the same.
     srcws->forms[c.formula]->remap = idx;
     return 1;

@@ -348,7 +348,7 @@ u16 newform(cellrec *cell, s32 oldrow, s32 oldcol) {
     bool keep = hadreferr && !doingflds;
     if (keep && !pushpfrm(u16(oldrow), u16(oldcol), oldidx)) return 0;
     u16 idx;
-    if (!ssformalloc(fixws, walkbase, s16(len), &idx, pflags)) {
+    if (!ssformalloc(fixws, walkbase, len, &idx, pflags)) {
         if (keep) poppfrm();
         return 0;
     }

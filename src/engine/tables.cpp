@@ -77,14 +77,18 @@ void ssformindexfree(wsrec *ws) {
     ws->formidx = nullptr;
 }
 
-u16 ssformalloc(wsrec *ws, const u8 *code, s16 len, u16 *out, u8 pflags) {
-    if (len <= 0) return 0;
+u16 ssformalloc(wsrec *ws, const u8 *code, u32 len, u16 *out, u8 pflags) {
+    if (len == 0) return 0;
+    if (len > FORM_MAXLEN) {
+        error(ERR_FORMLONG);
+        return 0;
+    }
     formindex *x = formindexof(ws);
     if (!x) {
         no_more_memory();
         return 0;
     }
-    const u64 h = codehash(code, u32(len));
+    const u64 h = codehash(code, len);
     s32 found = -1;
     auto range = x->bycode.equal_range(h);
     for (auto it = range.first; it != range.second; ++it) {

@@ -41,11 +41,16 @@ inline u32 namerecsize(u32 codelen, u32 namelen) { return 3 + codelen + 1 + name
 enum { MAXFORMS = 0xFFFF, MAXNAMES = 0xFFFF, MAXSTYLES = 65534 };
 // Error texts of the full tables and of a refused name.
 enum { ERR_STYLEFULL = 1099, ERR_FORMFULL = 1196, ERR_NAMEFULL = 1197, ERR_BADNAME = 1345 };
+// The longest code a formula keeps: what the file's formula record holds
+// (a 16-bit length counting 5 bytes of its own). Longer code is refused,
+// never cut.
+enum { FORM_MAXLEN = 65530, ERR_FORMLONG = 1176 };
 
 // Finds or makes the record of the code and adds a use. A new record takes
 // one use of each imported script name its code carries (the caller's own
-// uses stay the caller's); freeing the record gives them back.
-u16 ssformalloc(wsrec *ws, const u8 *code, s16 len, u16 *out, u8 pflags);
+// uses stay the caller's); freeing the record gives them back. Code longer
+// than FORM_MAXLEN is refused with error ERR_FORMLONG.
+u16 ssformalloc(wsrec *ws, const u8 *code, u32 len, u16 *out, u8 pflags);
 // Frees the sheet's index of formula codes (rebuilt when next needed).
 void ssformindexfree(wsrec *ws);
 void ssforminc(wsrec *ws, u16 index, u16 *out);

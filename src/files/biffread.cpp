@@ -324,7 +324,7 @@ void formula(s16 r, s16 c, const u8 *b, u16 n) {
     }
     if (recalc) proto.flags |= CF_ORDER;
     clearcell(r, c);
-    if (!enter_item(ws, r, c, tokbuf, &proto, EK_FORMULA, s16(clen))) rd->failed = true;
+    if (!enter_item(ws, r, c, tokbuf, &proto, EK_FORMULA, clen)) rd->failed = true;
 }
 
 void cellrecord(u16 type, const u8 *b, u16 n) {

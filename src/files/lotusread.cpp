@@ -496,7 +496,7 @@ void cell() {
         ccc = kc;
         if (n) {
             clearcell(r, c);
-            if (!enter_item(ws, r, c, tokbuf, &proto, EK_FORMULA, s16(n))) lr->failed = true;
+            if (!enter_item(ws, r, c, tokbuf, &proto, EK_FORMULA, n)) lr->failed = true;
             return;
         }
         lr->numerr++;

@@ -247,6 +247,8 @@ u16 postfixequ(u16 index, s16 row, s16 col, s16 kind, s32 lastcol, s32 lastrow, 
     c.lastcol = lastcol;
     c.lastrow = lastrow;
     c.run();
+    // Code that its record's 16-bit length cannot hold has no Lotus form.
+    if (!c.failed && c.out.size() > 0xFFFFu - 15u) c.fail(FS_NOFORM);
     if (c.failed) {
         *status = c.status;
         return 0;

@@ -579,7 +579,9 @@ u16 readname(wsrec *ws, const utag &h) {
 }
 
 u16 readformula(wsrec *ws, const utag &h) {
-    if (h.index >= ws->nforms || ws->forms[h.index] || h.len < 6) return 0;
+    // A code longer than a formula keeps (only a long head can say so) is
+    // refused, never cut to its 16-bit length.
+    if (h.index >= ws->nforms || ws->forms[h.index] || h.len < 6 || h.len - 5 > FORM_MAXLEN) return 0;
     u32 len = h.len - 5;
     formrec *f = static_cast<formrec *>(alloc(u32(sizeof(formrec)) + len));
     if (!f) return 0;

@@ -887,7 +887,7 @@ void crecord(uchar *line) {
     proto.flags = lockset ? CF_LOCKED : 0;
     u16 ok;
     if (codelen) {
-        ok = enter_item(ws, r, c, code, &proto, EK_FORMULA, s16(codelen));
+        ok = enter_item(ws, r, c, code, &proto, EK_FORMULA, codelen);
     } else if (vtype == V_NUM) {
         proto.v.num = num;
         ok = enter_item(ws, r, c, nullptr, &proto, EK_NUMBER, 0);

@@ -6,8 +6,10 @@
 #include "controls/controls.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
+#include "engine/reftext.h"
 #include "engine/tables.h"
 #include "files/files.h"
+#include "files/filenotes.h"
 #include "files/native.h"
 #include "files/serial.h"
 #include "lib/cmdfile.h"
@@ -275,6 +277,28 @@ u16 writestyle(const stylerec *s, u16 index) {
     return fmtflag ? writestr(s->fmttext) : 1;
 }
 
+// Refuses the save of a formula whose record would need more than the
+// 16-bit length, naming the first cell that holds it.
+u16 formulatoolong(wsrec *ws, u16 index) {
+    uchar name[LSTR_BUF] = {0};
+    for (s32 r = 0; r <= ws->lastrow && !name[0]; r++) {
+        rowrec *rp = ws->rowtab ? ws->rowtab[r] : nullptr;
+        if (!rp) continue;
+        for (s32 k = rp->c1; k <= rp->c2; k++) {
+            const cellrec *c = rp->cell(s16(k));
+            if ((c->flags & CF_FORMULA) && c->formula == index) {
+                ssmakecell(name, s16(r), s16(k), 0, s16(ws->refstyle));
+                break;
+            }
+        }
+    }
+    char t[LSTR_BUF];
+    std::string where(reinterpret_cast<const char *>(name + 1), name[0]);
+    VX_sprintf(t, cgetmess(s16(TXT_FMLTOOLONG)), where.c_str());
+    serrorc(t, s16(TXT_FMLTOOLONG));
+    return 0;
+}
+
 u16 writeit(wsrec *ws) {
     if (!fixout(TAG_WINFO, ws, &f_tagwinfo, 1, 364u + (ws->font.name ? ws->font.name[0] : 0u))) return 0;
     if (!writetwowords(TAG_COLSIZE, ws->colsz, ws->ncolsz) || !writetwowords(TAG_ROWSIZE, ws->rowsz, ws->nrowsz) ||
@@ -303,6 +327,7 @@ u16 writeit(wsrec *ws) {
     for (u16 i = 0; i < ws->nforms; i++) {
         const formrec *f = ws->forms[i];
         if (!f) continue;
+        if (f->len + 5u > 0xFFFF) return formulatoolong(ws, i);
         if (!writehead(TAG_FORMULA, f->len + 5u, i) || !writeu32(f->uses) || !sssavewriter(&f->pflags, 1) ||
             !sssavewriter(f->code(), f->len))
             return 0;

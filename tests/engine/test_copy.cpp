@@ -8,6 +8,7 @@
 #include "engine/parse.h"
 #include "engine/region.h"
 #include "engine/tables.h"
+#include "lib/messages.h"
 #include "engine/unparse.h"
 #include "engine_fixture.h"
 #include "formula_util.h"
@@ -295,4 +296,55 @@ TEST_F(CopyTest, ValuesMatchAFreshSheet) {
     EXPECT_EQ(sheetvalues(other), sheetvalues(fresh));
     EXPECT_TRUE(vxcalc::matches_fresh(other));
     expectok(other);
+}
+
+// A formula's code is kept whole up to the longest its file record holds;
+// longer code is refused with its message, never cut, and code longer than
+// a signed 16-bit length copies like any other.
+TEST_F(CopyTest, LongFormulaCodeIsKeptWholeOrRefused) {
+    www = ws;
+    rrr = ccc = 0;
+    const u16 n1 = ssparser("1");
+    const std::vector<u8> one(tokbuf, tokbuf + n1 - 1);  // without the end byte
+    const u16 n2 = ssparser("1+1");
+    const std::vector<u8> plus1(tokbuf + one.size(), tokbuf + n2 - 1);  // "+1" in postfix
+    const size_t most = (FORM_MAXLEN - one.size() - 1) / plus1.size();
+    auto sum = [&](size_t adds) {
+        std::vector<u8> code(one);
+        for (size_t i = 0; i < adds; i++) code.insert(code.end(), plus1.begin(), plus1.end());
+        code.push_back(255);
+        return code;
+    };
+    struct row {
+        size_t adds;
+        bool kept;
+    } rows[] = {{40000 / plus1.size(), true}, {most, true}, {most + 1, false}, {70000 / plus1.size(), false}};
+    for (const row &r : rows) {
+        SCOPED_TRACE(r.adds);
+        reset_errors();
+        blank_rc(ws, 0, 0);
+        std::vector<u8> code = sum(r.adds);
+        cellrec p = proto();
+        EXPECT_EQ(enter_item(ws, 0, 0, code.data(), &p, EK_FORMULA, u32(code.size())), r.kept ? 1 : 0);
+        getcell(ws, 0, 0);
+        if (!r.kept) {
+            EXPECT_EQ(cerror, ERR_FORMLONG);
+            EXPECT_EQ(std::string(reinterpret_cast<const char *>(scerrstr + 1), scerrstr[0]),
+                      "A formula longer than 65530 bytes cannot be kept: it was not entered");
+            EXPECT_EQ(aitem.flags, 0);  // nothing stored
+            continue;
+        }
+        ASSERT_TRUE(aitem.flags & CF_FORMULA);
+        EXPECT_EQ(ws->forms[aitem.formula]->len, code.size());
+        EXPECT_EQ(cerror, 0);
+        EXPECT_EQ(copy(ws, blk{0, 0, 0, 0}, ws, blk{3, 3, 2, 2}), 1);
+        getcell(ws, 3, 2);
+        ASSERT_TRUE(aitem.flags & CF_FORMULA);
+        EXPECT_EQ(ws->forms[aitem.formula]->len, code.size());
+        vxcalc::recalc(ws);
+        EXPECT_EQ(at(0, 0), double(r.adds + 1));
+        EXPECT_EQ(at(3, 2), double(r.adds + 1));
+        blank_rc(ws, 3, 2);
+    }
+    expectok(ws);
 }

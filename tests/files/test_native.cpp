@@ -340,6 +340,91 @@ TEST_F(ReadRulesTest, MissingEndRecordFails) {
     EXPECT_EQ(firstws, nullptr);
 }
 
+// The code of 1+1+...+1 with the given number of additions.
+static Bytes sumcode(size_t adds) {
+    www = firstws;
+    rrr = ccc = 0;
+    const u16 n1 = ssparser("1");
+    Bytes code(tokbuf, tokbuf + n1 - 1);
+    const u16 n2 = ssparser("1+1");
+    const Bytes plus1(tokbuf + code.size(), tokbuf + n2 - 1);
+    for (size_t i = 0; i < adds; i++) code.insert(code.end(), plus1.begin(), plus1.end());
+    code.push_back(255);
+    return code;
+}
+
+// A formula of the longest code a record holds comes back whole; a file
+// that says its formula is longer is refused, never read cut; a save that
+// meets a formula too long for its record refuses and names the cell.
+TEST_F(NativeTest, LongFormulaIsSavedWholeOrRefused) {
+    wsrec *ws = sheet("Long");
+    Bytes one = sumcode(1), code = sumcode(0);
+    const size_t chunk = one.size() - code.size();
+    const size_t adds = (FORM_MAXLEN - code.size()) / chunk;
+    code = sumcode(adds);
+    ASSERT_LE(code.size(), size_t(FORM_MAXLEN));
+    ASSERT_GT(code.size() + chunk, size_t(FORM_MAXLEN));
+    cellrec p = proto();
+    ASSERT_TRUE(enter_item(ws, 0, 0, code.data(), &p, EK_FORMULA, u32(code.size())));
+    auto [a, b] = roundtrip(ws);
+    ASSERT_FALSE(b.empty());
+    EXPECT_EQ(a, b);
+    getcell(www, 0, 0);
+    ASSERT_TRUE(aitem.flags & CF_FORMULA);
+    const formrec *f = www->forms[aitem.formula];
+    EXPECT_EQ(Bytes(f->code(), f->code() + f->len), code);
+    ssrecalc(www, nullptr);
+    getcell(www, 0, 0);
+    EXPECT_EQ(aitem.v.num, double(adds + 1));
+
+    // The same file with its formula record given a long head and a longer
+    // (well-formed) code: the open fails instead of keeping 16 bits of it.
+    // (The long head with the code that fits reads as before.)
+    const size_t at = recordat(a, 8);
+    ASSERT_EQ(le16(a, at) & 0x3FFF, 8);
+    const u32 oldlen = le16(a, at + 2);
+    auto withcode = [&](const Bytes &c) {
+        Bytes body = {1, 0, 0, 0, a[at + 6 + 4]};
+        body.insert(body.end(), c.begin(), c.end());
+        const u32 n = u32(body.size());
+        Bytes out(a.begin(), a.begin() + long(at));
+        Bytes head = {0x08, 0xC0, u8(n), u8(n >> 8), u8(n >> 16), u8(n >> 24), a[at + 4], a[at + 5]};
+        out.insert(out.end(), head.begin(), head.end());
+        out.insert(out.end(), body.begin(), body.end());
+        out.insert(out.end(), a.begin() + long(at + 6 + oldlen), a.end());
+        return out;
+    };
+    wsrec *kept = www;
+    writebytes(path("samelong.vxs"), withcode(code));
+    wsrec *same = open(path("samelong.vxs"));
+    ASSERT_TRUE(same) << cerror;
+    free_ws(same, 1);
+    www = kept;
+    writebytes(path("longer.vxs"), withcode(sumcode(adds + 3000 / chunk)));
+    EXPECT_EQ(open(path("longer.vxs")), nullptr);
+    EXPECT_EQ(cerror, 1276);
+    EXPECT_EQ(www, kept);
+
+    // A formula record that a 16-bit length cannot hold stops the save with
+    // the cell named, and the file stays as it was.
+    formrec *big = static_cast<formrec *>(erralloc(u32(sizeof(formrec)) + 65531u));
+    ASSERT_TRUE(big);
+    *big = *f;
+    memcpy(big->code(), f->code(), f->len);
+    memset(big->code() + f->len, 255, 65531u - f->len);
+    big->len = 65531;
+    getcell(www, 0, 0);
+    vxfree(www->forms[aitem.formula]);
+    www->forms[aitem.formula] = big;
+    ssformindexfree(www);
+    www->modified = 1;
+    EXPECT_FALSE(save(www, path("a.vxs")));
+    EXPECT_EQ(cerror, 1171);
+    EXPECT_EQ(S(scerrstr), "The formula in A1 is longer than 65535 bytes: the sheet was not saved");
+    EXPECT_EQ(readbytes(path("a.vxs")), a);
+    blank_rc(www, 0, 0);
+}
+
 // ---- Saving failures ---------------------------------------------------------------
 
 TEST_F(NativeTest, SizeLimitMidRowsLeavesTheOldFile) {
