@@ -271,21 +271,32 @@ u16 createwind(scriptrec *script, clstr title) {
 
 u16 scopen(clstr name, const char *text, wsrec *owner, scriptrec **slot, u16 flags) {
     scriptrec *s = slot ? *slot : nullptr;
+    // A record made here for a slot counts the slot's use too: when no
+    // window comes, that use goes with it, as the slot never gets it.
+    const bool fresh = !s && (flags & SCF_USE);
     if (!s) {
         s = scload(name, flags, text, nullptr, nullptr);
         if (!s) return 0;
     }
     s->uses++;
+    auto unused = [&] {
+        scriptrec *hold = s;
+        if (fresh) scfree(&hold);
+    };
     if (s->codesize > 1 && (!s->source || s->srclen < 2)) {
         error(ERR_NOSOURCE);
         scriptrec *hold = s;
         scfree(&hold);
+        unused();
         return 0;
     }
     uchar title[LSTR_BUF];
     if (owner || !s->file.basename) ustrcpy(title, name ? name : reinterpret_cast<const uchar *>(""));
     else ustrcpy(title, s->file.basename);
-    if (!createwind(s, title)) return 0;
+    if (!createwind(s, title)) {
+        unused();  // the window's use went with the window
+        return 0;
+    }
     if (pscwin) pscwin->owner = owner;
     if (slot) *slot = s;
     return 1;
