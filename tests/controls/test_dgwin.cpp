@@ -111,6 +111,7 @@ struct dgcase {
     bool value;            // the answer field shows the current value
     const char *through;   // a dialog shown first and accepted by Return
     std::vector<textat> texts;
+    std::vector<textat> after = {};  // the texts after the clicks
 };
 
 // Waits up to five seconds until the test holds.
@@ -159,16 +160,18 @@ TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
     // The print dialogs' texts: labels, items, buttons and the values of
     // their fields and lists.
     const std::vector<textat> setup = {
-        {"Units:", {19, 20, 91, 37}},          {"Inches", {99, 16, 174, 37}},
-        {"Letter", {259, 16, 334, 37}},        {"Left:", {19, 95, 91, 112}},
-        {"0.75", {99, 91, 234, 112}},          {"Right:", {19, 133, 91, 149}},
-        {"Bottom:", {19, 170, 91, 187}},       {"1", {99, 166, 234, 187}},
-        {"Portrait", {285, 55, 481, 76}},      {"Landscape", {285, 77, 481, 98}},
-        {"Dots per inch:", {259, 120, 404, 137}}, {"72", {412, 116, 481, 137}},
-        {"Colour", {282, 155, 481, 177}},      {"Centre on the paper", {282, 178, 481, 198}},
-        {"Page border", {282, 199, 481, 222}}, {"OK", {274, 278, 353, 305}},
-        {"Cancel", {388, 278, 466, 305}},      {"Top:", {19, 58, 91, 74}},
+        {"Top:", {19, 20, 91, 37}},            {"Left:", {19, 58, 91, 74}},
+        {"0.75", {99, 53, 234, 74}},           {"Right:", {19, 95, 91, 112}},
+        {"Bottom:", {19, 133, 91, 149}},       {"1", {99, 128, 234, 149}},
+        {"Units:", {19, 170, 91, 187}},        {"Inches", {99, 166, 174, 198}},
+        {"Letter", {259, 16, 334, 48}},        {"Portrait", {285, 126, 481, 147}},
+        {"Landscape", {285, 148, 481, 169}},   {"Dots per inch:", {259, 191, 404, 208}},
+        {"72", {412, 187, 481, 208}},          {"Colour", {282, 226, 481, 248}},
+        {"Centre on the paper", {282, 249, 481, 269}}, {"Page border", {282, 270, 481, 293}},
+        {"OK", {274, 320, 353, 347}},          {"Cancel", {388, 320, 466, 347}},
     };
+    // The unit chosen from the pop-down's list, in its closed box.
+    const std::vector<textat> chosen = {{"Centimetres", {99, 166, 224, 198}}};
     const std::vector<textat> print = {
         {"Pages:", {19, 20, 106, 37}},    {"All", {141, 22, 210, 40}},   {"From", {141, 44, 210, 62}},
         {"1", {219, 45, 273, 66}},        {"to", {281, 49, 311, 66}},    {"last", {319, 45, 373, 66}},
@@ -186,7 +189,7 @@ TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
         {"call DG:DGLoadScript()", "Load Script", 400, 150, false, nullptr, {}},
         {"call DG:DGRunLine()", "Run Line", 400, 150, false, nullptr, {}},
         {"call DG:DGEditScript()", "Edit Script", 400, 150, false, nullptr, {}},
-        {"print setup", "Page Set-up", 450, 300, false, nullptr, setup},
+        {"print setup", "Page Set-up", 450, 300, false, nullptr, setup, chosen},
         // Printing asks for the page set-up first (the last one was
         // cancelled), then shows the print dialog.
         {"print", "Print", 400, 280, false, "Page Set-up", print},
@@ -197,11 +200,12 @@ TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
     std::map<std::string, int> whole;
     std::vector<std::string> texts;
     for (const dgcase &c : cases)
-        for (const textat &t : c.texts)
-            if (!whole.count(t.text)) {
-                whole[t.text] = 0;
-                texts.push_back(t.text);
-            }
+        for (const auto *list : {&c.texts, &c.after})
+            for (const textat &t : *list)
+                if (!whole.count(t.text)) {
+                    whole[t.text] = 0;
+                    texts.push_back(t.text);
+                }
     std::string items = "\"\", \"-\"";
     for (const std::string &t : texts) items += ", \"" + t + "\"";
     ASSERT_TRUE(ask("dialog make titled \"Texts\", (0, 0) (7200, 9000)"));
@@ -260,8 +264,28 @@ TEST(MwmDialogLibrary, EveryDialogIsTitledSizedAndClosesWithEscape) {
         };
         if (std::string(c.title) == "Page Set-up") {
             // Landscape's radio mark, then Centre on the paper's box.
-            marks(275, 85, {269, 79, 281, 91});
-            marks(273, 189, {268, 184, 279, 194});
+            marks(275, 156, {269, 150, 281, 162});
+            marks(273, 260, {268, 255, 279, 265});
+            // The units' pop-down held open shows its list below the box;
+            // Centimetres, its second row, chosen.
+            const area below{99, 203, 230, 250};
+            long unlit = darkat(dlg, below);
+            EXPECT_TRUE(vxt::press(d, dlg, 130, 182));
+            EXPECT_TRUE(until([&] { return darkat(dlg, below) > unlit + 100; })) << "the list does not open";
+            EXPECT_TRUE(vxt::move(d, dlg, 130, 208));
+            vxt::pause_ms(200);
+            EXPECT_TRUE(vxt::move(d, dlg, 131, 208));
+            EXPECT_TRUE(vxt::release(d));
+            EXPECT_TRUE(until([&] { return darkat(dlg, below) <= unlit; })) << "the list does not close";
+        }
+        if (!c.after.empty()) {
+            bool ok = until([&] {
+                shot s = grab(d, dlg);
+                for (const textat &t : c.after)
+                    if (std::abs(ctshot::inkwidth(s, t.at) - whole[t.text]) > 1) return false;
+                return true;
+            });
+            EXPECT_TRUE(ok) << "\"" << c.after[0].text << "\" is not shown whole";
         }
         if (std::string(c.title) == "Print") {
             // From takes the mark from All.
