@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "support/xharness.h"
@@ -76,12 +77,17 @@ protected:
         if (im) {
             XWindowAttributes a;
             XGetWindowAttributes(x, Window(win), &a);
+            std::map<unsigned long, bool> darkness;  // by pixel value: one query a colour
             for (int yy = 0; yy <= y2 - y1; yy++)
                 for (int xx = 0; xx <= x2 - x1; xx++) {
                     XColor c{};
                     c.pixel = XGetPixel(im, xx, yy);
-                    XQueryColor(x, a.colormap, &c);
-                    n += (c.red >> 8) + (c.green >> 8) + (c.blue >> 8) < 3 * 128;
+                    auto at = darkness.find(c.pixel);
+                    if (at == darkness.end()) {
+                        XQueryColor(x, a.colormap, &c);
+                        at = darkness.emplace(c.pixel, (c.red >> 8) + (c.green >> 8) + (c.blue >> 8) < 3 * 128).first;
+                    }
+                    n += at->second;
                 }
             XDestroyImage(im);
         }

@@ -3,7 +3,7 @@
 // window opened from a file, after zooms and after an undo; the tool
 // column and the mouse after the tool command and a click on an icon; the
 // Undo item right after an entry; the save dialog's height; where a new
-// window of the sheet goes; a click on a chart.
+// window of the sheet goes; a click on a chart; objects after End and Home.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -275,6 +275,22 @@ TEST_F(MwmSheetScreen, AClickOnAChartDropsTheCells) {
     cellclick(2, 1);
     cellclick(0, 1);
     EXPECT_TRUE(looks(FIELD, a1)) << "A1 keeps its text";
+}
+
+// End shows the sheet's last cell alone: nothing of the objects at the
+// top is drawn beyond it; Home brings them back in place.
+TEST_F(MwmSheetScreen, EndAndHomeKeepTheObjectsInPlace) {
+    open("end.txt", BOOK);
+    const box cells{100, 80, 1150, 800}, beyond{210, 110, 1150, 800};
+    const std::string plain = grab(cells);
+    command("object add oval B2..D8");
+    command("object add chart F3..J14, A1..A3");
+    ASSERT_TRUE(looks(cells, plain, false)) << trace();
+    const std::string drawn = grab(cells);
+    vxt::key(d, "End");
+    EXPECT_TRUE(waitfor([&] { return dark(beyond) == 0; })) << "drawn beyond the last cell";
+    vxt::key(d, "Home");
+    EXPECT_TRUE(looks(cells, drawn)) << "the objects come back in place";
 }
 
 // A new window of the sheet steps past the first by the window manager's
