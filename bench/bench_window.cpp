@@ -85,8 +85,8 @@ BENCHMARK(BM_IdleCpuOverTenSeconds)->UseManualTime()->Unit(benchmark::kMilliseco
 
 // 2,000 Down keys sent through XTEST to a window over 30,000 filled rows,
 // timed until the number typed after them is traced as the entry of the
-// cell 2,000 rows further down. Each iteration goes on from where the last
-// one stopped.
+// cell 2,000 rows further down. Each iteration goes on from the row the
+// last one's Return moved to.
 void BM_DownKeysUntilTraced(benchmark::State &state) {
     const std::string d = server().display;
     const int keys = 2000;
@@ -110,10 +110,11 @@ void BM_DownKeysUntilTraced(benchmark::State &state) {
     } else {
         vxt::move(d, w, 600, 600);
         std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        int row = 1;
+        int row = 1, sent = 0;
         double total = 0;
         for (auto _ : state) {
             row += keys;
+            sent += keys;
             const std::string marker = "command\tput 12, A" + std::to_string(row);
             auto t0 = std::chrono::steady_clock::now();
             vxt::run({"xdotool", "key", "--delay", "0", "--repeat", std::to_string(keys), "--repeat-delay", "0", "Down"},
@@ -128,8 +129,9 @@ void BM_DownKeysUntilTraced(benchmark::State &state) {
             const double s = std::chrono::duration<double>(t1 - t0).count();
             state.SetIterationTime(s);
             total += s;
+            row++;  // Return moved the cursor down
         }
-        if (row > 1) state.counters["ms_per_key"] = total * 1000.0 / (row - 1);
+        if (sent) state.counters["ms_per_key"] = total * 1000.0 / sent;
     }
     p.signal(SIGTERM);
     p.wait(30);

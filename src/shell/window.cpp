@@ -270,6 +270,13 @@ u16 WNCreateDocWindow(wind *w, const rctg *r, clstr title, const docfuncs *funcs
                                    XmNtopShadowColor, topShadowColor_pixel, XmNbottomShadowColor,
                                    bottomShadowColor_pixel, nullptr);
     XmAddWMProtocolCallback(shell, wm_delete(), reinterpret_cast<XtCallbackProc>(delete_callback), area);
+    // The area holds no widgets to move between: the toolkit's traversal on
+    // the arrows, Home and Tab would cost a round trip to the server a key.
+    static XtTranslations keys = XtParseTranslationTable(
+        ":<Key>osfUp: DrawingAreaInput()\n:<Key>osfDown: DrawingAreaInput()\n"
+        ":<Key>osfLeft: DrawingAreaInput()\n:<Key>osfRight: DrawingAreaInput()\n"
+        ":<Key>osfBeginLine: DrawingAreaInput()\ns<Key>Tab: DrawingAreaInput()\n~s<Key>Tab: DrawingAreaInput()");
+    XtOverrideTranslations(area, keys);
     XtManageChild(area);
 
     Widget vbar = nullptr, hbar = nullptr;

@@ -3,7 +3,7 @@
 // window opened from a file, after zooms and after an undo; the tool
 // column and the mouse after the tool command and a click on an icon; the
 // Undo item right after an entry; the save dialog's height; where a new
-// window of the sheet goes; a click on a chart.
+// window of the sheet goes; a click on a chart; objects after End and Home.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -17,6 +17,7 @@
 #include <functional>
 #include <string>
 
+#include "sheetwin/program_fixture.h"
 #include "support/xharness.h"
 
 namespace {
@@ -37,59 +38,21 @@ int celly(int r) { return HEADING_Y + r * 87 / 4; }
 // The menu bar's strip: the middle of a list's title.
 constexpr int EDIT_TITLE_X = 68, FILE_TITLE_X = 25, TITLE_Y = 18;
 
-class MwmSheetScreen : public ::testing::Test {
+class MwmSheetScreen : public ProgramWindowTest {
 protected:
-    std::string d, dir;
-    vxt::program p;
-    unsigned long win = 0, strip = 0;
+    unsigned long strip = 0;
     int shots = 0;
 
-    void SetUp() override {
-        d = vxt::fixture_display();
-        ASSERT_FALSE(d.empty());
-        char tmpl[] = "/tmp/vxmwmuiXXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-    }
-    void TearDown() override {
-        p.signal(SIGTERM);
-        p.wait(20);
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (system(cmd.c_str())) {}
-    }
     // Opens the text file (tab-separated cells) in the program's window.
     void open(const std::string &name, const std::string &cells) {
-        std::ofstream(dir + "/" + name) << cells;
         p.wm = true;
-        p.args = {dir + "/" + name};
-        ASSERT_TRUE(p.start());
-        win = vxt::wait_window(d, name, 30);
-        ASSERT_NE(win, 0u) << p.stderr_text();
+        start_on(name, cells);
+        if (HasFatalFailure()) return;
         strip = vxt::wait_window(d, "Vorlex", 30);
         ASSERT_NE(strip, 0u);
-        ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/" + name + "\"")) << trace();
         // The window has the focus once a click in it took.
         click(cellx(8), celly(20));
         vxt::pause_ms(300);
-    }
-    std::string trace() const {
-        std::string t;
-        for (auto &l : p.trace_lines()) t += l + "\n";
-        return t;
-    }
-    bool traced(const std::string &line, size_t n = 1) const {
-        return waitfor([&] {
-            auto l = p.trace_lines();
-            return size_t(std::count(l.begin(), l.end(), line)) >= n;
-        });
-    }
-    template <class F>
-    static bool waitfor(F done, int tenths = 100) {
-        for (int i = 0; i < tenths; i++) {
-            if (done()) return true;
-            vxt::pause_ms(100);
-        }
-        return false;
     }
     void click(int x, int y, unsigned long on = 0) {
         vxt::click(d, on ? on : win, x, y);
@@ -118,27 +81,7 @@ protected:
         return waitfor([&] { return (vxt::compare_images(grab(b), image) == 0) == like; }, tenths);
     }
     // Pixels darker than mid-grey in the sheet window's box.
-    long dark(box b) {
-        Display *x = XOpenDisplay(d.c_str());
-        if (!x) return -1;
-        XImage *im = XGetImage(x, Window(win), b.x1, b.y1, unsigned(b.x2 - b.x1 + 1), unsigned(b.y2 - b.y1 + 1),
-                               AllPlanes, ZPixmap);
-        long n = 0;
-        if (im) {
-            XWindowAttributes a;
-            XGetWindowAttributes(x, Window(win), &a);
-            for (int yy = 0; yy <= b.y2 - b.y1; yy++)
-                for (int xx = 0; xx <= b.x2 - b.x1; xx++) {
-                    XColor c{};
-                    c.pixel = XGetPixel(im, xx, yy);
-                    XQueryColor(x, a.colormap, &c);
-                    n += (c.red >> 8) + (c.green >> 8) + (c.blue >> 8) < 3 * 128;
-                }
-            XDestroyImage(im);
-        }
-        XCloseDisplay(x);
-        return n;
-    }
+    long dark(box b) { return ProgramWindowTest::dark(b.x1, b.y1, b.x2, b.y2); }
     // The window's size, and the corner of the window manager's frame
     // around it (the child of the root that holds it).
     bool geometry(unsigned long w, int *width, int *height, int *fx = nullptr, int *fy = nullptr) {
@@ -332,6 +275,22 @@ TEST_F(MwmSheetScreen, AClickOnAChartDropsTheCells) {
     cellclick(2, 1);
     cellclick(0, 1);
     EXPECT_TRUE(looks(FIELD, a1)) << "A1 keeps its text";
+}
+
+// End shows the sheet's last cell alone: nothing of the objects at the
+// top is drawn beyond it; Home brings them back in place.
+TEST_F(MwmSheetScreen, EndAndHomeKeepTheObjectsInPlace) {
+    open("end.txt", BOOK);
+    const box cells{100, 80, 1150, 800}, beyond{210, 110, 1150, 800};
+    const std::string plain = grab(cells);
+    command("object add oval B2..D8");
+    command("object add chart F3..J14, A1..A3");
+    ASSERT_TRUE(looks(cells, plain, false)) << trace();
+    const std::string drawn = grab(cells);
+    vxt::key(d, "End");
+    EXPECT_TRUE(waitfor([&] { return dark(beyond) == 0; })) << "drawn beyond the last cell";
+    vxt::key(d, "Home");
+    EXPECT_TRUE(looks(cells, drawn)) << "the objects come back in place";
 }
 
 // A new window of the sheet steps past the first by the window manager's

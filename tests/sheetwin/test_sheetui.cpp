@@ -16,6 +16,7 @@
 #include <fstream>
 #include <string>
 
+#include "sheetwin/program_fixture.h"
 #include "support/xharness.h"
 
 namespace {
@@ -34,50 +35,16 @@ constexpr int NAV_X = 21, NAV_UP_Y = 20, NAV_DOWN_Y = 37, NAV_RIGHT_X = 30, NAV_
 int cellx(int c) { return FIRST_COL_X + c * COL_W + COL_W / 2; }
 int celly(int r) { return HEADING_Y + r * 87 / 4; }  // rows of 21 or 22 pixels
 
-class WinSheetProgram : public ::testing::Test {
+class WinSheetProgram : public ProgramWindowTest {
 protected:
-    std::string d, dir;
-    vxt::program p;
-    unsigned long win = 0;
     int copies = 0;
 
-    void SetUp() override {
-        d = vxt::fixture_display();
-        ASSERT_FALSE(d.empty());
-        char tmpl[] = "/tmp/vxsheetuiXXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-    }
-    void TearDown() override {
-        // The sheets were changed: ended without the closing questions.
-        p.signal(SIGTERM);
-        p.wait(20);
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (system(cmd.c_str())) {}
-    }
     // Opens the text file (tab-separated cells) in the program's window.
     void open(const std::string &name, const std::string &cells) {
-        std::ofstream(dir + "/" + name) << cells;
-        p.args = {dir + "/" + name};
-        ASSERT_TRUE(p.start());
-        win = vxt::wait_window(d, name, 30);
-        ASSERT_NE(win, 0u) << p.stderr_text();
-        ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/" + name + "\"")) << trace();
+        start_on(name, cells);
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(vxt::move(d, win, 600, 600));
         vxt::pause_ms(200);
-    }
-    std::string trace() const {
-        std::string t;
-        for (auto &l : p.trace_lines()) t += l + "\n";
-        return t;
-    }
-    size_t count(const std::string &line) const {
-        auto l = p.trace_lines();
-        return size_t(std::count(l.begin(), l.end(), line));
-    }
-    // Waits until the trace holds the line n times.
-    bool traced(const std::string &line, size_t n = 1) const {
-        return waitfor([&] { return count(line) >= n; });
     }
     void click(int x, int y, const char *mods = nullptr) {
         if (mods) vxt::keydown(d, mods);
@@ -97,36 +64,6 @@ protected:
             return got == want;
         });
         return got;
-    }
-    // Waits until done() holds, up to ten seconds.
-    template <class F>
-    static bool waitfor(F done) {
-        for (int i = 0; i < 100; i++) {
-            if (done()) return true;
-            vxt::pause_ms(100);
-        }
-        return false;
-    }
-    // Pixels darker than mid-grey in the window's rectangle.
-    long dark(int x1, int y1, int x2, int y2) {
-        Display *x = XOpenDisplay(d.c_str());
-        if (!x) return -1;
-        XImage *im = XGetImage(x, Window(win), x1, y1, unsigned(x2 - x1 + 1), unsigned(y2 - y1 + 1), AllPlanes, ZPixmap);
-        long n = 0;
-        if (im) {
-            XWindowAttributes a;
-            XGetWindowAttributes(x, Window(win), &a);
-            for (int yy = 0; yy <= y2 - y1; yy++)
-                for (int xx = 0; xx <= x2 - x1; xx++) {
-                    XColor c{};
-                    c.pixel = XGetPixel(im, xx, yy);
-                    XQueryColor(x, a.colormap, &c);
-                    n += (c.red >> 8) + (c.green >> 8) + (c.blue >> 8) < 3 * 128;
-                }
-            XDestroyImage(im);
-        }
-        XCloseDisplay(x);
-        return n;
     }
 };
 
