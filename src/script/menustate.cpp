@@ -591,6 +591,8 @@ void apmenuupdate() {
     }
     mnbar *bar = showbar;
     if (!bar) return;
+    // The generated lists first: the item that opens the scripts list may
+    // stand in a list before it.
     bool rebuilt = false;
     for (u16 li = 0; li < bar->count; li++) {
         mnlist *l = &bar->lists[li];
@@ -602,6 +604,9 @@ void apmenuupdate() {
             l->flags |= before;
             if (l->kind == ML_SCRIPTS && l->count) g_states[194] = 1;
         }
+    }
+    for (u16 li = 0; li < bar->count; li++) {
+        mnlist *l = &bar->lists[li];
         for (u16 ii = 0; ii < l->count; ii++) {
             mnitem *it = &l->items[ii];
             if (!it->text) continue;

@@ -385,6 +385,30 @@ TEST_F(MenuStateTest, AnEmptyNameTableIsFreedAndNamesAreListed) {
     EXPECT_EQ(showbar->lists[1].count, 0);
 }
 
+// The item that opens the loaded scripts' list is enabled once a listed
+// script is loaded, though the list comes after it in the bar.
+TEST_F(MenuStateTest, TheLoadedScriptsItemFollowsItsLaterList) {
+    run("menu bar \"S\"");
+    run("menu findbar \"S\"");
+    run("menu list \"Script\" kind 0");
+    run("menu item \"Loaded\" number 194 submenu \"Scripts\"");
+    run("menu list \"Scripts\" kind 4");
+    run("menu showbar \"S\"");
+    front("Main");
+    apmenuupdate();
+    const mnitem &loaded = showbar->lists[0].items[0];
+    EXPECT_FALSE(loaded.flags & MI_ENABLED);
+    scriptrec *s = scload(nullptr, SCF_USE | SCF_LIST | SCF_NODUP, "define v", nullptr, nullptr);
+    ASSERT_TRUE(s);
+    uchar n[LSTR_BUF];
+    ASSERT_EQ(scputfcb(c2pcopy("mylib", n), s, 0), 1);
+    s->flags |= SCF_MENU;
+    apmenuupdate();
+    EXPECT_EQ(showbar->lists[1].count, 1);
+    EXPECT_TRUE(loaded.flags & MI_ENABLED);
+    scfree(&s);
+}
+
 // Every family is enabled while there is a current font (else no other
 // family could be chosen); the current one is ticked.
 TEST_F(MenuStateTest, FontListsEnableEveryFamilyAndTickTheCurrentOne) {
