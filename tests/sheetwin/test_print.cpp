@@ -437,32 +437,7 @@ TEST_F(WinPrint, ObjectsAreCutAtThePageEdges) {
         const std::string ps = pst::slurp(f);
         int n = 0;
         for (size_t p = 0; (p = ps.find("%%Page:", p)) != std::string::npos; p++) n++;
-        for (int i = 1; i <= n; i++) {
-            const std::string one = dir + "/page.ppm";
-            sh("gs -dSAFER -dBATCH -dNOPAUSE -q -r72 -g612x792 -sDEVICE=ppmraw -dFirstPage=" + std::to_string(i) +
-               " -dLastPage=" + std::to_string(i) + " -sOutputFile='" + one + "' '" + f + "' 2>/dev/null");
-            std::ifstream in(one, std::ios::binary);
-            std::vector<std::string> head;
-            while (head.size() < 4 && in) {
-                std::string t;
-                in >> t;
-                if (!t.empty() && t[0] == '#') {
-                    std::getline(in, t);
-                    continue;
-                }
-                head.push_back(t);
-            }
-            in.get();
-            pst::image im;
-            im.w = head.size() == 4 ? std::stoi(head[1]) : 0;
-            im.h = head.size() == 4 ? std::stoi(head[2]) : 0;
-            for (int k = 0; k < im.w * im.h && in; k++) {
-                unsigned char c[3];
-                in.read(reinterpret_cast<char *>(c), 3);
-                im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
-            }
-            pages.push_back(im);
-        }
+        for (int i = 1; i <= n; i++) pages.push_back(pst::render_page(f, i, 72, 612, 792));
     }
     ASSERT_EQ(pages.size(), 4u);  // down, then across: TL, BL, TR, BR
     auto coloured = [](long c) {
