@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -52,6 +53,19 @@ void barworld() {
 }
 u16 barscene(wind *, u32 *) {
     barworld();
+    grafrender(bar_graf);
+    DSetWorldOff();
+    return 0;
+}
+
+// A chart in world twips on 500 x 360 pixels at 100 dpi.
+void wideworld() {
+    DSetViewport(rctg{0, 0, 359, 499});
+    DSetWorld(rctg{0, 0, s16(359 * 1440 / 100), s16(499 * 1440 / 100)}, 0);
+    DSetWorldOn();
+}
+u16 widescene(wind *, u32 *) {
+    wideworld();
     grafrender(bar_graf);
     DSetWorldOff();
     return 0;
@@ -146,12 +160,17 @@ protected:
         im.w = w;
         im.h = h;
         XImage *x = XGetImage(display, p.pm, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        std::map<unsigned long, long> seen;  // one query a pixel value
         for (int y = 0; y < h; y++)
             for (int i = 0; i < w; i++) {
                 XColor c{};
                 c.pixel = XGetPixel(x, i, y);
-                XQueryColor(display, colormap, &c);
-                im.px.push_back(long(((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8)));
+                auto at = seen.find(c.pixel);
+                if (at == seen.end()) {
+                    XQueryColor(display, colormap, &c);
+                    at = seen.emplace(c.pixel, long(((c.red >> 8) << 16) | ((c.green >> 8) << 8) | (c.blue >> 8))).first;
+                }
+                im.px.push_back(at->second);
             }
         XDestroyImage(x);
         return im;
@@ -376,6 +395,79 @@ TEST_F(WinPrint, PiePolarAndHighLowPicturesAgreeOnPaper) {
                     EXPECT_TRUE(ring) << (im == &a ? "screen " : "print ") << x << "," << y;
                 }
         }
+        if_free(&ch.series);
+    }
+}
+
+// Every type 0-20 of one labelled block, legend shown, with its tick,
+// category and (on 3-D charts) projected axis labels: the coloured parts
+// agree within a pixel, and the dark ink (axes, frames and text) lies in
+// the same places: most dark pixels of each side have dark within two
+// pixels on the other, and the dark ink spans the same box.
+TEST_F(WinPrint, EveryTypeAgreesOnScreenAndPaper) {
+    const char *labels[] = {"north", "south", "east"};
+    for (s16 c = 0; c < 3; ++c) ASSERT_TRUE(text(ws, 40, s16(c + 1), labels[c]));
+    for (s16 r = 0; r < 4; ++r) {
+        ASSERT_TRUE(text(ws, s16(41 + r), 0, ("q" + std::to_string(r + 1)).c_str()));
+        for (s16 c = 0; c < 3; ++c) num(ws, s16(41 + r), s16(c + 1), 1 + (r * 3 + c * 5) % 7);
+    }
+    const u32 colours[] = {mkdrcolor(255, 0, 0, 1), mkdrcolor(0, 0, 255, 1), mkdrcolor(0, 200, 0, 1),
+                           mkdrcolor(255, 0, 255, 1)};
+    auto darkbox = [](const image &im) {
+        int b[4] = {im.w, im.h, -1, -1};
+        for (int y = 0; y < im.h; ++y)
+            for (int x = 0; x < im.w; ++x)
+                if (dark(im.at(x, y))) b[0] = std::min(b[0], x), b[1] = std::min(b[1], y), b[2] = std::max(b[2], x),
+                                       b[3] = std::max(b[3], y);
+        return std::vector<int>(b, b + 4);
+    };
+    auto darkmatch = [](const image &p, const image &q, int *n) {
+        int found = 0;
+        *n = 0;
+        for (int y = 2; y + 2 < p.h; ++y)
+            for (int x = 2; x + 2 < p.w; ++x) {
+                if (!dark(p.at(x, y))) continue;
+                ++*n;
+                bool near = false;
+                for (int dy = -2; dy <= 2 && !near; ++dy)
+                    for (int dx = -2; dx <= 2 && !near; ++dx) near = dark(q.at(x + dx, y + dy));
+                found += near;
+            }
+        return *n ? double(found) / *n : 0;
+    };
+    for (s16 type = 0; type <= 20; ++type) {
+        SCOPED_TRACE(testing::Message() << "type " << type);
+        graf ch{};
+        worldchart(&ch, type, blk{41, 44, 1, 3}, 2);
+        ch.collabels = blk{40, 40, 1, 3};
+        ch.rowlabels = blk{41, 44, 0, 0};
+        ch.legend.position = 1;
+        ch.chartrect = rctg{0, 0, 5170, 7180};
+        wideworld();
+        graflayout(&ch);
+        ASSERT_EQ(ch.toosmall, 0);
+        ASSERT_EQ(ch.error, 0);
+        for (s32 i = 0; i < std::min<s32>(ch.nseries, ch.seriescap); ++i) {
+            ch.series[i].fill.color = colours[i % 4];
+            ch.series[i].line = pen{colours[i % 4], whitergb, 30};
+        }
+        DSetWorldOff();
+        image a = screen(500, 360, widescene), b = print(500, 360, widescene);
+        int coloured = 0;
+        double miss = mismatch(a, b, &coloured);
+        if (coloured > 200) { EXPECT_LT(miss, 0.05) << coloured; }
+        int na = 0, nb = 0;
+        double ab = darkmatch(a, b, &na), ba = darkmatch(b, a, &nb);
+        EXPECT_GT(na, 200);
+        EXPECT_GT(nb, 200);
+        // The wire frame, which has no legend, selects its 3-D label font
+        // first on the page, so the printer keeps that font in points: its
+        // labels print smaller than the screen shows them.
+        const double agree = type == GT_WIREFRAME ? 0.9 : 0.97;
+        EXPECT_GT(ab, agree) << na;
+        EXPECT_GT(ba, agree) << nb;
+        auto boxa = darkbox(a), boxb = darkbox(b);
+        for (int k = 0; k < 4; ++k) EXPECT_NEAR(boxa[size_t(k)], boxb[size_t(k)], 3) << k;
         if_free(&ch.series);
     }
 }

@@ -65,19 +65,10 @@ struct image {
     }
 };
 
-// A print file rendered by Ghostscript at dpi into w x h pixels; err gets
-// what Ghostscript said.
-inline image render(const std::string &ps, int dpi, int w, int h, std::string *err = nullptr) {
+// A binary PPM file's pixels (Ghostscript's comment lines skipped).
+inline image read_ppm(const std::string &path) {
     image im;
-    char dir[] = "/tmp/vxpsrXXXXXX";
-    if (!mkdtemp(dir)) return im;
-    std::string d(dir);
-    std::ofstream(d + "/p.ps") << ps;
-    std::string said = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r" + std::to_string(dpi) + " -g" + std::to_string(w) +
-                           "x" + std::to_string(h) + " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d +
-                           "/p.ps 2>&1");
-    if (err) *err = said;
-    std::ifstream in(d + "/p.ppm", std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     // The header's four words, with the comment lines Ghostscript adds.
     std::vector<std::string> words;
     while (words.size() < 4 && in) {
@@ -97,6 +88,35 @@ inline image render(const std::string &ps, int dpi, int w, int h, std::string *e
         in.read(reinterpret_cast<char *>(c), 3);
         im.px.push_back(long(c[0]) << 16 | long(c[1]) << 8 | c[2]);
     }
+    return im;
+}
+
+// A print file rendered by Ghostscript at dpi into w x h pixels; err gets
+// what Ghostscript said.
+inline image render(const std::string &ps, int dpi, int w, int h, std::string *err = nullptr) {
+    image im;
+    char dir[] = "/tmp/vxpsrXXXXXX";
+    if (!mkdtemp(dir)) return im;
+    std::string d(dir);
+    std::ofstream(d + "/p.ps") << ps;
+    std::string said = run("gs -dSAFER -dBATCH -dNOPAUSE -q -r" + std::to_string(dpi) + " -g" + std::to_string(w) +
+                           "x" + std::to_string(h) + " -sDEVICE=ppmraw -sOutputFile=" + d + "/p.ppm " + d +
+                           "/p.ps 2>&1");
+    if (err) *err = said;
+    im = read_ppm(d + "/p.ppm");
+    run("rm -rf " + d);
+    return im;
+}
+
+// Page n (from 1) of a print file on disk, rendered as render does.
+inline image render_page(const std::string &file, int n, int dpi, int w, int h) {
+    char dir[] = "/tmp/vxpsrXXXXXX";
+    if (!mkdtemp(dir)) return image{};
+    std::string d(dir);
+    run("gs -dSAFER -dBATCH -dNOPAUSE -q -r" + std::to_string(dpi) + " -g" + std::to_string(w) + "x" +
+        std::to_string(h) + " -sDEVICE=ppmraw -dFirstPage=" + std::to_string(n) + " -dLastPage=" +
+        std::to_string(n) + " -sOutputFile=" + d + "/p.ppm '" + file + "' 2>&1");
+    image im = read_ppm(d + "/p.ppm");
     run("rm -rf " + d);
     return im;
 }

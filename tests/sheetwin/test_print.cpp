@@ -22,6 +22,7 @@
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "objects/objects.h"
 #include "script/command.h"
 #include "script/compline.h"
 #include "shell/page.h"
@@ -404,4 +405,74 @@ TEST_F(WinPrint, CentringAndBorder) {
     EXPECT_GT(c[2] - c[0], 70);
     EXPECT_LT(a[2] - a[0], 20);
     WNFreePage(&p);
+}
+
+// A filled rectangle over the corner where four pages meet, printed with
+// the sheet: Ghostscript renders each page, and on each the rectangle's
+// ink lies inside the page's cells, cut at the page's edges; side by side
+// the four pieces make the whole rectangle once, nothing lost or printed
+// twice.
+TEST_F(WinPrint, ObjectsAreCutAtThePageEdges) {
+    plain(ws, w);
+    text(0, 0, "TL");
+    text(79, 0, "BL");
+    text(0, 8, "TR");
+    text(79, 8, "BR");
+    make_front(w);
+    curw = w;
+    ASSERT_EQ(sscommand("object add rectangle B20..H70"), 1) << cerror;
+    ASSERT_EQ(sscommand("pick drawings"), 1) << cerror;  // the rectangle alone
+    ASSERT_EQ(sscommand("set brush colour 255"), 1) << cerror;
+    ASSERT_EQ(sscommand("set brush pattern 1"), 1) << cerror;
+    ASSERT_TRUE(ws->objs);
+    s32 a[2], b[2];
+    const chart *o = ws->objs;
+    ssrc2twips(o->anchor.r1, o->anchor.c1, o->topfrac, o->leftfrac, a);
+    ssrc2twips(o->anchor.r2, o->anchor.c2, o->bottomfrac, o->rightfrac, b);
+    const int high = (b[0] - a[0]) / 20, wide = (b[1] - a[1]) / 20;  // points
+    EXPECT_EQ(run("print now"), 1);
+    // every page of the print files at 72 dpi, Letter
+    std::vector<pst::image> pages;
+    for (const std::string &f : files()) {
+        const std::string ps = pst::slurp(f);
+        int n = 0;
+        for (size_t p = 0; (p = ps.find("%%Page:", p)) != std::string::npos; p++) n++;
+        for (int i = 1; i <= n; i++) pages.push_back(pst::render_page(f, i, 72, 612, 792));
+    }
+    ASSERT_EQ(pages.size(), 4u);  // down, then across: TL, BL, TR, BR
+    auto coloured = [](long c) {
+        int r = int(c >> 16 & 255), g = int(c >> 8 & 255), bl = int(c & 255);
+        return std::max({r, g, bl}) - std::min({r, g, bl}) > 100;
+    };
+    auto dark = [](long c) { return (c >> 16 & 255) < 128 && (c >> 8 & 255) < 128 && (c & 255) < 128; };
+    std::vector<std::array<int, 4>> box;
+    for (size_t i = 0; i < 4; i++) {
+        SCOPED_TRACE(i);
+        std::array<int, 4> c = pages[i].box(coloured);
+        ASSERT_GE(c[0], 0) << "the rectangle is lost";
+        // one solid piece: its box is all ink
+        long n = 0;
+        for (int y = c[1]; y <= c[3]; y++)
+            for (int x = c[0]; x <= c[2]; x++) n += coloured(pages[i].at(x, y));
+        EXPECT_GT(n, long(c[2] - c[0] + 1) * (c[3] - c[1] + 1) * 95 / 100);
+        // inside the page's cells: the corner texts mark the printed area
+        std::array<int, 4> t = pages[i].box(dark);
+        bool right = i >= 2, low = i % 2 == 1;
+        if (!right) { EXPECT_GT(c[0], t[0] + 20) << "left of the cells"; }
+        if (!low) { EXPECT_GT(c[1], t[1] + 20) << "above the cells"; }
+        EXPECT_LT(c[2], 612 - 30) << "in the right margin";
+        EXPECT_LT(c[3], 792 - 30) << "in the bottom margin";
+        box.push_back(c);
+    }
+    // cut where the pages meet: the left pages' pieces end where the right
+    // pages' begin in the sheet, the upper pages' where the lower ones' do
+    EXPECT_EQ(box[0][2], box[1][2]);
+    EXPECT_EQ(box[2][0], box[3][0]);
+    EXPECT_EQ(box[0][3], box[2][3]);
+    EXPECT_EQ(box[1][1], box[3][1]);
+    int across = (box[0][2] - box[0][0] + 1) + (box[2][2] - box[2][0] + 1);
+    int down = (box[0][3] - box[0][1] + 1) + (box[1][3] - box[1][1] + 1);
+    // (rows and columns print at whole points each)
+    EXPECT_NEAR(across, wide, 2 + wide / 100) << "printed twice or lost across the pages";
+    EXPECT_NEAR(down, high, 2 + high / 100) << "printed twice or lost down the pages";
 }
