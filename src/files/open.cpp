@@ -130,6 +130,10 @@ u16 ssfilekind(const u8 *h, u32 n) {
     return FK_TEXT;
 }
 
+u16 ssheldelsewhere(const wsrec *ws) {
+    return ws && (ws->file.flags & FLF_OPEN) && (ws->file.flags & FLF_WRITABLE) && ws->file.mode == FLM_READ;
+}
+
 u16 ssopenfile(clstr name, u8 **codepos) {
     if (psswin) cpysswin();
     s16 keeprow = rrr, keepcol = ccc;
@@ -275,13 +279,16 @@ u16 ssopenfile(clstr name, u8 **codepos) {
         www = ws ? ws : before;
     }
     ssfixextws();
-    if (ws && ok && stored) {
-        ws->changes++;
-        bool restricted = ws->readonly != 0;
-        bool readonly = ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2;
-        if (restricted || readonly) {
+    if (ws && ok && stored) ws->changes++;
+    if (ws && ok) {
+        // A file that another program holds says so whatever its kind;
+        // the other notices are those of stored sheets.
+        bool restricted = stored && ws->readonly != 0;
+        bool held = ssheldelsewhere(ws);
+        bool readonly = stored && ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2;
+        if (restricted || held || readonly) {
             WNUpdateWindows();
-            dlgmessage(getmess(restricted ? u16(ERR_RESTRICTED) : u16(ERR_READONLY)));
+            dlgmessage(getmess(restricted ? u16(ERR_RESTRICTED) : held ? u16(TXT_HELDREADONLY) : u16(ERR_READONLY)));
         }
     }
     return ok;

@@ -1,5 +1,6 @@
 // Opening files: the kind by the first bytes, passwords, and the
 // converter vxcalc's file options.
+#include <fcntl.h>
 #include <sys/wait.h>
 
 #include "dg_answers.h"
@@ -201,6 +202,29 @@ TEST_F(ConverterTest, PasswordFileAndStatuses) {
     EXPECT_EQ(err.find("secret"), std::string::npos);
     Bytes tr = readbytes(trace);
     EXPECT_EQ(std::string(tr.begin(), tr.end()).find("secret"), std::string::npos);
+}
+
+// A file another program holds opens read-only with the notice on standard
+// error; a save onto it is then refused and the file stays as it was.
+TEST_F(ConverterTest, HeldFileOpensReadOnlyWithTheNotice) {
+    ASSERT_EQ(run("--quiet --save native '" + path("h.vxs") + "'", "A1\t2\n"), 0) << err;
+    const Bytes before = readbytes(path("h.vxs"));
+    int fd = ::open(path("h.vxs").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock l {};
+    l.l_type = F_RDLCK;
+    l.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
+    const std::string notice =
+        "1175\tThe file is open in another program: it was opened read-only, and changes cannot be saved to it\n";
+    EXPECT_EQ(run("--open '" + path("h.vxs") + "' --quiet"), 0);
+    EXPECT_EQ(err, notice);
+    EXPECT_EQ(run("--open '" + path("h.vxs") + "' --quiet --save native '" + path("h.vxs") + "'", "A1\t3\n"), 4);
+    EXPECT_EQ(err.substr(0, notice.size() + 5), notice + "1024\t");
+    EXPECT_EQ(readbytes(path("h.vxs")), before);
+    ::close(fd);
+    EXPECT_EQ(run("--open '" + path("h.vxs") + "' --quiet"), 0);
+    EXPECT_EQ(err, "");
 }
 
 // The answers file answers the question about an opened file's scripts:
