@@ -1,5 +1,7 @@
 // Opening a file as a new sheet: the kind by the first 13 bytes, then the
 // reader of that kind. Headless: no window is made here.
+#include <sys/stat.h>
+
 #include "files/filenotes.h"
 #include "files/open.h"
 
@@ -131,7 +133,16 @@ u16 ssfilekind(const u8 *h, u32 n) {
 }
 
 u16 ssheldelsewhere(const wsrec *ws) {
-    return ws && (ws->file.flags & FLF_OPEN) && (ws->file.flags & FLF_WRITABLE) && ws->file.mode == FLM_READ;
+    if (!ws || !(ws->file.flags & FLF_OPEN) || !(ws->file.flags & FLF_WRITABLE) || ws->file.mode != FLM_READ)
+        return 0;
+    // A second sheet of this program on the same file is no other program.
+    struct stat mine, other;
+    if (fstat(ws->file.descriptor, &mine) != 0) return 1;
+    for (const wsrec *on = firstws; on; on = on->next)
+        if (on != ws && (on->file.flags & FLF_OPEN) && fstat(on->file.descriptor, &other) == 0 &&
+            other.st_dev == mine.st_dev && other.st_ino == mine.st_ino)
+            return 0;
+    return 1;
 }
 
 u16 ssopenfile(clstr name, u8 **codepos) {

@@ -191,6 +191,16 @@ TEST_F(OpenCmdTest, HeldFilesOfEveryKindSaySoOnOpen) {
             ::close(fd);
             closeall();
         }
+    // A second sheet of this program on the file (through another name) is
+    // read-only, but no other program holds it.
+    ASSERT_EQ(link(path("book.vxs").c_str(), path("same.vxs").c_str()), 0);
+    ASSERT_TRUE(run("open " + quoted(path("book.vxs")))) << cerror;
+    dgclearlog();
+    ASSERT_TRUE(run("open " + quoted(path("same.vxs")))) << cerror;
+    auto log = boxes();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, str(getmess(1023)));
+    closeall();
 }
 
 // Revert asks before throwing changes away (Cancel keeps everything) and
