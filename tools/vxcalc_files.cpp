@@ -211,6 +211,13 @@ wsrec *vxopen() {
         return nullptr;
     }
     warnings(errs);
+    // The notice the program shows in a message box: a file another
+    // program holds is open read-only (status unchanged).
+    if (ssheldelsewhere(www)) {
+        clstr t = getmess(TXT_HELDREADONLY);
+        fprintf(stderr, "%d\t%s\n", int(TXT_HELDREADONLY),
+                macroman::to_utf8(std::string(reinterpret_cast<const char *>(t + 1), t[0])).c_str());
+    }
     return www;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/sheet.h"
 #include "engine/tables.h"
 #include "files/biff.h"
+#include "files/filenotes.h"
 #include "files/foreignfmt.h"
 #include "files/native.h"
 #include "files/textfile.h"
@@ -987,9 +988,11 @@ u16 ssrdbiffbytes(const u8 *data, u32 len) {
     wsrec *ws = www;
     if (!ws) return 0;
     issylk = 0;
-    if (!data || len < 12) return 0;
+    if (!data || len < 12 || rd16(data) != 0x0009 || rd16(data + 2) < 4) {
+        error(TXT_BIFFDAMAGED);  // no whole BOF record
+        return 0;
+    }
     const u16 doc = rd16(data + 6);
-    if (rd16(data) != 0x0009 || rd16(data + 2) < 4) return 0;
     if (doc != 0x0010) {
         error(doc == 0x0020 ? TXT_BIFF_CHART : doc == 0x0040 ? TXT_BIFF_MACRO : TXT_BIFF_OTHER);
         return 0;
@@ -1002,7 +1005,7 @@ u16 ssrdbiffbytes(const u8 *data, u32 len) {
     rd = &r;
     s16 kr = rrr, kc = ccc;
     bool ok = rdbiffws();
-    if (r.damaged && !r.failed) error(TXT_DAMAGED);
+    if ((r.damaged || !ok) && !r.failed) error(TXT_BIFFDAMAGED);
     if (ok) {
         if (r.currow >= 0) shrinkh(ws, s16(r.currow));
         ws->ordstale = 1;

@@ -17,6 +17,7 @@
 #include "engine/valstack.h"
 #include "engine/eval.h"
 #include "files/biff.h"
+#include "files/filenotes.h"
 #include "files/foreignfmt.h"
 #include "files/lotus.h"
 #include "files/sylk.h"
@@ -661,7 +662,7 @@ u16 ssrdlotusbytes(const u8 *data, u32 len) {
     ws->autocalc = 0;
     s16 kr = rrr, kc = ccc;
     bool ok = data && len ? records() : false;
-    if (!ok && !r.failed) error(TXT_DAMAGED);
+    if (!ok && !r.failed) error(TXT_LOTUSDAMAGED);
     if (ok) {
         www = ws;
         if (!ssrewidth(r.colw, LCOLS - 1, 1)) ok = false;

@@ -1,5 +1,7 @@
 // Opening a file as a new sheet: the kind by the first 13 bytes, then the
 // reader of that kind. Headless: no window is made here.
+#include <sys/stat.h>
+
 #include "files/filenotes.h"
 #include "files/open.h"
 
@@ -128,6 +130,19 @@ u16 ssfilekind(const u8 *h, u32 n) {
     }
     if (starts(h, n, "ID;P", 4)) return FK_SYLK;
     return FK_TEXT;
+}
+
+u16 ssheldelsewhere(const wsrec *ws) {
+    if (!ws || !(ws->file.flags & FLF_OPEN) || !(ws->file.flags & FLF_WRITABLE) || ws->file.mode != FLM_READ)
+        return 0;
+    // A second sheet of this program on the same file is no other program.
+    struct stat mine, other;
+    if (fstat(ws->file.descriptor, &mine) != 0) return 1;
+    for (const wsrec *on = firstws; on; on = on->next)
+        if (on != ws && (on->file.flags & FLF_OPEN) && fstat(on->file.descriptor, &other) == 0 &&
+            other.st_dev == mine.st_dev && other.st_ino == mine.st_ino)
+            return 0;
+    return 1;
 }
 
 u16 ssopenfile(clstr name, u8 **codepos) {
@@ -275,13 +290,16 @@ u16 ssopenfile(clstr name, u8 **codepos) {
         www = ws ? ws : before;
     }
     ssfixextws();
-    if (ws && ok && stored) {
-        ws->changes++;
-        bool restricted = ws->readonly != 0;
-        bool readonly = ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2;
-        if (restricted || readonly) {
+    if (ws && ok && stored) ws->changes++;
+    if (ws && ok) {
+        // A file that another program holds says so whatever its kind;
+        // the other notices are those of stored sheets.
+        bool restricted = stored && ws->readonly != 0;
+        bool held = ssheldelsewhere(ws);
+        bool readonly = stored && ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2;
+        if (restricted || held || readonly) {
             WNUpdateWindows();
-            dlgmessage(getmess(restricted ? u16(ERR_RESTRICTED) : u16(ERR_READONLY)));
+            dlgmessage(getmess(restricted ? u16(ERR_RESTRICTED) : held ? u16(TXT_HELDREADONLY) : u16(ERR_READONLY)));
         }
     }
     return ok;

@@ -20,6 +20,9 @@ u16 ssfilekind(const u8 *h, u32 n);
 // whether scripts that came with the file may run. 1, or 0 with the error
 // recorded and nothing left open.
 u16 ssopenfile(clstr name, u8 **codepos);
+// 1 when the sheet's file is open read-only because another program holds
+// it (its descriptor could write, the lock was refused).
+u16 ssheldelsewhere(const wsrec *ws);
 // Reads a file of a foreign kind (help, Lotus, BIFF, DIF, SYLK, text)
 // into the new sheet ws bound to it, from row 0, column 0. 1 or 0.
 u16 ssreadforeign(u16 kind, wsrec *ws);

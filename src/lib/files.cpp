@@ -2,11 +2,13 @@
 #include "lib/files.h"
 
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -179,6 +181,41 @@ void closefd(int fd) {
 }
 
 // Drops an unfinished save: the new file goes, the original stays as it is.
+// The name of a save's new file in its directory: ".vxsave-", the saved
+// file's base name (cut so the whole name fits a directory entry), "-" and
+// six characters that mkostemp fills in.
+std::string tempprefix(const std::string &base) {
+  return ".vxsave-" + base.substr(0, NAME_MAX - 15) + "-";
+}
+
+// Removes the new files that earlier saves of the same base name left in
+// the directory when they were stopped midway. A save under way holds its
+// new file's write lock, so only files whose write lock is free go: never
+// one another program holds, never anything but a plain file.
+void removeleftovers(const std::string &dir, const std::string &prefix) {
+  DIR *d = opendir(dir.c_str());
+  if (!d) return;
+  const int dfd = dirfd(d);
+  while (dirent *e = readdir(d)) {
+    const std::string name = e->d_name;
+    if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+    bool made = true;  // the six characters mkostemp puts
+    for (size_t i = prefix.size(); i < name.size(); i++)
+      made = made && ((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'Z') ||
+                      (name[i] >= 'a' && name[i] <= 'z'));
+    if (!made) continue;
+    int fd = openat(dfd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st, now;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && setlock(fd, F_WRLCK) == 0 &&
+        fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
+        now.st_ino == st.st_ino)
+      unlinkat(dfd, name.c_str(), 0);
+    close(fd);
+  }
+  closedir(d);
+}
+
 void abandon_save() {
   if (!save.f) return;
   closefd(save.tempfd);
@@ -677,7 +714,11 @@ u32 FLStartWriting(fcb *f) {
   }
   size_t slash = real.rfind('/');
   std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : real.substr(0, slash);
-  std::string temp = (dir == "/" ? std::string() : dir) + "/.vxsave-XXXXXX";
+  const std::string prefix = tempprefix(real.substr(slash == std::string::npos ? 0 : slash + 1));
+  // Leftovers go only while the original's exclusive lock is ours: no
+  // other save of the file is between making its new file and locking it.
+  if (origfd >= 0) removeleftovers(dir, prefix);
+  std::string temp = (dir == "/" ? std::string() : dir) + "/" + prefix + "XXXXXX";
   int tempfd = mkostemp(temp.data(), O_CLOEXEC);
   if (tempfd < 0) {
     int err = errno;

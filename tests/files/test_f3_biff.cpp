@@ -7,6 +7,7 @@
 #include "../fuzz/f3_records.h"
 #include "engine/extref.h"
 #include "files/biff.h"
+#include "files/filenotes.h"
 #include "files/f2_util.h"
 #include "lib/messages.h"
 #include "lib/xlate.h"
@@ -179,16 +180,17 @@ TEST_F(BiffTest, DocumentKindsAndRefusals) {
         {sheetof(rec(0x002F, u16le(1))), TXT_BIFF_ENCRYPTED},
         {sheetof(rec(0x0012, u16le(1)) + rec(0x0013, u16le(0x1234))), TXT_BIFF_PWSHEET},
         {sheetof(rec(0x0019, u16le(1)) + rec(0x0013, u16le(0x1234))), TXT_BIFF_PWWINDOW},
-        // Damaged files: cut records, lengths past the file, rows past the sheet.
-        {sheetof(integer(40000, 0, 1)), 1075},
-        {sheetof(dimensions(0, 40000, 0, 2)), 1075},
-        {sheetof(rec(0x0004, head(0, 0) + std::string("\x09" "abc", 4))), 1075},
-        {sheetof(rec(0x0018, std::string("\0\0\0\x09\x00", 5) + "Ab")), 1075},
-        {sheetof(rec(0x001B, u16le(5) + u16le(1))), 1075},
-        {sheetof(rec(0x001E, std::string("\x09" "0.0", 4))), 1075},
-        {sheetof(rec(0x0031, u16le(200) + u16le(0) + std::string("\x20" "Arial", 6))), 1075},
-        {bof() + integer(0, 0, 1), 0},
-        {bof() + integer(0, 0, 1) + std::string("\x02\x00\x20\x00\x00", 5), 0},
+        // Damaged files: cut records, lengths past the file, rows past the sheet,
+        // no end record.
+        {sheetof(integer(40000, 0, 1)), TXT_BIFFDAMAGED},
+        {sheetof(dimensions(0, 40000, 0, 2)), TXT_BIFFDAMAGED},
+        {sheetof(rec(0x0004, head(0, 0) + std::string("\x09" "abc", 4))), TXT_BIFFDAMAGED},
+        {sheetof(rec(0x0018, std::string("\0\0\0\x09\x00", 5) + "Ab")), TXT_BIFFDAMAGED},
+        {sheetof(rec(0x001B, u16le(5) + u16le(1))), TXT_BIFFDAMAGED},
+        {sheetof(rec(0x001E, std::string("\x09" "0.0", 4))), TXT_BIFFDAMAGED},
+        {sheetof(rec(0x0031, u16le(200) + u16le(0) + std::string("\x20" "Arial", 6))), TXT_BIFFDAMAGED},
+        {bof() + integer(0, 0, 1), TXT_BIFFDAMAGED},
+        {bof() + integer(0, 0, 1) + std::string("\x02\x00\x20\x00\x00", 5), TXT_BIFFDAMAGED},
     };
     int k = 0;
     for (const row &r : rows) {

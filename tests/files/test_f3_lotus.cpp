@@ -8,6 +8,7 @@
 #include "../fuzz/f3_records.h"
 #include "engine/extref.h"
 #include "files/f2_util.h"
+#include "files/filenotes.h"
 #include "files/lotus.h"
 #include "files/sylk.h"
 #include "lib/messages.h"
@@ -68,10 +69,10 @@ TEST_F(LotusTest, BofVersions) {
     }
     ws = sheet("Bad1");
     EXPECT_EQ(read(lbof(0x0407) + leof()), 0);
-    EXPECT_EQ(lerror, 1075);
+    EXPECT_EQ(lerror, TXT_LOTUSDAMAGED);
     ws = sheet("Bad2");
     EXPECT_EQ(read(rec(0, u16le(0x0406) + u16le(0)) + leof()), 0);
-    EXPECT_EQ(lerror, 1075);
+    EXPECT_EQ(lerror, TXT_LOTUSDAMAGED);
 }
 
 TEST_F(LotusTest, ReferenceWordsAndFormatBytes) {
@@ -217,7 +218,7 @@ TEST_F(LotusTest, DamagedFiles) {
     for (const std::string &f : files) {
         ws = sheet(("D" + std::to_string(k++)).c_str());
         EXPECT_EQ(read(f), 0) << hex(f.substr(0, 40));
-        EXPECT_EQ(lerror, 1075);
+        EXPECT_EQ(lerror, TXT_LOTUSDAMAGED);
     }
     // A password-protected file.
     ws = sheet("Pw");

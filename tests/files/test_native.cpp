@@ -1,8 +1,14 @@
 // The native worksheet file: the bytes of a new sheet, round trips of the
 // sheet's tables and cells, scrambling, buffers and the reader's record
 // rules.
+#include <dirent.h>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <algorithm>
+#include <csignal>
 
 #include "engine/entry.h"
 #include "engine/parse.h"
@@ -11,6 +17,7 @@
 #include "engine/tables.h"
 #include "../../fuzz/native_seeds.h"
 #include "files_fixture.h"
+#include "lib/files.h"
 #include "engine/valstack.h"
 #include "script/script.h"
 #include "support/scwin_util.h"
@@ -452,6 +459,100 @@ TEST_F(NativeTest, SizeLimitMidRowsLeavesTheOldFile) {
     ASSERT_TRUE(WIFEXITED(st));
     EXPECT_EQ(WEXITSTATUS(st), 0);
     EXPECT_EQ(readbytes(path("lim.vxs")), old);
+}
+
+// The hidden files of the directory whose names start ".vxsave-".
+static std::vector<std::string> leftovers(const std::string &dir) {
+    std::vector<std::string> out;
+    DIR *d = opendir(dir.c_str());
+    while (dirent *e = d ? readdir(d) : nullptr)
+        if (strncmp(e->d_name, ".vxsave-", 8) == 0) out.push_back(e->d_name);
+    if (d) closedir(d);
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
+// A save killed midway leaves its new file under the saved file's name;
+// the next save of that file removes such leftovers whose lock is free and
+// keeps every other file: one another program holds, another file's, a
+// name mkostemp does not make, a directory, a link.
+TEST_F(NativeTest, SavesRemoveTheLeftoversOfKilledSavesOfTheirFile) {
+    wsrec *ws = sheet("Left");
+    num(ws, 0, 0, 1);
+    ASSERT_TRUE(save(ws, path("a.vxs")));
+    free_ws(ws, 1);
+    fflush(nullptr);
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        fcb f{};
+        f.descriptor = -1;
+        L n(path("a.vxs").c_str());
+        if (FLSetFCB(&f, n, 1, FLM_RW2) != FL_OK || FLOpen(&f) != FL_OK || f.mode != FLM_RW2) _exit(2);
+        if (FLStartWriting(&f) != FL_OK) _exit(2);
+        const u8 part[4] = {1, 2, 3, 4};
+        FLWrite(&f, part, 4);
+        raise(SIGKILL);
+        _exit(3);
+    }
+    int st = 0;
+    waitpid(pid, &st, 0);
+    ASSERT_TRUE(WIFSIGNALED(st));
+    std::vector<std::string> killed = leftovers(dir);
+    ASSERT_EQ(killed.size(), 1u);
+    EXPECT_EQ(killed[0].substr(0, 14), ".vxsave-a.vxs-");
+    EXPECT_EQ(killed[0].size(), 20u);
+
+    const Bytes junk = {'x'};
+    writebytes(path(".vxsave-a.vxs-free01"), junk);
+    writebytes(path(".vxsave-a.vxs-Held02"), junk);
+    writebytes(path(".vxsave-b.vxs-Other3"), junk);
+    writebytes(path(".vxsave-a.vxs-short"), junk);
+    writebytes(path(".vxsave-a.vxs-x_y-z1"), junk);
+    writebytes(path("target"), junk);
+    mkdir(path(".vxsave-a.vxs-Dir123").c_str(), 0700);
+    ASSERT_EQ(symlink(path("target").c_str(), path(".vxsave-a.vxs-Link12").c_str()), 0);
+    // Another program holds one of them.
+    int ready[2], done[2];
+    ASSERT_EQ(pipe(ready), 0);
+    ASSERT_EQ(pipe(done), 0);
+    pid_t holder = fork();
+    ASSERT_GE(holder, 0);
+    if (holder == 0) {
+        close(ready[0]);
+        close(done[1]);
+        int fd = ::open(path(".vxsave-a.vxs-Held02").c_str(), O_RDWR);
+        struct flock l {};
+        l.l_type = F_RDLCK;
+        l.l_whence = SEEK_SET;
+        char c = fd >= 0 && fcntl(fd, F_OFD_SETLK, &l) == 0 ? 'y' : 'n';
+        if (write(ready[1], &c, 1) != 1) _exit(2);
+        if (read(done[0], &c, 1) < 0) _exit(3);
+        _exit(0);
+    }
+    close(ready[1]);
+    close(done[0]);
+    char c = 0;
+    ASSERT_EQ(read(ready[0], &c, 1), 1);
+    ASSERT_EQ(c, 'y');
+
+    ws = open(path("a.vxs"));
+    ASSERT_TRUE(ws) << cerror;
+    blank_rc(ws, 0, 0);
+    num(ws, 0, 0, 2);
+    EXPECT_TRUE(save(ws, path("a.vxs"))) << cerror << " " << S(scerrstr);
+    close(done[1]);
+    waitpid(holder, &st, 0);
+    close(ready[0]);
+    EXPECT_EQ(leftovers(dir), (std::vector<std::string>{".vxsave-a.vxs-Dir123", ".vxsave-a.vxs-Held02",
+                                                         ".vxsave-a.vxs-Link12", ".vxsave-a.vxs-short",
+                                                         ".vxsave-a.vxs-x_y-z1", ".vxsave-b.vxs-Other3"}));
+    EXPECT_EQ(readbytes(path("target")), junk);
+    free_ws(ws, 1);
+    wsrec *back = open(path("a.vxs"));
+    ASSERT_TRUE(back) << cerror;
+    getcell(back, 0, 0);
+    EXPECT_EQ(aitem.v.num, 2);
 }
 
 TEST_F(NativeTest, UnsavedScriptEditsRefuseTheSave) {

@@ -1,5 +1,6 @@
 // Opening files: the kind by the first bytes, passwords, and the
 // converter vxcalc's file options.
+#include <fcntl.h>
 #include <sys/wait.h>
 
 #include "dg_answers.h"
@@ -55,19 +56,19 @@ TEST_F(OpenTest, RealTimeFilesAreRefusedWithTheirTexts) {
     }
 }
 
-// A failed open always records an error: the reader's, or 1276 when the
-// reader recorded none (a BIFF file cut before its end record).
+// A failed open always records an error: the reader's own (a damaged
+// Lotus file; a BIFF file cut before its end record).
 TEST_F(OpenTest, FailedForeignReadsRecordAnError) {
     Bytes lotus = {0, 0, 2, 0, 6, 4, 0, 0};
     writebytes(path("l.wk1"), lotus);
     EXPECT_EQ(open(path("l.wk1")), nullptr);
-    EXPECT_EQ(cerror, 1075);
+    EXPECT_EQ(cerror, 1169);
     EXPECT_EQ(firstws, nullptr);
     reset_errors();
     Bytes biff = {9, 0, 4, 0, 2, 0, 0x10, 0, 2, 0, 9, 0, 0, 0, 0, 0, 0, 0, 1, 0};
     writebytes(path("cut.xls"), biff);
     EXPECT_EQ(open(path("cut.xls")), nullptr);
-    EXPECT_EQ(cerror, 1276);
+    EXPECT_EQ(cerror, 1170);
     EXPECT_EQ(firstws, nullptr);
     reset_errors();
     biff.resize(8);
@@ -203,6 +204,29 @@ TEST_F(ConverterTest, PasswordFileAndStatuses) {
     EXPECT_EQ(std::string(tr.begin(), tr.end()).find("secret"), std::string::npos);
 }
 
+// A file another program holds opens read-only with the notice on standard
+// error; a save onto it is then refused and the file stays as it was.
+TEST_F(ConverterTest, HeldFileOpensReadOnlyWithTheNotice) {
+    ASSERT_EQ(run("--quiet --save native '" + path("h.vxs") + "'", "A1\t2\n"), 0) << err;
+    const Bytes before = readbytes(path("h.vxs"));
+    int fd = ::open(path("h.vxs").c_str(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    struct flock l {};
+    l.l_type = F_RDLCK;
+    l.l_whence = SEEK_SET;
+    ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
+    const std::string notice =
+        "1175\tThe file is open in another program: it was opened read-only, and changes cannot be saved to it\n";
+    EXPECT_EQ(run("--open '" + path("h.vxs") + "' --quiet"), 0);
+    EXPECT_EQ(err, notice);
+    EXPECT_EQ(run("--open '" + path("h.vxs") + "' --quiet --save native '" + path("h.vxs") + "'", "A1\t3\n"), 4);
+    EXPECT_EQ(err.substr(0, notice.size() + 5), notice + "1024\t");
+    EXPECT_EQ(readbytes(path("h.vxs")), before);
+    ::close(fd);
+    EXPECT_EQ(run("--open '" + path("h.vxs") + "' --quiet"), 0);
+    EXPECT_EQ(err, "");
+}
+
 // The answers file answers the question about an opened file's scripts:
 // 1 lets the sheet's recalculation handler run (it puts 7 into B2 once a
 // formula was recalculated in front of the command line's window); without
@@ -315,6 +339,61 @@ TEST_F(ConverterTest, RoundTripsKeepEveryCellOrSayWhatTheyCouldNot) {
 
 // Imports that reach past the sheet's edge or end early open what they
 // hold and name the first thing they left out.
+// Lotus files saved here and BIFF files as a sender writes them, then
+// damaged as files are: each damaged one names its format's damage.
+TEST_F(ConverterTest, DamagedLotusAndBiffFilesSaySo) {
+    ASSERT_EQ(run("--quiet --save wk1 '" + path("a.wk1") + "' --save wks '" + path("a.wks") + "'",
+                  "A1\t1\nA2\t=A1*2\nB1\twords\nC3\t2.5\n"),
+              0)
+        << err;
+    const Bytes wk1 = readbytes(path("a.wk1")), wks = readbytes(path("a.wks"));
+    ASSERT_GT(wk1.size(), 40u);
+    ASSERT_GT(wks.size(), 40u);
+    auto r16 = [](const Bytes &b, size_t i) { return size_t(b[i] | (b[i + 1] << 8)); };
+    // The body after the BOF record replaced by bytes of no meaning.
+    Bytes noise(wk1.begin(), wk1.begin() + 6);
+    u32 seed = 12345;
+    for (int i = 0; i < 400; i++) {
+        seed = seed * 1103515245u + 12345u;
+        noise.push_back(u8(seed >> 16));
+    }
+    Bytes longrec = wks;
+    const size_t second = 4 + r16(wks, 2);  // the record after the BOF
+    longrec[second + 2] = 0xF0;
+    longrec[second + 3] = 0xFF;
+    Bytes badbof = wks;
+    badbof[4] = 0x07;
+    // BIFF 2: BOF (worksheet), an INTEGER cell of 7 at A1, EOF.
+    const Bytes biff = {0x09, 0, 4, 0, 2, 0, 0x10, 0, 0x02, 0, 9, 0, 0, 0, 0, 0, 0, 0, 0, 7, 0, 0x0A, 0, 0, 0};
+    Bytes biffcut(biff.begin(), biff.begin() + 15);
+    Bytes bifflong = biff;
+    bifflong[10] = 0xFF;
+    const std::string lotus = "1169\tThe WKS or WK1 file is damaged: a record is malformed or runs past the end of the file\n";
+    const std::string biffdam = "1170\tThe BIFF file is damaged: a record is malformed or runs past the end of the file\n";
+    const struct {
+        const char *name;
+        Bytes body;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"whole.wk1", wk1, 0, ""},
+        {"whole.wks", wks, 0, ""},
+        {"cut.wk1", Bytes(wk1.begin(), wk1.begin() + long(wk1.size() / 2)), 3, lotus},
+        {"noise.wk1", noise, 3, lotus},
+        {"long.wks", longrec, 3, lotus},
+        {"bof.wks", badbof, 3, lotus},
+        {"whole.xls", biff, 0, ""},
+        {"cut.xls", biffcut, 3, biffdam},
+        {"long.xls", bifflong, 3, biffdam},
+        {"head.xls", Bytes(biff.begin(), biff.begin() + 6), 3, biffdam},
+    };
+    for (const auto &c : cases) {
+        writebytes(path(c.name), c.body);
+        EXPECT_EQ(run("--quiet --open '" + path(c.name) + "'"), c.status) << c.name;
+        EXPECT_EQ(err, c.err) << c.name;
+    }
+}
+
 TEST_F(ConverterTest, ImportsNameWhatTheyLeftOut) {
     std::string tall;
     for (int i = 0; i < 32770; i++) tall += "x\n";

@@ -151,7 +151,7 @@ TEST_F(OpenCmdTest, AMissingFileIsNamedInItsError) {
     free_messages();
 }
 
-// A file another program holds opens read-only with text 1023; with the
+// A file another program holds opens read-only with its notice; with the
 // recalculate-on-open option a sheet that recalculates by itself is left
 // with its recalculation pending.
 TEST_F(OpenCmdTest, ReadOnlyNoticeAndRecalculationOnOpen) {
@@ -165,7 +165,7 @@ TEST_F(OpenCmdTest, ReadOnlyNoticeAndRecalculationOnOpen) {
     ASSERT_TRUE(run("open " + quoted(path("book.vxs")))) << cerror;
     auto log = boxes();
     ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].text, str(getmess(1023)));
+    EXPECT_EQ(log[0].text, "The file is open in another program: it was opened read-only, and changes cannot be saved to it");
     EXPECT_TRUE(log[0].notice);
     // Saving to its own name is refused: the file is not open for writing.
     EXPECT_FALSE(run("save into " + quoted(path("book.vxs"))));
@@ -178,6 +178,49 @@ TEST_F(OpenCmdTest, ReadOnlyNoticeAndRecalculationOnOpen) {
     EXPECT_EQ(www->calcpend, www->autocalc ? 1 : 0);
     EXPECT_TRUE(www->autocalc);
     recalconopenflag = 0;
+}
+
+// Every kind of file that another program holds opens read-only with the
+// notice; the same files held by no one open without a box.
+TEST_F(OpenCmdTest, HeldFilesOfEveryKindSaySoOnOpen) {
+    book("book.vxs");
+    writebytes(path("t.txt"), Bytes{'7', '\n'});
+    const std::string sylk = "ID;PVX\nC;Y1;X1;K7\nE\n";
+    writebytes(path("s.slk"), Bytes(sylk.begin(), sylk.end()));
+    const std::string notice =
+        "The file is open in another program: it was opened read-only, and changes cannot be saved to it";
+    for (const char *name : {"book.vxs", "t.txt", "s.slk"})
+        for (bool held : {true, false}) {
+            SCOPED_TRACE(std::string(name) + (held ? " held" : " free"));
+            int fd = ::open(path(name).c_str(), O_RDWR);
+            ASSERT_GE(fd, 0);
+            struct flock l {};
+            l.l_type = F_RDLCK;
+            l.l_whence = SEEK_SET;
+            if (held) ASSERT_EQ(fcntl(fd, F_OFD_SETLK, &l), 0);
+            dgclearlog();
+            ASSERT_TRUE(run("open " + quoted(path(name)))) << cerror;
+            auto log = boxes();
+            if (held) {
+                ASSERT_EQ(log.size(), 1u);
+                EXPECT_EQ(log[0].text, notice);
+                EXPECT_TRUE(log[0].notice);
+            } else {
+                EXPECT_TRUE(log.empty());
+            }
+            ::close(fd);
+            closeall();
+        }
+    // A second sheet of this program on the file (through another name) is
+    // read-only, but no other program holds it.
+    ASSERT_EQ(link(path("book.vxs").c_str(), path("same.vxs").c_str()), 0);
+    ASSERT_TRUE(run("open " + quoted(path("book.vxs")))) << cerror;
+    dgclearlog();
+    ASSERT_TRUE(run("open " + quoted(path("same.vxs")))) << cerror;
+    auto log = boxes();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].text, str(getmess(1023)));
+    closeall();
 }
 
 // Revert asks before throwing changes away (Cancel keeps everything) and
