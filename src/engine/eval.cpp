@@ -318,6 +318,9 @@ void sscalc() {
     const u8 *p = curequ;
     valrec *top = curvalue;
     valrec *const floor = curvalue;
+    // The lowest entry an element may take: a formula's own, or inside a
+    // script run (whose arguments lie below it) the stack's base.
+    valrec *const lowest = curscrun ? scstack : floor;
     const evalfndef *const fns = evalfns();
     valrec *a;
 
@@ -325,6 +328,11 @@ void sscalc() {
     do {                                                     \
         if (top >= vslimit && !vsroom(top, 1)) goto overflow; \
         ++top;                                               \
+    } while (0)
+// Code the parser did not write may take more entries than there are.
+#define NEED(k)                                  \
+    do {                                         \
+        if (top - (k) < lowest) goto underflow;  \
     } while (0)
 
     for (;;) {
@@ -433,6 +441,7 @@ void sscalc() {
         case TK_SCRIPTCALL: {
             u8 n = p[0], kind = p[1], index = p[2];
             p += 3;
+            NEED(n);
             valrec *args = top - n + 1;
             if (kind == 0) {
                 if (WNAbort()) goto abandon;
@@ -485,6 +494,7 @@ void sscalc() {
         case TK_JUMPFALSE:
         case TK_S_JUMPFALSE: {
             if (op == TK_S_JUMPFALSE && WNAbort()) goto abandon;
+            NEED(1);
             s16 t = p_chknum(top);
             --top;
             if (t == 0) p += rd16(p);
@@ -497,6 +507,7 @@ void sscalc() {
             p += rd16(p);
             break;
         case TK_GOALMARK: {
+            NEED(2);
             a = top - 1;
             const u8 *expr = p;
             const u8 *end = goalend(p);
@@ -535,6 +546,7 @@ void sscalc() {
                 set_perr(top, EV_CHOOSE);
                 break;
             }
+            NEED(n);
             a = top - n + 1;
             top = a;
             valrec idx = *a;
@@ -576,6 +588,7 @@ void sscalc() {
         case TK_ADDK: case TK_SUBK: case TK_MULK: case TK_DIVK: {
             double k = rdf64(p);
             p += 8;
+            NEED(1);
             if (top->type == VT_NUMBER) {
                 double &v = top->v.num;
                 switch (op) {
@@ -592,6 +605,7 @@ void sscalc() {
             break;
         }
         case TK_ADD: case TK_ADDDAYS: case TK_SUB: case TK_MUL: {
+            NEED(2);
             a = top - 1;
             if (a->type == VT_NUMBER && top->type == VT_NUMBER) {
                 if (op == TK_SUB) a->v.num -= top->v.num;
@@ -604,6 +618,7 @@ void sscalc() {
             break;
         }
         case TK_DIV: {
+            NEED(2);
             a = top - 1;
             if (a->type == VT_NUMBER && top->type == VT_NUMBER) {
                 if (top->v.num == 0) set_perr(a, EV_DIV0);
@@ -619,9 +634,11 @@ void sscalc() {
             break;
         }
         case TK_NEG:
+            NEED(1);
             if (top->type == VT_NUMBER) top->v.num = -top->v.num;
             break;
         case TK_POW: {
+            NEED(2);
             a = top - 1;
             if (a->type == VT_NUMBER && top->type == VT_NUMBER) {
                 double r;
@@ -634,6 +651,7 @@ void sscalc() {
             break;
         }
         case TK_CONCAT: {
+            NEED(2);
             a = top - 1;
             bool an = a->type == VT_NUMBER, as = a->type == VT_STRING || a->type == VT_OWNED;
             bool bn = top->type == VT_NUMBER, bs = top->type == VT_STRING || top->type == VT_OWNED;
@@ -656,6 +674,7 @@ void sscalc() {
             break;
         }
         case TK_AND: case TK_OR: {
+            NEED(2);
             a = top - 1;
             s16 tb = p_chknum(top);
             if (a->type != VT_ERROR) {
@@ -666,6 +685,7 @@ void sscalc() {
             break;
         }
         case TK_NOT:
+            NEED(1);
             if (top->type == VT_ERROR) break;
             if (top->type == VT_NUMBER) top->v.num = top->v.num == 0 ? 1 : 0;
             else {
@@ -674,6 +694,7 @@ void sscalc() {
             }
             break;
         case TK_EQ: case TK_GT: case TK_GE: case TK_LT: case TK_LE: case TK_NE: {
+            NEED(2);
             a = top - 1;
             top = a;
             s16 c = compar(a);
@@ -693,6 +714,7 @@ void sscalc() {
         case TK_U_IN: case TK_U_INCH: case TK_U_MIL: case TK_U_MILS: case TK_U_PT:
         case TK_U_POINTS: case TK_U_DPT: case TK_U_DECIPOINTS: case TK_U_MM: case TK_U_MILLIMETRES: {
             double f = unitfactor[(op - TK_U_IN) / 2];
+            NEED(1);
             if (top->type == VT_NUMBER) top->v.num *= f;
             else if (popnum(top, 1)) pushdouble(top, 0);
             break;
@@ -728,6 +750,7 @@ void sscalc() {
             u8 scope = p[0], index = p[1];
             p += 2;
             if (WNAbort()) goto abandon;
+            NEED(1);
             valrec *slot = scope == 2 ? nullptr : scriptvar(scope, index, top - 1);
             if (slot && slot != top) assign(slot, top);
             vsrelease(top);
@@ -738,6 +761,7 @@ void sscalc() {
         case TK_S_LOOPTEST: {
             s16 d = rd16(p);
             if (WNAbort()) goto abandon;
+            NEED(3);
             a = top - 2;
             bool jump;
             if (a[0].type == VT_NUMBER && a[1].type == VT_NUMBER && a[2].type == VT_NUMBER) {
@@ -755,6 +779,7 @@ void sscalc() {
             u8 nargs = p[0], nlocals = p[1];
             p += 2;
             if (WNAbort()) goto abandon;
+            NEED(nargs);
             valrec *args = top - nargs + 1;
             // Room for the locals, the frame and a margin, counted from
             // the running top.
@@ -798,10 +823,12 @@ void sscalc() {
             break;
         }
         case TK_S_DUP:
+            NEED(1);
             PUSH();
             copyvalue(top, top - 1);
             break;
         case TK_S_DROP:
+            NEED(1);
             vsrelease(top);
             top->type = VT_NUMBER;
             --top;
@@ -820,6 +847,7 @@ void sscalc() {
         case TK_S_RETURN:
         case TK_S_RETURN0:
             if (op == TK_S_RETURN) {
+                NEED(1);
                 if (top->type == VT_OWNED) {
                     uchar buf[LSTR_BUF];
                     memcpy(buf, top->v.owned, size_t(top->v.owned[0]) + 1);
@@ -843,6 +871,7 @@ void sscalc() {
         case TK_ESCAPE: {
             u8 sub = *p++;
             if (top >= vslimit && !vsroom(top, 1)) goto overflow;
+            if (u16(256 + sub) < VX_NTOKENS && fns[256 + sub].nargs > 0) NEED(fns[256 + sub].nargs);
             curvalue = top;
             top = sscalc2(top, sub);
             break;
@@ -852,6 +881,7 @@ void sscalc() {
         default: {
             const evalfndef &d = fns[op];
             u16 n = d.nargs >= 0 ? u16(d.nargs) : *p++;
+            NEED(n);
             if (n == 0) {
                 PUSH();
                 a = top;
@@ -881,7 +911,19 @@ void sscalc() {
         if (top > floor) poprelease(floor + 1, u16(top - floor > 65535 ? 65535 : top - floor));
         set_perr(floor + 1, EV_NOROOM);
         return;
+
+    underflow:
+        // Fewer entries than the element takes: a run started here ends;
+        // a formula gives error 8.
+        if (curscrun && scstack + curscrun->base >= floor) {
+            if (endrun(top, p)) return;
+            continue;
+        }
+        if (top > floor) poprelease(floor + 1, u16(top - floor > 65535 ? 65535 : top - floor));
+        set_perr(floor + 1, EV_FEW);
+        return;
     }
+#undef NEED
 #undef PUSH
 }
 

@@ -224,6 +224,37 @@ TEST_F(EvaluatorTest, SsevalResultLiesAboveTheCallersTop) {
     for (int i = 1; i <= 5; i++) EXPECT_TRUE(isnum(scstack[i], 100 + i)) << i;
 }
 
+// Code no parser wrote (a compiled command's or a script file's) may take
+// more entries than it pushed: the result is error 8, and the entries
+// below the evaluation stay as they were.
+TEST_F(EvaluatorTest, CodeTakingMoreEntriesThanItPushedGivesError8) {
+    struct taker {
+        const char *name;
+        code c;
+    } cases[] = {
+        {"TIME of one value", code().num(1).op(TK_TIME)},
+        {"SUM of 255 with one", code().num(1).fn(TK_SUM, 255)},
+        {"CHOOSE of three with one", code().num(1).fn(TK_CHOOSE, 3)},
+        {"a subtraction of one value", code().num(1).op(TK_SUB)},
+        {"a negation of nothing", code().op(TK_NEG)},
+        {"a jump on nothing", code().op(TK_JUMPFALSE).w16(3)},
+        {"a drop of nothing", code().op(TK_S_DROP)},
+    };
+    for (auto &t : cases) {
+        SCOPED_TRACE(t.name);
+        EXPECT_TRUE(iserr(run(t.c), 8));
+        ASSERT_TRUE(sccheckstack(65));
+        for (int i = 1; i <= 3; i++) pushdouble(scstack + i, 100 + i);
+        curvalue = scstack + 3;
+        valrec *r = sseval(t.c.data());
+        ASSERT_EQ(r, scstack + 4);
+        EXPECT_TRUE(iserr(*r, 8));
+        EXPECT_EQ(curvalue, scstack + 3);
+        for (int i = 1; i <= 3; i++) EXPECT_TRUE(isnum(scstack[i], 100 + i)) << i;
+        eval_reset();
+    }
+}
+
 TEST_F(EvaluatorTest, GoalSeekFindsTheRoot) {
     // guess^2 = 10 from 1.
     code c;
