@@ -323,6 +323,7 @@ void sscalc() {
     valrec *const lowest = curscrun ? scstack : floor;
     const evalfndef *const fns = evalfns();
     valrec *a;
+    u16 fault = 0;
 
 #define PUSH()                                               \
     do {                                                     \
@@ -902,25 +903,20 @@ void sscalc() {
         continue;
 
     overflow:
-        // No room for another entry: a run started here ends; a formula
-        // gives error 21.
-        if (curscrun && scstack + curscrun->base >= floor) {
-            if (endrun(top, p)) return;
-            continue;
-        }
-        if (top > floor) poprelease(floor + 1, u16(top - floor > 65535 ? 65535 : top - floor));
-        set_perr(floor + 1, EV_NOROOM);
-        return;
-
+        // No room for another entry.
+        fault = EV_NOROOM;
+        goto stop;
     underflow:
-        // Fewer entries than the element takes: a run started here ends;
-        // a formula gives error 8.
+        // Fewer entries than the element takes.
+        fault = EV_FEW;
+    stop:
+        // A run started here ends; a formula gives the fault's error.
         if (curscrun && scstack + curscrun->base >= floor) {
             if (endrun(top, p)) return;
             continue;
         }
         if (top > floor) poprelease(floor + 1, u16(top - floor > 65535 ? 65535 : top - floor));
-        set_perr(floor + 1, EV_FEW);
+        set_perr(floor + 1, fault);
         return;
     }
 #undef NEED
