@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_fixture.h"
 #include "support/xharness.h"
 
 namespace {
@@ -61,7 +62,6 @@ bool saturated(unsigned long c) {
     int r = ch(c, 0), g = ch(c, 1), b = ch(c, 2);
     return std::max({r, g, b}) - std::min({r, g, b}) > 80;
 }
-bool dark(unsigned long c) { return ch(c, 0) + ch(c, 1) + ch(c, 2) < 3 * 128; }
 
 long differing(const shot &a, const shot &b) {
     if (a.px.size() != b.px.size() || !a.ok()) return -1;
@@ -69,38 +69,17 @@ long differing(const shot &a, const shot &b) {
     for (size_t i = 0; i < a.px.size(); i++) n += a.px[i] != b.px[i];
     return n;
 }
-long count(const shot &s, const std::function<bool(unsigned long)> &f) {
+long pixels_where(const shot &s, const std::function<bool(unsigned long)> &f) {
     long n = 0;
     for (unsigned long c : s.px) n += f(c);
     return n;
 }
 
-class WinChartScreen : public ::testing::Test {
+class WinChartScreen : public ProgramWindowTest {
 protected:
-    std::string d, dir;
-    vxt::program p;
-    unsigned long win = 0;
     // The chart's cells F2..K18, and a margin for its knobs.
     const area box{colx(5) - 4, rowy(2) - 4, colx(11) + 3, rowy(19) + 3};
 
-    void SetUp() override {
-        d = vxt::fixture_display();
-        ASSERT_FALSE(d.empty());
-        char tmpl[] = "/tmp/vxchartuiXXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-    }
-    void TearDown() override {
-        p.signal(SIGTERM);
-        p.wait(20);
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (system(cmd.c_str())) {}
-    }
-    std::string trace() const {
-        std::string t;
-        for (auto &l : p.trace_lines()) t += l + "\n";
-        return t;
-    }
     // The program on a sheet of four series of four quarters, a chart of
     // them made and named "C" by command lines.
     void start(const std::vector<std::string> &args) {
@@ -221,13 +200,13 @@ TEST_F(WinChartScreen, EveryTypeInColourAndInBlackAndWhite) {
         SCOPED_TRACE(t);
         ASSERT_TRUE(colour[size_t(t)].ok() && mono[size_t(t)].ok());
         // coloured ink: the legend's keys alone, lines, or filled areas
-        long ink = count(colour[size_t(t)], saturated);
+        long ink = pixels_where(colour[size_t(t)], saturated);
         switch (looks[t]) {
         case NOTHING: EXPECT_LT(ink, all / 500) << ink; break;
         case LINES: EXPECT_TRUE(ink > all / 500 && ink < all / 20) << ink; break;
         case AREAS: EXPECT_GT(ink, all / 20) << ink; break;
         }
-        EXPECT_EQ(count(mono[size_t(t)], [](unsigned long c) { return c != 0 && c != 0xFFFFFF; }), 0);
+        EXPECT_EQ(pixels_where(mono[size_t(t)], [](unsigned long c) { return c != 0 && c != 0xFFFFFF; }), 0);
         for (int u = t + 1; u <= 20; u++) {
             bool same = looks[t] == NOTHING && looks[u] == NOTHING;
             for (const auto *v : {&colour, &mono}) {

@@ -17,7 +17,7 @@
 #include <functional>
 #include <string>
 
-#include "sheetwin/program_fixture.h"
+#include "support/program_fixture.h"
 #include "support/xharness.h"
 
 namespace {

@@ -16,7 +16,7 @@
 #include <fstream>
 #include <string>
 
-#include "sheetwin/program_fixture.h"
+#include "support/program_fixture.h"
 #include "support/xharness.h"
 
 namespace {

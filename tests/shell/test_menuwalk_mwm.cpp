@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "support/program_fixture.h"
 #include "support/xharness.h"
 
 namespace {
@@ -100,43 +101,21 @@ std::vector<std::pair<int, int>> runs(const std::vector<int> &n, int gap) {
     return out;
 }
 
-class MwmMenuWalk : public ::testing::Test {
+class MwmMenuWalk : public ProgramWindowTest {
 protected:
-    std::string d, dir;
-    vxt::program p;
     Display *x = nullptr;
-    unsigned long win = 0, strip = 0;
+    unsigned long strip = 0;
     barfile bar = readbar();
     int shots = 0;
 
     void SetUp() override {
-        d = vxt::fixture_display();
-        ASSERT_FALSE(d.empty());
-        char tmpl[] = "/tmp/vxmenuwalkXXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
+        ProgramWindowTest::SetUp();
         x = XOpenDisplay(d.c_str());
         ASSERT_NE(x, nullptr);
     }
     void TearDown() override {
-        p.signal(SIGTERM);
-        p.wait(20);
         if (x) XCloseDisplay(x);
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (system(cmd.c_str())) {}
-    }
-    std::string trace() const {
-        std::string t;
-        for (auto &l : p.trace_lines()) t += l + "\n";
-        return t;
-    }
-    template <class F>
-    static bool waitfor(F done, int tenths = 100) {
-        for (int i = 0; i < tenths; i++) {
-            if (done()) return true;
-            vxt::pause_ms(100);
-        }
-        return false;
+        ProgramWindowTest::TearDown();
     }
     void click(unsigned long on, int cx, int cy) {
         vxt::click(d, on, cx, cy);
