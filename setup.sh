@@ -9,7 +9,7 @@ cd "$(dirname "$0")"
 PACKAGES=(
   build-essential cmake g++ pkg-config
   libgtest-dev libbenchmark-dev
-  libmotif-dev libxt-dev libx11-dev libxext-dev
+  libmotif-dev libxt-dev libx11-dev libxext-dev libxfixes-dev
   xvfb xdotool x11-utils x11-xserver-utils xclip imagemagick ghostscript mwm
   xfonts-base xfonts-75dpi xfonts-100dpi
   python3
