@@ -5,6 +5,7 @@
 #include "lib/chars.h"
 #include "lib/ustr.h"
 #include "script/cmdgroups.h"
+#include "script/command.h"
 #include "script/decode.h"
 #include "shell/window.h"
 
@@ -150,7 +151,7 @@ u16 dgset(u8 *args) {
         if (!validdlg(d)) continue;
         for (dlgitem *s = d->selected; s; s = s->next) {
             ctrl *c = s->control;
-            u8 sub = args ? args[0] : 0;
+            u8 sub = args && args < cmdend ? args[0] : 0;  // an empty command has none
             if (c->ctkind == CT_FIELD && (sub == 3 || sub == 4)) {
                 r = edset(c, args, nullptr);
             } else {

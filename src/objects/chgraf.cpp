@@ -19,6 +19,7 @@
 #include "objects/objects.h"
 #include "objects/objpriv.h"
 #include "script/cmdgroups.h"
+#include "script/command.h"
 #include "script/decode.h"
 #include "script/setone.h"
 #include "shell/window.h"
@@ -179,7 +180,8 @@ bool offered(u8 kind, const slots &s) {
 }
 
 u16 apply(u8 *args, const slots &s) {
-    if (!doqry && !offered(args[0], s)) return 1;
+    // An empty command has no sub-code: the set decoder reports it.
+    if (!doqry && args && args < cmdend && !offered(args[0], s)) return 1;
     return scsetone(args, s.font, s.frame, s.back, s.line, s.dope, nullptr, s.view);
 }
 
@@ -532,7 +534,7 @@ u16 setone(chart *o, u8 *args, mkblk *) {
     case CHK_FIELD: {
         ctrl *c = o->k.control;
         if (!c) return apply(args, s);
-        if (c->ctkind == CT_FIELD && !doqry && args && (args[0] == 3 || args[0] == 4))
+        if (c->ctkind == CT_FIELD && !doqry && args && args < cmdend && (args[0] == 3 || args[0] == 4))
             return edset(c, args, chcteveryinstance);
         CTGetSet(c, nullptr, nullptr, &s.frame, &s.font, &s.dope);
         return apply(args, s);

@@ -389,6 +389,17 @@ TEST_F(DialogTest, ControlCommandCreates) {
     EXPECT_EQ(ctrelsize, 1);
 }
 
+// A set command cut after its group byte (as a damaged compiled script
+// may hold), run on a selected dialog control, reads nothing past its end.
+TEST_F(DialogTest, ASetCommandWithNoArgumentsReadsNothingPastItsEnd) {
+    make();
+    std::vector<u8> place = std::vector<u8>{0} + rect(100, 100, 4000, 600);
+    ASSERT_EQ(control(std::vector<u8>{4} + place), 1);
+    ASSERT_TRUE(SelectDialogs);
+    std::vector<u8> set{15};  // its own buffer: a read past it is seen
+    EXPECT_EQ(sscmd(set.data(), u16(set.size())), 0);
+}
+
 TEST_F(DialogTest, ControlCommandChanges) {
     dlgrec *d = make();
     std::vector<u8> place = std::vector<u8>{0} + rect(100, 100, 4000, 600);
