@@ -186,6 +186,7 @@ const psmetric psmetrics[] = {
      }},
 };
 const psmetric *metricfont = nullptr;  // the face measured with, or null
+u16 metricsmode = 1;                   // AdjustMetrics when the port's metrics were made
 
 // The face of a printer font name: the family by its first letters, bold by
 // "Bold" in the name; Helvetica for any other.
@@ -222,10 +223,12 @@ u16 PSSetFont(fontrec *f) {
                 break;
             }
     // The port keeps the request's family; a request is new when it differs.
+    // Metrics made for the other kind of text (2-D or 3-D) are made again.
     bool samefamily = p.curfont.name && f->name && ustrcmp(p.curfont.name, f->name) == 0;
     if (p.curfont.name && p.curfont.style == f->style && s32(S) == s32(p.fontscaled) && samefamily &&
-        psprevfontname[0])
+        psprevfontname[0] && metricsmode == AdjustMetrics)
         return 1;
+    metricsmode = AdjustMetrics;
     p.fontscaled = u16(s32(S));
     p.curfont.style = f->style;
     if (f->name) {
@@ -243,10 +246,15 @@ u16 PSSetFont(fontrec *f) {
         PSfontsize = S;
         double pts = loaded_points > 0 ? loaded_points : (p.fontscaled ? p.fontscaled : 1);
         printer_factor = (double(p.fontscaled) / pts) / printscalefactor;
+        if (screen_dpix > 99 || screen_dpiy > 99) printer_factor *= 0.75;
     } else {
+        // 3-D text keeps the screen's own metrics, so that its world sizes
+        // are those the screen lays out; the printer font is as large as
+        // the screen font in those units.
         printer_factor = 1.0;
+        S = S * (screen_dpiy > 0 ? screen_dpiy : 72) / 72.0;
+        PSfontsize = S;
     }
-    if (screen_dpix > 99 || screen_dpiy > 99) printer_factor *= 0.75;
     double A = 0, D = 0, R = 0, L = 0;
     metricfont = nullptr;
     if (XFontStruct *x = curxfont()) {

@@ -180,7 +180,6 @@ void closefd(int fd) {
   if (fd >= 0) close(fd);
 }
 
-// Drops an unfinished save: the new file goes, the original stays as it is.
 // The name of a save's new file in its directory: ".vxsave-", the saved
 // file's base name (cut so the whole name fits a directory entry), "-" and
 // six characters that mkostemp fills in.
@@ -216,6 +215,7 @@ void removeleftovers(const std::string &dir, const std::string &prefix) {
   closedir(d);
 }
 
+// Drops an unfinished save: the new file goes, the original stays as it is.
 void abandon_save() {
   if (!save.f) return;
   closefd(save.tempfd);

@@ -58,9 +58,10 @@ u16 barscene(wind *, u32 *) {
     return 0;
 }
 
-// A chart in world twips on 500 x 360 pixels at 100 dpi.
+// A chart in world twips on 5 x 3.6 inches, at 100 dpi or at widedpi.
+int widedpi = 100;
 void wideworld() {
-    DSetViewport(rctg{0, 0, 359, 499});
+    DSetViewport(rctg{0, 0, s16(360 * widedpi / 100 - 1), s16(500 * widedpi / 100 - 1)});
     DSetWorld(rctg{0, 0, s16(359 * 1440 / 100), s16(499 * 1440 / 100)}, 0);
     DSetWorldOn();
 }
@@ -133,10 +134,13 @@ protected:
         clippictws = nullptr;
         MainSheetTest::TearDown();
     }
-    image print(int w, int h, pspagefunc f = scene) {
+    // The page of w x h points at 100 dpi, printed at dpi and rendered at 100.
+    image print(int w, int h, pspagefunc f = scene, int dpi = 100) {
         data[2] = 1;
-        data[4] = 100;
-        const s32 info[8] = {0, 0, h - 1, w - 1, 0, 0, h - 1, w - 1};
+        data[4] = u8(dpi & 255);
+        data[5] = u8(dpi >> 8);
+        const s32 W = w * dpi / 100, H = h * dpi / 100;
+        const s32 info[8] = {0, 0, H - 1, W - 1, 0, 0, H - 1, W - 1};
         memcpy(ps_prinfo, info, sizeof info);
         lastPage = 1;
         PSPrint(&pw, f, 0, &page, 1);
@@ -403,7 +407,9 @@ TEST_F(WinPrint, PiePolarAndHighLowPicturesAgreeOnPaper) {
 // category and (on 3-D charts) projected axis labels: the coloured parts
 // agree within a pixel, and the dark ink (axes, frames and text) lies in
 // the same places: most dark pixels of each side have dark within two
-// pixels on the other, and the dark ink spans the same box.
+// pixels on the other, and the dark ink spans the same box. The 3-D types,
+// whose labels are drawn through the projection, print alike at the
+// program's 72 dpi, at 100 and at 300.
 TEST_F(WinPrint, EveryTypeAgreesOnScreenAndPaper) {
     const char *labels[] = {"north", "south", "east"};
     for (s16 c = 0; c < 3; ++c) ASSERT_TRUE(text(ws, 40, s16(c + 1), labels[c]));
@@ -452,22 +458,26 @@ TEST_F(WinPrint, EveryTypeAgreesOnScreenAndPaper) {
             ch.series[i].line = pen{colours[i % 4], whitergb, 30};
         }
         DSetWorldOff();
-        image a = screen(500, 360, widescene), b = print(500, 360, widescene);
-        int coloured = 0;
-        double miss = mismatch(a, b, &coloured);
-        if (coloured > 200) { EXPECT_LT(miss, 0.05) << coloured; }
-        int na = 0, nb = 0;
-        double ab = darkmatch(a, b, &na), ba = darkmatch(b, a, &nb);
-        EXPECT_GT(na, 200);
-        EXPECT_GT(nb, 200);
-        // The wire frame, which has no legend, selects its 3-D label font
-        // first on the page, so the printer keeps that font in points: its
-        // labels print smaller than the screen shows them.
-        const double agree = type == GT_WIREFRAME ? 0.9 : 0.97;
-        EXPECT_GT(ab, agree) << na;
-        EXPECT_GT(ba, agree) << nb;
-        auto boxa = darkbox(a), boxb = darkbox(b);
-        for (int k = 0; k < 4; ++k) EXPECT_NEAR(boxa[size_t(k)], boxb[size_t(k)], 3) << k;
+        image a = screen(500, 360, widescene);
+        const bool three = (type >= 5 && type <= 9) || type == GT_WIREFRAME || type == 20;
+        for (int dpi : {100, 72, 300}) {
+            if (dpi != 100 && !three) continue;
+            SCOPED_TRACE(testing::Message() << dpi << " dpi");
+            widedpi = dpi;
+            image b = print(500, 360, widescene, dpi);
+            widedpi = 100;
+            int coloured = 0;
+            double miss = mismatch(a, b, &coloured);
+            if (coloured > 200) { EXPECT_LT(miss, 0.05) << coloured; }
+            int na = 0, nb = 0;
+            double ab = darkmatch(a, b, &na), ba = darkmatch(b, a, &nb);
+            EXPECT_GT(na, 200);
+            EXPECT_GT(nb, 200);
+            EXPECT_GT(ab, 0.97) << na;
+            EXPECT_GT(ba, 0.97) << nb;
+            auto boxa = darkbox(a), boxb = darkbox(b);
+            for (int k = 0; k < 4; ++k) EXPECT_NEAR(boxa[size_t(k)], boxb[size_t(k)], 3) << k;
+        }
         if_free(&ch.series);
     }
 }
