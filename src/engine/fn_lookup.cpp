@@ -254,7 +254,7 @@ void lookup(valrec *e, bool horizontal) {
     if (cand < 0) return puterr(e, EV_NOTFOUND);
     if (textkey && k == 0) return pushdouble(e, double(cand - from));
     if (k < 0) return puterr(e, EV_OUTSIDE);
-    s32 r = horizontal ? b.r1 + k : cand, col = horizontal ? cand : b.c1 + k;
+    s64 r = horizontal ? s64(b.r1) + k : cand, col = horizontal ? cand : s64(b.c1) + k;
     if (r > b.r2 || col > b.c2) return puterr(e, EV_OUTSIDE);
     fetchcell(e, ws, s16(r), s16(col));
 }

@@ -377,7 +377,7 @@ TEST_F(FnTable, ReferencesAndLookup) {
         NUMC("VLOOKUP(25,B1..B3,0)", 20), ERRC("VLOOKUP(5,B1..B3,0)", 6), NUMC("VLOOKUP(\"B\",C1..C3,0)", 1),
         NUMC("VLOOKUP(35,A1..B3,1)", 30), ERRC("VLOOKUP(25,B1..B3,1)", 25), ERRC("VLOOKUP(25,B1..B3,-1)", 25),
         NUMC("HLOOKUP(2.5,G1..I2,1)", 200), NUMC("HLOOKUP(3,G1..I2,1)", 300), ERRC("HLOOKUP(0.5,G1..I2,1)", 6),
-        ERRC("VLOOKUP(25,7,0)", 23),
+        ERRC("VLOOKUP(25,7,0)", 23), ERRC("VLOOKUP(25,B1..B3,1E10)", 25), ERRC("HLOOKUP(20,B2..B3,1E10)", 25),
         NUMC("INDEX(G1..I2,2,1)", 300), ERRC("INDEX(G1..I2,3,0)", 25), ERRC("INDEX(5,0,0)", 23),
         NUMC("INDIRECT(\"B2\")", 20), ERRC("INDIRECT(\"?\")", 64), NUMC("SUM(INDIRECTREF(\"B1..B3\"))", 60),
         TXTC("CELLNAME(2,3)", "B3"), ERRC("CELLNAME(0,1)", 12),
