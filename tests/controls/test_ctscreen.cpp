@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "ct_shot.h"
+#include "support/program_fixture.h"
 #include "support/xharness.h"
 
 #ifdef VX_HAVE_XFIXES
@@ -44,25 +45,10 @@ struct kind {
     std::vector<std::string> change = {};
 };
 
-class WinSheetControls : public ::testing::TestWithParam<const char *> {
+// The running program's fixture, started here on a new sheet with each
+// set of resources.
+class WinSheetControls : public ProgramWindowTest, public ::testing::WithParamInterface<const char *> {
 protected:
-    std::string d, dir;
-    vxt::program p;
-    unsigned long win = 0;
-
-    void SetUp() override {
-        d = vxt::fixture_display();
-        ASSERT_FALSE(d.empty());
-    }
-    void TearDown() override {
-        p.signal(SIGTERM);
-        p.wait(20);
-    }
-    std::string trace() const {
-        std::string t;
-        for (auto &l : p.trace_lines()) t += l + "\n";
-        return t;
-    }
     // Runs a command line typed into the edit bar.
     bool command(const std::string &line) {
         return vxt::type(d, line) && vxt::key(d, "ctrl+Return") && p.wait_trace("command\t" + line, 20);
@@ -161,14 +147,14 @@ TEST_P(WinSheetControls, EveryKindShowsItsNewStateAtOnce) {
             EXPECT_GT(n, 0) << "no change on the screen";
             if (std::string(k.name) == "check") {
                 // The checked box is darker than the empty one.
-                EXPECT_GT(dark(after, k.watch), dark(before, k.watch) + 10);
+                EXPECT_GT(ctshot::dark(after, k.watch), ctshot::dark(before, k.watch) + 10);
             }
             if (std::string(k.name) == "radio") {
                 // The mark moved from Left to Right: Right's diamond
                 // darkened, Left's lightened.
                 area left{colx(E) + 7, rowy(2) + 7, colx(E) + 29, rowy(2) + 28};
-                EXPECT_GT(dark(after, k.watch), dark(before, k.watch) + 10);
-                EXPECT_LT(dark(after, left), dark(before, left) - 10);
+                EXPECT_GT(ctshot::dark(after, k.watch), ctshot::dark(before, k.watch) + 10);
+                EXPECT_LT(ctshot::dark(after, left), ctshot::dark(before, left) - 10);
             }
         }
         vxt::pause_ms(300);
