@@ -73,6 +73,19 @@ wsrec *totals() {
     return ws;
 }
 
+// A1..A32000 = n, B(n) = SUM($A$1..A(n)), or the one-cell sums SUM(An..An)
+// that the running totals are measured against.
+wsrec *sums32k(bool running) {
+    wsrec *ws = fresh();
+    for (s16 r = 0; r < 32000; r++) {
+        put(ws, r, 0, std::to_string(r + 1));
+        put(ws, r, 1, "=SUM(" + (running ? std::string("$A$1") : name(r, 0)) + ".." + name(r, 0) + ")");
+    }
+    return ws;
+}
+wsrec *totals32k() { return sums32k(true); }
+wsrec *singles32k() { return sums32k(false); }
+
 void run(benchmark::State &state, wsrec *(*make)(), bool reorder) {
     if (!loaded()) {
         state.SkipWithError("no commands file");
@@ -94,6 +107,8 @@ void BM_Chain100k_Replay(benchmark::State &s) { run(s, chain, false); }
 void BM_Reverse32k_OrderAndReplay(benchmark::State &s) { run(s, reverse, true); }
 void BM_Totals20k_OrderAndReplay(benchmark::State &s) { run(s, totals, true); }
 void BM_Totals20k_Replay(benchmark::State &s) { run(s, totals, false); }
+void BM_Totals32k_OrderAndReplay(benchmark::State &s) { run(s, totals32k, true); }
+void BM_OneCellSums32k_OrderAndReplay(benchmark::State &s) { run(s, singles32k, true); }
 
 }  // namespace
 
@@ -102,4 +117,6 @@ BENCHMARK(BM_Chain100k_Replay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Reverse32k_OrderAndReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Totals20k_OrderAndReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Totals20k_Replay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Totals32k_OrderAndReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OneCellSums32k_OrderAndReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

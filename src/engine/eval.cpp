@@ -9,6 +9,7 @@
 #include "engine/cells.h"
 #include "engine/extref.h"
 #include "engine/fn_finance.h"
+#include "engine/fn_stat.h"
 #include "engine/reftext.h"
 #include "engine/sheet.h"
 #include "lib/chars.h"
@@ -225,7 +226,9 @@ void goalresidual(double x) {
 void runcommand(const u8 *cmd, u16 len, valrec *top) {
     cerror = 0;
     curvalue = top;
+    stat_memo_forget();
     sscmd(cmd, len);
+    stat_memo_forget();
     if (cerror) apshowerror();
     if (!inpaint) {
         if (len && cmd[0] < 28) ssupdatews(1);
@@ -293,7 +296,9 @@ valrec *sscalc2(valrec *top, u16 sub) {
     u16 n = d.nargs > 0 ? u16(d.nargs) : 0;
     valrec *e = top - n + 1;
     curvalue = top;
+    stat_memo_forget();
     d.fn(e, n);
+    stat_memo_forget();
     return e;
 }
 
@@ -440,6 +445,8 @@ void sscalc() {
             break;
         }
         case TK_SCRIPTCALL: {
+            // Script code may change cells: kept walks of blocks go.
+            stat_memo_forget();
             u8 n = p[0], kind = p[1], index = p[2];
             p += 3;
             NEED(n);
@@ -468,9 +475,11 @@ void sscalc() {
                             break;
                         }
                     } else if (scexecute(bound, u32(value), 1, -s32(n))) {
+                        stat_memo_forget();
                         top = args - 1;
                         break;
                     }
+                    stat_memo_forget();
                     curequ = p;
                     poprelease(args, n);
                     top = args - 1;
@@ -480,6 +489,7 @@ void sscalc() {
                 if (!found && module && name) {
                     curvalue = top;
                     xfcnexec(args, n, &popval, module, name);
+                    stat_memo_forget();
                     poprelease(args, n);
                     top = args - 1;
                     break;

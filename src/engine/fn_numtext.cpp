@@ -208,57 +208,50 @@ void f_self(valrec *e, u16) { fetchcell(e, www, rrr, ccc); }
 
 // ---- List statistics -------------------------------------------------------------------
 
-// Feeds every non-empty stored cell of the block, row by row.
-void stat_block(statacc *a, wsrec *ws, blk b) {
-    if (b.r1 > b.r2) std::swap(b.r1, b.r2);
-    if (b.c1 > b.c2) std::swap(b.c1, b.c2);
-    s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
-    if (a->stat == ST_SUM) {
-        // The common case kept tight: numbers add (in order), other kinds
-        // are looked at only when met; rows ahead are prefetched.
-        double sum = 0;
-        u16 err = 0;
-        rowrec *const *rows = ws->rowtab;
-        const s32 bc1 = b.c1, bc2 = b.c2;
-        if (bc1 == bc2) {
-            // One column (running totals): one bounds test per row.
-            for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
-                const rowrec *row = rows[r];
-                if (!row) continue;
-                const u32 off = u32(bc1 - row->c1);
-                if (off > u32(row->c2 - row->c1)) continue;
-                const cellrec *cell = reinterpret_cast<const cellrec *>(row + 1) + off;
-                const u8 f = cell->flags & (CK_MASK | CF_CLEARED);
-                if (f == CK_NUMBER) sum += cell->v.num;
-                else if (f == CK_ERROR) err = cell->v.err == EV_NA ? u16(EV_NA) : u16(EV_CELLERR);
-            }
-            a->sum += sum;
-            if (err) stat_error(a, err);
-            return;
-        }
-        for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
-            if (r + 12 <= last) __builtin_prefetch(rows[r + 12]);
+// The sums of rows [from, last] of columns [bc1, bc2] into sum (numbers,
+// in order) and err (the last error met, kept when none).
+void sum_rows(const wsrec *ws, s32 from, s32 last, s32 bc1, s32 bc2, double &sum, u16 &err) {
+    // The common case kept tight: numbers add (in order), other kinds
+    // are looked at only when met; rows ahead are prefetched.
+    rowrec *const *rows = ws->rowtab;
+    if (bc1 == bc2) {
+        // One column (running totals): one bounds test per row.
+        for (s32 r = from; r <= last; r++) {
             const rowrec *row = rows[r];
             if (!row) continue;
-            const s32 rc1 = row->c1, rc2 = row->c2;
-            const s32 c1 = bc1 > rc1 ? bc1 : rc1;
-            const s32 c2 = bc2 < rc2 ? bc2 : rc2;
-            const cellrec *cell = reinterpret_cast<const cellrec *>(row + 1) + (c1 - rc1);
-            for (s32 c = c1; c <= c2; c++, cell++) {
-                u8 f = cell->flags & (CK_MASK | CF_CLEARED);
-                if (f == CK_NUMBER) sum += cell->v.num;
-                else if (f == CK_ERROR) err = cell->v.err == EV_NA ? u16(EV_NA) : u16(EV_CELLERR);
-            }
+            const u32 off = u32(bc1 - row->c1);
+            if (off > u32(row->c2 - row->c1)) continue;
+            const cellrec *cell = reinterpret_cast<const cellrec *>(row + 1) + off;
+            const u8 f = cell->flags & (CK_MASK | CF_CLEARED);
+            if (f == CK_NUMBER) sum += cell->v.num;
+            else if (f == CK_ERROR) err = cell->v.err == EV_NA ? u16(EV_NA) : u16(EV_CELLERR);
         }
-        a->sum += sum;
-        if (err) stat_error(a, err);
         return;
     }
-    for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
+    for (s32 r = from; r <= last; r++) {
+        if (r + 12 <= last) __builtin_prefetch(rows[r + 12]);
+        const rowrec *row = rows[r];
+        if (!row) continue;
+        const s32 rc1 = row->c1, rc2 = row->c2;
+        const s32 c1 = bc1 > rc1 ? bc1 : rc1;
+        const s32 c2 = bc2 < rc2 ? bc2 : rc2;
+        const cellrec *cell = reinterpret_cast<const cellrec *>(row + 1) + (c1 - rc1);
+        for (s32 c = c1; c <= c2; c++, cell++) {
+            u8 f = cell->flags & (CK_MASK | CF_CLEARED);
+            if (f == CK_NUMBER) sum += cell->v.num;
+            else if (f == CK_ERROR) err = cell->v.err == EV_NA ? u16(EV_NA) : u16(EV_CELLERR);
+        }
+    }
+}
+
+// Feeds every non-empty stored cell of rows [from, last] of the columns to
+// the accumulator, row by row.
+void feed_rows(statacc *a, const wsrec *ws, s32 from, s32 last, s32 bc1, s32 bc2) {
+    for (s32 r = from; r <= last; r++) {
         rowrec *row = ws->rowtab[r];
         if (!row) continue;
-        s32 c1 = b.c1 > row->c1 ? b.c1 : row->c1;
-        s32 c2 = b.c2 < row->c2 ? b.c2 : row->c2;
+        s32 c1 = bc1 > row->c1 ? bc1 : row->c1;
+        s32 c2 = bc2 < row->c2 ? bc2 : row->c2;
         const cellrec *cell = row->cells() + (c1 - row->c1);
         for (s32 c = c1; c <= c2; c++, cell++) {
             u8 f = cell->flags;
@@ -273,6 +266,130 @@ void stat_block(statacc *a, wsrec *ws, blk b) {
         }
     }
 }
+
+// ---- Growing blocks while a recalculation replays ------------------------------------
+
+// What a walk of a block left: the block's first row and its columns, the
+// last row walked and the state after it (for SUM the block's own sum and
+// error; for the others the whole accumulator, taken from its cleared
+// state). A later walk of a block with the same first cell and columns that
+// reaches at least as far goes on from there: the same values in the same
+// order, so the same bits. A slot holds only while no cell it covers is
+// stored into (stat_memo_stored) and nothing else ran (stat_memo_forget).
+struct walkmemo {
+    u32 serial;  // the sheet; 0 for a free slot
+    s32 r1, c1, c2, rend;
+    u16 stat;
+    u16 err;
+    double sum;
+    statacc acc;
+};
+enum { NMEMO = 32 };
+walkmemo memo[NMEMO];
+u32 memonext;
+u32 memoused;   // slots handed out since the last forget: memo[0, memoused)
+u32 memodepth;  // replays under way that let blocks be reused
+
+bool sameblock(const walkmemo &m, const wsrec *ws, s32 r1, s32 c1, s32 c2, u16 stat) {
+    return m.serial == ws->serial && m.r1 == r1 && m.c1 == c1 && m.c2 == c2 && m.stat == stat;
+}
+
+// The walk of the block that reached no further than last, or null.
+walkmemo *memo_find(const wsrec *ws, s32 r1, s32 c1, s32 c2, u16 stat, s32 last) {
+    for (u32 i = 0; i < memoused; i++)
+        if (sameblock(memo[i], ws, r1, c1, c2, stat) && memo[i].rend <= last) return &memo[i];
+    return nullptr;
+}
+
+// The slot for the block: the one that was found, the one of the same
+// block, or the next in turn.
+walkmemo *memo_slot(walkmemo *found, const wsrec *ws, s32 r1, s32 c1, s32 c2, u16 stat, s32 last) {
+    if (found) return found;
+    for (u32 i = 0; i < memoused; i++)
+        if (sameblock(memo[i], ws, r1, c1, c2, stat)) return &memo[i];
+    walkmemo *m = &memo[memonext];
+    memonext = (memonext + 1) % NMEMO;
+    if (memoused < NMEMO) memoused++;
+    m->serial = ws->serial;
+    m->r1 = r1;
+    m->c1 = c1;
+    m->c2 = c2;
+    m->stat = stat;
+    m->rend = last;
+    return m;
+}
+
+// An accumulator as stat_clear left it.
+bool cleared(const statacc *a) {
+    return a->count == 0 && a->err == 0 && a->first == 1 && !a->var && std::signbit(a->sum) == 0 && a->sum == 0 &&
+           std::signbit(a->sumsq) == 0 && a->sumsq == 0 && a->big == 0 && a->keep == 0 && a->vals.empty();
+}
+
+// Feeds every non-empty stored cell of the block, row by row.
+void stat_block(statacc *a, wsrec *ws, blk b) {
+    if (b.r1 > b.r2) std::swap(b.r1, b.r2);
+    if (b.c1 > b.c2) std::swap(b.c1, b.c2);
+    const s32 first = b.r1 < 0 ? 0 : b.r1;
+    const s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
+    const bool reuse = memodepth && !stat_memo_off && first <= last;
+    if (a->stat == ST_SUM) {
+        double sum = 0;
+        u16 err = 0;
+        s32 from = first;
+        walkmemo *m = reuse ? memo_find(ws, first, b.c1, b.c2, ST_SUM, last) : nullptr;
+        if (m) {
+            sum = m->sum;
+            err = m->err;
+            from = m->rend + 1;
+        }
+        sum_rows(ws, from, last, b.c1, b.c2, sum, err);
+        if (reuse) {
+            m = memo_slot(m, ws, first, b.c1, b.c2, ST_SUM, last);
+            m->rend = last;
+            m->sum = sum;
+            m->err = err;
+        }
+        a->sum += sum;
+        if (err) stat_error(a, err);
+        return;
+    }
+    if (!reuse || !cleared(a)) return feed_rows(a, ws, first, last, b.c1, b.c2);
+    s32 from = first;
+    walkmemo *m = memo_find(ws, first, b.c1, b.c2, a->stat, last);
+    if (m) {
+        *a = m->acc;
+        from = m->rend + 1;
+    }
+    feed_rows(a, ws, from, last, b.c1, b.c2);
+    m = memo_slot(m, ws, first, b.c1, b.c2, a->stat, last);
+    m->rend = last;
+    m->acc = *a;
+}
+
+}  // namespace
+
+bool stat_memo_off;
+
+stat_memo_guard::stat_memo_guard() {
+    stat_memo_forget();
+    memodepth++;
+}
+stat_memo_guard::~stat_memo_guard() {
+    stat_memo_forget();
+    memodepth--;
+}
+
+void stat_memo_stored(const wsrec *ws, s32 row, s32 col) {
+    for (u32 i = 0; i < memoused; i++)
+        if (walkmemo &m = memo[i]; m.serial == ws->serial && col >= m.c1 && col <= m.c2 && row >= m.r1 && row <= m.rend) m.serial = 0;
+}
+
+void stat_memo_forget() {
+    for (u32 i = 0; i < memoused; i++) memo[i].serial = 0;
+    memoused = memonext = 0;
+}
+
+namespace {
 
 void stat_args(valrec *e, u16 n, statacc *a) {
     for (s32 i = s32(n) - 1; i >= 0; i--) {

@@ -38,3 +38,21 @@ void stat_error(statacc *a, u16 code);
 // value, or error 8 for too few values). The values kept for a variance are
 // let go (their buffer serves the next list).
 fnres stat_finish(statacc *a);
+
+// While a recalculation replays its order, a list function over a block
+// with the same first cell and columns as an earlier one that reaches at
+// least as far (running totals) goes on from where that walk ended, with
+// the same values in the same order. The guard opens such a replay (they
+// nest); every store into a cell that a kept walk covers drops that walk,
+// and anything else that may change cells drops them all.
+struct stat_memo_guard {
+    stat_memo_guard();
+    ~stat_memo_guard();
+    stat_memo_guard(const stat_memo_guard &) = delete;
+    stat_memo_guard &operator=(const stat_memo_guard &) = delete;
+};
+struct wsrec;
+void stat_memo_stored(const wsrec *ws, s32 row, s32 col);
+void stat_memo_forget();
+// True: every block is walked whole (the tests compare both ways).
+extern bool stat_memo_off;

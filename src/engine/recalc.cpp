@@ -6,12 +6,14 @@
 #include <cmath>
 #include <cstring>
 #include <algorithm>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "engine/audit.h"
 #include "engine/eval.h"
 #include "engine/extref.h"
+#include "engine/fn_stat.h"
 #include "engine/reftext.h"
 #include "engine/region.h"
 #include "engine/tables.h"
@@ -76,6 +78,7 @@ void storeerror(cellrec *c, u16 code) {
 
 // The result entry r goes into the formula cell (row, col).
 void storeresult(wsrec *ws, s16 row, s16 col, valrec *r) {
+    stat_memo_stored(ws, row, col);
     cellrec *c = cellat(ws, row, col);
     if (!c || !(c->flags & CF_FORMULA) || (c->flags & CF_CLEARED)) {
         vsrelease(r);
@@ -509,6 +512,8 @@ inline bool isformula(const cellrec *c) { return (c->flags & (CF_FORMULA | CF_CL
 // ---- Replay -------------------------------------------------------------------------
 
 u16 replay(wsrec *ws) {
+    std::optional<stat_memo_guard> reuse;
+    if (!auditing) reuse.emplace();
     ws->calcall = 0;
     ws->calcpend = 0;
     u16 row = RC_NONE, col = RC_NONE;

@@ -1,0 +1,203 @@
+// Running totals and other list functions over growing blocks: a
+// recalculation that goes on from an earlier walk of a block gives the same
+// bits as one that walks every block whole, in every order, with texts,
+// errors, blanks, cleared cells and formula cells inside the blocks, and
+// after edits between recalculations.
+#include <cmath>
+#include <cstring>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/entry.h"
+#include "engine/fn_stat.h"
+#include "engine/recalc.h"
+#include "engine/reftext.h"
+#include "engine/tables.h"
+#include "engine/valstack.h"
+#include "engine_fixture.h"
+
+namespace {
+
+enum { NROWS = 48 };
+
+// Column letters A.. for the formulas' texts.
+std::string ref(int col, int row) { return std::string(1, char('A' + col)) + std::to_string(row + 1); }
+
+// The formulas of columns E.. in row n (0-based): running totals and their
+// relatives over the data columns A..C and over formula columns.
+std::vector<std::string> formulas(int n) {
+    std::string r = std::to_string(n + 1);
+    return {
+        "=SUM($A$1..A" + r + ")",                  // E
+        "=SUM($A$1..C" + r + ")",                  // F: three columns
+        "=AVERAGE($A$1..A" + r + ")",              // G
+        "=COUNT($A$1..B" + r + ")",                // H
+        "=MIN($B$1..B" + r + ")",                  // I
+        "=MAX($C$1..C" + r + ")",                  // J
+        "=SUMSQ($A$1..A" + r + ")",                // K
+        "=SUM($E$1..E" + r + ")",                  // L: totals of totals
+        "=SUM($A$3..A" + r + ")",                  // M: another first cell
+        "=SUM($O$1..O" + r + ")",                  // N: over the next column,
+        "=A" + r + "*2+" + (n ? "N" + std::to_string(n) : std::string("0")),  // O: which reads N above
+        "=SUM(A" + r + "..$A$" + std::to_string(NROWS) + ")",  // P: a shrinking block
+        "=AVERAGE($A$1..A" + r + ",5)+MIN(-1,$B$1..B" + r + ")",  // Q: beside other arguments
+        "=STDEV($A$1..A" + r + ")",                // R
+        "=SUM($A$1..A" + std::to_string(n + 3) + ")",  // S: ahead of its row
+        "=COUNT($B$1..B" + r + ")+0*NOW()",        // T: volatile
+    };
+}
+
+class RunningSums : public EngineTest {
+protected:
+    // One random data cell: a number, a short or long text, an error, a
+    // formula (reading its own column, another, or a running total), or
+    // nothing. The text typed, "" for none.
+    static std::string datum(std::mt19937 &g, int row, int col) {
+        std::uniform_int_distribution<int> kind(0, 11), e(-4, 14);
+        std::uniform_real_distribution<double> u(-1, 1);
+        switch (kind(g)) {
+        case 0:
+        case 1:
+        case 2:
+        case 3: {
+            // Values of many magnitudes, so that the order of the
+            // additions shows in the last bits.
+            double v = u(g) * std::pow(10.0, e(g));
+            char buf[40];
+            snprintf(buf, sizeof buf, "%.17g", v);
+            return buf;
+        }
+        case 4: return "ab";
+        case 5: return "a longer text";
+        case 6: return row % 2 ? "=NA()" : "=1/0";
+        case 7: return "=" + ref(col, row ? row - 1 : row + 1) + "/3+0.1";
+        case 8: return "=" + ref(col == 2 ? 0 : col + 1, row + 1) + "*1.5";  // read later in row order
+        case 9: return row > 2 ? "=E" + std::to_string(row - 1) + "/7" : "0.5";
+        default: return "";
+        }
+    }
+    static void enter(wsrec *ws, int row, int col, const std::string &text) {
+        rrr = s16(row);
+        ccc = s16(col);
+        www = ws;
+        u32 rows = packrc(s16(row), s16(row)), cols = packrc(s16(col), s16(col));
+        if (text[0] == '=') {
+            ASSERT_TRUE(ssenter(rows, cols, ws, nullptr, nullptr, text.c_str())) << text;
+            return;
+        }
+        uchar t[LSTR_BUF + 1];
+        t[0] = uchar(text.size());
+        memcpy(t + 1, text.data(), text.size());
+        t[text.size() + 1] = 0;
+        valrec v{};
+        char *end = nullptr;
+        double x = strtod(text.c_str(), &end);
+        if (*end == 0) {
+            v.type = VT_NUMBER;
+            v.v.num = x;
+        } else {
+            v.type = VT_STRING;
+        }
+        ASSERT_TRUE(ssenter(rows, cols, ws, &v, t, nullptr)) << text;
+    }
+    // Clears the cell as the clear command does: flagged, kept for undo.
+    static void clearcell(wsrec *ws, int row, int col) {
+        getcell(ws, s16(row), s16(col));
+        if (!apitem || !apitem->flags || (apitem->flags & CF_CLEARED)) return;
+        sscheckform(ws, apitem);
+        apitem->flags |= CF_CLEARED;
+    }
+    // Every cell's kind, flags and value bytes, as a text.
+    static std::string dump(wsrec *ws) {
+        std::string out;
+        char buf[64];
+        for (s32 r = 0; r <= ws->lastrow; r++) {
+            rowrec *rp = ws->rowtab[r];
+            if (!rp) continue;
+            for (s32 c = rp->c1; c <= rp->c2; c++) {
+                const cellrec *x = rp->cell(s16(c));
+                snprintf(buf, sizeof buf, "%s:%02x:", ref(c, r).c_str(), x->flags & ~(CF_ORDER | CF_ORDERING));
+                out += buf;
+                if (cellkind(x) == CK_NUMBER) {
+                    u64 bits;
+                    memcpy(&bits, &x->v.num, 8);
+                    snprintf(buf, sizeof buf, "%016llx(%.17g)", static_cast<unsigned long long>(bits), x->v.num);
+                    out += buf;
+                } else if (cellkind(x) == CK_ERROR) {
+                    out += "#" + std::to_string(x->v.err);
+                } else if (const uchar *t = celltext(x)) {
+                    out += std::string(reinterpret_cast<const char *>(t + 1), t[0]);
+                }
+                out += '\n';
+            }
+        }
+        return out;
+    }
+    // Recalculates the sheet walking each block whole (plain) or going on
+    // from earlier walks.
+    static void recalc(wsrec *ws, bool plain, bool all) {
+        stat_memo_off = plain;
+        if (all) ws->calcall = 1;
+        ssrecalc(ws, nullptr);
+        stat_memo_off = false;
+    }
+};
+
+TEST_F(RunningSums, GrowingBlocksGiveTheBitsOfWholeWalks) {
+    for (u16 order : {0, 1, 2}) {
+        for (u32 seed = 1; seed <= 6; seed++) {
+            SCOPED_TRACE("order " + std::to_string(order) + ", seed " + std::to_string(seed));
+            reset();
+            wsrec *plain = sheet("Plain"), *reused = sheet("Reused");
+            ASSERT_TRUE(plain && reused);
+            std::mt19937 g(seed * 7919 + order);
+            for (wsrec *ws : {plain, reused}) {
+                ws->order = order;
+                ws->autocalc = 1;
+            }
+            // The same random sheet in both.
+            for (int n = 0; n < NROWS; n++) {
+                for (int c = 0; c < 3; c++) {
+                    std::string t = datum(g, n, c);
+                    if (t.empty()) continue;
+                    enter(plain, n, c, t);
+                    enter(reused, n, c, t);
+                }
+                std::vector<std::string> f = formulas(n);
+                for (size_t k = 0; k < f.size(); k++) {
+                    // A few gaps in the formula columns too.
+                    if (k == 0 && n % 11 == 5) continue;
+                    enter(plain, n, 4 + int(k), f[k]);
+                    enter(reused, n, 4 + int(k), f[k]);
+                }
+            }
+            recalc(plain, true, true);
+            recalc(reused, false, true);
+            ASSERT_EQ(dump(plain), dump(reused));
+            // Edits between recalculations: new data, cleared cells, new
+            // formulas inside the blocks; each followed by a recalculation
+            // of what changed, and now and then of everything.
+            for (int round = 0; round < 6; round++) {
+                std::uniform_int_distribution<int> row(0, NROWS - 1), col(0, 2), how(0, 3);
+                for (int k = 0; k < 4; k++) {
+                    int r = row(g), c = col(g);
+                    if (how(g) == 0) {
+                        clearcell(plain, r, c);
+                        clearcell(reused, r, c);
+                        continue;
+                    }
+                    std::string t = datum(g, r, c);
+                    if (t.empty()) t = "7";
+                    enter(plain, r, c, t);
+                    enter(reused, r, c, t);
+                }
+                recalc(plain, true, round == 3);
+                recalc(reused, false, round == 3);
+                ASSERT_EQ(dump(plain), dump(reused)) << "after edit round " << round;
+            }
+        }
+    }
+}
+
+}  // namespace
