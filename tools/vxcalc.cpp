@@ -191,17 +191,22 @@ std::string escaped(const std::string &t) {
     return out;
 }
 
-// Writes the output and closes standard output; a failed write ends the
-// program with status 1.
-void writeoutput(const std::string &out) {
+// Writes a part of the output; a failed write ends the program with
+// status 1.
+[[noreturn]] void writefailed() {
+    fprintf(stderr, "vxcalc: cannot write the output: %s\n", errno ? strerror(errno) : "write failed");
+    exit(1);
+}
+void putout(const std::string &out) {
     errno = 0;
-    bool ok = fwrite(out.data(), 1, out.size(), stdout) == out.size();
-    ok = fflush(stdout) == 0 && ok;
+    if (fwrite(out.data(), 1, out.size(), stdout) != out.size()) writefailed();
+}
+// Flushes standard output at the end of the listing.
+void finishoutput() {
+    errno = 0;
+    bool ok = fflush(stdout) == 0;
     ok = !ferror(stdout) && ok;
-    if (!ok) {
-        fprintf(stderr, "vxcalc: cannot write the output: %s\n", errno ? strerror(errno) : "write failed");
-        exit(1);
-    }
+    if (!ok) writefailed();
 }
 
 struct timer {
@@ -376,47 +381,54 @@ int main(int argc, char **argv) {
         recalc(ws, t);
     }
 
-    std::string out;
-    for (s32 r = 0; r <= ws->lastrow; r++) {
-        rowrec *rp = ws->rowtab[r];
-        if (!rp) continue;
-        for (s32 k = rp->c1; k <= rp->c2; k++) {
-            const cellrec *cell = rp->cell(s16(k));
-            u8 kind = cell->flags & CK_MASK;
-            if ((cell->flags & CF_CLEARED) || kind <= CK_ATTR) continue;
-            uchar ref[CELLNAME_BUF + 8];
-            ssmakecell(ref, s16(r), s16(k), 0, s16(ws->refstyle));
-            out += lstrtext(ref);
-            if (kind == CK_NUMBER) {
-                out += "\tnumber\t" + shortest(cell->v.num);
-            } else if (kind == CK_ERROR) {
-                out += "\terror\t" + std::to_string(cell->v.err);
-            } else {
-                out += "\ttext\t" + escaped(macroman::to_utf8(lstrtext(celltext(cell))));
+    // The listing is written as it is made, a line at a time; under
+    // --quiet it is not made at all.
+    if (!vxfiles.quiet) {
+        if (vxfiles.info) putout(vxinfo(ws));
+        std::string out;
+        for (s32 r = 0; r <= ws->lastrow; r++) {
+            rowrec *rp = ws->rowtab[r];
+            if (!rp) continue;
+            for (s32 k = rp->c1; k <= rp->c2; k++) {
+                const cellrec *cell = rp->cell(s16(k));
+                u8 kind = cell->flags & CK_MASK;
+                if ((cell->flags & CF_CLEARED) || kind <= CK_ATTR) continue;
+                uchar ref[CELLNAME_BUF + 8];
+                ssmakecell(ref, s16(r), s16(k), 0, s16(ws->refstyle));
+                out.assign(reinterpret_cast<const char *>(ref + 1), ref[0]);
+                if (kind == CK_NUMBER) {
+                    out += "\tnumber\t";
+                    out += shortest(cell->v.num);
+                } else if (kind == CK_ERROR) {
+                    out += "\terror\t";
+                    out += std::to_string(cell->v.err);
+                } else {
+                    out += "\ttext\t";
+                    out += escaped(macroman::to_utf8(lstrtext(celltext(cell))));
+                }
+                // The text a sheet window shows: its formatter, General with 10
+                // digits, nothing for a hidden cell.
+                std::string shown;
+                if (opt.show && !(cell->fmt & 0x0800)) {
+                    uchar buf[LSTR_BUF + 1];
+                    format_item(ws, u16(ws->view[VIEW_FLAGS]), buf, s16(r), s16(k), 10);
+                    shown = lstrtext(buf);
+                }
+                out += '\t';
+                if (cell->flags & CF_FORMULA) {
+                    rrr = s16(r);
+                    ccc = s16(k);
+                    www = ws;
+                    out += escaped("=" + macroman::to_utf8(ssunparsestr(ws, cell->formula)));
+                }
+                if (opt.show) out += "\t" + escaped(macroman::to_utf8(shown));
+                if (vxfiles.cellinfo) out += vxcellinfo(cell);
+                out += '\n';
+                putout(out);
             }
-            // The text a sheet window shows: its formatter, General with 10
-            // digits, nothing for a hidden cell.
-            std::string shown;
-            if (opt.show && !(cell->fmt & 0x0800)) {
-                uchar buf[LSTR_BUF + 1];
-                format_item(ws, u16(ws->view[VIEW_FLAGS]), buf, s16(r), s16(k), 10);
-                shown = lstrtext(buf);
-            }
-            out += '\t';
-            if (cell->flags & CF_FORMULA) {
-                rrr = s16(r);
-                ccc = s16(k);
-                www = ws;
-                out += escaped("=" + macroman::to_utf8(ssunparsestr(ws, cell->formula)));
-            }
-            if (opt.show) out += "\t" + escaped(macroman::to_utf8(shown));
-            if (vxfiles.cellinfo) out += vxcellinfo(cell);
-            out += '\n';
         }
     }
-    if (vxfiles.info) out = vxinfo(ws) + out;
-    if (vxfiles.quiet) out.clear();
-    writeoutput(out);
+    finishoutput();
     if (!vxsaveall(ws)) return 4;
     if (opt.timing)
         fprintf(stderr, "enter %.6f\norder %.6f\nreplay %.6f\nreading %.6f\nwriting %.6f\n", t.enter, t.order, t.replay,
