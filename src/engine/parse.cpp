@@ -235,35 +235,35 @@ void found(u16 t) {
 }
 
 // A built-in function of that name (73-420), or 0.
-u16 findfunc() {
-    uchar first = c_upper[uchar(token[0])];
-    for (u16 t = 73; t < CMD_NTOKENS; t++) {
-        const tokdef *d = gettok(t);
-        if (!d || !d->name || !d->name[0]) continue;
-        if (c_upper[uchar(d->name[0])] != first) continue;
-        if (tokeq(d->name)) return t;
+u16 findfunc() { return findtokname(token, 73, CMD_NTOKENS - 1); }
+
+// The operator or punctuation mark t, if it may stand here: a unary
+// operator only where an operand is expected, a binary one only where none
+// is.
+bool takeop(u16 t) {
+    const tokdef *d = gettok(t);
+    if (!d) return false;
+    if (d->tclass == TC_UNARY) {
+        if (!nobinaryops) return false;
+        tok_level = d->special;
+    } else if (d->tclass == TC_BINARY) {
+        if (nobinaryops) return false;
+        tok_level = d->special;
+    } else {
+        tok_level = 0;
     }
-    return 0;
+    found(t);
+    return true;
 }
 
-// Operators and punctuation (36-72), in ascending order; a unary operator
-// only where an operand is expected, a binary one only where none is.
+// Operators and punctuation (36-72), the lowest that may stand here: the
+// argument separator (renamed in place) first, then the others through the
+// index of the names.
 void findop() {
-    for (u16 t = 36; t <= 72; t++) {
-        const tokdef *d = gettok(t);
-        if (!d || !d->name || !d->name[0] || !tokeq(d->name)) continue;
-        if (d->tclass == TC_UNARY) {
-            if (!nobinaryops) continue;
-            tok_level = d->special;
-        } else if (d->tclass == TC_BINARY) {
-            if (nobinaryops) continue;
-            tok_level = d->special;
-        } else {
-            tok_level = 0;
-        }
-        found(t);
-        return;
-    }
+    const tokdef *sep = gettok(36);
+    if (sep && sep->name && sep->name[0] && tokeq(sep->name) && takeop(36)) return;
+    for (u16 t = findtokname(token, 37, 72); t; t = t < 72 ? findtokname(token, u16(t + 1), 72) : 0)
+        if (takeop(t)) return;
 }
 
 // The token as file:item, an import of the sheet (a global, or a call).

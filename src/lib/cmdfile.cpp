@@ -2,7 +2,9 @@
 #include "lib/cmdfile.h"
 
 #include <cstring>
+#include <vector>
 
+#include "lib/chars.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 
@@ -14,6 +16,9 @@ uchar messbuf[LSTR_BUF + 1];
 namespace {
 
 bool loaded = false;
+
+// Builds the index of the token names of the loaded table.
+void buildnames();
 
 // The file being read by loadcmds (ralloc reads from it).
 fcb *cur_fcb = nullptr;
@@ -206,13 +211,102 @@ u16 loadcmds(clstr name) {
   free_tab(thecmd);
   thecmd = t;
   loaded = true;
+  buildnames();
   return 1;
+}
+
+// ---- The index of the token names ----------------------------------------
+
+namespace {
+
+// Open addressing over the typed names of the tokens (36, the argument
+// separator, renamed in place, left out): 0 marks a free slot. The names
+// are ASCII, whose case map never changes, so a text hashed through the
+// case map of the moment finds them; a text with a character whose upper
+// case is not ASCII matches none. A slot holds its token + 1. A table
+// with a name outside ASCII is not indexed (searched in full).
+struct nameindex {
+  std::vector<u16> slots;
+  u32 mask = 0;
+  bool usable = false;
+};
+nameindex names;
+
+enum : u16 { TOK_ARGSEP = 36 };
+
+// The hash of a name, or false when a character's upper case is not ASCII.
+bool namehash(const char *text, u32 *h) {
+  u32 x = 2166136261u;
+  for (const uchar *p = reinterpret_cast<const uchar *>(text); *p; p++) {
+    uchar c = c_upper[*p];
+    if (c >= 0x80) return false;
+    x = (x ^ c) * 16777619u;
+  }
+  *h = x;
+  return true;
+}
+
+bool sameword(const char *a, const char *b) {
+  const uchar *x = reinterpret_cast<const uchar *>(a);
+  const uchar *y = reinterpret_cast<const uchar *>(b);
+  for (; *x && *y; x++, y++)
+    if (c_upper[*x] != c_upper[*y]) return false;
+  return *x == 0 && *y == 0;
+}
+
+void buildnames() {
+  names = nameindex{};
+  u32 size = 64;
+  while (size < 4u * thecmd.ntoks) size *= 2;
+  names.slots.assign(size, 0);
+  names.mask = size - 1;
+  for (u16 t = 0; t < thecmd.ntoks; t++) {
+    const char *n = thecmd.toks[t].name;
+    if (t == TOK_ARGSEP || !n || !n[0]) continue;
+    u32 h;
+    if (!namehash(n, &h)) {
+      names.slots.clear();
+      return;
+    }
+    for (const uchar *p = reinterpret_cast<const uchar *>(n); *p; p++)
+      if (*p >= 0x80) {
+        names.slots.clear();
+        return;
+      }
+    while (names.slots[h & names.mask]) h++;
+    names.slots[h & names.mask] = u16(t + 1);
+  }
+  names.usable = true;
+}
+
+}  // namespace
+
+u16 findtokname(const char *text, u16 from, u16 to) {
+  if (!loaded || !text || !text[0]) return 0;
+  if (to >= thecmd.ntoks) to = u16(thecmd.ntoks - 1);
+  if (!names.usable) {
+    for (u32 t = from; t <= to; t++) {
+      const char *n = thecmd.toks[t].name;
+      if (t != TOK_ARGSEP && n && n[0] && sameword(text, n)) return u16(t);
+    }
+    return 0;
+  }
+  u32 h;
+  if (!namehash(text, &h)) return 0;
+  u32 best = 0x10000;
+  for (;; h++) {
+    u32 s = names.slots[h & names.mask];
+    if (!s) return best < 0x10000 ? u16(best) : 0;
+    u32 t = s - 1;
+    if (t >= from && t <= to && t < best && sameword(text, thecmd.toks[t].name)) best = t;
+  }
 }
 
 bool cmdsloaded() { return loaded; }
 
 void cmdreset() {
   free_tab(thecmd);
+  names = nameindex{};
   loaded = false;
   messbuf[0] = 0;
   messbuf[1] = 0;

@@ -118,3 +118,9 @@ char *cbufmess(u16 n, char *dest);
 const tokdef *gettok(u16 t);
 // Keyword i of the keyword table (NUL-terminated), or null.
 const char *cmdkeyword(u16 i);
+// The lowest token from `from` to `to` whose name is the NUL-terminated
+// text without regard to case (through c_upper, as the formula parser
+// compares), found through an index of the names built when the file was
+// loaded; 0 when none. Token 36, the argument separator whose name is
+// changed in place, is never found.
+u16 findtokname(const char *text, u16 from, u16 to);
