@@ -900,8 +900,11 @@ void crecord(uchar *line) {
 
 // Bytes 128-255 outside an escape come in the external character set.
 void decodeline(uchar *line) {
-    uchar *w = line;
-    for (uchar *s = line; *s;) {
+    // The plain start of the line stays as it is.
+    uchar *s = line;
+    while (*s && *s != 27 && *s < 128) s++;
+    uchar *w = s;
+    while (*s) {
         if (*s == 27) {
             u16 n;
             uchar ch = mpchars(s + 1, &n);

@@ -1,5 +1,6 @@
 // Tab-separated text: the line readers, the import and the export.
 #include <cstring>
+#include <vector>
 
 #include "engine/cells.h"
 #include "engine/entry.h"
@@ -43,10 +44,11 @@ u16 asciireader2(uchar **line) {
 namespace {
 
 // One field as a file reader enters it: numbers, dates and times are
-// recognised; a leading "=" stays text.
+// recognised (what cannot be either by its characters is not tried); a
+// leading "=" stays text.
 u16 enterfield(wsrec *ws, s16 r, s16 c, clstr text) {
     const u32 rows = packrc(r, r), cols = packrc(c, c);
-    if (text[1] != '=' && (date_to_mmddyy(text) || atime_to_hrmnschn(text))) {
+    if (text[1] != '=' && maybe_date_or_time(text) && (date_to_mmddyy(text) || atime_to_hrmnschn(text))) {
         valrec nr{};
         nr.type = VT_STRING;
         s16 kr = rrr, kc = ccc;
@@ -122,14 +124,19 @@ u16 sswrascii(clstr name) {
     const s32 lr = row_max, lc = col_max;
     u16 ok = 1;
     uchar text[LSTR_BUF + 1];
-    static const uchar tab = '\t', lf = '\n';
+    // A row goes to the writer whole: its fields, each followed by a tab
+    // or, the last, a line end.
+    std::vector<uchar> line;
     for (s32 r = 0; r <= lr && ok; r++) {
-        for (s32 c = 0; c <= lc && ok; c++) {
+        line.clear();
+        for (s32 c = 0; c <= lc; c++) {
             // As the sheet shows it, General with 15 significant digits.
             format_item(ws, u16(ws->view[VIEW_FLAGS]), text, s16(r), s16(c), 15);
             sstabsafe(text);
-            ok = ssbytewriter2(text + 1, text[0]) && ssbytewriter2(c < lc ? &tab : &lf, 1);
+            line.insert(line.end(), text + 1, text + 1 + text[0]);
+            line.push_back(c < lc ? '\t' : '\n');
         }
+        ok = ssbytewriter2(line.data(), u32(line.size()));
     }
     return export_end(ok);
 }

@@ -286,6 +286,34 @@ int adate_to_mmddyy(clstr text) {
   return dateok();
 }
 
+int maybe_date_or_time(clstr text) {
+  // A time starts with a digit and holds a colon. A text with a letter can
+  // only be a date with a month name: a digit (its day or year) and a first
+  // letter (before the last two characters) that starts a month name. Any
+  // other date is three numbers with two of the separators between them.
+  const int len = text[0];
+  if (len == 0) return 0;
+  int seps = 0, letter = 0;
+  bool colon = false, digit = false;
+  for (int i = 1; i <= len; i++) {
+    uchar c = text[i];
+    if (isdigitc(c)) digit = true;
+    else if (c == '/' || c == '-' || c == '.') seps++;
+    else if (c == ':') colon = true;
+    else if (!letter && isletter(c)) letter = i;
+  }
+  if (!digit) return 0;
+  const bool first = isdigitc(text[1]);
+  if (first && colon) return 1;
+  if (!letter) return first && seps >= 2;
+  if (letter > len - 2) return 0;
+  for (int m = 1; m <= 12; m++) {
+    clstr name = monthname[m];
+    if (name && name[0] && c_upper[text[letter]] == c_upper[name[1]]) return 1;
+  }
+  return 0;
+}
+
 int atime_to_hrmnschn(clstr text) {
   time_format = 2;
   hr = mn = sc = hn = 0;

@@ -79,6 +79,10 @@ int adate_to_mmddyy(clstr text);  // with a month name
 // Reads a time (hr:mn[:sc[:hn]] [am|pm]) into the fields and time_format;
 // the result of timeok, or 0 when the text is not a time.
 int atime_to_hrmnschn(clstr text);
+// 0 when the characters alone show that the text is neither a date nor a
+// time (date_to_mmddyy and atime_to_hrmnschn would both give 0); 1 when it
+// may be one. Touches no field.
+int maybe_date_or_time(clstr text);
 
 // ---- Times ------------------------------------------------------------------
 

@@ -62,6 +62,8 @@ uchar *readseq(seqfcb *s) {
     uchar *line = s->cursor;
     uchar *p = line;
     for (;;) {
+      // Straight to the next line end, end-of-file mark or NUL.
+      p += std::strcspn(reinterpret_cast<const char *>(p), "\n\r\x1a");
       uchar c = *p;
       if (c == '\n') {
         *p++ = 0;

@@ -511,3 +511,46 @@ TEST(Clock, NowAndTimers) {
   debug();
   EXPECT_EQ(debugon, before);
 }
+
+// The look at the characters that a reader makes before trying a field as
+// a date and a time never turns away a field that either accepts, over a
+// table of tricky fields and every short text of their characters, in
+// every order of the date numbers.
+TEST_F(Dates, CharacterCheckKeepsEveryDateAndTime) {
+  const char *fields[] = {
+      "1/2/3",      "12-31-1999",  "31.12.99",   "1.5",        "-1/2/3",   "1/2/",
+      "12:30",      "1:2:3:4",     "12:30 pm",   "12:30 AM",   "12:30p",   "0:00",
+      "3 Apr 1995", "Apr 1995",    "april 3",    "3-apr-95",   "Sept 9",   "May",
+      "Apr",        "x1",          "1x",         "12e3",       "1e5",      "$1,000",
+      "(3)",        "12 Dec",      "Dec12",      "3/Apr/95",   " 1/2/3",   "1/2/3 ",
+      "24:00",      "23:59:59:99", "\xE9t\xE9 3", "9\xA0:30",  "",         "1",
+      "1/1/2999",   "Janvier 3",   "3 janv",     "Mar-3-1999", "  :  ",    "1::2",
+  };
+  std::vector<std::string> texts(std::begin(fields), std::end(fields));
+  const std::string alphabet = "19/-.: apMJn";
+  for (size_t len = 1; len <= 4; len++) {
+    std::vector<size_t> at(len, 0);
+    for (;;) {
+      std::string t;
+      for (size_t k : at) t.push_back(alphabet[k]);
+      texts.push_back(t);
+      size_t i = 0;
+      while (i < len && ++at[i] == alphabet.size()) at[i++] = 0;
+      if (i == len) break;
+    }
+  }
+  int dates = 0, times = 0;
+  for (s16 order = 0; order <= 2; order++) {
+    d_format = order;
+    for (const std::string &t : texts) {
+      clstr s = L(t.c_str());
+      int date = date_to_mmddyy(s), time = atime_to_hrmnschn(s);
+      dates += date;
+      times += time;
+      if (date || time) EXPECT_TRUE(maybe_date_or_time(s)) << "'" << t << "' in order " << order;
+    }
+  }
+  // The table holds real dates and times, so that the check is tried.
+  EXPECT_GT(dates, 30);
+  EXPECT_GT(times, 30);
+}
