@@ -433,6 +433,6 @@ int main(int argc, char **argv) {
     if (opt.timing)
         fprintf(stderr, "enter %.6f\norder %.6f\nreplay %.6f\nreading %.6f\nwriting %.6f\n", t.enter, t.order, t.replay,
                 vxfiles.reading, vxfiles.writing);
-    engine_reset();
+    // The sheets are not freed one by one: the process ends here.
     return vxfiles.warned ? 5 : 0;
 }
