@@ -319,8 +319,8 @@ u16 sscpymkblk(const mkblk *src, mkblk *dst) {
 }
 
 void sstabsafe(lstr text) {
-    for (u16 i = 1; i <= text[0]; i++)
-        if (text[i] == '\t' || text[i] == '\n' || text[i] == '\r') text[i] = ' ';
+    for (uchar *p = text + 1, *e = p + text[0]; p < e; p++)
+        if (*p <= '\r' && (*p == '\t' || *p == '\n' || *p == '\r')) *p = ' ';
 }
 
 u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {

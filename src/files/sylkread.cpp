@@ -899,10 +899,21 @@ void crecord(uchar *line) {
 }
 
 // Bytes 128-255 outside an escape come in the external character set.
+// The characters that end the plain start of a line: NUL, escape and every
+// character outside ASCII.
+struct stopchars {
+    bool at[256];
+    constexpr stopchars() : at() {
+        at[0] = at[27] = true;
+        for (int c = 128; c < 256; c++) at[c] = true;
+    }
+};
+constexpr stopchars decodestop;
+
 void decodeline(uchar *line) {
     // The plain start of the line stays as it is.
     uchar *s = line;
-    while (*s && *s != 27 && *s < 128) s++;
+    while (!decodestop.at[*s]) s++;
     uchar *w = s;
     while (*s) {
         if (*s == 27) {
