@@ -6,3 +6,10 @@ if(VORLEX_TESTS)
   set_tests_properties(files_peers PROPERTIES LABELS peer TIMEOUT 900
     ENVIRONMENT "VORLEX=${VX_HOME};HOME=${CMAKE_BINARY_DIR}")
 endif()
+# Values that cross with the peers unchanged: LibreOffice's SYLK, our DIF
+# of formatted numbers and dates, the largest number through text.
+if(VORLEX_TESTS)
+  add_test(NAME files_values_peers COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/files/peer/values_peers.py)
+  set_tests_properties(files_values_peers PROPERTIES LABELS peer TIMEOUT 900
+    ENVIRONMENT "VORLEX=${VX_HOME};HOME=${CMAKE_BINARY_DIR}")
+endif()

@@ -300,6 +300,7 @@ int main(int argc, char **argv) {
         return 1;
     }
     vorlex_dir = home;
+    read_messages();  // the texts of the file errors, as the program shows them
     if (!loadcommands("vxcalc", std::string(home) + "/.vorlex_cmds")) return 1;
     chinit();  // the object templates, so that object lines make objects
     if (loadwordlists() < 0) {

@@ -355,7 +355,7 @@ u16 syspaste(sswin *w, u16 type) {
         curcliptext = 0;
         wsrec *keepws = www;
         www = ws;
-        u16 ok = ssrdascii(cliprdascii);
+        u16 ok = ssrdascii(cliprdascii, 1);  // entered as typed: "=" starts a formula
         ssinvalidate(ws, rrr, ws->lastrow > rrr ? ws->lastrow : rrr, ccc, LASTRC, 384, 262);
         www = keepws;
         freecliptext();

@@ -3,7 +3,9 @@
 
 #include <unistd.h>
 
+#include <cmath>
 #include <cstring>
+#include <vector>
 
 #include "engine/cells.h"
 #include "engine/clip.h"
@@ -11,6 +13,8 @@
 #include "engine/undo.h"
 #include "lib/cmdfile.h"
 #include "lib/messages.h"
+#include "lib/numfmt.h"
+#include "lib/numparse.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
 #include "sheetwin/sheetwin.h"
@@ -323,20 +327,50 @@ void sstabsafe(lstr text) {
         if (*p <= '\r' && (*p == '\t' || *p == '\n' || *p == '\r')) *p = ' ';
 }
 
+namespace {
+
+// The shown text of the number v reads back, as a typed number, as an
+// infinity or a number of another sign or order of magnitude.
+bool misread(clstr shown, double v) {
+    const uchar *s = shown + 1, *end = shown + 1 + shown[0];
+    while (s < end && *s == ' ') s++;
+    while (end > s && end[-1] == ' ') end--;
+    if (s == end || !((*s >= '0' && *s <= '9') || *s == decimal_separator || *s == '-')) return false;
+    const uchar *cur = s;
+    double back;
+    zoratof(&cur, &back, end);
+    if (cur != end) return false;  // read as a text, not as a number
+    if (!std::isfinite(back)) return true;
+    if (back == 0 || v == 0) return false;
+    const double ratio = back / v;
+    return ratio <= 0.1 || ratio >= 10;
+}
+
+}  // namespace
+
 u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
     s16 r1 = packfirst(rows), r2 = packlast(rows);
     s16 c1 = packfirst(cols), c2 = packlast(cols);
-    static const uchar tab = '\t', lf = '\n';
     uchar text[LSTR_BUF + 1];
+    // A row goes to the writer whole: its fields, each followed by a tab
+    // or, the last, a line end.
+    std::vector<uchar> line;
     for (s32 r = r1; r <= r2; r++) {
+        line.clear();
         for (s32 c = c1; c <= c2; c++) {
             getcell(ws, s16(r), s16(c));
             text[0] = 0;
-            format_item(ws, ws->view[VIEW_FLAGS], text, s16(r), s16(c), 15);
+            const s16 shown = format_item(ws, ws->view[VIEW_FLAGS], text, s16(r), s16(c), 15);
+            if ((shown & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && misread(text, aitem.v.num)) {
+                // Written in full, so that it reads back as the same number.
+                const double v = aitem.v.num;
+                numtext(text, &v);
+            }
             sstabsafe(text);
-            if (!writer(text + 1, text[0])) return 0;
-            if (!writer(c < c2 ? &tab : &lf, 1)) return 0;
+            line.insert(line.end(), text + 1, text + 1 + text[0]);
+            line.push_back(c < c2 ? '\t' : '\n');
         }
+        if (!writer(line.data(), u32(line.size()))) return 0;
         if (WNAbort()) return 0;
     }
     return 1;

@@ -13,6 +13,7 @@
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
+#include "sheetwin/sheetwin.h"
 
 namespace {
 
@@ -170,10 +171,13 @@ u16 sswrdif(clstr name) {
         item = "-1,0\nBOT\n";
         for (s32 c = 0; c <= lc && ok; c++) {
             s16 f = exportcelltext(ws, s16(r), s16(c), 1, text);
-            if (f & NF_NUMBER) {
-                // A number in general form: as many digits as reading it back needs.
-                getcell(ws, s16(r), s16(c));
-                if (apitem && cellkind(&aitem) == CK_NUMBER && fmt_kind(aitem.fmt) < FK_DATE) numtext(text, &aitem.v.num);
+            getcell(ws, s16(r), s16(c));
+            if (apitem && cellkind(&aitem) == CK_NUMBER &&
+                (!(aitem.flags & CF_FORMULA) || (ws->view[VIEW_FLAGS] & VF_VALUES))) {
+                // A numeric item holds the number itself, whatever its format
+                // shows: as many digits as reading it back needs.
+                numtext(text, &aitem.v.num);
+                f = NF_NUMBER;
             }
             std::string t(reinterpret_cast<char *>(text + 1), text[0]);
             if (f & NF_NUMBER) {

@@ -41,8 +41,9 @@ extern u16 lastwssavetype;  // the type chosen in the last sheet save dialog
 // failure to open. 1, or 0.
 u16 ssputfcb(clstr name, wsrec *ws, u16 mode);
 // Enters TAB-separated lines from the cell cursor (rrr, ccc) of `www` on,
-// taking each line from the reader (files/textfile.h).
-u16 ssrdascii(asciilines next);
+// taking each line from the reader (files/textfile.h). A field that starts
+// with "=" is a formula when formulas is set (pasted text), else a text.
+u16 ssrdascii(asciilines next, u16 formulas = 0);
 // Writer handed to the embedded-script, picture and page writers.
 u16 sssavewriter(const u8 *bytes, u32 count);
 

@@ -310,6 +310,7 @@ struct lreader {
     s32 currow = -2;
     bool calcmode = false, hadcalcmode = false;
     u16 numerr = 0, toterr = 0;
+    u16 kept = 0;  // formulas left out whose cells keep the file's values
     bool failed = false, damaged = false;
 };
 lreader *lr;
@@ -480,6 +481,7 @@ void cell() {
             }
             double v;
             memcpy(&v, b + 5, 8);
+            lr->kept++;  // not kept as text: the cell takes the file's value, if any
             if (std::isfinite(v) && !enternum(r, c, v, proto)) lr->failed = true;
             return;
         }
@@ -676,7 +678,7 @@ u16 ssrdlotusbytes(const u8 *data, u32 len) {
         ws->ordstale = 1;
         ws->pntflags |= 0x0100;
         if (r.toterr && r.numerr) {
-            slkcountreport(r.numerr);
+            slkcountreport(r.numerr, r.kept);
         }
     }
     lr = nullptr;

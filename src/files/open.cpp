@@ -92,6 +92,10 @@ bool runsbyitself(const scriptrec *s) {
 // The installation's own files and the user's own start-up files, by
 // their resolved paths, are trusted; a name alone is not.
 bool ownfile(const fcb &f) { return FLIsOwnFile(&f) != 0; }
+// A worksheet is trusted only inside the installation: the user's copies
+// of the system files are trusted as what the start-up search loads them
+// as, never as a worksheet under that name.
+bool ownsheet(const fcb &f) { return FLIsInstalledFile(&f) != 0; }
 
 // Asks once whether the scripts that came with the sheet may run; Yes
 // links them, No keeps them as they are (saved unchanged, never run).
@@ -102,7 +106,7 @@ void askscripts(wsrec *ws) {
     if (held.empty()) return;
     bool ask = false;
     for (scriptrec *s : held) ask = ask || runsbyitself(s);
-    bool allow = !ask || ownfile(ws->file);
+    bool allow = !ask || ownsheet(ws->file);
     if (!allow) allow = askyes(TXT_ALLOWSCRIPTS, ws->file);
     if (!allow) return;
     for (scriptrec *s : held) scallow(s);

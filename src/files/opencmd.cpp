@@ -142,6 +142,7 @@ bool readable(clstr fullname) {
         return false;
     }
     u8 head[13];
+    probe.flags |= FLF_ANYKIND;
     u32 st = FLOpen(&probe);
     if (st == FL_OK) {
         st = FLRead(&probe, head, sizeof head);

@@ -55,6 +55,7 @@ u16 ssputfcb(clstr name, wsrec *ws, u16 mode) {
         FLError();
         return 0;
     }
+    nf.flags |= FLF_ANYKIND;  // a sheet under a system file's name is still found
     if (nf.basename && nf.basename[0] && usedbyother(nf.basename, ws)) {
         FLFreeFCB(&nf);
         error(ERR_SAMEFILE);

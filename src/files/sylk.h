@@ -52,8 +52,9 @@ bool slkaskabout(u16 text, const char *name, u16 *toterr);
 bool slksizeask(u16 nametext, s16 title, s32 rows, s32 cols);
 // After a save cut to the format's size: text 1161 with the same.
 void slksizecut(u16 nametext, s32 rows, s32 cols);
-// Reports, as error 1097, how many formulas were not carried over.
-void slkcountreport(u16 numerr);
+// Reports, as error 1097, how many formulas were not carried over: kept
+// as text, and (kept) left out with their cells keeping the file's values.
+void slkcountreport(u16 numerr, u16 kept = 0);
 
 // Texts of the commands file used here.
 enum {
@@ -62,6 +63,9 @@ enum {
     TXT_FMLASK_IN = 1074,    // a formula that cannot be read (cell %s)
     TXT_FMLQUESTION = 1096,  // the command line asking %s, numeric answer
     TXT_FMLCOUNT = 1097,     // %d formulas were kept as text
+    TXT_FMLCOUNT1 = 1151,    // the same for one
+    TXT_FMLVALUES = 1152,    // %d formulas not read, their cells keep the file's values
+    TXT_FMLVALUES1 = 1153,   // the same for one
     TXT_SIZEASK = 1067,      // %s cannot hold the whole sheet
     TXT_SIZEGO = 1068,
     TXT_SIZESTOP = 1069,

@@ -12,6 +12,7 @@
 #include "engine/sheet.h"
 #include "engine/tables.h"
 #include "engine/valstack.h"
+#include "engine/verify.h"
 #include "files/foreignfmt.h"
 #include "files/r1c1.h"
 #include "files/filenotes.h"
@@ -207,6 +208,8 @@ struct reader {
     bool thousands = false;
     u16 autocalc = 1;
     u16 numerr = 0, toterr = 0;
+    u16 kept = 0;     // formulas left out whose cells keep the file's values
+    bool a1 = false;  // the writer's formulas use A1 references
     bool failed = false;
 };
 
@@ -369,11 +372,53 @@ void brecord(uchar *line) {
     rd->col = c;
 }
 
+// Writers whose formulas are in A1 style with ":" ranges and ";"
+// separators, though their files carry no O record with an L field.
+const char *const a1writers[] = {"CALCOOO32"};
+
 void idrecord(uchar *line) {
-    eachfield(line + 2, [&](uchar l, uchar *, uchar *) -> uchar * {
+    eachfield(line + 2, [&](uchar l, uchar *t, uchar *e) -> uchar * {
         if (l == 'N') rd->protectedfile++;
+        if (l == 'P')
+            for (const char *w : a1writers)
+                if (size_t(e - t) == strlen(w) && memcmp(t, w, strlen(w)) == 0) {
+                    rd->a1 = true;
+                    rd->ws->refstyle = RS_A1;  // as the O record's L field would
+                }
         return nullptr;
     });
+}
+
+// A formula of an A1 writer (its ";;" already single) in the program's own
+// syntax: ranges with "..", arguments separated by ","; texts in quotes
+// stay as they are. Compiled with the program's parser into tokbuf; the
+// code length, 0 when it does not compile.
+u16 a1formula(wsrec *ws, const std::string &text) {
+    std::string own;
+    bool quoted = false;
+    for (char ch : text) {
+        if (ch == '"') quoted = !quoted;
+        if (!quoted && ch == ':') own += "..";
+        else if (!quoted && ch == ';') own += ',';
+        else own += ch;
+    }
+    s16 kr = rrr, kc = ccc;
+    wsrec *kw = www;
+    rrr = s16(rd->row);
+    ccc = s16(rd->col);
+    www = ws;
+    const u16 keep = parsing, style = ws->refstyle;
+    parsing = 1;
+    ws->refstyle = RS_A1;
+    u16 n = ssparser(own.c_str());
+    if (n && parse_leftover()) n = 0;
+    if (n && !ssverifyformula(tokbuf, n)) n = 0;  // kept out, never run
+    ws->refstyle = style;
+    parsing = keep;
+    www = kw;
+    rrr = kr;
+    ccc = kc;
+    return n;
 }
 
 void orecord(uchar *line) {
@@ -684,12 +729,35 @@ void frecord(uchar *line) {
     used(r, c);
 }
 
+// A formula that does not compile: counted and asked about; the cell
+// keeps the value the record gave before it (a later K field gives one
+// too), else it holds the formula's text. False when the user stopped.
+enum vkind { V_NONE, V_NUM, V_TEXT };
+bool failedformula(uchar *p, uchar *e, bool hasvalue, uchar *text, vkind *vtype, bool *fmltext) {
+    rd->numerr++;
+    if (!rd->toterr && !slkaskformula(TXT_FMLASK_IN, s16(rd->row), s16(rd->col), &rd->toterr)) {
+        rd->failed = true;
+        return false;
+    }
+    if (hasvalue) return true;
+    u32 k = 0;
+    for (uchar *s = p; s < e && k < LSTR_MAX; s++) {
+        if (*s == ';' && s + 1 < e && s[1] == ';') s++;
+        text[++k] = *s;
+    }
+    text[0] = uchar(k);
+    *vtype = V_TEXT;
+    *fmltext = true;
+    return true;
+}
+
 // A C record (a text without its closing quote takes the next line's
 // fields).
 void crecord(uchar *line) {
     wsrec *ws = rd->ws;
     bool lockset = false, lockclear = false, hidden = false, shared = false;
-    enum { V_NONE, V_NUM, V_TEXT } vtype = V_NONE;
+    vkind vtype = V_NONE;
+    bool unread = false;  // a formula of the record did not compile
     double num = 0;
     uchar text[LSTR_BUF + 1];
     text[0] = 0;
@@ -797,6 +865,23 @@ void crecord(uchar *line) {
         }
         case 'E': {
             if (rd->row < 0 || rd->row > LASTRC || rd->col < 0 || rd->col > LASTRC) break;  // left out below
+            if (rd->a1) {
+                // The formula runs to the field's end, its ";" doubled.
+                std::string f;
+                for (uchar *s = p; s < e; s++) {
+                    if (*s == ';' && s + 1 < e && s[1] == ';') s++;
+                    f += char(*s);
+                }
+                u16 n = a1formula(ws, f);
+                if (n && n <= sizeof code) {
+                    memcpy(code, tokbuf, n);
+                    codelen = n;
+                } else {
+                    unread = true;
+                    failedformula(p, e, vtype != V_NONE && !fmltext, text, &vtype, &fmltext);
+                }
+                break;
+            }
             s16 kr = rrr, kc = ccc;
             rrr = s16(rd->row);
             ccc = s16(rd->col);
@@ -816,19 +901,8 @@ void crecord(uchar *line) {
                 codelen = n;
                 e = const_cast<uchar *>(stop);
             } else {
-                rd->numerr++;
-                if (!rd->toterr && !slkaskformula(TXT_FMLASK_IN, s16(rd->row), s16(rd->col), &rd->toterr)) {
-                    rd->failed = true;
-                    break;
-                }
-                u32 k = 0;
-                for (uchar *s = p; s < e && k < LSTR_MAX; s++) {
-                    if (*s == ';' && s + 1 < e && s[1] == ';') s++;
-                    text[++k] = *s;
-                }
-                text[0] = uchar(k);
-                vtype = V_TEXT;
-                fmltext = true;
+                unread = true;
+                failedformula(p, e, vtype != V_NONE && !fmltext, text, &vtype, &fmltext);
             }
             break;
         }
@@ -836,8 +910,8 @@ void crecord(uchar *line) {
         }
         p = e;
     }
-    (void)fmltext;
     if (rd->failed || outside()) return;
+    if (unread && !fmltext && vtype != V_NONE) rd->kept++;  // the cell keeps the file's value
     if (textcut) notecell(TXT_TEXTCUT, rd->row, rd->col);
     const s16 r = s16(rd->row), c = s16(rd->col);
     used(r, c);
@@ -1001,7 +1075,7 @@ u16 ssrdsylk(slkreadline readline) {
         if (ok && lr >= 0 && !ssrewidth(r.rowh.data(), s16(lr), 0)) ok = 0;
     }
     if (r.toterr && r.numerr) {
-        slkcountreport(r.numerr);
+        slkcountreport(r.numerr, r.kept);
     }
     rd = nullptr;
     www = ws;

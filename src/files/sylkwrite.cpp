@@ -380,10 +380,20 @@ void slksizecut(u16 nametext, s32 rows, s32 cols) {
     notefile(TXT_SIZECUT, fmtname, rows, cols);
 }
 
-void slkcountreport(u16 numerr) {
-    char msg[LSTR_BUF];
-    VX_sprintf(msg, cgetmess(TXT_FMLCOUNT), s16(numerr > 32767 ? 32767 : numerr));
-    serrorc(msg, TXT_FMLCOUNT);
+void slkcountreport(u16 numerr, u16 kept) {
+    const u16 astext = u16(numerr - (kept < numerr ? kept : numerr));
+    char msg[2 * LSTR_BUF] = "", part[LSTR_BUF];
+    if (astext) {
+        VX_sprintf(part, cgetmess(astext == 1 ? TXT_FMLCOUNT1 : TXT_FMLCOUNT), s16(astext > 32767 ? 32767 : astext));
+        VX_sprintf(msg, "%s", part);
+    }
+    if (kept) {
+        VX_sprintf(part, cgetmess(kept == 1 ? TXT_FMLVALUES1 : TXT_FMLVALUES), s16(kept > 32767 ? 32767 : kept));
+        char both[2 * LSTR_BUF];
+        VX_sprintf(both, msg[0] ? "%s. %s" : "%s%s", msg, part);
+        VX_sprintf(msg, "%s", both);
+    }
+    if (msg[0]) serrorc(msg, TXT_FMLCOUNT);
 }
 
 const uchar *rgbtocolor(drcolor c, u16 *index) {

@@ -1,6 +1,5 @@
 // Tab-separated text: the line readers, the import and the export.
 #include <cstring>
-#include <vector>
 
 #include "engine/cells.h"
 #include "engine/entry.h"
@@ -45,10 +44,11 @@ namespace {
 
 // One field as a file reader enters it: numbers, dates and times are
 // recognised (what cannot be either by its characters is not tried); a
-// leading "=" stays text.
-u16 enterfield(wsrec *ws, s16 r, s16 c, clstr text) {
+// leading "=" stays text unless formulas are entered.
+u16 enterfield(wsrec *ws, s16 r, s16 c, clstr text, u16 formulas) {
     const u32 rows = packrc(r, r), cols = packrc(c, c);
-    if (text[1] != '=' && maybe_date_or_time(text) && (date_to_mmddyy(text) || atime_to_hrmnschn(text))) {
+    if ((text[1] == '=' && formulas) ||
+        (text[1] != '=' && maybe_date_or_time(text) && (date_to_mmddyy(text) || atime_to_hrmnschn(text)))) {
         valrec nr{};
         nr.type = VT_STRING;
         s16 kr = rrr, kc = ccc;
@@ -64,7 +64,7 @@ u16 enterfield(wsrec *ws, s16 r, s16 c, clstr text) {
 
 }  // namespace
 
-u16 ssrdascii(u16 (*reader)(uchar **line)) {
+u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
     wsrec *ws = www;
     if (!ws || !reader) return 0;
     const s16 r0 = rrr < 0 ? 0 : rrr, c0 = ccc < 0 ? 0 : ccc;
@@ -99,7 +99,7 @@ u16 ssrdascii(u16 (*reader)(uchar **line)) {
                     text[0] = uchar(n);
                     memcpy(text + 1, p, n);
                     text[n + 1] = 0;
-                    if (!enterfield(ws, s16(row), s16(col), text)) {
+                    if (!enterfield(ws, s16(row), s16(col), text, formulas)) {
                         ok = 0;
                         break;
                     }
@@ -121,22 +121,7 @@ u16 sswrascii(clstr name) {
     wsrec *ws = www;
     if (!ws || !export_begin(name)) return 0;
     getmax(1);
-    const s32 lr = row_max, lc = col_max;
-    u16 ok = 1;
-    uchar text[LSTR_BUF + 1];
-    // A row goes to the writer whole: its fields, each followed by a tab
-    // or, the last, a line end.
-    std::vector<uchar> line;
-    for (s32 r = 0; r <= lr && ok; r++) {
-        line.clear();
-        for (s32 c = 0; c <= lc; c++) {
-            // As the sheet shows it, General with 15 significant digits.
-            format_item(ws, u16(ws->view[VIEW_FLAGS]), text, s16(r), s16(c), 15);
-            sstabsafe(text);
-            line.insert(line.end(), text + 1, text + 1 + text[0]);
-            line.push_back(c < lc ? '\t' : '\n');
-        }
-        ok = ssbytewriter2(line.data(), u32(line.size()));
-    }
+    // As the sheet shows it, General with 15 significant digits.
+    const u16 ok = sswrttext(packrc(0, s16(row_max)), packrc(0, s16(col_max)), ws, ssbytewriter2);
     return export_end(ok);
 }

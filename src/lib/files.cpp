@@ -4,12 +4,14 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -257,6 +259,17 @@ void lock_on_open(fcb *f, int fd) {
     f->mode = FLM_READ;
 }
 
+// The file starts as a worksheet of this program does (the current and
+// the first version, and the run-time sheet).
+bool worksheet(int fd) {
+  static const char *const sigs[] = {"VRLXVXSS0110", "VRLXVXSS01b1", "VRLXRTSS0110"};
+  char head[12];
+  if (pread(fd, head, sizeof head, 0) != ssize_t(sizeof head)) return false;
+  for (const char *s : sigs)
+    if (memcmp(head, s, sizeof head) == 0) return true;
+  return false;
+}
+
 // A system file outside the installation directory is trusted only when it
 // belongs to the user and no one else may write it.
 bool trusted(const struct stat &st) {
@@ -286,18 +299,31 @@ std::string resolved(const std::string &external) {
 
 }  // namespace
 
-u16 FLIsOwnFile(const fcb *f) {
-  if (!f || !f->fullname) return 0;
+namespace {
+
+// The resolved external path of the bound file; empty when there is none.
+std::string selfpath(const fcb *f) {
+  if (!f || !f->fullname) return std::string();
   std::string full = lstr_text(f->fullname);
-  std::string self = resolved(to_external(reinterpret_cast<const uchar *>(full.data()), full.size()));
+  return resolved(to_external(reinterpret_cast<const uchar *>(full.data()), full.size()));
+}
+
+bool installed(const std::string &self) {
+  if (self.empty() || !vorlex_dir || !*vorlex_dir) return false;
+  std::string dir = resolved(vorlex_dir);
+  if (dir.empty()) return false;
+  if (dir.back() != '/') dir += '/';
+  return self.compare(0, dir.size(), dir) == 0;
+}
+
+}  // namespace
+
+u16 FLIsInstalledFile(const fcb *f) { return installed(selfpath(f)) ? 1 : 0; }
+
+u16 FLIsOwnFile(const fcb *f) {
+  std::string self = selfpath(f);
   if (self.empty()) return 0;
-  if (vorlex_dir && *vorlex_dir) {
-    std::string dir = resolved(vorlex_dir);
-    if (!dir.empty()) {
-      if (dir.back() != '/') dir += '/';
-      if (self.compare(0, dir.size(), dir) == 0) return 1;
-    }
-  }
+  if (installed(self)) return 1;
   // The user's own copy of a system file: the one the search takes from
   // the launch or the home directory.
   if (!f->basename || !FLIsSystemName(f->basename)) return 0;
@@ -415,6 +441,13 @@ u32 FLOpen(fcb *f) {
       bad = -1;  // a pipe, device or socket is no file to read
     else if (places[i].check && !trusted(st))
       bad = EPERM;  // not the user's own: look further
+    else if (places[i].check && !(f->flags & FLF_ANYKIND) && worksheet(fd)) {
+      // A worksheet saved under a system file's name: look further.
+      char warn[2 * LSTR_BUF];
+      VX_sprintf(warn, getcmessage(185), ext.c_str());
+      std::fputs(warn, stderr);
+      bad = EPERM;
+    }
     else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
       bad = errno;
     if (bad) {
@@ -695,9 +728,19 @@ u32 FLStartWriting(fcb *f) {
   if (origfd >= 0) {
     if (fstat(origfd, &st) != 0) return fail(errno);
     if (!S_ISREG(st.st_mode)) return setstatus(FL_FAIL, S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
-    // The exclusive lock first: nothing moves before it is ours.
-    while (setlock(origfd, F_WRLCK) != 0) {
-      int err = errno;
+    // The exclusive lock first: nothing moves before it is ours. A whole-
+    // file lock another program holds (flock) refuses it as well.
+    for (;;) {
+      int err = 0;
+      if (setlock(origfd, F_WRLCK) != 0) {
+        err = errno;
+      } else if (flock(origfd, LOCK_EX | LOCK_NB) != 0) {
+        err = errno == EWOULDBLOCK ? EAGAIN : errno;
+        unwind_lock(origfd, f->mode);
+      } else {
+        flock(origfd, LOCK_UN);  // the record lock alone is kept
+        break;
+      }
       if (!lock_refused(err)) return setstatus(FL_FAIL, err);
       if (!tryagain(f)) return setstatus(FL_FAIL, EBUSY);
     }

@@ -53,6 +53,9 @@ enum : u16 {
 enum : u16 {
   FLF_OPEN = 0x01,      // the file is open
   FLF_WRITABLE = 0x02,  // the descriptor was opened for writing (internal)
+  // Any kind of file is wanted (the open command): the search of a system
+  // name does not pass over a worksheet under that name.
+  FLF_ANYKIND = 0x04,
 };
 
 struct fcb {
@@ -87,6 +90,9 @@ u16 FLIsSystemName(clstr s);
 // of the launch and home directories takes: the files whose scripts run
 // without a question.
 u16 FLIsOwnFile(const struct fcb *f);
+// 1 when the bound file, by its resolved path, lies in the installation
+// directory: the only worksheets whose scripts run without a question.
+u16 FLIsInstalledFile(const struct fcb *f);
 
 // ---- Control blocks -------------------------------------------------------
 
@@ -99,7 +105,10 @@ void FLFreeFCB(fcb *f);
 
 // ---- Opening and closing --------------------------------------------------
 
-// Opens an existing file by the search order. Modes 1-3 open read-write;
+// Opens an existing file by the search order. Unless the block has
+// FLF_ANYKIND, a worksheet found under a system name in the launch or home
+// directory is no system file: it is passed over with a warning on
+// standard error (message 185) and the search goes on. Modes 1-3 open read-write;
 // when that is refused for permission or a read-only file system the file
 // is opened read only with mode 0. Modes 1-3 then try the exclusive lock:
 // refused means another process has the file (mode becomes 0, status 0);

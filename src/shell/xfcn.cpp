@@ -154,6 +154,15 @@ bool send(xfcnrec *r) {
     drop(r);
     return false;
 }
+// Something the provider sent unasked is waiting (or it has closed its
+// end).
+bool unasked(const xfcnrec *r) {
+    pollfd p{r->rfd, POLLIN, 0};
+    int k;
+    while ((k = poll(&p, 1, 0)) < 0 && errno == EINTR) {
+    }
+    return k != 0;
+}
 bool receive(xfcnrec *r) {
     if (timed(r->rfd, msgbuf, XF_MSGSIZE, false) == IO_OK) return true;
     drop(r);
@@ -371,6 +380,12 @@ void xfcnexec(valrec *args, u16 n, valrec *result, clstr module, clstr name) {
     }
     if (f->nargs != s32(n)) {
         set_perr(result, EV_XARGS);
+        return;
+    }
+    if (unasked(r)) {
+        // Answers nobody asked for would become the results of this call.
+        drop(r);
+        set_perr(result, EV_CALL);
         return;
     }
     uchar ext[LSTR_BUF];

@@ -366,7 +366,7 @@ std::vector<drawn> loggedpie() {
 }
 
 TEST_F(Charts3, ThreeDimensionalPiesAgainstAModelOfTheCut) {
-    // the Part's cases first, then random slice sets
+    // the fixed cases first, then random slice sets
     struct pcase {
         std::vector<double> v;
         int start, elev;

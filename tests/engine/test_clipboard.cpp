@@ -274,6 +274,24 @@ TEST_F(WinClipboard, SystemTextReachesTheReaderLineByLine) {
     EXPECT_EQ(paste(2), 0);
 }
 
+// Text from another program is entered as typed: "=" starts a formula.
+TEST_F(WinClipboard, SystemTextFormulasAreEnteredAsTyped) {
+    select(cell(0, 0));
+    sysclip::put("=2+3\t7\r=A1*B1\tplain\t=\"a\"&\"b\"");
+    ASSERT_EQ(paste(), 1);
+    for (auto [r, c] : {std::pair<s16, s16>{0, 0}, {1, 0}, {1, 2}}) {
+        getcell(ws, r, c);
+        EXPECT_TRUE(aitem.flags & CF_FORMULA) << r << "," << c;
+    }
+    if (ws->ordstale) ssbuildorder(ws);
+    ASSERT_EQ(ssrecalc(ws, nullptr), 1);
+    EXPECT_EQ(shown(0, 0), "5");
+    EXPECT_EQ(shown(0, 1), "7");
+    EXPECT_EQ(shown(1, 0), "35");
+    EXPECT_EQ(shown(1, 1), "plain");
+    EXPECT_EQ(shown(1, 2), "ab");
+}
+
 TEST_F(WinClipboard, SystemPictureBecomesAnObject) {
     sysclip::put_picture(100, 40);
     select(cell(3, 2));

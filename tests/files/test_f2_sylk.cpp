@@ -88,6 +88,42 @@ TEST_F(SylkTest, ReadsValuesTextsAndFormulas) {
     EXPECT_EQ(val(1, 1), "25");
 }
 
+// The A1 formulas of a writer that marks them by its ID record alone are
+// read as A1 ("C2:C4" a block, ";" between arguments); a formula that still
+// does not compile never costs its cell the value the file gives, and the
+// count says what was kept, in the singular for one.
+TEST_F(SylkTest, A1FormulasOfTheirWritersAndTheValuesOfUnreadOnes) {
+    answers({2});
+    ASSERT_TRUE(read("ID;PCALCOOO32\nC;X2;Y2;K1\nC;X2;Y3;K2\nC;X3;Y2;K0.5;EB2*2\n"
+                     "C;X3;Y3;K1.5;EAVERAGE(B2:B3)\nC;X3;Y4;K\"yes\";EIF(B2>0;;\"yes\";;\"no\")\n"
+                     "C;X4;Y2;K2;E$B$2+B3\nC;X4;Y3;K6;ENOSUCH(B2:B3)\nC;X4;Y4;K\"t;;u\";EFOO(1)\nE\n"));
+    EXPECT_EQ(ftext(1, 2), "B2*2");
+    EXPECT_EQ(ftext(2, 2), "AVERAGE(B2..B3)");
+    EXPECT_EQ(ftext(3, 2), "IF(B2>0,\"yes\",\"no\")");
+    EXPECT_EQ(ftext(1, 3), "$B$2+B3");
+    recalc();
+    EXPECT_EQ(val(1, 2), "2");
+    EXPECT_EQ(val(2, 2), "1.5");
+    EXPECT_EQ(val(3, 2), "yes");
+    EXPECT_EQ(val(1, 3), "3");
+    EXPECT_EQ(val(2, 3), "6");  // the value the file gives, not the formula's text
+    EXPECT_EQ(val(3, 3), "t;u");
+    EXPECT_EQ(cerror, TXT_FMLCOUNT);
+    EXPECT_EQ(S(scerrstr), "2 formulas could not be read: their cells keep the values the file gives");
+    // Other writers' R1C1 formulas are read as before; one kept as text
+    // and one value, each in the singular.
+    wsrec *w2 = sheet("Two");
+    ws = w2;
+    answers({2});
+    reset_errors();
+    ASSERT_TRUE(read("ID;PGnumeric;N;E\nC;Y1;X1;K3\nC;Y1;X2;K6;ERC[-1]*2\nC;Y2;X1;EFOO(1)\nC;Y2;X2;K4;EBAR(2)\nE\n"));
+    EXPECT_EQ(ftext(0, 1), "A1*2");
+    EXPECT_EQ(val(1, 0), "FOO(1)");
+    EXPECT_EQ(val(1, 1), "4");
+    EXPECT_EQ(S(scerrstr), "1 formula was kept as text. 1 formula could not be read: its cell keeps the value the "
+                           "file gives");
+}
+
 TEST_F(SylkTest, BoundsByTheirLetters) {
     ASSERT_TRUE(read("ID;P\nB;X5;Y3\nC;K7\nE\n"));
     EXPECT_EQ(val(2, 4), "7");  // row 3, column 5: the last cell

@@ -195,7 +195,8 @@ TEST_F(LotusTest, FormulasThatCannotBeCarried) {
     EXPECT_EQ(val(1, 0), "7");
     EXPECT_EQ(val(2, 0), "");
     EXPECT_EQ(lerror, TXT_FMLCOUNT);
-    EXPECT_NE(std::string(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]).find('3'), std::string::npos);
+    EXPECT_EQ(std::string(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]),
+              "3 formulas could not be read: their cells keep the values the file gives");
     // Stopping at the question ends the import.
     answers({0});
     ws = sheet("Stop");

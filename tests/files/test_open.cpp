@@ -1,6 +1,9 @@
 // Opening files: the kind by the first bytes, passwords, and the
 // converter vxcalc's file options.
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include "dg_answers.h"
@@ -206,6 +209,77 @@ TEST_F(ConverterTest, PasswordFileAndStatuses) {
 
 // A file another program holds opens read-only with the notice on standard
 // error; a save onto it is then refused and the file stays as it was.
+// Every failure vxcalc prints carries the text the program shows, with
+// its exit status: opens of what is no file or not there, saves into a
+// folder that is missing or cannot be written, command lines that open.
+TEST_F(ConverterTest, EveryFailureSaysWhy) {
+    const std::string pipe = path("pipe"), notfile =
+        "File error: not a regular file (a named pipe, device or socket cannot be opened)";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0644), 0);
+    // A folder this user cannot write in (root writes in every ordinary one).
+    std::string ro = path("ro");
+    mkdir(ro.c_str(), 0555);
+    if (geteuid() == 0) ro = "/sys";
+    const struct {
+        std::string args, input;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"--open '" + pipe + "'", "", 3, "-1\t" + notfile + "\n"},
+        {"--open /dev/zero", "", 3, "-1\t" + notfile + "\n"},
+        {"--open /dev/null", "", 3, "-1\t" + notfile + "\n"},
+        {"--open '" + path("gone.vxs") + "'", "", 3, "-1\t\"" + path("gone.vxs") + "\" does not exist.\n"},
+        {"--save text '" + path("none/x.txt") + "'", "A1\t1\n", 4, "-1\tFile error: No such file or directory\n"},
+        {"--save native '" + ro + "/x.vxs'", "A1\t1\n", 4, "-1\tFile error: Permission denied\n"},
+        {"", "!open \"" + pipe + "\"\n", 2, "vxcalc: line 1: the command failed (error -1): " + notfile + "\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.args + " " + c.input);
+        EXPECT_EQ(run("--quiet " + c.args, c.input), c.status);
+        EXPECT_EQ(err, c.err);
+    }
+}
+
+// A save over a file that another process holds with a lock, shared or
+// exclusive, record lock or whole-file lock, is refused when the question
+// to try again is answered Cancel; the file stays as it was.
+TEST_F(ConverterTest, SaveOverALockedFileIsRefused) {
+    const std::string held = path("held.txt");
+    writebytes(path("two.txt"), Bytes{'2', '\n'});
+    const struct {
+        const char *what;
+        int kind;  // 0 fcntl shared, 1 fcntl exclusive, 2 flock shared, 3 flock exclusive
+    } cases[] = {{"record, shared", 0}, {"record, exclusive", 1}, {"whole file, shared", 2}, {"whole file, exclusive", 3}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        writebytes(held, Bytes{'o', 'l', 'd', '\n'});
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            int fd = ::open(held.c_str(), O_RDWR);
+            struct flock l {};
+            l.l_type = short(c.kind == 0 ? F_RDLCK : F_WRLCK);
+            l.l_whence = SEEK_SET;
+            bool ok = c.kind < 2 ? fcntl(fd, F_SETLK, &l) == 0 : flock(fd, c.kind == 2 ? LOCK_SH : LOCK_EX) == 0;
+            (void)!write(ready[1], ok ? "1" : "0", 1);
+            pause();
+            _exit(0);
+        }
+        close(ready[1]);
+        char got = 0;
+        ASSERT_EQ(read(ready[0], &got, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(got, '1');
+        EXPECT_EQ(run("--quiet --answers '" + path("two.txt") + "' --save text '" + held + "'", "A1\t1\n"), 4);
+        EXPECT_FALSE(err.empty());
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+        EXPECT_EQ(readbytes(held), (Bytes{'o', 'l', 'd', '\n'}));
+    }
+}
+
 TEST_F(ConverterTest, HeldFileOpensReadOnlyWithTheNotice) {
     ASSERT_EQ(run("--quiet --save native '" + path("h.vxs") + "'", "A1\t2\n"), 0) << err;
     const Bytes before = readbytes(path("h.vxs"));
@@ -258,11 +332,11 @@ TEST_F(ConverterTest, AnswersFileAnswersAFormulaQuestion) {
     writebytes(path("keep.txt"), Bytes{'2', '\n'});
     EXPECT_EQ(run("--open '" + path("bad.slk") + "' --answers '" + path("stop.txt") + "'"), 3);
     EXPECT_EQ(err.substr(0, 5), "1276\t");
-    // The formula kept as text is told: status 5.
+    // The formula left out is told, its cell keeps the file's value: status 5.
     for (std::string extra : {std::string(""), " --answers '" + path("keep.txt") + "'"}) {
         ASSERT_EQ(run("--open '" + path("bad.slk") + "'" + extra), 5) << extra << err;
-        EXPECT_EQ(out, "R1C1\ttext\t1+)\t\nR2C1\tnumber\t5\t\n") << extra;
-        EXPECT_EQ(err, "1097\t1 formulas were kept as text\n") << extra;
+        EXPECT_EQ(out, "R1C1\tnumber\t1\t\nR2C1\tnumber\t5\t\n") << extra;
+        EXPECT_EQ(err, "1097\t1 formula could not be read: its cell keeps the value the file gives\n") << extra;
     }
 }
 

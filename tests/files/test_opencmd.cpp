@@ -11,6 +11,7 @@
 #include "engine/formula_util.h"
 #include "files/files.h"
 #include "files_fixture.h"
+#include "graphics/graphics.h"
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
@@ -362,7 +363,8 @@ TEST_F(OpenScriptsTest, YesAllowsNoKeepsThemUnrun) {
 }
 
 // No question for a file whose scripts do not run by themselves, nor for
-// the start-up sheet or a file of the installation; without an answer the
+// a file of the installation; a worksheet saved as the start-up sheet's
+// name in the launch directory is a received file. Without an answer the
 // default is No.
 TEST_F(OpenScriptsTest, OnlyFilesWithHandlersAreAskedAbout) {
     scripted("plain.vxs", "define v\rfunction f(a)\r return a + 1\rend function");
@@ -375,9 +377,10 @@ TEST_F(OpenScriptsTest, OnlyFilesWithHandlersAreAskedAbout) {
     launch_dir = dir.c_str();
     ASSERT_TRUE(run("open \"Startup.scv\"")) << cerror;
     launch_dir = keep;
-    EXPECT_TRUE(boxes().empty());
-    EXPECT_TRUE(www->script->flags & SCF_READY);
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_FALSE(www->script->flags & SCF_READY);
     closeall();
+    reset_controls_state();
 
     // A file of the installation directory is the installation's own.
     mkdir(path("inst").c_str(), 0755);
@@ -418,7 +421,13 @@ TEST_F(OpenScriptsTest, OwnFilesAreFoundByTheirResolvedPaths) {
         {"elsewhere/DG", "elsewhere/DG", 0644, false, true},
         {"Startup.scv", "Startup.scv", 0644, true, true},                  // not where the search looks
         {"elsewhere/printer.info", "elsewhere/printer.info", 0666, true, true},  // others may write it
-        {"elsewhere/.vorlex_cmds", "elsewhere/.vorlex_cmds", 0644, true, false}, // the copy the search takes
+        // The user's own copies the search takes are trusted as what it
+        // loads them as, never as worksheets under their names.
+        {"elsewhere/.vorlex_cmds", "elsewhere/.vorlex_cmds", 0644, true, true},
+        {"elsewhere/DG", "elsewhere/DG", 0644, true, true},
+        {"elsewhere/VXScript", "elsewhere/VXScript", 0644, true, true},
+        {"elsewhere/Startup.scv", "elsewhere/Startup.scv", 0644, true, true},
+        {"elsewhere/printer.info", "elsewhere/printer.info", 0644, true, true},
         {"h.vxs", "inst/../h.vxs", 0644, false, true},
         {"inst/own.vxs", "inst/./own.vxs", 0644, false, false},
     };
@@ -436,6 +445,51 @@ TEST_F(OpenScriptsTest, OwnFilesAreFoundByTheirResolvedPaths) {
         closeall();
     }
     vorlex_dir = keepdir;
+}
+
+// A worksheet saved under a system file's name in the launch directory
+// is passed over by the start-up search, with a warning, which goes on to
+// the installation's file; the open command still finds the worksheet.
+TEST_F(OpenScriptsTest, StartupSearchPassesOverWorksheets) {
+    mkdir(path("start").c_str(), 0755);
+    const char *keeplaunch = launch_dir, *keepdir = vorlex_dir;
+    std::string start = path("start");
+    for (const char *name : {"start/DG", "start/printer.info", "start/VXScript"}) scripted(name, handler);
+    launch_dir = start.c_str();
+    vorlex_dir = getenv("VORLEX");
+    ASSERT_EQ(read_messages(), 1);  // the warning's text
+    for (const char *name : {"DG", "VXScript"}) {
+        SCOPED_TRACE(name);
+        fcb f{};
+        f.descriptor = -1;
+        ASSERT_EQ(FLSetFCB(&f, L(name), 0, FLM_READ), FL_OK);
+        testing::internal::CaptureStderr();
+        u32 st = FLOpen(&f);
+        std::string warned = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(st, u32(FL_OK));
+        const std::string inst = std::string(vorlex_dir) + "/" + name;
+        EXPECT_EQ(str(f.fullname), inst);
+        EXPECT_EQ(warned, "Vorlex: \"" + start + "/" + name +
+                              "\" is a worksheet, not the program file of that name: it is passed over\n");
+        FLFreeFCB(&f);
+    }
+    testing::internal::CaptureStderr();
+    reset_errors();
+    scriptrec *dg = scload(L("DG"), SCL_DIALOGLIB, nullptr, nullptr, nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(dg) << cerror;
+    EXPECT_EQ(cerror, 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(ReadPrinterInfo(), 1) << cerror;
+    std::string warned = testing::internal::GetCapturedStderr();
+    EXPECT_NE(warned.find("printer.info\" is a worksheet"), std::string::npos) << warned;
+    ASSERT_TRUE(run("open \"DG\"")) << cerror;
+    launch_dir = keeplaunch;
+    vorlex_dir = keepdir;
+    free_messages();
+    EXPECT_EQ(str(www->file.fullname), start + "/DG");
+    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_FALSE(www->script->flags & SCF_READY);
 }
 
 // A script under a worksheet's name asks before it runs; No opens nothing

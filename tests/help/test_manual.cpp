@@ -13,6 +13,7 @@
 #include <sstream>
 
 #include "help_util.h"
+#include "engine/errval.h"
 #include "lib/chars.h"
 
 using namespace help_test;
@@ -239,6 +240,30 @@ TEST_F(Manual, EveryStandardMenuItemIsListed) {
     ++items;
   }
   EXPECT_GT(items, 200);
+}
+
+// The topic of error values lists every error value a cell can show, and
+// tells how blocks are written, since "C4:C8" gives error 60.
+TEST_F(Manual, EveryErrorValueIsListed) {
+  std::string text;
+  for (u16 t = 0; t < hp.h.ntopics; ++t)
+    if (std::string(reinterpret_cast<const char *>(hp.h.tocstrs + hp.h.toc[t].title)) == "Error values")
+      text = body(hp, t).text;
+  ASSERT_FALSE(text.empty());
+  const u16 codes[] = {EV_XARGS, EV_NOTVALUE, EV_CELLERR, EV_NOTFOUND, EV_OPAQUE, EV_FEW, EV_DIV0,
+                       EV_NOTHING, EV_NESTED, EV_DOMAIN, EV_NOSHEET, EV_NONAME, EV_DATE, EV_TIME,
+                       EV_CHOOSE, EV_NOROOM, EV_POOL, EV_NOTREF, EV_NOROOT, EV_OUTSIDE, EV_ERRFN,
+                       EV_NOVAR, EV_CALL, EV_SELECTION, EV_REFTEXT, EV_NOCONTROL};
+  for (u16 code : codes) {
+    const std::string n = std::to_string(code);
+    bool found = false;
+    for (size_t at = text.find(n); at != std::string::npos && !found; at = text.find(n, at + 1))
+      found = (at == 0 || !isdigit(uchar(text[at - 1]))) &&
+              (at + n.size() == text.size() || !isdigit(uchar(text[at + n.size()])));
+    EXPECT_TRUE(found) << "error " << code << " is not in the list";
+  }
+  EXPECT_NE(text.find("C4..C8"), std::string::npos);
+  EXPECT_NE(text.find("C4:C8"), std::string::npos);
 }
 
 TEST_F(Manual, EveryFunctionHasAnIndexEntry) {

@@ -228,6 +228,23 @@ TEST_F(Xfcn, ProviderThatNeverAnswersIsKilled) {
     EXPECT_EQ(kill(pid, 0), -1);
 }
 
+TEST_F(Xfcn, ProviderThatAnswersUnaskedIsShutDown) {
+    ASSERT_EQ(start(prov), 1);
+    s32 pid = pids().at(0);
+    valrec r = call("FLOOD", {});  // its first answer is the result
+    ASSERT_EQ(r.type, VT_NUMBER);
+    EXPECT_EQ(r.v.num, 7);
+    // The answers it goes on sending are never taken for later results.
+    r = call("ADD", {num(1), num(2)});
+    ASSERT_EQ(r.type, VT_ERROR);
+    EXPECT_EQ(r.v.err, EV_CALL);
+    EXPECT_TRUE(pids().empty());
+    int st;
+    EXPECT_EQ(waitpid(pid, &st, WNOHANG), -1);
+    EXPECT_EQ(call("ADD", {num(10), num(20)}).v.err, EV_CALL);
+    EXPECT_EQ(count("call ADD"), 0) << logtext();
+}
+
 TEST_F(Xfcn, ShutdownsSendTypeFive) {
     ASSERT_EQ(start(prov), 1);
     EXPECT_EQ(xfcnremove(P(L("PROV"))), 1);

@@ -261,13 +261,13 @@ def main():
         compare("soffice", "writes text", {k: v[1] for k, v in vx_open(os.path.join(txtdir, "lo_src.txt")).items()},
                 lo_want)
         if HAVE_SHEETJS:
-            # A1 formulas in LibreOffice's SYLK become texts here.
+            # A1 formulas in LibreOffice's SYLK arrive as formulas.
             sx = os.path.join(work, "sj_formulas.xlsx")
             run(["node", SHEETJS, "write", sx, "xlsx"])
             fdir = soffice(work, "slk", [sx])
             back = vx_open(os.path.join(fdir, "sj_formulas.slk"))
-            if back.get("C1") != ("text", "A1+B1", ""):
-                fail("soffice's A1 formula in C1 should arrive as the text A1+B1: %r" % (back.get("C1"),))
+            if back.get("C1") != ("number", "3.5", "=A1+B1") or back.get("C2") != ("number", "7", "=SUM(A1..B1)*2"):
+                fail("soffice's A1 formulas in C1 and C2: %r %r" % (back.get("C1"), back.get("C2")))
 
         # ---- SheetJS
         if HAVE_SHEETJS:

@@ -70,7 +70,7 @@ def serve():
             continue  # the listing itself
         fds.append(x + "=" + target)
     note("fds " + " ".join(fds))
-    for name, count in (("ADD", 2), ("Greet", 1), ("FAIL", 0), ("HANG", 0), ("BADKIND", 0), ("DIE", 0)):
+    for name, count in (("ADD", 2), ("Greet", 1), ("FAIL", 0), ("HANG", 0), ("BADKIND", 0), ("DIE", 0), ("FLOOD", 0)):
         send(1, text(name.encode()), count)
     send(9, b"", 0)
     while True:
@@ -106,6 +106,9 @@ def serve():
             send(4, b"", 7)
         elif name == "DIE":
             os._exit(0)
+        elif name == "FLOOD":
+            while True:  # answers nobody asked for, until the pipe is full
+                send(4, struct.pack("<d", 7.0), 0)
 
 
 if __name__ == "__main__":
