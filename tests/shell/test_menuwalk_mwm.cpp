@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -604,4 +605,115 @@ TEST_F(MwmKeysAfterChoice, KeysGoToTheSheetOnceTheFieldsAreHidden) {
     vxt::pause_ms(300);
     click(win, 300, -10);  // the window's title bar
     typing_enters("the fields hidden");
+}
+
+// ---- The edit bar after commands --------------------------------------------------------
+
+// The edit bar's text line (default sizes).
+constexpr box FIELD{222, 6, 700, 24};
+
+class MwmEditBarAfter : public MwmKeysAfterChoice {
+protected:
+    std::map<std::string, std::string> looks;  // the field's image for a cell's contents
+
+    // The field of window w as a PNG file.
+    std::string field(unsigned long w) {
+        int ox = 0, oy = 0;
+        EXPECT_TRUE(vxt::window_origin(d, w, &ox, &oy));
+        const std::string f = dir + "/field" + std::to_string(shots++) + ".png";
+        EXPECT_TRUE(vxt::screenshot(d, ox + FIELD.x1, oy + FIELD.y1, FIELD.x2 - FIELD.x1 + 1, FIELD.y2 - FIELD.y1 + 1, f));
+        return f;
+    }
+    // The field as it shows each of the texts: put into cells of a far
+    // column and loaded by selecting them.
+    void learn(const std::vector<std::string> &texts) {
+        int row = 40;
+        for (const std::string &t : texts) {
+            if (looks.count(t)) continue;
+            const std::string at = "Z" + std::to_string(row++);
+            const bool number = !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+            if (!t.empty()) command("put " + (number ? t : "\"" + t + "\"") + ", " + at);
+            command("select blocks " + at);
+            looks[t] = field(win);
+        }
+        command("select blocks A1");
+    }
+    // Waits until the field of window w shows the text.
+    bool shows(unsigned long w, const std::string &text) {
+        return waitfor([&] { return vxt::compare_images(field(w), looks[text]) == 0; }, 30);
+    }
+};
+
+// After each command that changes the current cell or moves it, the field
+// shows the cell's contents.
+TEST_F(MwmEditBarAfter, TheFieldShowsTheCurrentCellAfterEachCommand) {
+    std::ofstream(dir + "/other.txt") << "=2+3\tx\n";
+    struct step {
+        const char *what;
+        std::function<void()> run;
+        std::string text;  // the current cell's contents afterwards
+    };
+    const std::vector<step> steps = {
+        {"sort",
+         [&] {
+             command("put \"=B2+1\", A5");
+             command("select blocks A2..A5");
+             choose({"Sheet", "Sort"});
+         },
+         "1"},
+        {"paste",
+         [&] {
+             command("put \"=B1*3\", C3");
+             command("select blocks C3");
+             vxt::key(d, "ctrl+c");
+             vxt::pause_ms(300);
+             command("select blocks D6");
+             vxt::key(d, "ctrl+v");
+         },
+         "=C4*3"},
+        {"paste from another program",
+         [&] {
+             vxt::run({"sh", "-c", "printf '=1+41' | xclip -selection clipboard -i"}, {{"DISPLAY", d}}, 10);
+             vxt::pause_ms(300);
+             command("select blocks E7");
+             vxt::key(d, "ctrl+v");
+         },
+         "=1+41"},
+        {"fill down",
+         [&] {
+             command("select blocks C2..C3");
+             choose({"Edit", "Fill Down"});
+         },
+         ""},
+        {"clear",
+         [&] {
+             command("select blocks D6");
+             choose({"Edit", "Clear"});
+         },
+         ""},
+        {"undo", [&] { vxt::key(d, "ctrl+z"); }, "=C4*3"},
+        {"redo", [&] { choose({"Edit", "Undo"}); }, ""},
+        {"a command line", [&] { command("put \"=A1&A1\", D6", false); }, "=A1&A1"},
+        // Freezing at C3 moves the cursor to D4, the first cell below and
+        // right of the titles.
+        {"titles shown and hidden",
+         [&] {
+             command("select blocks C3");
+             choose({"View", "Freeze Titles"});
+             vxt::pause_ms(300);
+             choose({"View", "Titles"});
+         },
+         ""},
+        // A text file is read in at the cursor.
+        {"import", [&] { command("import \"" + dir + "/other.txt\"", false); }, "=2+3"},
+    };
+    std::vector<std::string> texts;
+    for (const step &s : steps) texts.push_back(s.text);
+    learn(texts);
+    for (const step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run();
+        ASSERT_TRUE(waitfor([&] { return panes().empty(); }));
+        EXPECT_TRUE(shows(win, s.text)) << "the field does not show \"" << s.text << "\"\n" << trace();
+    }
 }
