@@ -10,6 +10,7 @@
 #include "sheetwin/sheetwin.h"
 #include "shell/event.h"
 #include "shell/resources.h"
+#include "shell/startup.h"
 #include "shell/window.h"
 #include "shell/winmove.h"
 
@@ -369,6 +370,9 @@ u16 UseDialog(dlgrec *d) {
     SSetPort(&d->w);
     modalloop(&d->w, &d->done, 0);
     nrdlgs--;
+    // The window manager may hand the focus to the strip of the menu bar
+    // once the dialog is gone: the keyboard goes back to the front window.
+    if (focustype == 1 && pwin != &d->w) WNFocusFront();
     // The removal freed everything else.
     if (!validdlg(d)) {
         if (curwin == &d->w) SSetPort(&zerowind);

@@ -62,6 +62,7 @@ void DialogMDown(wind *w, coor p, u16 mods);
 void DialogMUp(wind *w, coor p, u16 mods);
 void DialogCharKey(wind *w, u8 ch, u16 mods);
 void DialogMoveKey(wind *w, s16 code, u16 mods);
+void DialogScroll(wind *w, s16 code, u16 mods);
 void DialogIdle(wind *w);
 void DialogPaint(wind *w, coor topleft, coor botright);
 

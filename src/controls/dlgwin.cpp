@@ -543,8 +543,17 @@ void DialogIdle(wind *w) {
     do_response(9, d, nullptr, nullptr, 0);
 }
 
+// Home and End (scroll codes of the keys) move in the field that has the
+// keyboard.
+void DialogScroll(wind *w, s16 code, u16 mods) {
+    dlgrec *d = dlgof(w);
+    if (!d || !d->ctx.keytarget || (code != 9 && code != 10)) return;
+    const u16 kind = d->ctx.keytarget->ctkind;
+    if (kind == CT_FIELD || kind == CT_NUMBERWHEEL) DialogMoveKey(w, code, mods);
+}
+
 const docfuncs DialogResponses = {
-    DialogActivate, DialogPaint,   nullptr,       nullptr,      DialogMove,  nullptr,
+    DialogActivate, DialogPaint,   DialogScroll,  nullptr,      DialogMove,  nullptr,
     DialogClose,    nullptr,       DialogMMove,   DialogMDown,  DialogMUp,   DialogCharKey,
     DialogMoveKey,  nullptr,       nullptr,       DialogIdle,
 };

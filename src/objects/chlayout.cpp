@@ -31,6 +31,15 @@ bool hidden(const chart *o, u16 mask) {
     }
 }
 
+// The object holds the control, itself or as a member of its group.
+bool holds(const chart *o, const ctrl *c) {
+    if (o->chkind == CHK_CONTROL) return o->k.control == c;
+    if (o->chkind != CHK_GROUP) return false;
+    for (const chart *m = o->k.members; m; m = m->next)
+        if (holds(m, c)) return true;
+    return false;
+}
+
 s32 margin(const chart *o) {
     switch (o->chkind) {
     case CHK_LINE:
@@ -81,6 +90,19 @@ void layone(chart *o, u16 pane) {
     l->pane = pane;
     l->next = w->objlayout;
     w->objlayout = l;
+}
+
+u16 grctrlshown(sswin *w, const ctrl *c) {
+    if (!w || !w->ws || !c) return 0;
+    if (c == &w->editfield) return 1;
+    if (c->flags & (CTF_HIDDEN | CTF_INACTIVE | CTF_DIMMED)) return 0;
+    const u16 mask = u16(w->view[VIEW_FLAGS]);
+    chart self{};
+    self.chkind = CHK_CONTROL;
+    self.k.control = const_cast<ctrl *>(c);
+    for (const chart *o = w->ws->objs; o; o = o->next)
+        if (!(o->chkind & CHK_CLEARED) && holds(o, c)) return hidden(o, mask) || hidden(&self, mask) ? 0 : 1;
+    return 0;
 }
 
 void grlayout() {

@@ -238,6 +238,9 @@ u16 chonseg(const coor *ring, coor p);
 s16 chintsct(const coor *ring, coor p);
 s16 chuintsct(coor a, coor b, coor p);
 rctg *grfindctrl(ctrl *c);
+// 1 when the control can have the window's keys: the edit field, or a
+// control of a live object of the sheet that the window shows.
+u16 grctrlshown(sswin *w, const ctrl *c);
 rctg *chgrpctloc(chart *group, const rctg *pix, const rctg *paint, ctrl *c);
 u16 grfindobject(ctrl *c);
 void grselo(chart *obj);

@@ -122,14 +122,11 @@ void sseditprompt(sswin *w, const char *text) {
     else if (!(w->view[VIEW_FLAGS] & VF_NOEDITBAR)) sspaintediticon(w, -1, -1);
 }
 
-void initedit(sswin *w, u16 fromcursor) {
-    if (!w || !w->ws) return;
-    if (fromcursor && w == psswin) {
-        w->view[10] = rrr;
-        w->view[11] = ccc;
-    }
+namespace {
+
+// What the edit bar shows for the cell.
+std::string edittext(sswin *w, s16 r, s16 c) {
     wsrec *ws = w->ws;
-    const s16 r = w->view[10], c = w->view[11];
     uchar out[LSTR_BUF + 2] = {};
     getcell(ws, r, c);
     const cellrec cell = aitem;
@@ -146,8 +143,30 @@ void initedit(sswin *w, u16 fromcursor) {
     if ((kind == CK_STEXT || kind == CK_LTEXT) && !live &&
         readsasnumber(reinterpret_cast<const uchar *>(text.data()), text.size(), nullptr, false))
         text.insert(text.begin(), '"');
+    return text;
+}
+
+}  // namespace
+
+void initedit(sswin *w, u16 fromcursor) {
+    if (!w || !w->ws) return;
+    if (fromcursor && w == psswin) {
+        w->view[10] = rrr;
+        w->view[11] = ccc;
+    }
+    const std::string text = edittext(w, w->view[10], w->view[11]);
     sseditprompt(w, nullptr);
     sseditstring(w, text.c_str());
+}
+
+void sssyncedit() {
+    sswin *w = psswin;
+    if (!w || !w->ws || !w->onscreen || hasfield(w) || inpaint) return;
+    if (w->view[10] == rrr && w->view[11] == ccc && fieldtext(w) == edittext(w, rrr, ccc)) {
+        sseditprompt(w, nullptr);
+        return;
+    }
+    initedit(w, 1);
 }
 
 void sseditpaint(sswin *w) {
@@ -354,6 +373,15 @@ void sseditchar(sswin *w, u16 ch, u16 mods, u16 move) {
 }
 
 // ---- Edit icons ------------------------------------------------------------------------------
+
+u16 sseditmovekey(sswin *w, s16 code, u16 mods) {
+    if (!w || !hasfield(w)) return 0;
+    rctg pl[2];
+    SSetPort(&w->w);
+    toolzoom z(w);
+    w->pointing = 0;
+    return CTMKeys(&w->ctx, placement(w, pl), u16(code), mods);
+}
 
 s16 whichbutton(sswin *w, coor p) {
     if (!w || w->editicons.top == -2) return -2;

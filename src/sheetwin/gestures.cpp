@@ -165,5 +165,6 @@ u16 sstipstate() { return tip.state; }
 void apidle(wind *win) {
     checksave();
     sswin *w = sheetof(win);
+    if (w && w == psswin) sssyncedit();
     if (w && w->ws && w->ws->script) scmessage(w->ws->script, MSG_IDLE, nullptr);
 }

@@ -262,11 +262,24 @@ void apmup(wind *win, coor p, u16 mods) {
     }
 }
 
+namespace {
+// The window's active control, after one that is hidden or gone gave the
+// keyboard back to the sheet.
+ctrl *keytarget(sswin *w) {
+    ctrl *a = w->ctx.active;
+    if (a && !grctrlshown(w, a)) {
+        ctactivate(&w->ctx, a, 0);
+        a = nullptr;
+    }
+    return a;
+}
+}  // namespace
+
 void apcharkey(wind *win, u8 ch, u16 mods) {
     sswin *w = sheet(win);
     if (!w || !w->ws) return;
     curw = w;
-    ctrl *a = w->ctx.active;
+    ctrl *a = keytarget(w);
     if (a && a != &w->editfield) {
         rctg *r = grfindctrl(a);
         if (!r) {
@@ -284,9 +297,20 @@ void apcharkey(wind *win, u8 ch, u16 mods) {
     sseditchar(w, ch, mods, 1);
 }
 
+u16 ssfieldmovekey(sswin *w, s16 code, u16 mods) {
+    if (!w || !w->ws) return 0;
+    curw = w;
+    ctrl *a = keytarget(w);
+    if (!a) return 0;
+    if (a == &w->editfield) return sseditmovekey(w, code, mods);
+    return chmovekey(w, code, mods);
+}
+
 void apmovekey(wind *win, s16 code, u16 mods) {
     sswin *w = sheet(win);
     if (!w || !w->ws) return;
+    curw = w;
+    keytarget(w);
     if (chmovekey(w, code, mods)) return;
     if (code < 1 || code > 8) return;
     ssmovecursor(w, u16(code | 0xE800), 0, 0, 0, 0);

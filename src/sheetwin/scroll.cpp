@@ -249,9 +249,12 @@ u16 ssscrollwindow(sswin *w, u16 code, s16 position) {
     return 1;
 }
 
-void apscrolwindow(wind *win, s16 code, u16) {
+void apscrolwindow(wind *win, s16 code, u16 mods) {
     for (sswin *x = firstss; x; x = x->nextss)
         if (&x->w == win) {
+            // Home and End (keys only) move in the text field that has the
+            // keyboard.
+            if ((code == 9 || code == 10) && ssfieldmovekey(x, code, mods)) return;
             ssscrollwindow(x, u16(code), 0);
             return;
         }

@@ -346,6 +346,8 @@ void ssunselect(sswin *w);
 u16 ssaddmkblk(mkblk *list, mkblk *entry);
 void sseditblk(u16 showframe, u16 endpointing);
 void sseditchar(sswin *w, u16 ch, u16 mods, u16 move);
+// A movement key for the edit field while it has the keyboard; 0 when not.
+u16 sseditmovekey(sswin *w, s16 code, u16 mods);
 void sslearnselection();
 // The anchor cell blocks are extended from, and the display position
 // (first scrolled row, stop row, first scrolled column, stop column) saved
@@ -397,6 +399,9 @@ void apmdown(wind *w, coor p, u16 mods);
 void apmup(wind *w, coor p, u16 mods);
 void apcharkey(wind *w, u8 ch, u16 mods);
 void apmovekey(wind *w, s16 code, u16 mods);
+// A movement key for the text field (edit field or control) that has the
+// window's keyboard; 0 when none has it.
+u16 ssfieldmovekey(sswin *w, s16 code, u16 mods);
 // The size boundary near a pixel: shape when one is found (index and start
 // pixel set), else 1 (the cells).
 u16 checksizecursor(sswin *w, s16 pixel, s16 *index, s16 *start, axisrec *axis, ssizefunc size, u16 shape);

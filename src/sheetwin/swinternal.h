@@ -56,3 +56,6 @@ inline s32 half_floor(s32 a) { return a >= 0 ? a / 2 : -((-a + 1) / 2); }
 brush stylebrush(wsrec *ws, s16 style);
 // The navigator's drawing square inside its rectangle.
 rctg navsquare(const rctg &nav);
+// The current window's edit field shows the cursor cell again when it does
+// not have the keyboard and shows something else.
+void sssyncedit();

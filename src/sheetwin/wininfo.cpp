@@ -3,6 +3,7 @@
 
 #include "engine/sheet.h"
 #include "lib/geom.h"
+#include "objects/objects.h"
 #include "script/decode.h"
 #include "shell/startup.h"
 #include "shell/window.h"
@@ -64,16 +65,9 @@ u16 showhide(u8 **args) {
     if (show) {
         w->view[12] = s16(u16(w->view[12]) & ~bits);
     } else {
-        // A field of the sheet of the kind being hidden gives up the keyboard.
-        ctrl *f = w->ctx.activefield;
-        if (f && f != &w->editfield) {
-            const u16 kind = (f->k.field.flags & 0x100) ? VF_NOFORMULAFIELDS : VF_NOFIELDS;
-            if (bits & kind) {
-                edactivate(f, 0, w->ctx.painter);
-                w->ctx.activefield = nullptr;
-            }
-        }
         w->view[12] = s16(u16(w->view[12]) | bits);
+        // A control of the sheet of the kind now hidden gives the keys back.
+        if (ctrl *a = w->ctx.active; a && !grctrlshown(w, a)) ctactivate(&w->ctx, a, 0);
     }
     if (bits & TITLE_BITS) {
         // The stored titles again, shown or scrolled into view.

@@ -356,6 +356,34 @@ void update_onelist(mnbar *bar, mnlist *l, u16 n, Widget pane) {
     XtManageChild(menubutt[n][0]);
 }
 
+// After a choice the keyboard belongs to the window in front (a new one
+// the command opened, or the one the choice was made for): a click on the
+// strip gave the strip the focus, and the menu gives it back to the strip.
+void keys_to_front() {
+    if (!display || dialog_win || !pwin || !pwin->port.drawable) return;
+    XSync(display, False);
+    if (focustype == 1) {
+        WNFocusFront();
+        return;
+    }
+    // Focus following the pointer: a focus left on the strip goes back to
+    // the window in front.
+    Window f = 0;
+    int revert = 0;
+    XGetInputFocus(display, &f, &revert);
+    if (f != PointerRoot && f != None && !find_xwin(f))
+        XSetInputFocus(display, Window(pwin->port.drawable), RevertToPointerRoot, CurrentTime);
+}
+
+// The strip keeps the keyboard only for a bar opened from the keyboard: a
+// focus the window manager gave it for a click on a title, or handed it
+// when a dialog closed, goes to the window in front.
+void strip_focus(Widget, XtPointer, XEvent *e, Boolean *) {
+    if (e->type != FocusIn || e->xfocus.detail == NotifyPointer || e->xfocus.detail == NotifyInferior) return;
+    if (compose || dialog_win || focustype != 1) return;
+    WNFocusFront();
+}
+
 void call_choice(mnlist *l, mnitem *it) {
     wind *w = maccfocus;
     if (w && w->funcs.menuchoice)
@@ -390,6 +418,7 @@ void menu_process_callback(Widget wg, XtPointer data, XtPointer) {
         save_window = 0;
     }
     call_choice(l, it);
+    keys_to_front();
 }
 
 }  // namespace
@@ -430,6 +459,11 @@ u16 MNShowBar(mnbar *bar) {
         }
     }
     if (total_manage_entry) XtManageChildren(manage_entry, total_manage_entry);
+    static bool watched = false;
+    if (!watched) {
+        XtAddEventHandler(top_level, FocusChangeMask, False, strip_focus, nullptr);
+        watched = true;
+    }
     if (!XtWindow(menu_bar)) {
         XtVaSetValues(top_level, XmNmappedWhenManaged, True, XmNtitle, reinterpret_cast<char *>(appltitle + 1),
                       nullptr);

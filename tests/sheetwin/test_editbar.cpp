@@ -485,13 +485,17 @@ TEST_F(WinEdit, Navigator) {
     EXPECT_EQ(go(up), P(0, 0));
 }
 
-TEST_F(WinEdit, KeysForASheetControlThatCannotBeShownBeep) {
+// A control that lies on no object of the sheet (one deleted) gives the
+// keyboard back: the key goes to the edit bar.
+TEST_F(WinEdit, KeysForASheetControlThatIsGoneGoToTheEditBar) {
     ctrl c{};
     c.ctkind = CT_FIELD;
     w->ctx.active = &c;  // active, but on no object of the sheet
     lines();
     key('a');
-    EXPECT_EQ(lines(), "beep|");
+    EXPECT_EQ(lines(), "");
+    EXPECT_TRUE(active());
+    EXPECT_EQ(field(), "a");
     w->ctx.active = nullptr;
 }
 

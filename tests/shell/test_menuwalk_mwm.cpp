@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <set>
 #include <sstream>
@@ -442,3 +443,277 @@ TEST_F(MwmMenuWalk, OneItemOfEveryMenuChosenWithThePointer) {
 }
 
 }  // namespace
+
+// ---- The keyboard after a choice made with the pointer -------------------------------
+
+// Text of cells and fields with the default resources.
+const char *const TEXT_FONT = "-*-helvetica-medium-r-normal--*-120-100-100-*-*-*-*";
+
+class MwmKeysAfterChoice : public MwmMenuWalk {
+protected:
+    int entries = 0;
+
+    void SetUp() override {
+        MwmMenuWalk::SetUp();
+        if (HasFatalFailure()) return;
+        p.wm = true;
+        start_on("keys.txt", SHEET);
+        if (HasFatalFailure()) return;
+        strip = vxt::wait_window(d, "Vorlex", 30);
+        ASSERT_NE(strip, 0u);
+        vxt::pause_ms(300);
+        click(win, 700, 600);
+        vxt::pause_ms(200);
+    }
+    // The window that has the keyboard is w or one inside it.
+    bool has_keyboard(unsigned long w) {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(x, &f, &revert);
+        for (Window at = f; at && at != PointerRoot;) {
+            if (at == Window(w)) return true;
+            Window root = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(x, at, &root, &parent, &kids, &n)) return false;
+            if (kids) XFree(kids);
+            if (parent == root) return false;
+            at = parent;
+        }
+        return false;
+    }
+    // A number typed with Return reaches the current cell of the sheet.
+    void typing_enters(const std::string &after) {
+        SCOPED_TRACE(after);
+        const std::string n = std::to_string(4200 + entries++);
+        EXPECT_TRUE(waitfor([&] { return has_keyboard(win); })) << "the sheet does not have the keyboard";
+        vxt::type(d, n);
+        vxt::key(d, "Return");
+        EXPECT_TRUE(waitfor([&] {
+            for (auto &l : p.trace_lines())
+                if (l.rfind("command\tput " + n + ", ", 0) == 0) return true;
+            return false;
+        })) << "typing went nowhere\n" << trace();
+    }
+    // Waits for the program's newest window (a dialog or a box) that is
+    // none of the known ones.
+    unsigned long newest() { return vxt::wait_newest(d, {win, strip}, 10); }
+    // Waits until the window is gone.
+    bool gone(unsigned long w) {
+        return waitfor([&] { return !vxt::viewable(d, w); });
+    }
+};
+
+// One item of each menu of the bar (the Help item opens a help window,
+// which then has the keyboard).
+TEST_F(MwmKeysAfterChoice, TypingReachesTheSheetAfterAnItemOfEachMenu) {
+    command("object add chart E4..H12, A2..B4");  // selected: the Chart items act on it
+    const std::vector<std::vector<std::string>> items = {
+        {"Chart", "Type", "Line"}, {"Edit", "Clear"},  {"Format", "Style", "Bold"}, {"Format", "Align", "Centre"},
+        {"Sheet", "Recalculate"},  {"View", "Grid"},   {"View", "100%"},            {"Window", "Arrange"},
+        {"Script", "Sound"},
+    };
+    for (auto &path : items) {
+        choose(path);
+        vxt::pause_ms(300);
+        typing_enters(path.front() + " > " + path.back());
+    }
+    // Control+Z right after a choice undoes the choice.
+    choose({"Edit", "Clear"});
+    vxt::pause_ms(300);
+    vxt::key(d, "ctrl+z");
+    EXPECT_TRUE(waitfor([&] { return trace().find("command\tundo") != std::string::npos; })) << trace();
+    const std::set<std::string> shown = names();
+    choose({"Help", "Keys"});
+    unsigned long help = 0;
+    ASSERT_TRUE(waitfor([&] {
+        for (auto &n : names())
+            if (!shown.count(n) && (help = window_named(n))) return true;
+        return false;
+    })) << trace();
+    EXPECT_TRUE(waitfor([&] { return has_keyboard(help); })) << "the help window does not have the keyboard";
+}
+
+// Escape in each file dialog opened from the menu, and each kind of box
+// answered from the keyboard: the keys go back to the sheet.
+TEST_F(MwmKeysAfterChoice, TypingReachesTheSheetAfterADialogOrABox) {
+    for (const char *item : {"Open...", "Import...", "Save As..."}) {
+        choose({"File", item});
+        const unsigned long dlg = newest();
+        ASSERT_NE(dlg, 0u) << item << "\n" << trace();
+        vxt::pause_ms(300);
+        vxt::key(d, "Escape");
+        EXPECT_TRUE(gone(dlg)) << item;
+        typing_enters(std::string("Escape in ") + item);
+    }
+    // A dialog of the scripts and a question (the sheet has changes:
+    // Cancel).
+    for (auto path : std::vector<std::vector<std::string>>{{"Sheet", "Define Name..."}, {"File", "Close"}}) {
+        choose(path);
+        const unsigned long box = newest();
+        ASSERT_NE(box, 0u) << path.back() << "\n" << trace();
+        vxt::pause_ms(300);
+        vxt::key(d, "Escape");
+        EXPECT_TRUE(gone(box)) << path.back();
+        typing_enters("the box of " + path.back());
+    }
+    // The box of an error, after a choice.
+    choose({"View", "Grid"});
+    vxt::type(d, "=1+");
+    vxt::key(d, "Return");
+    const unsigned long error = newest();
+    ASSERT_NE(error, 0u) << trace();
+    vxt::pause_ms(300);
+    vxt::key(d, "Return");
+    EXPECT_TRUE(gone(error));
+    vxt::key(d, "Escape");  // the refused formula
+    typing_enters("the error box");
+}
+
+// End and Home in a text field of the sheet move its caret: what is typed
+// after them lands at the text's end and start, and the sheet stays.
+TEST_F(MwmKeysAfterChoice, EndAndHomeMoveInATextField) {
+    command("control add field at B6..D8");
+    vxt::type(d, "Quarterly notes");
+    vxt::key(d, "Left Left Left");
+    vxt::key(d, "End");
+    vxt::type(d, "!");
+    vxt::key(d, "Home");
+    vxt::type(d, "My ");
+    EXPECT_TRUE(vxt::comes_to_show(d, win, "My Quarterly notes!", TEXT_FONT)) << trace();
+    EXPECT_TRUE(vxt::shows_text(d, win, "Hello", TEXT_FONT)) << "the sheet scrolled";
+    // In a dialog's field.
+    click(win, 700, 600);
+    choose({"Edit", "Find..."});
+    const unsigned long dlg = newest();
+    ASSERT_NE(dlg, 0u) << trace();
+    vxt::pause_ms(300);
+    vxt::type(d, "rter");
+    vxt::key(d, "Home");
+    vxt::type(d, "Qua");
+    vxt::key(d, "End");
+    vxt::type(d, "ly");
+    EXPECT_TRUE(vxt::comes_to_show(d, dlg, "Quarterly")) << trace();
+    vxt::key(d, "Escape");
+}
+
+// Hiding the text fields takes the keyboard from the one that had it: the
+// keys go to the sheet once the window has the focus again.
+TEST_F(MwmKeysAfterChoice, KeysGoToTheSheetOnceTheFieldsAreHidden) {
+    command("control add field at B6..D8");
+    vxt::type(d, "notes");
+    choose({"View", "Text Fields"});
+    vxt::pause_ms(300);
+    click(win, 300, -10);  // the window's title bar
+    typing_enters("the fields hidden");
+}
+
+// ---- The edit bar after commands --------------------------------------------------------
+
+// The edit bar's text line (default sizes).
+constexpr box FIELD{222, 6, 700, 24};
+
+class MwmEditBarAfter : public MwmKeysAfterChoice {
+protected:
+    std::map<std::string, std::string> looks;  // the field's image for a cell's contents
+
+    // The field of window w as a PNG file.
+    std::string field(unsigned long w) {
+        int ox = 0, oy = 0;
+        EXPECT_TRUE(vxt::window_origin(d, w, &ox, &oy));
+        const std::string f = dir + "/field" + std::to_string(shots++) + ".png";
+        EXPECT_TRUE(vxt::screenshot(d, ox + FIELD.x1, oy + FIELD.y1, FIELD.x2 - FIELD.x1 + 1, FIELD.y2 - FIELD.y1 + 1, f));
+        return f;
+    }
+    // The field as it shows each of the texts: put into cells of a far
+    // column and loaded by selecting them.
+    void learn(const std::vector<std::string> &texts) {
+        int row = 40;
+        for (const std::string &t : texts) {
+            if (looks.count(t)) continue;
+            const std::string at = "Z" + std::to_string(row++);
+            const bool number = !t.empty() && t.find_first_not_of("0123456789") == std::string::npos;
+            if (!t.empty()) command("put " + (number ? t : "\"" + t + "\"") + ", " + at);
+            command("select blocks " + at);
+            looks[t] = field(win);
+        }
+        command("select blocks A1");
+    }
+    // Waits until the field of window w shows the text.
+    bool shows(unsigned long w, const std::string &text) {
+        return waitfor([&] { return vxt::compare_images(field(w), looks[text]) == 0; }, 30);
+    }
+};
+
+// After each command that changes the current cell or moves it, the field
+// shows the cell's contents.
+TEST_F(MwmEditBarAfter, TheFieldShowsTheCurrentCellAfterEachCommand) {
+    std::ofstream(dir + "/other.txt") << "=2+3\tx\n";
+    struct step {
+        const char *what;
+        std::function<void()> run;
+        std::string text;  // the current cell's contents afterwards
+    };
+    const std::vector<step> steps = {
+        {"sort",
+         [&] {
+             command("put \"=B2+1\", A5");
+             command("select blocks A2..A5");
+             choose({"Sheet", "Sort"});
+         },
+         "1"},
+        {"paste",
+         [&] {
+             command("put \"=B1*3\", C3");
+             command("select blocks C3");
+             vxt::key(d, "ctrl+c");
+             vxt::pause_ms(300);
+             command("select blocks D6");
+             vxt::key(d, "ctrl+v");
+         },
+         "=C4*3"},
+        {"paste from another program",
+         [&] {
+             vxt::run({"sh", "-c", "printf '=1+41' | xclip -selection clipboard -i"}, {{"DISPLAY", d}}, 10);
+             vxt::pause_ms(300);
+             command("select blocks E7");
+             vxt::key(d, "ctrl+v");
+         },
+         "=1+41"},
+        {"fill down",
+         [&] {
+             command("select blocks C2..C3");
+             choose({"Edit", "Fill Down"});
+         },
+         ""},
+        {"clear",
+         [&] {
+             command("select blocks D6");
+             choose({"Edit", "Clear"});
+         },
+         ""},
+        {"undo", [&] { vxt::key(d, "ctrl+z"); }, "=C4*3"},
+        {"redo", [&] { choose({"Edit", "Undo"}); }, ""},
+        {"a command line", [&] { command("put \"=A1&A1\", D6", false); }, "=A1&A1"},
+        // Freezing at C3 moves the cursor to D4, the first cell below and
+        // right of the titles.
+        {"titles shown and hidden",
+         [&] {
+             command("select blocks C3");
+             choose({"View", "Freeze Titles"});
+             vxt::pause_ms(300);
+             choose({"View", "Titles"});
+         },
+         ""},
+        // A text file is read in at the cursor.
+        {"import", [&] { command("import \"" + dir + "/other.txt\"", false); }, "=2+3"},
+    };
+    std::vector<std::string> texts;
+    for (const step &s : steps) texts.push_back(s.text);
+    learn(texts);
+    for (const step &s : steps) {
+        SCOPED_TRACE(s.what);
+        s.run();
+        ASSERT_TRUE(waitfor([&] { return panes().empty(); }));
+        EXPECT_TRUE(shows(win, s.text)) << "the field does not show \"" << s.text << "\"\n" << trace();
+    }
+}
