@@ -533,6 +533,22 @@ void DialogMoveKey(wind *w, s16 code, u16 mods) {
     }
 }
 
+// The wheel: the list box under the pointer scrolls by three rows.
+static void DialogScroll(wind *w, s16 code, u16) {
+    dlgrec *d = dlgof(w);
+    if (!d || (code != 1 && code != 3)) return;
+    for (dlgitem *i = d->items; i; i = i->next) {
+        ctrl *c = i->control;
+        if (c->ctkind != CT_LISTBOX || !dgusable(c) || !ptinrctg(mousecoor, &i->r)) continue;
+        SSetPort(w);
+        layout(i);
+        ListFixUp(c);
+        s16 top = s16(c->k.listbox.w[0]);
+        putontop(c, s16(code == 1 ? std::max(0, top - 3) : top + 3), d->ctx.painter);
+        return;
+    }
+}
+
 void DialogIdle(wind *w) {
     dlgrec *d = dlgof(w);
     if (!d) return;

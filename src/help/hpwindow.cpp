@@ -76,6 +76,14 @@ ctrl *dialoglist() {
     return SelectDialogs->dlg->items->control;
 }
 
+// True when every item of the dialog list has a row in its rectangle.
+bool listfits(ctrl *list) {
+    rctg r = SelectDialogs->dlg->items->r;
+    CTFixUp(list, &r);
+    ListFixUp(list);
+    return list->k.listbox.rows >= s16(list->k.listbox.count);
+}
+
 void removedialog() {
     if (!SelectDialogs || !SelectDialogs->dlg) return;
     hprun("@dialog remove");
@@ -94,6 +102,7 @@ template <class Fill> s32 listdialog(u16 build, s32 select, Fill fill) {
         removedialog();
         return 0;
     }
+    if (!listfits(list)) hprun("@dialog controls 1\rcontrol listscroller on");
     listboxselect(list, s16(select), nullptr, 2);
     cbufmess(TXT_RUNDLG, line);
     popval = valrec{};

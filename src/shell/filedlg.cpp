@@ -9,11 +9,13 @@
 #include <Xm/RowColumn.h>
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
+#include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 #include <X11/IntrinsicP.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +36,7 @@
 
 namespace {
 
-enum { PATHBUF = 1024, MAXPATHTEXT = 255 };
+enum { PATHBUF = 1024, MAXPATHTEXT = 255, TXT_ALLFILES = 1308 };
 
 struct extrow {
     u16 text;
@@ -59,6 +61,8 @@ std::string ws_filter, ss_filter;
 XmString global_pattern = nullptr;
 
 Widget opendlg = nullptr, savedlg = nullptr, optionmenu = nullptr, pulldown = nullptr;
+Widget allfiles = nullptr;  // the open dialog's switch to every file
+std::string open_filter;    // the open dialog's own pattern
 Widget optbuttons[8];
 
 const char *extension_of(u16 n) { return n >= 1051 && n <= 1058 ? exttbl[n - 1051].ext : ""; }
@@ -303,9 +307,39 @@ void setup_dialog(Widget dlg, const char *cancel) {
     XtVaSetValues(XtParent(dlg), XmNdeleteResponse, XmDO_NOTHING, nullptr);
 }
 
+// Wide enough for the filter (its folder's path and pattern) and a file
+// name more, within the screen.
+void fit_width(Widget dlg) {
+    Widget f = XmFileSelectionBoxGetChild(dlg, XmDIALOG_FILTER_TEXT);
+    XmFontList fl = nullptr;
+    if (f) XtVaGetValues(f, XmNfontList, &fl, nullptr);
+    if (!fl) return;
+    auto width = [fl](const std::string &t) {
+        XmString x = XmStringCreateLocalized(const_cast<char *>(t.c_str()));
+        Dimension w = XmStringWidth(fl, x);
+        XmStringFree(x);
+        return int(w);
+    };
+    int want = width(child_text(dlg, XmDIALOG_FILTER_TEXT)) + width("Untitled Sheet 10.wkv") + 60;
+    int most = WidthOfScreen(XtScreen(dlg)) - 40;
+    want = std::max(400, std::min(want, most));
+    XtVaSetValues(XtParent(dlg), XmNwidth, Dimension(want), nullptr);
+}
+
+// The open dialog's switch: every file, or its own pattern again.
+void allfilesCB(Widget, XtPointer, XtPointer call) {
+    auto *t = static_cast<XmToggleButtonCallbackStruct *>(call);
+    if (!opendlg || !t) return;
+    SetPattern(t->set ? "*" : open_filter.c_str());
+    XtVaSetValues(opendlg, XmNpattern, global_pattern, nullptr);
+    std::string d = dirpart(child_text(opendlg, XmDIALOG_FILTER_TEXT));
+    DoSearch(opendlg, d.empty() ? "." : d.c_str());
+}
+
 // Shows the dialog above the window it belongs to.
 void show_now(Widget dlg) {
     XtManageChild(dlg);
+    fit_width(dlg);
     if (XtIsRealized(XtParent(dlg))) XRaiseWindow(display, XtWindow(XtParent(dlg)));
 }
 
@@ -422,8 +456,21 @@ u16 FLOpenDialog(lstr path, u16 filter, u16 suffix, u16 title) {
     std::string t = text_of(getmess(begin)) + " " + (suffix == 1061 ? text_of(getmess(1057)) : text_of(getmessage(47)));
     t = external(t);
     std::string dir = start_directory();
-    GetFilter(filter);
-    show_dialog(&opendlg, text_of(getmess(begin)).c_str(), "cancelOpen", t, dir);
+    open_filter = GetFilter(filter);
+    show_dialog(&opendlg, text_of(getmess(begin)).c_str(), "cancelOpen", t, dir, false);
+    // The switch to every file, off at each opening: the pattern stays the
+    // default until the user asks for more.
+    if (!allfiles) {
+        XmString lab = XmStringCreateLocalized(const_cast<char *>(external(text_of(getmess(TXT_ALLFILES))).c_str()));
+        allfiles = XmCreateToggleButton(opendlg, (char *)"allfiles", nullptr, 0);
+        XtVaSetValues(allfiles, XmNlabelString, lab, nullptr);
+        if (appl_font) XtVaSetValues(allfiles, XmNfontList, static_cast<XmFontList>(appl_font), nullptr);
+        XmStringFree(lab);
+        XtAddCallback(allfiles, XmNvalueChangedCallback, allfilesCB, nullptr);
+        XtManageChild(allfiles);
+    }
+    XmToggleButtonSetState(allfiles, False, False);
+    show_now(opendlg);
     WNSetCursor(old);
     run_loop(false);
     u16 ok = file_selected;

@@ -345,6 +345,69 @@ TEST_F(WinFileDialog, ADocumentWindowRefusesInputWhileADialogIsUp) {
     WNCloseWindow(&t.w);
 }
 
+// The Open dialog is as wide as its folder's path: the filter field
+// shows it whole. Its switch, clicked, lists every file of the folder;
+// the next opening starts with the filter again.
+TEST_F(WinFileDialog, OpenFitsItsPathAndListsEveryFileWhenAsked) {
+    std::string deep = dir + "/a-folder-with-a-rather-long-name/and-another-long-folder-inside-it";
+    fs::create_directories(deep);
+    for (const char *f : {"e.wkv", "f.slk", "g.txt"}) std::ofstream(deep + "/" + f) << "x";
+    std::strcpy(curdir, deep.c_str());
+    int fieldw = 0, textw = 0, shellw = 0;
+    std::vector<std::string> before, after, again;
+    auto measure = [&](Widget fsb) {
+        Widget f = XmFileSelectionBoxGetChild(fsb, XmDIALOG_FILTER_TEXT);
+        XmFontList fl = nullptr;
+        Dimension mw = 0, st = 0;
+        XtVaGetValues(f, XmNfontList, &fl, XmNmarginWidth, &mw, XmNshadowThickness, &st, nullptr);
+        char *t = XmTextFieldGetString(f);
+        XmString x = XmStringCreateLocalized(t);
+        textw = XmStringWidth(fl, x) + 2 * (mw + st);
+        XmStringFree(x);
+        XtFree(t);
+        XWindowAttributes a;
+        XGetWindowAttributes(display, XtWindow(f), &a);
+        fieldw = a.width;
+        XGetWindowAttributes(display, XtWindow(XtParent(fsb)), &a);
+        shellw = a.width;
+    };
+    steps = {
+        [&] {
+            Widget fsb = shown_dialog();
+            ASSERT_NE(fsb, nullptr);
+            measure(fsb);
+            before = listed(fsb);
+            Widget all = XtNameToWidget(fsb, "allfiles");
+            ASSERT_NE(all, nullptr);
+            point_at(all);
+            Position x = 0, y = 0;
+            XtTranslateCoords(all, 8, Position(all->core.height / 2), &x, &y);
+            vxt::click(d, DefaultRootWindow(display), x, y);
+        },
+        [&] {
+            after = listed(shown_dialog());
+            point_at(XmFileSelectionBoxGetChild(shown_dialog(), XmDIALOG_TEXT));
+            vxt::key(d, "Escape");
+        },
+    };
+    start_steps();
+    uchar path[LSTR_BUF];
+    EXPECT_EQ(FLOpenDialog(path, 1, 1060, 1062), 0);
+    EXPECT_GT(fieldw, 256);
+    EXPECT_GE(fieldw, textw) << "the filter's path is cut";
+    EXPECT_LE(shellw, WidthOfScreen(DefaultScreenOfDisplay(display)));
+    EXPECT_EQ(before, (std::vector<std::string>{"e.wkv"}));
+    EXPECT_EQ(after, (std::vector<std::string>{"e.wkv", "f.slk", "g.txt"}));
+    steps = {[&] {
+        again = listed(shown_dialog());
+        point_at(XmFileSelectionBoxGetChild(shown_dialog(), XmDIALOG_TEXT));
+        vxt::key(d, "Escape");
+    }};
+    start_steps();
+    EXPECT_EQ(FLOpenDialog(path, 1, 1060, 1062), 0);
+    EXPECT_EQ(again, (std::vector<std::string>{"e.wkv"}));
+}
+
 TEST_F(WinFileDialog, NamesWithAnyBytesRoundTrip) {
     const std::string odd = std::string("caf\xe9 \xff\x80 \"q\".wkv");
     std::ofstream(dir + "/" + odd) << "x";
