@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
@@ -116,6 +117,20 @@ protected:
     void TearDown() override {
         if (x) XCloseDisplay(x);
         ProgramWindowTest::TearDown();
+    }
+    // Starts the program under the window manager on a text file of the
+    // scratch folder holding the text.
+    void startwith(const std::string &name, const std::string &text) {
+        std::ofstream(dir + "/" + name) << text;
+        p.wm = true;
+        p.args = {dir + "/" + name};
+        ASSERT_TRUE(p.start());
+        win = vxt::wait_window(d, name, 30);
+        ASSERT_NE(win, 0u) << p.stderr_text();
+        strip = vxt::wait_window(d, "Vorlex", 30);
+        ASSERT_NE(strip, 0u);
+        ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/" + name + "\"")) << trace();
+        vxt::pause_ms(300);
     }
     void click(unsigned long on, int cx, int cy) {
         vxt::click(d, on, cx, cy);
@@ -319,16 +334,7 @@ const char *const SHEET = "Hello\t10\n3\t4\n1\t5\n2\t6\n";
 TEST_F(MwmMenuWalk, OneItemOfEveryMenuChosenWithThePointer) {
     ASSERT_EQ(bar.titles, (std::vector<std::string>{"File", "Edit", "Format", "Sheet", "View", "Chart", "Window",
                                                     "Script", "Help"}));
-    std::ofstream(dir + "/walk.txt") << SHEET;
-    p.wm = true;
-    p.args = {dir + "/walk.txt"};
-    ASSERT_TRUE(p.start());
-    win = vxt::wait_window(d, "walk.txt", 30);
-    ASSERT_NE(win, 0u) << p.stderr_text();
-    strip = vxt::wait_window(d, "Vorlex", 30);
-    ASSERT_NE(strip, 0u);
-    ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/walk.txt\"")) << trace();
-    vxt::pause_ms(300);
+    ASSERT_NO_FATAL_FAILURE(startwith("walk.txt", SHEET));
 
     // Edit > Go To Names > Pair selects the cells the name stands for:
     // they take the selection's colour, the cells beside them do not.
@@ -439,6 +445,51 @@ TEST_F(MwmMenuWalk, OneItemOfEveryMenuChosenWithThePointer) {
     const std::set<std::string> shown = names();
     choose({"Help", "Keys"});
     EXPECT_TRUE(waitfor([&] { return names().size() > shown.size(); })) << trace();
+}
+
+// The files in a folder.
+std::set<std::string> listing(const std::string &folder) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(folder, ec)) out.insert(e.path().filename().string());
+    return out;
+}
+
+// Format > Size > 14 chosen with the pointer draws the cell's text as
+// large as the typed set command draws it; File > New chosen three times
+// opens three new sheets and writes nothing into the start folder.
+TEST_F(MwmMenuWalk, SizeAndNewChosenWithThePointer) {
+    ASSERT_NO_FATAL_FAILURE(startwith("sizes.txt", "Hello\n\n\n\nHello\n"));
+
+    // A5 at 14 points by the typed command: the width its text takes.
+    command("select blocks A5");
+    command("set font size 14", false);
+    const box a1 = cell(0, 0), a5 = cell(0, 4);
+    auto width = [&](box b) {
+        auto s = inkspan(b);
+        return s.first < 0 ? 0 : s.second - s.first + 1;
+    };
+    click(win, 700, 600);
+    ASSERT_TRUE(waitfor([&] { return width(a5) > 0 && width(a1) > 0 && width(a5) > width(a1) + 3; }))
+        << width(a1) << " " << width(a5) << "\n" << trace();
+    click(win, (a1.x1 + a1.x2) / 2, (a1.y1 + a1.y2) / 2);
+    vxt::pause_ms(200);
+    choose({"Format", "Size", "14"});
+    EXPECT_TRUE(p.wait_trace("command\tset font size 14", 0)) << trace();
+    click(win, 700, 600);
+    EXPECT_TRUE(waitfor([&] { return std::abs(width(a1) - width(a5)) <= 1; }))
+        << width(a1) << " " << width(a5) << "\n" << trace();
+
+    // File > New, three times.
+    const std::set<std::string> before = listing(p.launch);
+    for (int i = 0; i < 3; i++) {
+        choose({"File", "New"});
+        EXPECT_TRUE(named(i == 0 ? "Worksheet" : "Worksheet " + std::to_string(i + 1))) << i << "\n" << trace();
+    }
+    const std::set<std::string> shown = names();
+    for (const char *n : {"sizes.txt", "Worksheet", "Worksheet 2", "Worksheet 3"})
+        EXPECT_TRUE(shown.count(n)) << n << " is no window";
+    EXPECT_EQ(listing(p.launch), before) << "the start folder changed";
 }
 
 }  // namespace
