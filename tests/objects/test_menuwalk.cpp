@@ -277,6 +277,16 @@ protected:
                 arg = arg.substr(0, comma);
             }
         }
+        if (fn == "ticked") {  // an item of the bar, once the menus were brought up to date
+            apmenuupdate();
+            for (u16 li = 0; li < showbar->count; li++)
+                for (u16 ii = 0; ii < showbar->lists[li].count; ii++) {
+                    const mnitem &it = showbar->lists[li].items[ii];
+                    if (it.text && bare(showbar->lists[li].title) + "/" + bare(it.text) == arg)
+                        return (it.flags & MI_TICKED) ? "1" : "0";
+                }
+            return "no item " + arg;
+        }
         auto [r, c] = cellname(arg);
         if (fn == "shown") {  // the cell's text as the window shows it, or a number's in its format
             if (!arg2.empty()) {

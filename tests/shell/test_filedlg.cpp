@@ -266,6 +266,23 @@ TEST_F(WinFileDialog, EscapeCancelsAndLeavesCurdir) {
     unsetenv("VORLEX_WS_FILTER");
 }
 
+// File > Import... (the open command's dialog of kind 1): its title begins
+// with the import's word, not the open's.
+TEST_F(WinFileDialog, TheImportDialogIsTitledImport) {
+    std::string title;
+    steps = {[&] {
+        Widget fsb = shown_dialog();
+        ASSERT_NE(fsb, nullptr);
+        title = shell_title(fsb);
+        point_at(XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT));
+        vxt::key(d, "Escape");
+    }};
+    start_steps();
+    uchar path[LSTR_BUF];
+    EXPECT_EQ(FLOpenDialog(path, 2, 1061, 1063), 0);
+    EXPECT_EQ(title, "Import Script");
+}
+
 TEST_F(WinFileDialog, SaveFitsTheNameToTheFormatAndAsksBeforeReplacing) {
     std::string first, in_sub, title;
     std::vector<std::string> seen;
