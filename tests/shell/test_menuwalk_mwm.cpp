@@ -300,20 +300,25 @@ protected:
         click(pane, 24, (line.first + line.second) / 2);
         return pane;
     }
-    // Chooses list/item/subitem... from the bar with the pointer.
-    void choose(const std::vector<std::string> &path) {
-        SCOPED_TRACE(path.back());
+    // Clicks the title of the bar; the panes posted before.
+    void post(const std::string &title, std::set<unsigned long> *before) {
         ASSERT_TRUE(waitfor([&] { return panes().empty(); })) << "a menu is still posted";
         std::vector<std::pair<int, int>> spans;
         ASSERT_TRUE(waitfor([&] { return (spans = textlines(strip, false, 6)).size() == bar.titles.size(); }))
             << spans.size() << " titles in the strip";
-        const auto t = std::find(bar.titles.begin(), bar.titles.end(), path[0]);
+        const auto t = std::find(bar.titles.begin(), bar.titles.end(), title);
         ASSERT_NE(t, bar.titles.end());
         XWindowAttributes a{};
         XGetWindowAttributes(x, Window(strip), &a);
         const auto &span = spans[size_t(t - bar.titles.begin())];
-        std::set<unsigned long> before = panes();
+        *before = panes();
         click(strip, (span.first + span.second) / 2, a.height / 2);
+    }
+    // Chooses list/item/subitem... from the bar with the pointer.
+    void choose(const std::vector<std::string> &path) {
+        SCOPED_TRACE(path.back());
+        std::set<unsigned long> before;
+        ASSERT_NO_FATAL_FAILURE(post(path[0], &before));
         std::string list = path[0];
         for (size_t i = 1; i < path.size(); i++) {
             const unsigned long pane = pick(list, path[i], before);
@@ -490,6 +495,45 @@ TEST_F(MwmMenuWalk, SizeAndNewChosenWithThePointer) {
     for (const char *n : {"sizes.txt", "Worksheet", "Worksheet 2", "Worksheet 3"})
         EXPECT_TRUE(shown.count(n)) << n << " is no window";
     EXPECT_EQ(listing(p.launch), before) << "the start folder changed";
+}
+
+// The longest run of inked pixels along one row of the box of a window.
+int longestrun(Display *x, unsigned long w, int x1, int y1, int x2, int y2) {
+    XSync(x, False);
+    XImage *im = XGetImage(x, Window(w), x1, y1, unsigned(x2 - x1 + 1), unsigned(y2 - y1 + 1), AllPlanes, ZPixmap);
+    if (!im) return 0;
+    int best = 0;
+    for (int yy = 0; yy < im->height; yy++)
+        for (int xx = 0, run = 0; xx < im->width; xx++) {
+            const unsigned long c = XGetPixel(im, xx, yy) & 0xFFFFFF;
+            run = ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 200 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    XDestroyImage(im);
+    return best;
+}
+
+// The Window menu underlines the title of a sheet with unsaved changes:
+// a line under its text as long as a word, which no item text has.
+TEST_F(MwmMenuWalk, TheWindowMenuUnderlinesAChangedSheet) {
+    ASSERT_NO_FATAL_FAILURE(startwith("under.txt", "1\n"));
+    command("put 5, B2");
+    std::set<unsigned long> before;
+    ASSERT_NO_FATAL_FAILURE(post("Window", &before));
+    unsigned long pane = 0;
+    std::vector<std::pair<int, int>> lines;
+    const size_t items = bar.items["Window"].size() + 1;  // and the sheet's window
+    ASSERT_TRUE(waitfor([&] {
+        for (unsigned long w : panes())
+            if (!before.count(w)) pane = w;
+        return pane && (lines = textlines(pane, true, 4)).size() >= items;
+    })) << lines.size() << " lines\n" << trace();
+    XWindowAttributes a{};
+    XGetWindowAttributes(x, Window(pane), &a);
+    auto run = [&](const std::pair<int, int> &l) { return longestrun(x, pane, 30, l.first, a.width - 30, l.second); };
+    EXPECT_GT(run(lines.back()), 25) << "under.txt is underlined";
+    for (size_t i = 0; i + 1 < items; i++) EXPECT_LT(run(lines[i]), 20) << bar.items["Window"][i];
+    vxt::key(d, "Escape");
 }
 
 }  // namespace
