@@ -288,10 +288,9 @@ u16 grafopts(graf *g, s16 part, s16 index, u8 *args) {
         u8 sub = byteat(&c);
         if (sub == 0) t.position = byteat(&c);
         if (sub == 1) return clipborder(&c, &t.frame);
-        if (sub == 2 && firstblock(&b)) {
-            if (group == 1) checkpars(g);
-            t.source = b;
-        }
+        // The label detection keeps a main title the user took from
+        // cells, so the series stay automatic and follow the type.
+        if (sub == 2 && firstblock(&b)) t.source = b;
         return 1;
     }
     case 3: {
@@ -315,6 +314,7 @@ u16 grafopts(graf *g, s16 part, s16 index, u8 *args) {
         if (firstblock(&b)) {
             g->source = b;
             g->seriesmode = 1;
+            g->title.source.r1 = BLK_NONE;  // the new source's corner names it
         }
         return 1;
     case 11:

@@ -48,10 +48,14 @@ void findlabels(graf *g) {
     if (!(g->seriesmode & 3)) return;
     wsrec *ws = datasheet();
     if (!ws) return;
-    g->title.source.r1 = -2;
+    const blk s = g->source;
+    // A title taken from other cells than the source's corner is the
+    // user's: it stays.
+    const blk t = g->title.source;
+    const bool usertitle = t.r1 >= 0 && !(t.r1 == s.r1 && t.r2 == s.r1 && t.c1 == s.c1 && t.c2 == s.c1);
+    if (!usertitle) g->title.source.r1 = -2;
     g->collabels.r1 = -2;
     g->rowlabels.r1 = -2;
-    const blk s = g->source;
     bool rows = s.r2 > s.r1, cols = s.c2 > s.c1;
     s16 corner = rows || cols ? typecell(ws, s.r1, s.c1) : 1;
     s16 below = rows ? typecell(ws, s16(s.r1 + 1), s.c1) : 1;
@@ -60,7 +64,7 @@ void findlabels(graf *g) {
     if (corner != 5) {
         if (!rows || below == 2) {
             if (rows && right == 2) {
-                if (corner == 2) g->title.source = blk{s.r1, s.r1, s.c1, s.c1};
+                if (corner == 2 && !usertitle) g->title.source = blk{s.r1, s.r1, s.c1, s.c1};
                 g->collabels = blk{s.r1, s.r1, s16(s.c1 + 1), s.c2};
                 g->rowlabels = blk{s16(s.r1 + 1), s.r2, s.c1, s.c1};
                 dr = s16(s.r1 + 1);

@@ -39,6 +39,7 @@ bool g_havebrush, g_havepen, g_haveborder;
 u16 g_blocks;          // cell blocks of the front sheet window
 mkblk *g_firstsel;     // its first selection entry
 sswin *g_sheet;        // the front sheet window, or null
+u8 g_sizes;            // state 51 before the size items' rule
 
 void setitemtext(mnitem *it, const u8 *name, s16 number, u16 *change) {
     if (!name) {
@@ -271,7 +272,7 @@ void attributerules(u8 *st, wind *front) {
     if (script && scwinowner(reinterpret_cast<scwin *>(front))) st[193] = 0;
     if (font) {
         st[50] = st[51] = 1;
-        st[52] = 2;
+        st[52] = 3;  // ticked until a size item matches; the dialog stays open to it
         st[53] = pick(font->style == 0);
         for (int i = 0; i < 5; i++) st[54 + i] = pick(font->style & (1 << i));
         colourrow(st, 59, colourindex(font->color));
@@ -403,7 +404,7 @@ void sheetrules(u8 *st, sswin *sw) {
     st[88] = pick(ws->protect == 0);
     st[89] = st[92] = blocks + controls == 1;
     st[93] = 1;
-    st[188] = 2;
+    st[188] = 3;  // ticked until a zoom item matches
     static const u16 hide[13] = {0x0001, 0x0804, 0x1000, 0x0400, 0x0200, 0x0002, 0x0010,
                                  0x0008, 0x0020, 0x0040, 0x0080, 0x0100, 0x2000};
     u16 vf = u16(sw->view[12]);
@@ -473,13 +474,16 @@ void specialrule(mnitem *it, u16 *change) {
         ruletext(it, buf, change);
         break;
     case 51:
+        // Each size item is judged on its own: one size missing leaves the
+        // others open.
+        st[51] = g_sizes;
         if (st[51] && g_font) {
             s32 size = leadingnumber(it->text, it->text[0]);
             fontrec sized = *g_font;
             sized.size = u8(size < 0 || size > 255 ? 0 : size);
             if (size >= 0 && size == g_font->size) {
                 st[51] = 3;
-                st[52] |= 1;
+                st[52] = 1;
             } else if (size < 0 || size > 255 || !WNRealFont(&sized)) {
                 st[51] = 0;
             } else {
@@ -527,7 +531,7 @@ void specialrule(mnitem *it, u16 *change) {
             s32 z = leadingnumber(it->text, u16(it->text[0] - 1));
             if (z >= 0 && z == g_sheet->w.port.zoom) {
                 st[93] = 3;
-                st[188] |= 1;
+                st[188] = 1;
             } else {
                 st[93] = 1;
             }
@@ -561,6 +565,7 @@ void apmenuupdate() {
     st[201] = 1;
     g_font = nullptr;
     g_fmt = nullptr;
+    g_sizes = 0;
     g_havebrush = g_havepen = g_haveborder = false;
     g_blocks = 0;
     g_firstsel = nullptr;
@@ -580,6 +585,7 @@ void apmenuupdate() {
         st[189] = st[191] = 1;
     } else if (front && (front->winkind == WKIND_SHEET || front->winkind == WKIND_SCRIPT)) {
         attributerules(st, front);
+        g_sizes = st[51];
         if (g_sheet) {
             sheetrules(st, g_sheet);
         } else {

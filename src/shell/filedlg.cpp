@@ -452,7 +452,7 @@ u16 FLOpenDialog(lstr path, u16 filter, u16 suffix, u16 title) {
     file_selected = file_done = 0;
     u16 old = curcursor;
     WNSetCursor(5);
-    u16 begin = (title == 1064 || title == 1065 || title == 1066) ? title : 1062;
+    u16 begin = (title >= 1063 && title <= 1066) ? title : 1062;  // 1063: the import
     std::string t = text_of(getmess(begin)) + " " + (suffix == 1061 ? text_of(getmess(1057)) : text_of(getmessage(47)));
     t = external(t);
     std::string dir = start_directory();

@@ -75,8 +75,13 @@ void destroy_list(Widget *list, u32 *count) {
     *count = 0;
 }
 
-// The label in the external character set without "~"; the mnemonic.
-XmString make_label(clstr text, KeySym *mnemonic) {
+// The rendition that underlines a label (the item of a window whose
+// document has unsaved changes).
+constexpr const char *UNDERLINED = "vxunderline";
+
+// The label in the external character set without "~"; the mnemonic;
+// underlined when the style has the underline bit.
+XmString make_label(clstr text, KeySym *mnemonic, u16 style = 0) {
     uchar plain[LSTR_BUF + 1];
     char out[LSTR_BUF + 1];
     u8 m = 0;
@@ -95,6 +100,8 @@ XmString make_label(clstr text, KeySym *mnemonic) {
         wc2ec(&c, 1, 1);
         *mnemonic = KeySym(c);
     }
+    if (style & FONT_UNDERLINE)
+        return XmStringGenerate(out, (char *)XmFONTLIST_DEFAULT_TAG, XmCHARSET_TEXT, (XmStringTag)UNDERLINED);
     return XmStringCreate(out, (char *)XmFONTLIST_DEFAULT_TAG);
 }
 
@@ -136,13 +143,27 @@ Pixel dim_pixel() {
 // The colours and font of menu items and of the file dialogs' widgets.
 // Motif draws a dimmed text in the bottom-shadow colour over a copy in the
 // top-shadow colour: the background and the grey show it grey.
+// The items' render table: the application font and the underlining
+// rendition, made once.
+XmRenderTable item_table() {
+    static XmRenderTable table = nullptr;
+    if (table || !appl_font || !top_level) return table ? table : static_cast<XmRenderTable>(appl_font);
+    Arg a[1];
+    XtSetArg(a[0], XmNunderlineType, XmSINGLE_LINE);
+    XmRendition r = XmRenditionCreate(top_level, (XmStringTag)UNDERLINED, a, 1);
+    table = XmRenderTableAddRenditions(XmRenderTableCopy(static_cast<XmRenderTable>(appl_font), nullptr, 0), &r, 1,
+                                       XmMERGE_NEW);
+    XmRenditionFree(r);
+    return table;
+}
+
 int item_colours(Arg *a, int n) {
     XtSetArg(a[n], XmNforeground, Pixel(foreground_pixel)); n++;
     XtSetArg(a[n], XmNbackground, Pixel(background_pixel)); n++;
     XtSetArg(a[n], XmNbottomShadowColor, dim_pixel()); n++;
     XtSetArg(a[n], XmNtopShadowColor, Pixel(background_pixel)); n++;
     if (appl_font) {
-        XtSetArg(a[n], XmNfontList, static_cast<XmFontList>(appl_font));
+        XtSetArg(a[n], XmNrenderTable, item_table());
         n++;
     }
     return n;
@@ -161,7 +182,7 @@ Widget make_item(Widget pane, mnitem *it, u16 ln, u16 i) {
     Arg a[16];
     int n = 0;
     KeySym mn;
-    XmString label = make_label(it->text, &mn);
+    XmString label = make_label(it->text, &mn, it->flags);
     XtSetArg(a[n], XmNlabelString, label); n++;
     if (mn != NoSymbol) {
         XtSetArg(a[n], XmNmnemonic, mn);
@@ -509,9 +530,9 @@ u16 MNUpdateBar(mnbar *bar) {
                     mnitem *it = &l->items[i];
                     Widget w = menubutt[n][i];
                     if (it->text && w && !dying(w)) {
-                        if ((it->flags & MN_TEXT) && it->text[0]) {
+                        if ((it->flags & (MN_TEXT | MN_STYLE)) && it->text[0]) {
                             KeySym mn;
-                            XmString label = make_label(it->text, &mn);
+                            XmString label = make_label(it->text, &mn, it->flags);
                             XtVaSetValues(w, XmNlabelString, label, nullptr);
                             if (mn != NoSymbol) XtVaSetValues(w, XmNmnemonic, mn, nullptr);
                             XmStringFree(label);

@@ -244,19 +244,35 @@ TEST_F(Options, ManualScaleFailingStaysAutomatic) {
     EXPECT_EQ(ws->changes, u16(changes + 1));
 }
 
-TEST_F(Options, TitleBlockFreezesAndSourceFrees) {
+// The main title taken from cells leaves the series automatic: the label
+// detection keeps that title, and a type that needs two ranges a series
+// still gets them; a new source names the chart by its corner again.
+TEST_F(Options, TitleBlockKeepsTheSeriesAutomatic) {
+    text(ws, 0, 4, "Sales");
     selchart(&obj);
     selcells(blk{0, 0, 4, 4});
     ASSERT_EQ(g->seriesmode & 3, 1);
     EXPECT_EQ(run("chart title cells"), 1);
     EXPECT_EQ(g->title.source.r1, 0);
     EXPECT_EQ(g->title.source.c1, 4);
-    EXPECT_EQ(g->seriesmode & 3, 0);  // explicit now
-    EXPECT_EQ(g->nseries, 3);         // parsed before freezing
-    EXPECT_EQ(g->series[2].range1.r1, 3);  // series are rows
+    EXPECT_EQ(g->seriesmode & 3, 1);  // still automatic
+    chgrlabels(g);
+    EXPECT_EQ(g->title.source.c1, 4) << "the label detection keeps the title";
+    for (s16 type : {GT_XYSCATTER, GT_POLAR, GT_HIGHLOW}) {
+        SCOPED_TRACE(type);
+        g->graftype = type;
+        chgrlabels(g);
+        g->error = 0;
+        grafpars(g);
+        EXPECT_EQ(g->error, 0);
+        EXPECT_EQ(g->ranges, type == GT_HIGHLOW ? 3 : 2);
+        EXPECT_GE(g->series[0].range2.r1, 0) << "a second range";
+        EXPECT_EQ(g->title.source.c1, 4);
+    }
     EXPECT_EQ(run("chart source"), 1);
     EXPECT_EQ(g->seriesmode, 1);
     EXPECT_EQ(g->source.c1, 4);
+    EXPECT_EQ(g->title.source.r1, BLK_NONE);
 }
 
 TEST_F(Options, InsertedCopiesStaySelected) {

@@ -73,6 +73,102 @@ std::string shown(double v, u16 fmt) {
     return str(out);
 }
 
+
+// A cell name ("B3") as (row, column).
+std::pair<s16, s16> cellname(const std::string &n) {
+    s16 c = 0, r = 0;
+    size_t i = 0;
+    while (i < n.size() && n[i] >= 'A' && n[i] <= 'Z') c = s16(c * 26 + (n[i++] - 'A' + 1));
+    while (i < n.size() && n[i] >= '0' && n[i] <= '9') r = s16(r * 10 + (n[i++] - '0'));
+    return {s16(r - 1), s16(c - 1)};
+}
+std::string cellof(s16 r, s16 c) {
+    std::string col;
+    for (int k = c + 1; k > 0; k = (k - 1) / 26) col.insert(col.begin(), char('A' + (k - 1) % 26));
+    return col + std::to_string(r + 1);
+}
+std::string blockof(const blk &b) {
+    if (b.r1 < 0) return "none";
+    std::string a = cellof(b.r1, b.c1), z = cellof(b.r2, b.c2);
+    return a == z ? a : a + ".." + z;
+}
+std::string hex(unsigned long v) {
+    char b[32];
+    snprintf(b, sizeof b, "0x%06lX", v);
+    return b;
+}
+std::string trim(std::string t) {
+    while (!t.empty() && (t.back() == ' ' || t.back() == '\r')) t.pop_back();
+    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
+    return t;
+}
+
+// The table of effects, a row per item: "list/item", a tab, the command
+// lines that prepare its sheet ("|" between them, "-" none), a tab, and its
+// checks, each "probe=expected" (a probe may take arguments: "shown(A1,10)"),
+// or "window: why" for the items that the walk in the running program
+// chooses.
+struct effectrow {
+    std::vector<std::string> prep;  // command lines run on the item's sheet first
+    std::vector<std::pair<std::string, std::string>> checks;
+    std::string window;
+};
+std::map<std::string, effectrow> effecttable() {
+    std::map<std::string, effectrow> t;
+    const char *src = getenv("VX_SOURCE_DIR");
+    std::ifstream in(std::string(src ? src : ".") + "/tests/objects/menuwalk_effects.txt");
+    EXPECT_TRUE(in) << "no table of effects";
+    for (std::string l; std::getline(in, l);) {
+        if (l.empty() || l[0] == '#') continue;
+        size_t tab = l.find('\t');
+        EXPECT_NE(tab, std::string::npos) << l;
+        if (tab == std::string::npos) continue;
+        std::string name = l.substr(0, tab), rest = trim(l.substr(tab + 1));
+        EXPECT_FALSE(t.count(name)) << name << " has two rows";
+        effectrow &row = t[name];
+        if (size_t tab2 = rest.find('\t'); tab2 != std::string::npos) {
+            std::stringstream ps(trim(rest.substr(0, tab2)));
+            for (std::string c; std::getline(ps, c, '|');)
+                if (trim(c) != "-") row.prep.push_back(trim(c));
+            rest = trim(rest.substr(tab2 + 1));
+        }
+        if (rest.rfind("window:", 0) == 0) {
+            row.window = trim(rest.substr(7));
+            continue;
+        }
+        std::stringstream ss(rest);
+        for (std::string c; std::getline(ss, c, ';');) {
+            c = trim(c);
+            size_t eq = c.rfind('=');
+            EXPECT_NE(eq, std::string::npos) << name << ": " << c;
+            if (eq != std::string::npos) row.checks.push_back({trim(c.substr(0, eq)), trim(c.substr(eq + 1))});
+        }
+        EXPECT_FALSE(row.checks.empty()) << name << " names no effect";
+    }
+    return t;
+}
+
+// A font table as an X server lists it: two families at the common sizes.
+struct fakefonts {
+    uchar helv[11] = "\x09helvetica", times[7] = "\x05times";
+    u16 sizes[6] = {8, 10, 12, 14, 18, 24};
+    lstr names[2] = {helv, times};
+    fontinforec info[2] = {{6, sizes, 3}, {6, sizes, 3}};
+    lstr *oldnames = fontnames;
+    fontinforec *oldinfo = fontinfo;
+    u16 oldcount = total_fonts;
+    fakefonts() {
+        fontnames = names;
+        fontinfo = info;
+        total_fonts = 2;
+    }
+    ~fakefonts() {
+        fontnames = oldnames;
+        fontinfo = oldinfo;
+        total_fonts = oldcount;
+    }
+};
+
 class MenuWalk : public ObjTest {
 protected:
     scriptrec *dg = nullptr, *vx = nullptr;
@@ -170,6 +266,144 @@ protected:
         ASSERT_NE(g(), nullptr);
         g()->graftype = t;
     }
+    // What a probe of the table of effects reads, as text.
+    std::string probe(const std::string &name) {
+        std::string fn = name, arg, arg2;
+        if (size_t o = name.find('('); o != std::string::npos) {
+            fn = name.substr(0, o);
+            arg = name.substr(o + 1, name.size() - o - 2);
+            if (size_t comma = arg.find(','); comma != std::string::npos) {
+                arg2 = arg.substr(comma + 1);
+                arg = arg.substr(0, comma);
+            }
+        }
+        if (fn == "ticked") {  // an item of the bar, once the menus were brought up to date
+            apmenuupdate();
+            for (u16 li = 0; li < showbar->count; li++)
+                for (u16 ii = 0; ii < showbar->lists[li].count; ii++) {
+                    const mnitem &it = showbar->lists[li].items[ii];
+                    if (it.text && bare(showbar->lists[li].title) + "/" + bare(it.text) == arg)
+                        return (it.flags & MI_TICKED) ? "1" : "0";
+                }
+            return "no item " + arg;
+        }
+        auto [r, c] = cellname(arg);
+        if (fn == "shown") {  // the cell's text as the window shows it, or a number's in its format
+            if (!arg2.empty()) {
+                getcell(ws, r, c);
+                return shown(std::stod(arg2), aitem.fmt);
+            }
+            getcell(ws, r, c);
+            if (aitem.fmt & 0x800) return "";  // hidden: the painter draws nothing
+            uchar out[LSTR_BUF + 1];
+            format_item(ws, u16(w->view[12]), out, r, c, 10);
+            return trim(str(out));
+        }
+        getcell(ws, r, c);
+        const cellrec cell = aitem;
+        static stylerec none{};
+        const stylerec &st = ws->styles && cell.style < ws->nstyles ? ws->styles[cell.style] : none;
+        if (fn == "value") return cellkind(&cell) == CK_EMPTY ? "empty" : std::to_string(at(r, c)).substr(0, 8);
+        if (fn == "formula") return std::to_string((cell.flags & CF_FORMULA) ? 1 : 0);
+        if (fn == "fmtkind") return std::to_string((cell.fmt >> 4) & 15);
+        if (fn == "decimals") return std::to_string(cell.fmt & 15);
+        if (fn == "fmtflags") return hex(cell.fmt & 0x0F00);
+        if (fn == "align") return std::to_string((cell.fmt >> 12) & 3);
+        if (fn == "points") return std::to_string(st.points);
+        if (fn == "font") return str(st.fontname);
+        if (fn == "fstyle") return std::to_string(st.fstyle);
+        if (fn == "colour") return hex(st.textcolour & 0xFFFFFF);
+        if (fn == "negative") return hex(st.negcolour & 0xFFFFFF);
+        if (fn == "pattern") return std::to_string(st.pattern.color >> 24);
+        if (fn == "locked") return std::to_string((cell.flags & CF_LOCKED) ? 1 : 0);
+        if (fn == "marks") return hex(cell.marks);
+        if (fn == "colwidth") return std::to_string(ssrctwips(ws->colsz, c));
+        if (fn == "rowheight") return std::to_string(ssrctwips(ws->rowsz, r));
+        // The sheet and the window.
+        if (fn == "sel") {
+            std::string out;
+            for (mkblk *m = &w->sel; m; m = m->next) {
+                if (!out.empty()) out += ",";
+                out += m->kind == MK_CELLS ? blockof(m->b) : m->kind == MK_NONE ? "none" : "object";
+            }
+            return out;
+        }
+        if (fn == "names") return std::to_string(ws->nnames);
+        if (fn == "refstyle") return std::to_string(ws->refstyle);
+        if (fn == "autocalc") return std::to_string(ws->autocalc);
+        if (fn == "order") return std::to_string(ws->order);
+        if (fn == "protect") return std::to_string(ws->protect);
+        if (fn == "header") return std::to_string(ws->header.position);
+        if (fn == "headercells") return blockof(ws->header.source);
+        if (fn == "footer") return std::to_string(ws->footer.position);
+        if (fn == "footercells") return blockof(ws->footer.source);
+        if (fn == "gridwidth") return std::to_string(ws->gridwidth);
+        if (fn == "zoom") return std::to_string(w->w.port.zoom);
+        if (fn == "hide") return hex(u16(w->view[12]) & std::stoul(arg, nullptr, 0));
+        if (fn == "undo") return std::to_string(undo);
+        if (fn == "clipboard") return clipws ? "1" : "0";
+        if (fn == "sheets") {
+            int n = 0;
+            for (wsrec *x = firstws; x; x = x->next) n++;
+            return std::to_string(n);
+        }
+        if (fn == "othersheets") {  // the names of the other sheets, "+file" for one bound to a file
+            std::string out;
+            for (wsrec *x = firstws; x; x = x->next)
+                if (x != ws) out += (out.empty() ? "" : ",") + str(x->file.basename) + (x->hasfile ? "+file" : "");
+            return out;
+        }
+        // Objects, front to back.
+        if (fn == "objects") {
+            std::string out;
+            for (chart *o = ws->objs; o; o = o->next)
+                out += (out.empty() ? "" : ",") + std::string(o == chartobj ? "chart" : "other") +
+                       ((o->chkind & 0x7FFF) == CHK_GROUP ? "group" : "") + ((o->flags & CHF_LOCKED) ? "locked" : "");
+            return out;
+        }
+        if (fn == "script") return ws->script ? "attached" : "none";
+        // The chart.
+        graf *gr = g();
+        if (!gr) return "no chart";
+        axis &ax = gr->axes[valueaxis()];
+        seri *se = gr->series && gr->seriescap > 0 ? &gr->series[0] : nullptr;
+        if (fn == "type") return std::to_string(gr->graftype);
+        if (fn == "horizontal") return std::to_string(gr->two.w[3]);
+        if (fn == "error") return std::to_string(gr->error);
+        if (fn == "title") return std::to_string(gr->title.position) + " " + blockof(gr->title.source);
+        if (fn == "subtitle") return std::to_string(gr->title2.position) + " " + blockof(gr->title2.source);
+        if (fn == "legend") return std::to_string(gr->legend.position);
+        if (fn == "axis.scale") return std::to_string(ax.scale);
+        if (fn == "axis.manual") return std::to_string(ax.manual);
+        if (fn == "axis.display") return std::to_string(ax.display);
+        if (fn == "axis.title") return std::to_string(ax.title.position) + " " + blockof(ax.title.source);
+        if (fn == "axis.angle") return std::to_string(ax.title.angle);
+        if (fn == "series") return std::to_string(gr->nseries);
+        if (fn == "series.state") return se ? std::to_string(se->state) : "none";
+        if (fn == "series.smoothing") return se ? std::to_string(se->smoothing) : "none";
+        if (fn == "series.explode") return se ? std::to_string(se->explode) : "none";
+        if (fn == "series.valueaxis") return se ? std::to_string(se->valueaxis) : "none";
+        if (fn == "series.labels") return se ? hex(se->labelflags) : "none";
+        if (fn == "series.kind") return se ? std::to_string(se->kind) : "none";
+        if (fn == "series.ranges") return se ? blockof(se->range1) + " " + blockof(se->range2) : "none";
+        if (fn == "series.marker") return se ? std::to_string(se->mark.size > 0) : "none";
+        if (fn == "stacking") return std::to_string(gr->stacking);
+        if (fn == "seriesmode") return std::to_string(gr->seriesmode & 3);
+        if (fn == "layout") return std::to_string(gr->manual);
+        if (fn == "source") return blockof(gr->source);
+        if (fn == "categories") return blockof(gr->catlabels);
+        if (fn == "seriesnames") return blockof(gr->seriesnames);
+        if (fn == "rotation") return std::to_string(gr->three.view.rotation);
+        if (fn == "steps") return std::to_string(gr->three.smoothsteps);
+        if (fn == "datapen") return std::to_string(gr->datapen.width);
+        if (fn == "databrush") return hex(gr->databrush.color & 0xFFFFFF);
+        if (fn == "floorbrush") return hex(gr->three.floor.color & 0xFFFFFF);
+        if (fn == "floorpen") return std::to_string(gr->three.floorpen.width);
+        if (fn == "basebrush") return hex(gr->three.base.color & 0xFFFFFF);
+        if (fn == "frame") return std::to_string(gr->frame.fillback >> 24);
+        if (fn == "shading") return std::to_string(gr->three.shading.back >> 24);
+        return "no probe " + fn;
+    }
     // The index of an axis with the value role (its scale items apply).
     u16 valueaxis() {
         for (u16 i = 0; i < 4; i++)
@@ -179,49 +413,6 @@ protected:
         return 1;
     }
 };
-
-// The items that a headless walk cannot choose: they open windows, files,
-// dialogs of the window system, or end the program. The walk through the
-// menus in the running program (test_menuui) chooses them on the screen.
-const std::map<std::string, const char *> &notheadless() {
-    static const std::map<std::string, const char *> m = {
-        {"File/New", "opens a window"},
-        {"File/New Script", "opens a script window"},
-        {"File/Open...", "file dialog"},
-        {"File/Import...", "file dialog"},
-        {"File/Close", "closes the window"},
-        {"File/Save", "file dialog for a new sheet"},
-        {"File/Save As...", "file dialog"},
-        {"File/Revert", "needs a file"},
-        {"File/Page Setup...", "print dialog"},
-        {"File/Print Preview", "preview window"},
-        {"File/Print...", "print dialog"},
-        {"File/Quit", "ends the program"},
-        {"Edit/Show Clipboard", "opens the clipboard window"},
-        {"Edit/Find...", "the Find dialog"},
-        {"Edit/Pick", "text fields are controls of the window system"},
-        {"Sheet/What-if Table", "needs a table layout"},
-        {"Sheet/Database", "needs a database layout"},
-        {"Sheet/Edit Controls", "opens a script window"},
-        {"View/Freeze Titles", "needs panes on the screen"},
-        {"Window/New Window", "opens a window"},
-        {"Window/Arrange", "arranges windows on the screen"},
-        {"Window/Desk", "the screen's desk"},
-        {"Window/Maximise", "the window manager"},
-        {"Window/Restore", "the window manager"},
-        {"Window/Iconify", "the window manager"},
-        {"Script/Load Script...", "reads a file"},
-        {"Script/Run Script...", "runs a script window"},
-        {"Script/Edit Script...", "opens a script window"},
-        {"Script/Compile", "needs a script window"},
-        {"Script/Learn", "needs a script window"},
-        {"Script/Message", "a message box"},
-        {"Script/Timer", "waits"},
-        {"Script/Sound", "plays a sound"},
-        {"File/Rename...", "renames the sheet's file"},
-    };
-    return m;
-}
 
 // The answers of the questions an item asks, and the colour of the colour
 // dialog.
@@ -262,56 +453,12 @@ bool tickrule(int n) {
 }  // namespace
 
 TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
+    const fakefonts fonts;
     loaddg({}, 0);
     loadbar();
-    const std::set<std::string> skipped = [] {
-        std::set<std::string> s;
-        for (auto &e : notheadless()) s.insert(e.first);
-        return s;
-    }();
+    const std::map<std::string, effectrow> table = effecttable();
     std::set<std::string> seen;
-
-    // Effects read off the records after the item ran, by "list/item".
-    const std::map<std::string, std::function<void()>> effects = {
-        {"Number/General", [&] { EXPECT_EQ(shown(1234567.891, fmt00()), "1234567.891"); }},
-        {"Number/Fixed", [&] { EXPECT_EQ(shown(10, fmt00()), "10.00"); }},
-        {"Number/Currency", [&] { EXPECT_EQ(shown(10, fmt00()), "$10.00"); }},
-        {"Number/Percent", [&] { EXPECT_EQ(shown(10, fmt00()), "1000.00%"); }},
-        {"Number/Scientific", [&] { EXPECT_EQ(shown(12345, fmt00()), "1.23E+04"); }},
-        {"Number/Thousands", [&] { EXPECT_EQ(fmt00() & FMT_THOUSANDS, FMT_THOUSANDS); }},
-        {"Number/Zero as Blank", [&] { EXPECT_EQ(shown(0, fmt00()), ""); }},
-        {"Number/Parentheses", [&] { EXPECT_EQ(shown(-5, fmt00()), "(5.00)"); }},
-        {"Number/Decimals...", [&] { EXPECT_EQ(fmt00() & 0x0F, 3); }},
-        {"Number/Custom...", [&] { EXPECT_EQ((fmt00() >> 4) & 0x0F, 14); }},
-        {"Colour/Red", [&] { EXPECT_EQ(style00().textcolour & 0xFFFFFF, 0x0000FFu); }},
-        {"Colour/Green", [&] { EXPECT_EQ(style00().textcolour & 0xFFFFFF, 0x00FF00u); }},
-        {"Colour/Blue", [&] { EXPECT_EQ(style00().textcolour & 0xFFFFFF, 0xFF0000u); }},
-        {"Colour/Other...", [&] { EXPECT_EQ(style00().textcolour & 0xFFFFFF, 0x0080FFu); }},
-        {"Negative/Other...", [&] { EXPECT_EQ(style00().negcolour & 0xFFFFFF, 0x0080FFu); }},
-        {"Size/Other...", [&] { EXPECT_EQ(style00().points, 11); }},
-        {"View/Other Zoom...", [&] { EXPECT_EQ(w->w.port.zoom, 150); }},
-        {"Sheet/Put Value...", [&] { EXPECT_NE(cellkind(cellp(0, 3)), CK_EMPTY); }},
-        {"Edit/Clear", [&] { EXPECT_EQ(at(1, 0), -1); }},
-        {"Edit/Fill Right", [&] { EXPECT_EQ(at(0, 1), 1); }},
-        {"Edit/Fill Down", [&] { EXPECT_EQ(at(2, 0), 1); }},
-        {"Chart Type/Bar", [&] {
-             EXPECT_EQ(g()->graftype, GT_BAR);
-             EXPECT_EQ(g()->two.w[3], 0) << "upright bars";
-         }},
-        {"Chart Type/Horizontal Bar", [&] {
-             EXPECT_EQ(g()->graftype, GT_BAR);
-             EXPECT_NE(g()->two.w[3], 0);
-         }},
-        {"Chart Type/Pie", [&] { EXPECT_EQ(g()->graftype, GT_PIE); }},
-        {"Chart Type/Wire Frame", [&] { EXPECT_EQ(g()->graftype, GT_WIREFRAME); }},
-        {"Legend/Bottom", [&] { EXPECT_EQ(g()->legend.position, 2); }},
-        {"3-D/Rotation...", [&] { EXPECT_EQ(g()->three.view.rotation, 45); }},
-        {"3-D/Surface Steps...", [&] { EXPECT_EQ(g()->three.smoothsteps, 5); }},
-        {"Chart/Plot Area Pen...", [&] { EXPECT_EQ(g()->datapen.width, 60); }},
-        {"Options/R1C1 References", [&] { EXPECT_EQ(ws->refstyle, 0); }},
-        {"Recalculation/Manual", [&] { EXPECT_EQ(ws->autocalc, 0); }},
-        {"Sheet/Define Name...", [&] { EXPECT_EQ(ws->nnames > 0, true); }},
-    };
+    const bool dump = getenv("VX_MENUWALK_DUMP") != nullptr;  // prints what each item did
 
     for (u16 li = 0; li < showbar->count; li++) {
         mnlist *l = &showbar->lists[li];
@@ -321,10 +468,9 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
             if (!it->text || (it->flags & MI_SUBMENU) || it->number == MN_WINITEM) continue;
             const std::string title = bare(l->title), name = title + "/" + bare(it->text);
             seen.insert(name);
-            if (skipped.count(name) || it->number == 190) continue;  // help: the help window's tests
-            // Sizes and families are those of the X server's fonts (the menu
-            // state tests give them); without a server no size exists.
-            if (it->number == 51 || it->number == 52 || l->kind == ML_FONTS) continue;
+            const auto row = table.find(name);
+            EXPECT_NE(row, table.end()) << name << " has no row in the table of effects";
+            if (row == table.end() || !row->second.window.empty()) continue;
             SCOPED_TRACE(name + " (" + std::to_string(it->number) + ")");
             const int n = it->number;
             // The sheet this item's state enables it on.
@@ -339,9 +485,6 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
             if (n == 179 && bare(it->text) == "Determinant") cells({{0, 1, 0, 1}, {0, 0, 4, 4}});
             if (n == 179 && bare(it->text) == "Solve") cells({{0, 1, 0, 2}, {0, 1, 4, 4}});
             if (n == 180) cells({{0, 1, 0, 1}, {2, 3, 0, 1}, {0, 1, 4, 5}});
-            if (n == 9 || n == 177) {
-                ASSERT_EQ(line("copy"), 1);
-            }
             if (n == 8) {
                 ASSERT_EQ(line("clear"), 1);
             }
@@ -380,7 +523,12 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
                         gr->title.source = gr->title2.source = blk{0, 0, 0, 0};
                     }
                     if (n >= 141 && n <= 145 && !gr->legend.keykind) gr->legend.keykind = 1;
-                    if (n == 184) {
+                    if (n == 183) {  // a second object, behind or in front of the chart
+                        ASSERT_EQ(line("object add chart E20..J25, A1..C4"), 1);
+                        unselect(w);
+                        if (bare(it->text) == "Group Objects") add(ws->objs == chartobj ? ws->objs->next : ws->objs, MK_OBJECT);
+                        add(chartobj, MK_OBJECT);
+                    } else if (n == 184) {
                         ASSERT_EQ(line("object add chart E20..J25, A1..C4"), 1);
                         add(ws->objs, MK_OBJECT);
                         add(chartobj, MK_OBJECT);
@@ -392,6 +540,7 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
                     if (n == 203) chartobj->flags |= CHF_LOCKED;
                 }
             }
+            for (const std::string &c : row->second.prep) EXPECT_EQ(line(c.c_str()), 1) << c;
             std::vector<std::string> asked;
             long colour = 0x0080FF;
             if (auto q = questions().find(name); q != questions().end()) {
@@ -411,7 +560,11 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
             } else if (tickrule(n) || l->kind == ML_FONTS) {
                 EXPECT_TRUE(it->flags & MI_TICKED) << "not ticked after it ran";
             }
-            if (auto e = effects.find(name); e != effects.end()) e->second();
+            for (const auto &[p, want] : row->second.checks) {
+                const std::string got = probe(p);
+                EXPECT_EQ(got, want) << p;
+                if (dump) printf("%s\t%s=%s\n", name.c_str(), p.c_str(), got.c_str());
+            }
             // The next item starts from a fresh sheet.
             TearDown();
             SetUp();
@@ -421,8 +574,7 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
             it = &l->items[ii];
         }
     }
-    for (auto &s : skipped) EXPECT_TRUE(seen.count(s)) << s << " is no item";
-    for (auto &e : effects) EXPECT_TRUE(seen.count(e.first)) << e.first << " is no item";
+    for (auto &e : table) EXPECT_TRUE(seen.count(e.first)) << e.first << " is no item";
     for (auto &q : questions()) EXPECT_TRUE(seen.count(q.first)) << q.first << " is no item";
 }
 

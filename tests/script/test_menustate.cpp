@@ -613,7 +613,7 @@ TEST_F(MenuStateTest, SizeItemsFollowTheFontAndTheServersSizes) {
     defappfont.style = 0;
     struct row {
         u8 size;
-        bool ticked12, other_on;
+        bool ticked12, matched;
     };
     for (const row &r : {row{12, true, true}, row{11, false, false}}) {
         defappfont.size = r.size;
@@ -624,8 +624,10 @@ TEST_F(MenuStateTest, SizeItemsFollowTheFontAndTheServersSizes) {
         EXPECT_EQ(bool(l.items[1].flags & MI_TICKED), r.ticked12);
         EXPECT_TRUE(l.items[1].flags & MI_ENABLED);
         EXPECT_FALSE(l.items[2].flags & MI_ENABLED);  // no 14-point face
-        EXPECT_TRUE(l.items[3].flags & MI_TICKED);     // 52 after the sizes
-        EXPECT_EQ(bool(l.items[3].flags & MI_ENABLED), r.other_on);
+        // 52 after the sizes: ticked when no size matched; the size dialog
+        // can always be opened.
+        EXPECT_EQ(bool(l.items[3].flags & MI_TICKED), !r.matched);
+        EXPECT_TRUE(l.items[3].flags & MI_ENABLED);
     }
     fontnames = savednames;
     fontinfo = savedinfo;

@@ -197,6 +197,18 @@ protected:
         XtFree(s);
         return r;
     }
+    // One step: the shown dialog's title (and its listed files) read, then
+    // Escape typed into its selection field.
+    void escape_step(std::string *title, std::vector<std::string> *seen) {
+        steps = {[this, title, seen] {
+            Widget fsb = shown_dialog();
+            ASSERT_NE(fsb, nullptr);
+            if (seen) *seen = listed(fsb);
+            *title = shell_title(fsb);
+            point_at(XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT));
+            vxt::key(d, "Escape");
+        }};
+    }
     static std::string shell_title(Widget fsb) {
         char *t = nullptr;
         XtVaGetValues(XtParent(fsb), XmNtitle, &t, nullptr);
@@ -249,14 +261,7 @@ TEST_F(WinFileDialog, EscapeCancelsAndLeavesCurdir) {
     setenv("VORLEX_WS_FILTER", "*.dif", 1);
     std::vector<std::string> seen;
     std::string title;
-    steps = {[&] {
-        Widget fsb = shown_dialog();
-        ASSERT_NE(fsb, nullptr);
-        seen = listed(fsb);
-        title = shell_title(fsb);
-        point_at(XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT));
-        vxt::key(d, "Escape");
-    }};
+    escape_step(&title, &seen);
     start_steps();
     uchar path[LSTR_BUF];
     EXPECT_EQ(FLOpenDialog(path, 1, 1060, 1065), 0);
@@ -264,6 +269,17 @@ TEST_F(WinFileDialog, EscapeCancelsAndLeavesCurdir) {
     EXPECT_EQ(title, "Load Worksheet");
     EXPECT_EQ(std::string(curdir), dir);
     unsetenv("VORLEX_WS_FILTER");
+}
+
+// File > Import... (the open command's dialog of kind 1): its title begins
+// with the import's word, not the open's.
+TEST_F(WinFileDialog, TheImportDialogIsTitledImport) {
+    std::string title;
+    escape_step(&title, nullptr);
+    start_steps();
+    uchar path[LSTR_BUF];
+    EXPECT_EQ(FLOpenDialog(path, 2, 1061, 1063), 0);
+    EXPECT_EQ(title, "Import Script");
 }
 
 TEST_F(WinFileDialog, SaveFitsTheNameToTheFormatAndAsksBeforeReplacing) {

@@ -12,6 +12,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <map>
@@ -117,6 +118,20 @@ protected:
     void TearDown() override {
         if (x) XCloseDisplay(x);
         ProgramWindowTest::TearDown();
+    }
+    // Starts the program under the window manager on a text file of the
+    // scratch folder holding the text.
+    void startwith(const std::string &name, const std::string &text) {
+        std::ofstream(dir + "/" + name) << text;
+        p.wm = true;
+        p.args = {dir + "/" + name};
+        ASSERT_TRUE(p.start());
+        win = vxt::wait_window(d, name, 30);
+        ASSERT_NE(win, 0u) << p.stderr_text();
+        strip = vxt::wait_window(d, "Vorlex", 30);
+        ASSERT_NE(strip, 0u);
+        ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/" + name + "\"")) << trace();
+        vxt::pause_ms(300);
     }
     void click(unsigned long on, int cx, int cy) {
         vxt::click(d, on, cx, cy);
@@ -286,20 +301,25 @@ protected:
         click(pane, 24, (line.first + line.second) / 2);
         return pane;
     }
-    // Chooses list/item/subitem... from the bar with the pointer.
-    void choose(const std::vector<std::string> &path) {
-        SCOPED_TRACE(path.back());
+    // Clicks the title of the bar; the panes posted before.
+    void post(const std::string &title, std::set<unsigned long> *before) {
         ASSERT_TRUE(waitfor([&] { return panes().empty(); })) << "a menu is still posted";
         std::vector<std::pair<int, int>> spans;
         ASSERT_TRUE(waitfor([&] { return (spans = textlines(strip, false, 6)).size() == bar.titles.size(); }))
             << spans.size() << " titles in the strip";
-        const auto t = std::find(bar.titles.begin(), bar.titles.end(), path[0]);
+        const auto t = std::find(bar.titles.begin(), bar.titles.end(), title);
         ASSERT_NE(t, bar.titles.end());
         XWindowAttributes a{};
         XGetWindowAttributes(x, Window(strip), &a);
         const auto &span = spans[size_t(t - bar.titles.begin())];
-        std::set<unsigned long> before = panes();
+        *before = panes();
         click(strip, (span.first + span.second) / 2, a.height / 2);
+    }
+    // Chooses list/item/subitem... from the bar with the pointer.
+    void choose(const std::vector<std::string> &path) {
+        SCOPED_TRACE(path.back());
+        std::set<unsigned long> before;
+        ASSERT_NO_FATAL_FAILURE(post(path[0], &before));
         std::string list = path[0];
         for (size_t i = 1; i < path.size(); i++) {
             const unsigned long pane = pick(list, path[i], before);
@@ -320,16 +340,7 @@ const char *const SHEET = "Hello\t10\n3\t4\n1\t5\n2\t6\n";
 TEST_F(MwmMenuWalk, OneItemOfEveryMenuChosenWithThePointer) {
     ASSERT_EQ(bar.titles, (std::vector<std::string>{"File", "Edit", "Format", "Sheet", "View", "Chart", "Window",
                                                     "Script", "Help"}));
-    std::ofstream(dir + "/walk.txt") << SHEET;
-    p.wm = true;
-    p.args = {dir + "/walk.txt"};
-    ASSERT_TRUE(p.start());
-    win = vxt::wait_window(d, "walk.txt", 30);
-    ASSERT_NE(win, 0u) << p.stderr_text();
-    strip = vxt::wait_window(d, "Vorlex", 30);
-    ASSERT_NE(strip, 0u);
-    ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/walk.txt\"")) << trace();
-    vxt::pause_ms(300);
+    ASSERT_NO_FATAL_FAILURE(startwith("walk.txt", SHEET));
 
     // Edit > Go To Names > Pair selects the cells the name stands for:
     // they take the selection's colour, the cells beside them do not.
@@ -440,6 +451,90 @@ TEST_F(MwmMenuWalk, OneItemOfEveryMenuChosenWithThePointer) {
     const std::set<std::string> shown = names();
     choose({"Help", "Keys"});
     EXPECT_TRUE(waitfor([&] { return names().size() > shown.size(); })) << trace();
+}
+
+// The files in a folder.
+std::set<std::string> listing(const std::string &folder) {
+    std::set<std::string> out;
+    std::error_code ec;
+    for (const auto &e : std::filesystem::directory_iterator(folder, ec)) out.insert(e.path().filename().string());
+    return out;
+}
+
+// Format > Size > 14 chosen with the pointer draws the cell's text as
+// large as the typed set command draws it; File > New chosen three times
+// opens three new sheets and writes nothing into the start folder.
+TEST_F(MwmMenuWalk, SizeAndNewChosenWithThePointer) {
+    ASSERT_NO_FATAL_FAILURE(startwith("sizes.txt", "Hello\n\n\n\nHello\n"));
+
+    // A5 at 14 points by the typed command: the width its text takes.
+    command("select blocks A5");
+    command("set font size 14", false);
+    const box a1 = cell(0, 0), a5 = cell(0, 4);
+    auto width = [&](box b) {
+        auto s = inkspan(b);
+        return s.first < 0 ? 0 : s.second - s.first + 1;
+    };
+    click(win, 700, 600);
+    ASSERT_TRUE(waitfor([&] { return width(a5) > 0 && width(a1) > 0 && width(a5) > width(a1) + 3; }))
+        << width(a1) << " " << width(a5) << "\n" << trace();
+    click(win, (a1.x1 + a1.x2) / 2, (a1.y1 + a1.y2) / 2);
+    vxt::pause_ms(200);
+    choose({"Format", "Size", "14"});
+    EXPECT_TRUE(p.wait_trace("command\tset font size 14", 0)) << trace();
+    click(win, 700, 600);
+    EXPECT_TRUE(waitfor([&] { return std::abs(width(a1) - width(a5)) <= 1; }))
+        << width(a1) << " " << width(a5) << "\n" << trace();
+
+    // File > New, three times.
+    const std::set<std::string> before = listing(p.launch);
+    for (int i = 0; i < 3; i++) {
+        choose({"File", "New"});
+        EXPECT_TRUE(named(i == 0 ? "Worksheet" : "Worksheet " + std::to_string(i + 1))) << i << "\n" << trace();
+    }
+    const std::set<std::string> shown = names();
+    for (const char *n : {"sizes.txt", "Worksheet", "Worksheet 2", "Worksheet 3"})
+        EXPECT_TRUE(shown.count(n)) << n << " is no window";
+    EXPECT_EQ(listing(p.launch), before) << "the start folder changed";
+}
+
+// The longest run of inked pixels along one row of the box of a window.
+int longestrun(Display *x, unsigned long w, int x1, int y1, int x2, int y2) {
+    XSync(x, False);
+    XImage *im = XGetImage(x, Window(w), x1, y1, unsigned(x2 - x1 + 1), unsigned(y2 - y1 + 1), AllPlanes, ZPixmap);
+    if (!im) return 0;
+    int best = 0;
+    for (int yy = 0; yy < im->height; yy++)
+        for (int xx = 0, run = 0; xx < im->width; xx++) {
+            const unsigned long c = XGetPixel(im, xx, yy) & 0xFFFFFF;
+            run = ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 200 ? run + 1 : 0;
+            best = std::max(best, run);
+        }
+    XDestroyImage(im);
+    return best;
+}
+
+// The Window menu underlines the title of a sheet with unsaved changes:
+// a line under its text as long as a word, which no item text has.
+TEST_F(MwmMenuWalk, TheWindowMenuUnderlinesAChangedSheet) {
+    ASSERT_NO_FATAL_FAILURE(startwith("under.txt", "1\n"));
+    command("put 5, B2");
+    std::set<unsigned long> before;
+    ASSERT_NO_FATAL_FAILURE(post("Window", &before));
+    unsigned long pane = 0;
+    std::vector<std::pair<int, int>> lines;
+    const size_t items = bar.items["Window"].size() + 1;  // and the sheet's window
+    ASSERT_TRUE(waitfor([&] {
+        for (unsigned long w : panes())
+            if (!before.count(w)) pane = w;
+        return pane && (lines = textlines(pane, true, 4)).size() >= items;
+    })) << lines.size() << " lines\n" << trace();
+    XWindowAttributes a{};
+    XGetWindowAttributes(x, Window(pane), &a);
+    auto run = [&](const std::pair<int, int> &l) { return longestrun(x, pane, 30, l.first, a.width - 30, l.second); };
+    EXPECT_GT(run(lines.back()), 25) << "under.txt is underlined";
+    for (size_t i = 0; i + 1 < items; i++) EXPECT_LT(run(lines[i]), 20) << bar.items["Window"][i];
+    vxt::key(d, "Escape");
 }
 
 }  // namespace
