@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <array>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -54,7 +56,7 @@ protected:
                                            "echo \"$@\" >> '" + dir + "/aside/args'\n";
         chmod((dir + "/keep.sh").c_str(), 0755);
         std::string info = pst::slurp(std::string(getenv("VX_SOURCE_DIR")) + "/data/printer.info");
-        info = std::regex_replace(info, std::regex("COMMAND \"lpr\""), "COMMAND \"" + dir + "/keep.sh\"");
+        info = std::regex_replace(info, std::regex("COMMAND \"[^\"]*\""), "COMMAND \"" + dir + "/keep.sh\"");
         std::ofstream(dir + "/printer.info") << info;
         chmod((dir + "/printer.info").c_str(), 0644);
         saved_vorlex = vorlex_dir;
@@ -475,4 +477,37 @@ TEST_F(WinPrint, ObjectsAreCutAtThePageEdges) {
     // (rows and columns print at whole points each)
     EXPECT_NEAR(across, wide, 2 + wide / 100) << "printed twice or lost across the pages";
     EXPECT_NEAR(down, high, 2 + high / 100) << "printed twice or lost down the pages";
+}
+
+// A sheet frozen at B3 (title row 3, title column B): the rows and the
+// column before the titles print on the first pages, every cell reaches the
+// paper once, and the titles repeat on the pages after them.
+TEST_F(WinPrint, RowsAndColumnsBeforeFrozenTitlesPrint) {
+    plain(ws, w);
+    text(0, 0, "Budget");
+    auto name = [](int c, int r) { return "x" + std::to_string(c) + "y" + std::to_string(r); };
+    for (s16 r = 2; r < 70; r++)
+        for (s16 c = 0; c < 10; c++) text(r, c, name(c, r));
+    ws->view[4] = ws->view[5] = 2;
+    ws->view[6] = ws->view[7] = 1;
+    ws->view[VIEW_FLAGS] &= ~(VF_NOTITLEROWS | VF_NOTITLECOLS);
+    w->view[VIEW_FLAGS] = s16(ws->view[VIEW_FLAGS]);
+    EXPECT_EQ(run("print now"), 1);
+    const std::vector<std::string> p = pages();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_TRUE(has(p[0], "Budget")) << p[0];
+    EXPECT_TRUE(has(p[0], name(0, 3))) << p[0];
+    // Each cell once, the titles once on every page after them.
+    std::map<std::string, int> seen;
+    for (const std::string &page : p) {
+        std::istringstream in(page);
+        for (std::string word; in >> word;) seen[word]++;
+    }
+    for (s16 r = 2; r < 70; r++)
+        for (s16 c = 0; c < 10; c++) {
+            const int want = r == 2 && c == 1 ? 4 : r == 2 || c == 1 ? 2 : 1;
+            EXPECT_EQ(seen[name(c, r)], want) << name(c, r);
+        }
+    EXPECT_TRUE(has(p[1], name(0, 2))) << "the title row on the second page down";
+    EXPECT_TRUE(has(p[2], name(1, 3))) << "the title column on the first page across";
 }
