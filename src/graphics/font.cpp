@@ -1,5 +1,6 @@
 // Fonts: family aliases, the nearest size, weight and slant by the style
 // bits, the loaded-font cache, and the metrics of the current font.
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "lib/xlate.h"
+#include "shell/startup.h"
+#include "shell/wind.h"
 
 void *xwinfonts = nullptr;
 s16 font_index = 0, fontsize_ind = 0, fontstyle = 0;
@@ -28,6 +31,16 @@ struct fentry {
 std::vector<fentry> f_list;
 bool ever_loaded = false;
 Font gc_font_sent = 0;
+
+// The print preview measures the page's text as the printer does: with the
+// screen font of the printed size, scaled by the printer's factor for the
+// preview's resolution; it draws with the screen font nearest that size.
+XFontStruct *measurefont = nullptr;
+double measurefactor = 1.0;
+const wind *measurewin = nullptr;
+
+bool previewpicture() { return from_page_preview && curwin && curwin->winclass == WCLASS_PICTURE; }
+XFontStruct *previewmeasure() { return measurefont && curwin == measurewin && previewpicture() ? measurefont : nullptr; }
 
 // Field n (1-based, after the leading '-') of an X font name.
 std::string field(const char *name, int n) {
@@ -220,6 +233,8 @@ u16 DSetFont(fontrec *f) {
         change = true;
     }
     if (!change || !display || fonts_count <= 0) return 1;
+    measurefont = nullptr;
+    if (previewpicture()) setFontSize(s16(size));  // the measuring font first
     u32 id;
     if (!setXFont(&id)) {
         if (!ever_loaded && total_fonts > 0) {
@@ -237,6 +252,37 @@ u16 DSetFont(fontrec *f) {
             fontstyle = kstyle;
             loaded_points = kpoints;
         }
+    }
+    if (previewpicture() && curxfont() && loaded_points > 0) {
+        // The printer's factor at the preview's resolution (the zoom is in
+        // the size already), and the font that draws that wide.
+        XFontStruct *m = curxfont();
+        double pf = (double(size) / loaded_points) * (p.dpix > 0 ? p.dpix : 72) / 72.0;
+        if (screen_dpix > 99 || screen_dpiy > 99) pf *= 0.75;
+        // The size whose sample is nearest the measured width: point sizes
+        // of several font resolutions do not say how wide a font draws.
+        static const char sample[] = "0123456789 abcdefghijklmnopqrstuvwxyz ABCDEFGHIJKLMNOPQRSTUVWXYZ";
+        const int sn = int(sizeof sample - 1);
+        const double want = XTextWidth(m, sample, sn) * pf;
+        const s16 mindex = fontsize_ind;
+        s16 best = mindex;
+        double bestd = -1;
+        const fontinforec *fam = family();
+        for (s16 i = 0; fam && i < s16(fam->nsizes); i++) {
+            if (!fam->sizes[i]) continue;
+            fontsize_ind = i;
+            if (!setXFont(nullptr) || !curxfont()) continue;
+            const double d = std::fabs(XTextWidth(curxfont(), sample, sn) - want);
+            if (bestd < 0 || d < bestd) best = i, bestd = d;
+        }
+        fontsize_ind = best;
+        if (!setXFont(nullptr)) {
+            fontsize_ind = mindex;
+            setXFont(nullptr);
+        }
+        measurefont = m;
+        measurefactor = pf;
+        measurewin = curwin;
     }
     publish_metrics();
     return 1;
@@ -291,6 +337,13 @@ s16 clip16(s32 v) { return s16(v < -32768 ? -32768 : v > 32767 ? 32767 : v); }
 s16 DQryTextLength(clstr text) {
     if (!text) return 0;
     s32 w = 0;
+    if (XFontStruct *m = previewmeasure()) {
+        uchar buf[LSTR_BUF + 1];
+        wcstr2ecstr(text, buf, 1);
+        w = XTextWidth(m, reinterpret_cast<const char *>(buf + 1), buf[0]);
+        s16 r = realcoord(w * measurefactor + 2 * DOutlineExtra() + DShadowExtra());
+        return worldon ? v2wwidth(r) : r;
+    }
     if (printermetrics()) {
         uchar buf[LSTR_BUF + 1];
         wcstr2ecstr(text, buf, 1);
@@ -316,6 +369,11 @@ s16 DQryCharWidth(u16 ch) {
         return worldon ? v2wwidth(r) : r;
     }
     s32 w = 0;
+    if (XFontStruct *m = previewmeasure()) {
+        char one[1] = {char(c)};
+        s16 r = c ? realcoord(XTextWidth(m, one, 1) * measurefactor) : 0;
+        return worldon ? v2wwidth(r) : r;
+    }
     if (c && curxfont()) {
         char s[1] = {char(c)};
         w = XTextWidth(curxfont(), s, 1);

@@ -1,6 +1,7 @@
 // The print preview: a modal window that shows one page at a time as the
 // print run would put it on paper, with the buttons Previous, Next, Go to,
 // Print and Exit.
+#include <algorithm>
 #include <cstring>
 
 #include "controls/controls.h"
@@ -43,6 +44,7 @@ u16 another_one = 0, prevdone = 0;
 s16 prevcurs = CURSOR_WAIT;
 s32 prinfo[8];
 s32 paprect[4];
+rctg shownR{};  // where the page's printable area was last drawn
 u8 quickkeys[PREV_NBUTTONS];
 
 s16 width(const rctg &r) { return s16(r.right - r.left + 1); }
@@ -275,51 +277,94 @@ void prcteveryinstance(ctdrawfn fn, ctrl *c) {
         }
 }
 
+namespace {
+// The paper on the preview window: the viewport and world that map it, the
+// paper P and its printable rectangle R in window pixels.
+struct papergeom {
+    rctg P, R;
+};
+papergeom map_paper(wind *w, const border &b, const rctg &tot) {
+    const dport &port = w->port;
+    s16 mx = t2s(180, zerowind.port.dpix > 0 ? zerowind.port.dpix : 96);
+    s16 my = t2s(180, zerowind.port.dpiy > 0 ? zerowind.port.dpiy : 96);
+    prevbut *first = button(0);
+    s16 bh = first ? s16(first->r.bottom - first->r.top) : 0;
+    const rctg &pr = port.portrect;
+    s32 pw = s32(port.zdpix) * (paprect[3] - paprect[1] + 1) / 1440;
+    s32 ph = s32(port.zdpiy) * (paprect[2] - paprect[0] + 1) / 1440;
+    s32 aw = width(pr) - (2 * mx + tot.left + tot.right);
+    s32 ah = height(pr) - (3 * my + tot.top + tot.bottom) - bh;
+    rctg vp;
+    if (aw < pw || ah < ph) {
+        vp = rctg{s16(pr.top + my + tot.top), s16(pr.left + mx + tot.left), s16(pr.bottom - (2 * my + tot.bottom + bh)),
+                  s16(pr.right - (mx + tot.right))};
+    } else {
+        vp.left = s16(pr.left + mx + tot.left + (aw - pw) / 2);
+        vp.top = s16(pr.top + my + tot.top + (ah - ph) / 2);
+        vp.right = s16(vp.left + pw);
+        vp.bottom = s16(vp.top + ph);
+    }
+    rctg paper{s16(paprect[0] >> 4), s16(paprect[1] >> 4), s16(paprect[2] >> 4), s16(paprect[3] >> 4)};
+    DSetViewport(vp);
+    DSetWorld(paper, 1);
+    // World y grows upwards: the paper's top edge is its bottom value.
+    papergeom g;
+    g.P = rctg{w2vy(paper.bottom), w2vx(paper.left), w2vy(paper.top), w2vx(paper.right)};
+    const dport &pp = prw->port;
+    s16 rl = s16(paper.left + (prevd2t(pp.dpix, prinfo[5] - prinfo[1]) >> 4));
+    s16 rr = s16(paper.left + (prevd2t(pp.dpix, prinfo[7] - prinfo[1]) >> 4));
+    s16 rt = s16(paper.bottom - (prevd2t(pp.dpiy, prinfo[4] - prinfo[0]) >> 4));
+    s16 rb = s16(paper.bottom - (prevd2t(pp.dpiy, prinfo[6] - prinfo[0]) >> 4));
+    g.R = rctg{w2vy(rt), w2vx(rl), w2vy(rb), w2vx(rr)};
+    DSetWorldOff();
+    return g;
+}
+
+// The page drawn at the size it takes in R, so that the picture goes on
+// the screen pixel for pixel: the print port's resolution becomes the one
+// at which the printable area fills R (the picture leaves R's edge free).
+u16 make_page(const rctg &R, picture *pic) {
+    dport &p = prw->port;
+    const s16 keepx = p.dpix, keepy = p.dpiy;
+    const rctg keeprect = p.portrect;
+    const s32 w = s32(R.right) - R.left + 1 - 2, h = s32(R.bottom) - R.top + 1 - 2;
+    const s32 w72 = prinfo[7] - prinfo[5] + 1, h72 = prinfo[6] - prinfo[4] + 1;
+    if (w > 0 && h > 0 && w72 > 0 && h72 > 0) {
+        p.dpix = s16(std::clamp<s32>((72 * w + w72 / 2) / w72, 1, 32767));
+        p.dpiy = s16(std::clamp<s32>((72 * h + h72 / 2) / h72, 1, 32767));
+        p.portrect = rctg{0, 0, s16(h - 1), s16(w - 1)};
+        p.width = s16(w);
+        p.height = s16(h);
+    }
+    u32 arg = u32(CurPageNo);
+    u16 made = WNMakePicture(prw, pic, pageit, &arg);
+    p.dpix = keepx;
+    p.dpiy = keepy;
+    DSetScaleFactor(s16(-(p.zoom ? p.zoom : 100)));
+    p.portrect = keeprect;
+    p.width = width(keeprect);
+    p.height = height(keeprect);
+    return made;
+}
+}  // namespace
+
 u16 repaint_preview(wind *w) {
     from_page_preview = 1;
+    SSetPort(w);
+    border b = defbgborder;
+    b.fillback = (b.fillback & ~(u32(BORDER_SHADOW_MASK) << 24)) | (u32(BORDER_SHADOW_SHADED) << 24);
+    rctg tot{};
+    DQryBorderTotal(&b, &tot);
+    const rctg R0 = map_paper(w, b, tot).R;
     picture pic{};
-    u32 arg = u32(CurPageNo);
-    u16 made = WNMakePicture(prw, &pic, pageit, &arg);
+    u16 made = make_page(R0, &pic);
     if (!made || WNAbort()) {
         prevdone = 1;
     } else {
         SSetPort(w);
         const dport &port = w->port;
-        border b = defbgborder;
-        b.fillback = (b.fillback & ~(u32(BORDER_SHADOW_MASK) << 24)) | (u32(BORDER_SHADOW_SHADED) << 24);
-        rctg tot{};
-        DQryBorderTotal(&b, &tot);
-        s16 mx = t2s(180, zerowind.port.dpix > 0 ? zerowind.port.dpix : 96);
-        s16 my = t2s(180, zerowind.port.dpiy > 0 ? zerowind.port.dpiy : 96);
-        prevbut *first = button(0);
-        s16 bh = first ? s16(first->r.bottom - first->r.top) : 0;
-        const rctg &pr = port.portrect;
-        s32 pw = s32(port.zdpix) * (paprect[3] - paprect[1] + 1) / 1440;
-        s32 ph = s32(port.zdpiy) * (paprect[2] - paprect[0] + 1) / 1440;
-        s32 aw = width(pr) - (2 * mx + tot.left + tot.right);
-        s32 ah = height(pr) - (3 * my + tot.top + tot.bottom) - bh;
-        rctg vp;
-        if (aw < pw || ah < ph) {
-            vp = rctg{s16(pr.top + my + tot.top), s16(pr.left + mx + tot.left),
-                      s16(pr.bottom - (2 * my + tot.bottom + bh)), s16(pr.right - (mx + tot.right))};
-        } else {
-            vp.left = s16(pr.left + mx + tot.left + (aw - pw) / 2);
-            vp.top = s16(pr.top + my + tot.top + (ah - ph) / 2);
-            vp.right = s16(vp.left + pw);
-            vp.bottom = s16(vp.top + ph);
-        }
-        rctg paper{s16(paprect[0] >> 4), s16(paprect[1] >> 4), s16(paprect[2] >> 4), s16(paprect[3] >> 4)};
-        DSetViewport(vp);
-        DSetWorld(paper, 1);
-        // World y grows upwards: the paper's top edge is its bottom value.
-        rctg P{w2vy(paper.bottom), w2vx(paper.left), w2vy(paper.top), w2vx(paper.right)};
-        const dport &pp = prw->port;
-        s16 rl = s16(paper.left + (prevd2t(pp.dpix, prinfo[5] - prinfo[1]) >> 4));
-        s16 rr = s16(paper.left + (prevd2t(pp.dpix, prinfo[7] - prinfo[1]) >> 4));
-        s16 rt = s16(paper.bottom - (prevd2t(pp.dpiy, prinfo[4] - prinfo[0]) >> 4));
-        s16 rb = s16(paper.bottom - (prevd2t(pp.dpiy, prinfo[6] - prinfo[0]) >> 4));
-        rctg R{w2vy(rt), w2vx(rl), w2vy(rb), w2vx(rr)};
-        DSetWorldOff();
+        const papergeom g = map_paper(w, b, tot);
+        const rctg &P = g.P, &R = g.R;
         DPaintBorder(&b, rctg{s16(P.top - tot.top), s16(P.left - tot.left), s16(P.bottom + tot.bottom),
                                s16(P.right + tot.right)});
         DSetStdBrush(drsetpattern(whitergb, 1));
@@ -330,6 +375,7 @@ u16 repaint_preview(wind *w) {
         if (P.left + 1 < R.left) DDrawLine(mkcoor(R.left, P.top), mkcoor(R.left, P.bottom));
         if (P.right - 1 > R.right) DDrawLine(mkcoor(R.right, P.top), mkcoor(R.right, P.bottom));
         SDrawPicture(&pic, R);
+        shownR = R;
     }
     if (made) WNFreePicture(&pic);
     if (curwin != w) SSetPort(w);
@@ -412,6 +458,7 @@ u16 PRPrintPreview(wind *port, prpagefunc func, prpage *page) {
 
 u16 preview_page() { return u16(CurPageNo); }
 wind *preview_window() { return pprevwin ? &pprevwin->win : nullptr; }
+rctg preview_printable() { return shownR; }
 const rctg *preview_button(u16 n) {
     prevbut *b = button(n);
     return b ? &b->r : nullptr;

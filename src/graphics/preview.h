@@ -22,5 +22,7 @@ extern u16 (*prevrun)(const char *text);
 // and flags.
 u16 preview_page();
 wind *preview_window();
+// The rectangle of the preview window where the printable area was last drawn.
+rctg preview_printable();
 const rctg *preview_button(u16 n);
 u8 preview_button_flags(u16 n);

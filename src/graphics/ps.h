@@ -2,6 +2,8 @@
 // and the print command; lines, shapes, colours, fonts, clipping, pictures
 // and text written as PostScript; the print job with its prolog.
 #pragma once
+#include <string>
+
 #include "graphics/graphics.h"
 #include "lib/files.h"
 
@@ -42,6 +44,7 @@ s32 ps_command_words(char words[16][1024]);
 // status, or -1 when it could not be started. The default spawns it
 // through the PATH and waits for its process id.
 extern s32 (*ps_run_command)(char *const argv[]);
+extern std::string ps_command_said;  // the print command's standard error, last run
 // The PostScript operations in the driver table's order.
 extern const drdriver ps_driver;
 

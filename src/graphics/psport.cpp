@@ -1,6 +1,7 @@
 // The PostScript driver's port, its output buffer, the print files and the
 // print command.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -157,14 +158,72 @@ s32 ps_command_words(char words[16][1024]) {
     return n + 1;
 }
 
+// What the print command last wrote on its standard error, for the
+// message of a command that failed.
+std::string ps_command_said;
+
+namespace {
+// Keeps the text and passes it on to the program's own standard error.
+void heard(const char *b, ssize_t n) {
+    if (n <= 0) return;
+    if (write(2, b, size_t(n)) < 0) {}
+    if (ps_command_said.size() < 4096) ps_command_said.append(b, size_t(n));
+}
+}  // namespace
+
+// Runs the command with its standard error read through a pipe while it
+// runs; waits for it by its process id. A child that leaves the pipe open
+// behind it does not hold the wait.
 static s32 spawn_and_wait(char *const argv[]) {
+    ps_command_said.clear();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return -1;
+    posix_spawn_file_actions_t acts;
+    posix_spawn_file_actions_init(&acts);
+    posix_spawn_file_actions_adddup2(&acts, fds[1], 2);
     pid_t pid;
-    if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    while (waitpid(pid, &status, 0) < 0) {
-        if (errno != EINTR) return -1;
+    const int r = posix_spawnp(&pid, argv[0], &acts, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&acts);
+    close(fds[1]);
+    if (r != 0) {
+        close(fds[0]);
+        return -1;
     }
+    fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    char b[512];
+    int status = 0;
+    bool open = true;
+    for (;;) {
+        if (open) {
+            pollfd pf{fds[0], POLLIN, 0};
+            if (poll(&pf, 1, 100) > 0) {
+                ssize_t n = read(fds[0], b, sizeof b);
+                if (n > 0) heard(b, n);
+                else if (n == 0 || (errno != EAGAIN && errno != EINTR)) open = false;
+                continue;
+            }
+        }
+        const pid_t w = waitpid(pid, &status, open ? WNOHANG : 0);
+        if (w == pid) break;
+        if (w < 0 && errno != EINTR) {
+            close(fds[0]);
+            return -1;
+        }
+    }
+    for (ssize_t n; open && (n = read(fds[0], b, sizeof b)) > 0;) heard(b, n);
+    close(fds[0]);
     return status;
+}
+
+// The last line the command wrote, without its line end; "" when none.
+static std::string last_line(const std::string &t) {
+    size_t end = t.find_last_not_of("\r\n \t");
+    if (end == std::string::npos) return "";
+    size_t start = t.find_last_of('\n', end);
+    std::string l = t.substr(start == std::string::npos ? 0 : start + 1, end + 1 - (start == std::string::npos ? 0 : start + 1));
+    for (char &c : l)
+        if (static_cast<unsigned char>(c) < 32 || c == 127) c = ' ';
+    return l.size() > 250 ? l.substr(0, 250) : l;
 }
 
 s32 (*ps_run_command)(char *const argv[]) = spawn_and_wait;
@@ -179,6 +238,7 @@ u16 send_to_printer() {
     dfl.sa_handler = SIG_DFL;
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGCHLD, &dfl, &old);
+    ps_command_said.clear();
     s32 status = n ? ps_run_command(argv) : -1;
     sigaction(SIGCHLD, &old, nullptr);
     if (status < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
@@ -191,9 +251,14 @@ u16 send_to_printer() {
         return 0;
     }
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        // The command's own last word on its failure, else its status.
         char text[256];
-        VX_sprintf(text, cgetmess(PS_TEXT_STATUS),
-                   WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
+        const std::string said = last_line(ps_command_said);
+        if (!said.empty())
+            VX_sprintf(text, "%s", said.c_str());
+        else
+            VX_sprintf(text, cgetmess(PS_TEXT_STATUS),
+                       WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         serrorc(text, PS_TEXT_STATUS);
         return 0;
     }

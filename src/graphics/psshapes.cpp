@@ -100,14 +100,14 @@ u16 PSDrawRect(rctg *rp, u32 fillop, u32 frameop) {
     }
     if (frameop && pendraws()) {
         set_pen_colour();
+        // The rectangle covers its edge pixels (as on the screen): the
+        // frame's middle line lies half the pen inside its outer edges, so
+        // that the stroke covers w pixels on each side, no more.
         s32 w = s32(P().penpixels);
-        if (w > 1) {
-            s32 d = w >> 1;
-            t += d, l += d, b -= d, r -= d;
-        }
+        const double h = w / 2.0;
         PSSetLineWidth(double(w));
         prCheckLen(200);
-        ps_put("%d %d %d %d DR\n", l, t, r, b);
+        ps_put("%.1z %.1z %.1z %.1z DR\n", l + h, t + h, r + 1 - h, b + 1 - h);
         prCheckLen(30);
         ps_put("SP\n");
         fill_pen();

@@ -142,10 +142,21 @@ u16 pagefct(sswin *w, s32 *pageno) {
     s16 headh = 0, foot = 0;
     s32 laid = 0;
     u16 more = 0;
+    // A page that starts before the end of the frozen titles runs on from
+    // its first row (or column) without them: the rows and columns before
+    // the titles reach the paper, and the titles repeat on the pages after
+    // them. The measuring pass measures a page with its titles.
+    const s16 keepflags = w->view[VIEW_FLAGS];
     auto layout = [&](s32 number, s16 row, s16 col) {
         printpagenr = number;
         w->rows.firstscrolled = row;
         w->cols.firstscrolled = col;
+        u16 vf = u16(keepflags);
+        if (!picture && !st.measuring) {
+            if (!(vf & VF_NOTITLEROWS) && row <= w->view[5]) vf |= VF_NOTITLEROWS;
+            if (!(vf & VF_NOTITLECOLS) && col <= w->view[7]) vf |= VF_NOTITLECOLS;
+        }
+        w->view[VIEW_FLAGS] = s16(vf);
         if (picture) {
             for (int i = 0; i < 4; i++) w->insets[i] = st.baseinsets[i];
             w->insets[0] = clamp16(s32(w->insets[0]) + bt.top);
@@ -235,6 +246,7 @@ u16 pagefct(sswin *w, s32 *pageno) {
         if (shift) DSetOrigin(mkcoor(s16(-coor_h(shift)), s16(-coor_v(shift))));
     }
     printpagenr = 0;
+    w->view[VIEW_FLAGS] = keepflags;
     ws->changes = u16(ws->changes + 1);
     ws->pgframe = keepborder;
     return more;

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <map>
@@ -135,11 +136,12 @@ protected:
         MainSheetTest::TearDown();
     }
     // The page of w x h points at 100 dpi, printed at dpi and rendered at 100.
-    image print(int w, int h, pspagefunc f = scene, int dpi = 100) {
+    // With renderdpi, the page of w x h pixels at that resolution.
+    image print(int w, int h, pspagefunc f = scene, int dpi = 100, int renderdpi = 0) {
         data[2] = 1;
         data[4] = u8(dpi & 255);
         data[5] = u8(dpi >> 8);
-        const s32 W = w * dpi / 100, H = h * dpi / 100;
+        const s32 W = renderdpi ? w : w * dpi / 100, H = renderdpi ? h : h * dpi / 100;
         const s32 info[8] = {0, 0, H - 1, W - 1, 0, 0, H - 1, W - 1};
         memcpy(ps_prinfo, info, sizeof info);
         lastPage = 1;
@@ -149,13 +151,14 @@ protected:
         image im;
         im.w = w;
         im.h = h;
-        im.px = pst::render_ppm(printed, w, h, &err);
+        im.px = renderdpi ? pst::render(printed, renderdpi, w, h, &err).px : pst::render_ppm(printed, w, h, &err);
         EXPECT_EQ(err, "");
         EXPECT_EQ(int(im.px.size()), w * h);
         return im;
     }
-    image screen(int w, int h, pspagefunc f = scene) {
+    image screen(int w, int h, pspagefunc f = scene, int dpi = 0) {
         gx::pixport p(w, h);
+        if (dpi) p.w.port.dpix = p.w.port.dpiy = p.w.port.zdpix = p.w.port.zdpiy = s16(dpi);
         p.w.port.portrect = rctg{0, 0, s16(h - 1), s16(w - 1)};
         u32 n = 1;
         f(&p.w, &n);
@@ -480,6 +483,78 @@ TEST_F(WinPrint, EveryTypeAgreesOnScreenAndPaper) {
         }
         if_free(&ch.series);
     }
+}
+
+// Bars framed with pens of one to several printer dots: at 200 dots per
+// inch the outline on paper is as wide as on a screen of that resolution,
+// within a pixel, on the left and the right edge of a bar and along its top.
+TEST_F(WinPrint, BarOutlinesAreAsWideOnPaperAsOnTheScreen) {
+    for (s16 c = 2; c < 5; ++c) num(ws, 0, c, c);
+    graf bars{};
+    blk cells{0, 0, 2, 4};
+    grafcreate(&bars, &cells);
+    bars.data = cells;
+    bars.collabels = bars.rowlabels = blk{BLK_NONE, 0, 0, 0};
+    bars.legend.position = TB_HIDDEN;
+    bars.databrush.color = drsetpattern(bars.databrush.color, 0);
+    bars.axes[AX_VALUE].majorpen.color = drsetpattern(bars.axes[AX_VALUE].majorpen.color, 0);
+    bars.chartrect = rctg{0, 0, 4300, 4300};
+    bar_graf = &bars;
+    barworld();
+    graflayout(&bars);
+    ASSERT_EQ(bars.error, 0);
+    DSetWorldOff();
+    const int dpi = 200, W = 600, H = 600;
+    auto scene200 = [](wind *, u32 *) -> u16 {
+        DSetViewport(rctg{0, 0, 599, 599});
+        DSetWorld(rctg{0, 0, s16(299 * 1440 / 100), s16(299 * 1440 / 100)}, 0);
+        DSetWorldOn();
+        grafrender(bar_graf);
+        DSetWorldOff();
+        return 0;
+    };
+    for (s16 twips : {7, 15, 30, 45, 60}) {
+        SCOPED_TRACE(testing::Message() << twips << " twips");
+        bars.series[0].fill.color = mkdrcolor(255, 0, 0, 1);
+        bars.series[0].outline = pen{mkdrcolor(0, 0, 0, 1), whitergb, twips};
+        const image a = screen(W, H, scene200, dpi), b = print(W, H, scene200, dpi, dpi);
+        // The bars: red boxes; each edge's outline measured from outside.
+        ASSERT_EQ(int(b.px.size()), W * H);
+        for (int p = 0; p < 3; ++p) {
+            barworld();
+            traninit(&bars, 0);
+            const s32 c = tranaxs0(p + 0.5);
+            const int x = w2vx(s16(c)) * 2, ytop = w2vy(tranaxs1(p + 2)) * 2, ybase = w2vy(tranaxs1(0)) * 2;
+            DSetWorldOff();
+            const int ymid = (ytop + ybase) / 2;
+            SCOPED_TRACE(testing::Message() << "bar " << p);
+            // From the bar's middle outwards to its left and right edge, and up to its top.
+            auto edges = [&](const image &im) {
+                EXPECT_TRUE(red(im.at(x, ymid))) << (&im == &a ? "screen" : "paper");
+                int l = 0, r = 0, t = 0, xl = x, xr = x, yt = ymid;
+                while (xl > 0 && red(im.at(xl, ymid))) xl--;
+                while (xr < W && red(im.at(xr, ymid))) xr++;
+                while (yt > 0 && red(im.at(x, yt))) yt--;
+                for (; l < 40 && dark(im.at(xl - l, ymid)); l++) {}
+                for (; r < 40 && dark(im.at(xr + r, ymid)); r++) {}
+                for (; t < 40 && dark(im.at(x, yt - t)); t++) {}
+                // widths, then the outer edges
+                return std::array<int, 6>{l, r, t, xl - l + 1, xr + r - 1, yt - t + 1};
+            };
+            const auto sa = edges(a), sb = edges(b);
+            // The tallest bar's top lies on the plot's frame.
+            for (int k = 0; k < (p == 2 ? 2 : 3); ++k) {
+                SCOPED_TRACE(testing::Message() << "edge " << k << ": screen " << sa[size_t(k)] << " wide from "
+                                                << sa[size_t(k + 3)] << ", paper " << sb[size_t(k)] << " from "
+                                                << sb[size_t(k + 3)]);
+                EXPECT_GE(sa[size_t(k)], 1);
+                EXPECT_NEAR(sa[size_t(k)], sb[size_t(k)], 1);
+                EXPECT_LT(sb[size_t(k)], 2 * sa[size_t(k)]) << "twice as heavy";
+                EXPECT_NEAR(sa[size_t(k + 3)], sb[size_t(k + 3)], 1);
+            }
+        }
+    }
+    if_free(&bars.series);
 }
 
 }  // namespace

@@ -52,28 +52,36 @@ struct Printer : ::testing::Test {
 const char *const HEAD = "COMMAND \"lpr\"\nCOPIES \"-#\"\nDESTINATION \"-P\"\n";
 }  // namespace
 
+// The installation's file: its print command vxprint beside it, and two
+// printers alike but for their names, the file printer first.
 TEST_F(Printer, InstalledFileReads) {
     ASSERT_EQ(ReadPrinterInfo(), 1);
-    EXPECT_STREQ(pr_cmd, "lpr");
+    EXPECT_EQ(std::string(pr_cmd), std::string(getenv("VORLEX")) + "/vxprint");
+    EXPECT_EQ(access(pr_cmd, X_OK), 0);
     EXPECT_STREQ(pr_copiesopt, "-#");
     EXPECT_STREQ(pr_printeropt, "-P");
-    ASSERT_EQ(tot_printers, 1);
-    const prtinfo &p = printer_table[0];
-    EXPECT_EQ(p.flags, PRT_COLOUR);
-    int fonts = 0;
-    bool symbol = false, schoolbook = false;
-    for (char **f = p.fonts; *f; f++, fonts++) {
-        symbol = symbol || strcmp(*f, "Symbol") == 0;
-        schoolbook = schoolbook || strncmp(*f, "NewCenturySchlbk", 16) == 0;
+    ASSERT_EQ(tot_printers, 2);
+    EXPECT_STREQ(printer_table[0].name, "file");
+    EXPECT_STREQ(printer_table[1].name, "lp");
+    for (s16 i = 0; i < tot_printers; i++) {
+        const prtinfo &p = printer_table[i];
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(p.flags, PRT_COLOUR);
+        int fonts = 0;
+        bool symbol = false, schoolbook = false;
+        for (char **f = p.fonts; *f; f++, fonts++) {
+            symbol = symbol || strcmp(*f, "Symbol") == 0;
+            schoolbook = schoolbook || strncmp(*f, "NewCenturySchlbk", 16) == 0;
+        }
+        EXPECT_EQ(fonts, 17);
+        EXPECT_TRUE(symbol);
+        EXPECT_TRUE(schoolbook);
+        int maps = 0;
+        for (prfontmap *m = p.fontmap; m; m = m->next) maps++;
+        EXPECT_EQ(maps, 4);
+        EXPECT_EQ(str(p.fontmap->screen), "courier");
+        EXPECT_EQ(str(p.fontmap->printer), "Courier");
     }
-    EXPECT_EQ(fonts, 17);
-    EXPECT_TRUE(symbol);
-    EXPECT_TRUE(schoolbook);
-    int maps = 0;
-    for (prfontmap *m = p.fontmap; m; m = m->next) maps++;
-    EXPECT_EQ(maps, 4);
-    EXPECT_EQ(str(p.fontmap->screen), "courier");
-    EXPECT_EQ(str(p.fontmap->printer), "Courier");
 }
 
 TEST_F(Printer, SourcesTakenAndRefused) {

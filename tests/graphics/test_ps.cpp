@@ -293,7 +293,8 @@ TEST_F(PS, RectanglesFillAndFrame) {
     w.port.originv = 200;
     rctg r = {10, 10, 20, 20};
     PSDrawRect(&r, 3, 3);
-    EXPECT_EQ(take(), "110 210 120 220 DR\nFL\n3.00 LW\n111 211 119 219 DR\nSP\nFL\n");
+    // The frame covers 110-112 and 118-120 (the stroke 3 dots about 111.5 and 119.5).
+    EXPECT_EQ(take(), "110 210 120 220 DR\nFL\n3.00 LW\n111.5 211.5 119.5 219.5 DR\nSP\nFL\n");
 }
 
 TEST_F(PS, RoundedCornerIsClamped) {

@@ -9,7 +9,10 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <fstream>
+#include <map>
+#include <sstream>
 #include <regex>
 #include <string>
 #include <vector>
@@ -54,7 +57,7 @@ protected:
                                            "echo \"$@\" >> '" + dir + "/aside/args'\n";
         chmod((dir + "/keep.sh").c_str(), 0755);
         std::string info = pst::slurp(std::string(getenv("VX_SOURCE_DIR")) + "/data/printer.info");
-        info = std::regex_replace(info, std::regex("COMMAND \"lpr\""), "COMMAND \"" + dir + "/keep.sh\"");
+        info = std::regex_replace(info, std::regex("COMMAND \"[^\"]*\""), "COMMAND \"" + dir + "/keep.sh\"");
         std::ofstream(dir + "/printer.info") << info;
         chmod((dir + "/printer.info").c_str(), 0644);
         saved_vorlex = vorlex_dir;
@@ -475,4 +478,106 @@ TEST_F(WinPrint, ObjectsAreCutAtThePageEdges) {
     // (rows and columns print at whole points each)
     EXPECT_NEAR(across, wide, 2 + wide / 100) << "printed twice or lost across the pages";
     EXPECT_NEAR(down, high, 2 + high / 100) << "printed twice or lost down the pages";
+}
+
+// A sheet frozen at B3 (title row 3, title column B): the rows and the
+// column before the titles print on the first pages, every cell reaches the
+// paper once, and the titles repeat on the pages after them.
+TEST_F(WinPrint, RowsAndColumnsBeforeFrozenTitlesPrint) {
+    plain(ws, w);
+    text(0, 0, "Budget");
+    auto name = [](int c, int r) { return "x" + std::to_string(c) + "y" + std::to_string(r); };
+    for (s16 r = 2; r < 70; r++)
+        for (s16 c = 0; c < 10; c++) text(r, c, name(c, r));
+    ws->view[4] = ws->view[5] = 2;
+    ws->view[6] = ws->view[7] = 1;
+    ws->view[VIEW_FLAGS] &= ~(VF_NOTITLEROWS | VF_NOTITLECOLS);
+    w->view[VIEW_FLAGS] = s16(ws->view[VIEW_FLAGS]);
+    EXPECT_EQ(run("print now"), 1);
+    const std::vector<std::string> p = pages();
+    ASSERT_EQ(p.size(), 4u);
+    EXPECT_TRUE(has(p[0], "Budget")) << p[0];
+    EXPECT_TRUE(has(p[0], name(0, 3))) << p[0];
+    // Each cell once, the titles once on every page after them.
+    std::map<std::string, int> seen;
+    for (const std::string &page : p) {
+        std::istringstream in(page);
+        for (std::string word; in >> word;) seen[word]++;
+    }
+    for (s16 r = 2; r < 70; r++)
+        for (s16 c = 0; c < 10; c++) {
+            const int want = r == 2 && c == 1 ? 4 : r == 2 || c == 1 ? 2 : 1;
+            EXPECT_EQ(seen[name(c, r)], want) << name(c, r);
+        }
+    EXPECT_TRUE(has(p[1], name(0, 2))) << "the title row on the second page down";
+    EXPECT_TRUE(has(p[2], name(1, 3))) << "the title column on the first page across";
+}
+
+// The shipped printer descriptions and print command: the printer "file"
+// keeps each print job as a PostScript file in the home folder, a second
+// job beside the first; the printer "lp" without an lpr says so.
+TEST_F(WinPrint, TheShippedFilePrinterKeepsTheJobInTheHomeFolder) {
+    plain(ws, w);
+    text(0, 0, "Groceries");
+    text(1, 1, "Rent");
+    const std::string home = dir + "/home", launch = dir + "/launch";
+    mkdir(home.c_str(), 0700);
+    mkdir(launch.c_str(), 0700);
+    const std::string keephome = getenv("HOME") ? getenv("HOME") : "", keeppath = getenv("PATH") ? getenv("PATH") : "";
+    setenv("HOME", home.c_str(), 1);
+    launch_dir = launch.c_str();
+    free_printer_info();
+    ASSERT_EQ(ReadPrinterInfo(), 1);  // the installation's
+    ASSERT_EQ(tot_printers, 2);
+    EXPECT_STREQ(printer_table[0].name, "file");
+    EXPECT_STREQ(printer_table[1].name, "lp");
+    auto kept = [&] {
+        std::vector<std::string> out;
+        for (const auto &e : std::filesystem::directory_iterator(home)) out.push_back(e.path().string());
+        std::sort(out.begin(), out.end());
+        return out;
+    };
+    EXPECT_EQ(run("print now"), 1);
+    std::vector<std::string> one = kept();
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_EQ(std::regex_match(one[0], std::regex(".*/Vorlex[A-Za-z0-9]{6}\\.ps")), true) << one[0];
+    EXPECT_EQ(prt::words(one), std::vector<std::string>{"Groceries Rent"});
+    const std::string first = pst::slurp(one[0]);
+    EXPECT_EQ(run("print now"), 1);
+    std::vector<std::string> two = kept();
+    ASSERT_EQ(two.size(), 2u);
+    EXPECT_EQ(pst::slurp(one[0]), first) << "the earlier file stays";
+    std::ofstream(home + "/mine.txt") << "mine";
+    // The printer "lp" on a computer without lpr.
+    ASSERT_EQ(PRQryPrinter(nullptr, std::array<s32, 8>{}.data(), &ws->page, 1), 1);
+    memset(ws->page.pgdata + PAGE_NAME, 0, PAGE_NAMELEN);
+    memcpy(ws->page.pgdata + PAGE_NAME, "lp", 2);
+    ASSERT_EQ(printer_index("lp"), 1);  // as the Print dialog chooses it
+    const std::string bin = dir + "/bin";
+    mkdir(bin.c_str(), 0700);
+    for (const char *tool : {"cat", "basename"}) symlink((std::string("/usr/bin/") + tool).c_str(), (bin + "/" + tool).c_str());
+    setenv("PATH", bin.c_str(), 1);
+    reset_errors();
+    run("print now");
+    setenv("PATH", keeppath.c_str(), 1);
+    setenv("HOME", keephome.c_str(), 1);
+    EXPECT_EQ(cerror, PS_TEXT_STATUS);
+    const std::string said(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]);
+    EXPECT_NE(said.find("no lpr"), std::string::npos) << said;
+    EXPECT_EQ(kept().size(), 3u) << "nothing more in the home folder";
+    reset_errors();
+
+    // A job whose name is taken in the home folder gets a number; names
+    // with quotes and semicolons stay one word each.
+    const std::string cmd = std::string(getenv("VORLEX")) + "/vxprint";
+    std::ofstream(home + "/VorlexTaken.ps") << "mine";
+    std::ofstream(dir + "/VorlexTaken") << "%!PS\n";
+    const std::string env = "HOME='" + home + "' PATH='" + bin + "' ";
+    pst::run(env + "'" + cmd + "' -Pfile -#1 '" + dir + "/VorlexTaken' 2>/dev/null");
+    EXPECT_EQ(pst::slurp(home + "/VorlexTaken.ps"), "mine");
+    EXPECT_EQ(pst::slurp(home + "/VorlexTaken-1.ps"), "%!PS\n");
+    const std::string said2 = pst::run(env + "'" + cmd + "' '-Pa\"; touch \"" + home + "/hacked' -#2 '" + dir +
+                                       "/VorlexTaken' 2>&1");
+    EXPECT_NE(said2.find("no lpr"), std::string::npos) << said2;
+    EXPECT_FALSE(std::filesystem::exists(home + "/hacked"));
 }

@@ -249,3 +249,124 @@ TEST_F(MwmSheetPrint, PreviewShowsThePrintedPages) {
     EXPECT_FALSE(fs::exists(tmp + "/copy0")) << "the preview printed nothing";
     EXPECT_EQ(ws->prtext.r2, BLK_NONE);
 }
+
+namespace {
+
+// Lines of text in a picture of a page: per line its top and bottom row
+// and its words (runs of inked columns, gaps of less than gap joined).
+struct textline {
+    int top, bottom;
+    std::vector<std::pair<int, int>> words;
+};
+std::vector<textline> readlines(const std::function<bool(int, int)> &ink, int wd, int ht, int gap) {
+    std::vector<textline> out;
+    for (int y = 0; y < ht;) {
+        auto rowink = [&](int yy) {
+            for (int x = 0; x < wd; x++)
+                if (ink(x, yy)) return true;
+            return false;
+        };
+        if (!rowink(y)) {
+            y++;
+            continue;
+        }
+        textline l{y, y, {}};
+        while (y < ht && (rowink(y) || (y + 1 < ht && rowink(y + 1)))) l.bottom = y++;
+        for (int x = 0; x < wd; x++) {
+            bool on = false;
+            for (int yy = l.top; yy <= l.bottom && !on; yy++) on = ink(x, yy);
+            if (!on) continue;
+            if (!l.words.empty() && x - l.words.back().second <= gap) l.words.back().second = x;
+            else l.words.push_back({x, x});
+        }
+        out.push_back(l);
+    }
+    return out;
+}
+
+std::string describe(const std::vector<textline> &ls) {
+    std::string s;
+    for (const textline &l : ls) {
+        s += std::to_string(l.top) + "-" + std::to_string(l.bottom) + ":";
+        for (auto &w : l.words) s += " " + std::to_string(w.first) + ".." + std::to_string(w.second);
+        s += "\n";
+    }
+    return s;
+}
+
+}  // namespace
+
+// The preview's picture of a page holds the texts the paper holds, where
+// the paper holds them: numbers that fit their cells on paper show in full
+// (not as stars), texts as wide as on paper. The paper is rendered by
+// Ghostscript at the preview's scale; both read as lines of words.
+TEST_F(MwmSheetPrint, PreviewShowsTheTextsOfThePaper) {
+    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    const std::vector<std::pair<std::pair<s16, s16>, const char *>> texts = {
+        {{0, 0}, "Food"}, {{1, 0}, "3 Jan"}, {{2, 1}, "Quarterly"}, {{4, 2}, "Wednesday"}};
+    for (auto &t : texts) ASSERT_TRUE(EngineTest::text(ws, t.first.first, t.first.second, t.second));
+    num(ws, 6, 1, 4321.5);
+    num(ws, 8, 2, 98765);
+    s32 info[8];
+    ASSERT_EQ(PRQryPrinter(nullptr, info, &ws->page, 1), 1);  // the default page
+    ws->page.pgopts = 1;                                      // without its border
+    ASSERT_TRUE(sscommand("print now"));
+    ASSERT_TRUE(fs::exists(tmp + "/copy0"));
+
+    std::vector<textline> shown;
+    int rw = 0, rh = 0;
+    start_steps({[&] {
+        wind *p = preview_window();
+        ASSERT_NE(p, nullptr);
+        const rctg R = preview_printable();
+        XSync(display, False);
+        rw = R.right - R.left + 1 - 2;
+        rh = R.bottom - R.top + 1 - 2;
+        XImage *im = XGetImage(display, p->port.drawable, R.left + 1, R.top + 1, unsigned(rw), unsigned(rh),
+                               AllPlanes, ZPixmap);
+        ASSERT_NE(im, nullptr);
+        auto dark = [&](int x, int y) {
+            unsigned long c = XGetPixel(im, x, y) & 0xFFFFFF;
+            return ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 128;
+        };
+        shown = readlines(dark, rw, rh, 3);
+        XDestroyImage(im);
+        click_button(PREV_EXIT);
+    }});
+    ASSERT_TRUE(sscommand("print preview"));
+    steps_done();
+    ASSERT_GT(rw, 100);
+    // The paper at the scale of the preview: the printable area (default
+    // margins, 72 dots per inch) as many pixels wide as the preview shows.
+    const double r = 72.0 * rw / (557 - 54 + 1);
+    char res[32];
+    snprintf(res, sizeof res, "%.4f", r);
+    const int pw = int(8.5 * r + 0.5), ph = int(11 * r + 0.5);
+    pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -r" + std::string(res) + " -g" + std::to_string(pw) + "x" +
+             std::to_string(ph) + " -sDEVICE=ppmraw -dFirstPage=1 -dLastPage=1 -sOutputFile='" + tmp +
+             "/paper.ppm' '" + tmp + "/copy0' 2>&1");
+    const pst::image paper = pst::read_ppm(tmp + "/paper.ppm");
+    ASSERT_EQ(paper.w, pw);
+    const int ox = int(54 * r / 72 + 0.5), oy = int(72 * r / 72 + 0.5);
+    auto pdark = [&](int x, int y) {
+        long c = paper.at(ox + x, oy + y);
+        return ((c >> 16) & 255) + ((c >> 8) & 255) + (c & 255) < 3 * 128;
+    };
+    const std::vector<textline> printed = readlines(pdark, rw, rh, 3);
+    ASSERT_EQ(printed.size(), 6u) << describe(printed);
+    for (size_t i : {4u, 5u}) EXPECT_GT(printed[i].bottom - printed[i].top, 4) << "digits on paper, not stars\n" << describe(printed);
+    ASSERT_EQ(shown.size(), printed.size()) << "preview:\n" << describe(shown) << "paper:\n" << describe(printed);
+    for (size_t i = 0; i < printed.size(); i++) {
+        SCOPED_TRACE(testing::Message() << "line " << i << "\npreview:\n" << describe(shown) << "paper:\n"
+                                        << describe(printed));
+        // Rows and columns round to whole pixels at the preview's scale.
+        EXPECT_NEAR(shown[i].top, printed[i].top, 3 + printed[i].top / 20);
+        ASSERT_EQ(shown[i].words.size(), printed[i].words.size());
+        for (size_t k = 0; k < printed[i].words.size(); k++) {
+            const auto &a = shown[i].words[k], &b = printed[i].words[k];
+            EXPECT_NEAR(a.first, b.first, 4 + b.first / 20);
+            const int wa = a.second - a.first + 1, wb = b.second - b.first + 1;
+            EXPECT_NEAR(wa, wb, 3 + wb / 4);
+        }
+    }
+}

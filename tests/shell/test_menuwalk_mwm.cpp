@@ -4,6 +4,7 @@
 // menu), its questions answered with the keyboard, and what it did read
 // off the screen: cells, the grid, a chart, window titles.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -535,6 +536,59 @@ TEST_F(MwmMenuWalk, TheWindowMenuUnderlinesAChangedSheet) {
     EXPECT_GT(run(lines.back()), 25) << "under.txt is underlined";
     for (size_t i = 0; i + 1 < items; i++) EXPECT_LT(run(lines[i]), 20) << bar.items["Window"][i];
     vxt::key(d, "Escape");
+}
+
+// File > Print... on a sheet never set up for the page asks for the page
+// set-up first, then shows the Print dialog with both printers of the
+// shipped descriptions; the printer "file" keeps the job as a PostScript
+// file in the home folder. A second File > Print... goes straight to the
+// Print dialog.
+TEST_F(MwmMenuWalk, FilePrintOffersBothPrintersAndAsksThePageOnce) {
+    std::ofstream(dir + "/print.txt") << SHEET;
+    p.wm = true;
+    p.args = {dir + "/print.txt"};
+    ASSERT_TRUE(p.start());
+    win = vxt::wait_window(d, "print.txt", 30);
+    ASSERT_NE(win, 0u) << p.stderr_text();
+    strip = vxt::wait_window(d, "Vorlex", 30);
+    ASSERT_NE(strip, 0u);
+    ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/print.txt\"")) << trace();
+    vxt::pause_ms(300);
+    auto kept = [&] {
+        std::vector<std::string> out;
+        DIR *h = opendir(p.home.c_str());
+        for (dirent *e; h && (e = readdir(h));)
+            if (std::string(e->d_name).size() > 3 && std::string(e->d_name).rfind(".ps") == std::string(e->d_name).size() - 3)
+                out.push_back(p.home + "/" + e->d_name);
+        if (h) closedir(h);
+        return out;
+    };
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round ? "the second print" : "the first print");
+        click(win, 700, 600);
+        choose({"File", "Print..."});
+        if (round == 0) {
+            unsigned long setup = 0;
+            ASSERT_TRUE(waitfor([&] { return (setup = window_named("Page Set-up")) != 0; })) << trace();
+            vxt::pause_ms(300);
+            vxt::key(d, "Return");
+        }
+        unsigned long dialog = 0;
+        ASSERT_TRUE(waitfor([&] { return (dialog = window_named("Print")) != 0; })) << trace();
+        EXPECT_EQ(window_named("Page Set-up"), 0u);
+        // The file printer stands first, chosen (in the selection's colours);
+        // the print system's printer below it; Return prints to the file.
+        EXPECT_TRUE(vxt::comes_to_show(d, dialog, "Printer:", vxt::message_font));
+        EXPECT_TRUE(vxt::comes_to_show(d, dialog, "lp", vxt::message_font)) << "the print system's printer is offered";
+        vxt::key(d, "Return");
+        EXPECT_TRUE(waitfor([&] { return kept().size() == size_t(round + 1); })) << trace() << p.stderr_text();
+    }
+    std::vector<std::string> files = kept();
+    ASSERT_EQ(files.size(), 2u);
+    for (const std::string &f : files) {
+        vxt::runresult r = vxt::run({"gs", "-dSAFER", "-dBATCH", "-dNOPAUSE", "-q", "-sDEVICE=txtwrite", "-sOutputFile=-", f});
+        EXPECT_NE(r.out.find("Hello"), std::string::npos) << f << ": " << r.out;
+    }
 }
 
 }  // namespace
