@@ -13,6 +13,7 @@
 #include "shell/resources.h"
 #include "shell/window.h"
 #include "shell/winmove.h"
+#include "sheetwin/sheetwin.h"
 
 namespace {
 
@@ -316,6 +317,9 @@ u16 helpinit(hlprec **slot, clstr name, s16 topic) {
     if (h->nidx1 && !hpidxsetup(h)) return 0;
     rctg r{s16(deskrctg.bottom * 60 / 100), s16(deskrctg.left + 5), s16(deskrctg.bottom - 5),
            s16(deskrctg.right - 5)};
+    // A second help window steps past the first as new sheet windows do,
+    // as far as the middle of the help place.
+    wincascade(&r, (s32(r.left) + r.right) / 2, (s32(r.top) + r.bottom) / 2);
     uchar title[LSTR_BUF + 1], own[LSTR_BUF + 1];
     bufmess(TXT_OWNFILE, own);
     // The program's own help file, by its name or as the last part of a path.

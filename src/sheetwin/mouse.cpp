@@ -28,6 +28,28 @@ enum : u16 { TXT_COLHEADING = 1091, TXT_ROWHEADING = 1092, TXT_SIZEBLOCK = 1093,
 enum : u16 { MODS_CONTROL = 1, MODS_SHIFT = 2, MODS_DOUBLE = 4, MODS_TRIPLE = 8, MODS_BUTTON = 64 };
 
 coor prevpoint = 0;  // the pointer at the previous move (size lines)
+bool titlepress = false;  // the press on cells was in a frozen title cell
+
+// The frozen title row or column under the pixel: its index, or -1 for the
+// heading and outside the fixed strip.
+s16 titleindex(const axisrec &a, s16 pixel) {
+    const s32 nfixed = std::clamp<s32>(a.nfixed, 0, a.count);
+    if (!a.ents || nfixed == 0 || pixel < a.ents[0].first) return -1;
+    for (s32 k = 0; k < nfixed; k++)
+        if (a.ents[k].last >= pixel) return a.ents[k].index;
+    return -1;
+}
+
+// A point in a frozen title cell, which ssfindrc gives as -1 (like the
+// headings): that cell's row and column, and true; false elsewhere.
+bool intitles(sswin *w, coor p, s16 *r, s16 *c) {
+    if (*r != -1 && *c != -1) return false;
+    const s16 tr = *r == -1 ? titleindex(w->rows, coor_v(p)) : *r, tc = *c == -1 ? titleindex(w->cols, coor_h(p)) : *c;
+    if (tr < 0 || tc < 0) return false;
+    *r = tr;
+    *c = tc;
+    return true;
+}
 
 sswin *sheet(wind *w) { return w && w->winkind == WKIND_SHEET ? reinterpret_cast<sswin *>(w) : nullptr; }
 
@@ -166,6 +188,9 @@ void apmmove(wind *win, coor p, u16 mods) {
         s16 r = 0, c = 0;
         u16 code = 0x133B;
         ssfindrc(w, coor_h(p), coor_v(p), &r, &c, &code);
+        // A drag that began in the titles takes their cells too (0x0400);
+        // otherwise the strip scrolls back.
+        if (titlepress && intitles(w, p, &r, &c)) code |= 0x0400;
         ssmovecursor(w, code, r, c, 0, 0);
         break;
     }
@@ -207,6 +232,8 @@ void apmdown(wind *win, coor p, u16 mods) {
         }
         s16 r = 0, c = 0;
         ssfindrc(w, coor_h(p), coor_v(p), &r, &c, &code);
+        titlepress = intitles(w, p, &r, &c);
+        if (titlepress) code |= 0x0400;
         mkblk *cur = sscurmkblk(w, 0);
         if ((mods & (MODS_DOUBLE | MODS_TRIPLE)) && r == -1 && c == -1 && cur && cur->kind == MK_CELLS) {
             ssinvalidate(w->ws, -1, LASTRC, -1, LASTRC, 0, 0x104);

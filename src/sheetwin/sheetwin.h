@@ -220,6 +220,9 @@ u16 sswinnewnr(wsrec *ws, sswin *self, sswin **renumber = nullptr);
 // The screen rectangle of a new window: the stored view words (top, left,
 // height, width in twips), or null to cascade on the desk.
 void winpos(const rctg *stored, rctg *out);
+// Shifts the rectangle (screen pixels) of a new window past every shown
+// window whose corner it would cover, as far as a corner at (cx, cy).
+void wincascade(rctg *r, s32 cx, s32 cy);
 void cpysswin();
 
 // ---- Layout -------------------------------------------------------------------------

@@ -57,6 +57,34 @@ u16 sswinnewnr(wsrec *ws, sswin *self, sswin **renumber) {
     return met ? n : 0;
 }
 
+void wincascade(rctg *r, s32 cx, s32 cy) {
+    if (!r) return;
+    const s16 dx = s16(screen_dpix > 0 ? screen_dpix : 72), dy = s16(screen_dpiy > 0 ? screen_dpiy : 72);
+    const rctg &d = deskrctg;
+    s32 sx = mwm_running ? Frame_Border : dx / 9, sy = mwm_running ? Title_Frame_Border : dy / 4;
+    if (sx < 1) sx = 1;
+    if (sy < 1) sy = 1;
+    for (bool again = true; again;) {
+        again = false;
+        const s16 tl = s2t(r->left, dx), tt = s2t(r->top, dy);
+        for (wind *x = pwin; x; x = x->next) {
+            if (!x->shellw && !x->cfgw && !x->cfgh) continue;  // never shown
+            rctg loc{};
+            WNGetWindowLocSize(x, &loc, nullptr);
+            if (loc.left != tl || loc.top != tt) continue;
+            if (r->left >= cx || r->top >= cy) break;
+            // The far edges stay on the desk, or the window manager would
+            // push the window back over the title of the one it steps past.
+            r->left = s16(r->left + sx);
+            r->right = s16(std::min<s32>(r->right + sx, std::max<s32>(d.right, r->left)));
+            r->top = s16(r->top + sy);
+            r->bottom = s16(std::min<s32>(r->bottom + sy, std::max<s32>(d.bottom, r->top)));
+            again = true;
+            break;
+        }
+    }
+}
+
 void winpos(const rctg *stored, rctg *out) {
     if (!out) return;
     const s16 dx = s16(screen_dpix > 0 ? screen_dpix : 72), dy = s16(screen_dpiy > 0 ? screen_dpiy : 72);
@@ -75,29 +103,6 @@ void winpos(const rctg *stored, rctg *out) {
         r.right = s16(cx);
         r.bottom = s16(cy);
     }
-    // Cascade past every window already at the candidate's corner, at
-    // least a pixel each way, until the corner reaches the desk's centre.
-    s32 sx = mwm_running ? Frame_Border : dx / 9, sy = mwm_running ? Title_Frame_Border : dy / 4;
-    if (sx < 1) sx = 1;
-    if (sy < 1) sy = 1;
-    for (bool again = true; again;) {
-        again = false;
-        const s16 tl = s2t(r.left, dx), tt = s2t(r.top, dy);
-        for (wind *x = pwin; x; x = x->next) {
-            if (!x->shellw && !x->cfgw && !x->cfgh) continue;  // never shown
-            rctg loc{};
-            WNGetWindowLocSize(x, &loc, nullptr);
-            if (loc.left != tl || loc.top != tt) continue;
-            if (r.left >= cx || r.top >= cy) break;
-            // The far edges stay on the desk, or the window manager would
-            // push the window back over the title of the one it steps past.
-            r.left = s16(r.left + sx);
-            r.right = s16(std::min<s32>(r.right + sx, std::max<s32>(d.right, r.left)));
-            r.top = s16(r.top + sy);
-            r.bottom = s16(std::min<s32>(r.bottom + sy, std::max<s32>(d.bottom, r.top)));
-            again = true;
-            break;
-        }
-    }
+    wincascade(&r, cx, cy);
     *out = r;
 }

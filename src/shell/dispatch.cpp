@@ -97,7 +97,13 @@ void process_key(wind *w, XEvent *e) {
             if (w->funcs.movekey) w->funcs.movekey(w, a.code, a.mods);
             break;
         case KR_SCROLL:
-            if (w->funcs.scroll) w->funcs.scroll(w, a.code, a.mods);
+            // The page keys move a worksheet's cursor by a page, and the
+            // view with it; other windows, and the scroll bars, only scroll.
+            if (a.code >= 5 && a.code <= 8 && w->winkind == WKIND_SHEET && w->winclass == WCLASS_DOC &&
+                w->funcs.movekey)
+                w->funcs.movekey(w, a.code, a.mods);
+            else if (w->funcs.scroll)
+                w->funcs.scroll(w, a.code, a.mods);
             break;
         case KR_MESSAGE: sscommand(getcmessage(a.code)); break;
         case KR_TEXT: sscommand(cgetmess(a.code)); break;

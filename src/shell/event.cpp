@@ -41,7 +41,21 @@ bool measuring = false;
 // Last reported auto-repeat position and the modifiers at the press.
 coor last_repeat = 0;
 
-int test_iskey_after = -1, test_abort_after = -1, test_iskey_calls = 0, test_updates = 0;
+int test_iskey_after = -1, test_abort_after = -1, test_iskey_calls = 0, test_updates = 0, test_abort_polls = 0;
+
+// The abort key is looked for in the X queue at most once in this many
+// milliseconds: the look reads the connection and walks the whole queue,
+// which long queues of typed keys make dear, while the key is still seen
+// well within a tenth of a second.
+constexpr long ABORT_POLL_MS = 20;
+long last_abort_poll = 0;
+bool abort_polled = false;
+
+long steady_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
 
 u16 countdown(int &after) {
     if (after < 0) return 0;
@@ -206,6 +220,7 @@ void wait_input() {
 }  // namespace
 
 time_t (*loop_clock)() = wall_clock;
+long (*abort_clock)() = steady_ms;
 
 // ---- The loop --------------------------------------------------------------------
 
@@ -392,8 +407,14 @@ u16 WNAbort() {
     if (end_signal_pending()) drain_signals();
     if (!display) return countdown(test_abort_after);
     if (allowabort == 1 && doabort == 0) {
-        XEvent e;
-        if (XCheckIfEvent(display, &e, abort_key, nullptr)) doabort = 1;
+        const long now = abort_clock();
+        if (!abort_polled || now - last_abort_poll >= ABORT_POLL_MS || now < last_abort_poll) {
+            abort_polled = true;
+            last_abort_poll = now;
+            test_abort_polls++;
+            XEvent e;
+            if (XCheckIfEvent(display, &e, abort_key, nullptr)) doabort = 1;
+        }
     }
     return doabort;
 }
@@ -408,6 +429,7 @@ void loop_test_iskey_after(int after) { test_iskey_after = after; }
 void loop_test_abort_after(int after) { test_abort_after = after; }
 int loop_test_iskey_calls() { return test_iskey_calls; }
 int loop_test_updates() { return test_updates; }
+int loop_test_abort_polls() { return test_abort_polls; }
 
 void reset_event_state() {
     mousecoor = 0;
@@ -421,6 +443,8 @@ void reset_event_state() {
     measuring = false;
     last_repeat = 0;
     test_iskey_after = test_abort_after = -1;
-    test_iskey_calls = test_updates = 0;
+    test_iskey_calls = test_updates = test_abort_polls = 0;
     loop_clock = wall_clock;
+    abort_clock = steady_ms;
+    abort_polled = false;
 }

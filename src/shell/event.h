@@ -17,7 +17,8 @@ void WNUpdateWindows();
 u16 WNIsKey();
 // When aborting is allowed and not yet asked for: takes the first queued
 // abort key (Cancel, or period or keypad decimal with Control) out of the
-// queue and sets doabort. Returns doabort (0 without a display).
+// queue and sets doabort; the queue is looked through at most once in 20
+// ms of abort_clock. Returns doabort (0 without a display).
 u16 WNAbort();
 // Asks the main loop to end (and long operations to stop).
 void WNQuit();
@@ -43,6 +44,9 @@ extern u8 hasBackSpaceKey;  // keycode of BackSpace, 0 when none
 
 // The clock the loop reads (time() unless a test replaces it).
 extern time_t (*loop_clock)();
+// The clock in milliseconds that spaces WNAbort's looks at the queue
+// (the monotonic clock unless a test replaces it).
+extern long (*abort_clock)();
 
 // Test hooks: without a display WNIsKey answers 1 from its (after + 1)-th
 // call on, WNAbort 1 after `after` more calls (negative: never).
@@ -51,6 +55,8 @@ void loop_test_abort_after(int after);
 int loop_test_iskey_calls();
 // Calls of WNUpdateWindows since the reset.
 int loop_test_updates();
+// Looks of WNAbort at the X queue since the reset.
+int loop_test_abort_polls();
 
 // Forgets the loop's state and the test hooks (tests).
 void reset_event_state();

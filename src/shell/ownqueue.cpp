@@ -5,6 +5,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "graphics/graphics.h"
 #include "lib/ustr.h"
@@ -210,6 +211,17 @@ void doExposeEvent(wind *w, XEvent *ev) {
         XEvent e;
         if (!XCheckIfEvent(display, &e, exposure_of, reinterpret_cast<XPointer>(&xw))) break;
         add_exposure(s, e);
+    }
+    // The server has cleared what it exposes: a caret drawn wholly in it
+    // is gone, and the next hide must not turn its pixels back on.
+    if (w->caretdrawn == 1) {
+        const rctg &c = w->caretat;
+        const int cx = std::min(c.left, c.right) + w->port.originh, cy = std::min(c.top, c.bottom) + w->port.originv;
+        const unsigned cw = unsigned(std::abs(c.right - c.left) + 1), ch = unsigned(std::abs(c.bottom - c.top) + 1);
+        if (XRectInRegion(s, cx, cy, cw, ch) == RectangleIn) {
+            w->caretdrawn = 0;
+            w->blinktime = 0;
+        }
     }
     XUnionRegion(s, rgn(w->updrgn), rgn(w->updrgn));
     doZORPaint(w);

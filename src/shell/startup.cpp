@@ -548,6 +548,10 @@ int wninit(int argc, char **argv) {
 }
 
 void wnopenstart(int argc, char **argv) {
+    // The files named open before the main loop's first pass: a script
+    // among them stops at the abort key as one started from the loop does.
+    allowabort = 1;
+    doabort = 0;
     if (argc > 1) {
         for (int i = 1; i < argc; i++)
             if (argv[i][0] != '-') open_named_file(argv[i]);

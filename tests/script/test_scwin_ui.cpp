@@ -3,10 +3,14 @@
 // typed and read back through the clipboard and the saved file.
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "support/program_fixture.h"
 #include "support/xharness.h"
 
 namespace {
@@ -97,6 +101,48 @@ TEST(WinScriptProgram, TypeCompileCopyLearnAndSave) {
     ASSERT_TRUE(p.wait_trace("command\tclose", 20));
     ASSERT_TRUE(vxt::send_delete(d, strip));
     EXPECT_EQ(p.wait(60), 0) << p.stderr_text();
+}
+
+// Learn mode writes into its window while a sheet is in front; when the
+// script window comes to the front again (uncovered, so the server clears
+// what it shows and the program paints it anew) its first two lines show
+// only text, with no caret left where the insertion point stood before:
+// a full repaint after iconifying draws the same pixels there.
+class MwmLearnCaret : public ProgramWindowTest {};
+
+TEST_F(MwmLearnCaret, LearnedLinesLeaveNoSecondCaret) {
+    const std::string script = dir + "/learn.scv";
+    ASSERT_TRUE(vxt::compile_script("new script \"Learned\"\nscript learn on\n", script));
+    p.args = {"-noBlink", script};
+    ASSERT_TRUE(p.start());
+    unsigned long learned = vxt::wait_window(d, "Learned", 30);
+    ASSERT_NE(learned, 0u) << p.stderr_text();
+    // In front, the script window shows its caret; File > New (Control+N)
+    // puts a sheet before it, and an entry there is learned.
+    ASSERT_TRUE(vxt::click(d, learned, 150, 150));
+    vxt::pause_ms(800);
+    ASSERT_TRUE(vxt::key(d, "ctrl+n"));
+    unsigned long book = vxt::wait_window(d, "Untitled", 30);
+    ASSERT_NE(book, 0u) << p.stderr_text() << trace();
+    vxt::pause_ms(800);
+    ASSERT_TRUE(vxt::type(d, "12"));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    ASSERT_TRUE(traced("command\tput 12, A1")) << trace();
+    // The window command, typed into the sheet's edit line, brings the
+    // script window to the front.
+    ASSERT_TRUE(vxt::type(d, "window \"Learned\""));
+    ASSERT_TRUE(vxt::key(d, "ctrl+Return"));
+    ASSERT_TRUE(traced("command\twindow \"Learned\"")) << trace();
+    vxt::pause_ms(1500);
+    win = learned;
+    // The first two lines: the caret stood at the start of the second
+    // when the sheet came to the front.
+    const int x2 = 200, y2 = 36;
+    const long shown = dark(0, 0, x2, y2);
+    vxt::run({"xdotool", "windowminimize", "--sync", std::to_string(learned)}, {{"DISPLAY", d}}, 10);
+    vxt::run({"xdotool", "windowmap", "--sync", std::to_string(learned)}, {{"DISPLAY", d}}, 10);
+    vxt::pause_ms(1500);
+    EXPECT_EQ(dark(0, 0, x2, y2), shown);
 }
 
 }  // namespace

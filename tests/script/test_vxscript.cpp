@@ -6,6 +6,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "lib/cmdfile.h"
 #include "lib/messages.h"
@@ -153,6 +154,33 @@ TEST_F(VXScriptTest, BuildsTheStandardBar) {
         EXPECT_TRUE(groups.count(g)) << "group " << g << " has no item";
     }
     scfree(&dg);
+}
+
+// With a help window in front a menu line runs only when it begins with
+// "+" (the others show their command's topic): the items the manual says
+// act there, File > Quit and every item of the Help menu, carry it.
+TEST_F(VXScriptTest, ItemsThatActInAHelpWindowBeginWithPlus) {
+    std::istringstream in(source());
+    auto quoted = [](const std::string &l, const std::string &word) {
+        size_t at = l.find(word + " \"");
+        if (at == std::string::npos) return std::string();
+        size_t from = at + word.size() + 2, to = l.find('"', from);
+        return l.substr(from, to - from);
+    };
+    std::string l, list;
+    std::map<std::string, std::string> lines;  // "list/item" -> command line
+    while (std::getline(in, l)) {
+        if (l.rfind("menu list ", 0) == 0) list = quoted(l, "list");
+        if (l.rfind("menu item ", 0) == 0) lines[list + "/" + quoted(l, "item")] = quoted(l, "command");
+    }
+    std::vector<std::string> acting = {"~File/~Quit"};
+    for (auto &[item, line] : lines)
+        if (item.rfind("~Help/", 0) == 0) acting.push_back(item);
+    ASSERT_GT(acting.size(), 5u);
+    for (auto &item : acting) {
+        ASSERT_TRUE(lines.count(item)) << item;
+        EXPECT_EQ(lines[item].substr(0, 1), "+") << item << ": " << lines[item];
+    }
 }
 
 // The command lines of keys and of the program's own questions that call

@@ -209,3 +209,46 @@ TEST_F(WinSheetProgram, HeadingsDragNavigatorAndColumnWidth) {
 }
 
 }  // namespace
+
+// Page Down moves the cursor by a page with the view: the reference box
+// changes and what is typed next goes to the cell the box names, not to
+// the cell the cursor left.
+TEST_F(WinSheetProgram, PageDownTakesTheCursorAlong) {
+    open("book.txt", BOOK);
+    cellclick(1, 3);
+    ASSERT_TRUE(waitfor([&] { return dark(REFBOX_X1, REFBOX_Y1, REFBOX_X2, REFBOX_Y2) > 0; }));
+    const long before = dark(REFBOX_X1, REFBOX_Y1, REFBOX_X2, REFBOX_Y2);
+    vxt::key(d, "Next");
+    vxt::pause_ms(200);
+    vxt::type(d, "5");
+    vxt::key(d, "Return");
+    std::string put;
+    ASSERT_TRUE(waitfor([&] {
+        for (auto &l : p.trace_lines())
+            if (l.rfind("command\tput 5, B", 0) == 0) put = l;
+        return !put.empty();
+    })) << trace();
+    const int row = std::atoi(put.c_str() + std::string("command\tput 5, B").size());
+    EXPECT_GT(row, 20) << put;
+    EXPECT_NE(dark(REFBOX_X1, REFBOX_Y1, REFBOX_X2, REFBOX_Y2), before);
+}
+
+// After Freeze Titles at A3 (row 3 and column A are titles) a drag that
+// starts in the title column selects the cells it went over.
+TEST_F(WinSheetProgram, ADragFromTheTitleColumnSelectsItsCells) {
+    open("book.txt", BOOK);
+    cellclick(0, 3);
+    vxt::type(d, "window freeze");
+    vxt::key(d, "ctrl+Return");
+    ASSERT_TRUE(traced("command\twindow freeze")) << trace();
+    vxt::pause_ms(200);
+    // Row 3 now shows first, rows 4, 5 and 6 below it.
+    ASSERT_TRUE(vxt::press(d, win, cellx(0), celly(3)));
+    vxt::pause_ms(50);
+    vxt::move(d, win, cellx(1) - 20, celly(3) + 10);
+    vxt::pause_ms(50);
+    vxt::move(d, win, cellx(1), celly(4));
+    vxt::pause_ms(50);
+    vxt::release(d);
+    EXPECT_EQ(copied("5.00\t\n6.00\t\n"), "5.00\t\n6.00\t\n");
+}

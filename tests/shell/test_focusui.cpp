@@ -290,7 +290,7 @@ TEST_F(MwmFocus, DimmedItemsAreGreyAndAHelpWindowLeavesTheMenusOn) {
     ASSERT_TRUE(vxt::screenshot(d, hx, hy, hw.width, hw.height, before));
     click(20, 12, strip);
     ASSERT_NE(pane(), 0u);
-    ASSERT_TRUE(vxt::key(d, "q"));  // Quit
+    ASSERT_TRUE(vxt::key(d, "p"));  // Print...
     EXPECT_TRUE(waitfor([&] {
         vxt::screenshot(d, hx, hy, hw.width, hw.height, after);
         return vxt::compare_images(before, after) > 100;

@@ -210,6 +210,34 @@ TEST_F(WinLoop, ControlPeriodAbortsAndDropsTheKeysUpToItsRelease) {
     EXPECT_EQ(queued_presses(), (std::vector<KeySym>{XK_z}));
 }
 
+// The queue is looked through at most once in 20 ms of the abort clock:
+// the calls between answer from doabort alone, so that long queues of
+// typed keys are not walked on every call, and the key is seen at the
+// first call after the interval.
+long fake_ms = 5000;
+TEST_F(WinLoop, TheAbortKeyIsLookedForAtABoundedRate) {
+    abort_clock = [] { return fake_ms; };
+    ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 60, 60));
+    modalloop(nullptr, nullptr, -1);
+    curwin = &tw->w;
+    allowabort = 1;
+    EXPECT_EQ(WNAbort(), 0);
+    ASSERT_TRUE(vxt::key(d, "ctrl+period"));
+    u16 queued = 0;
+    for (int i = 0; i < 100 && !queued; i++) {
+        queued = WNIsKey();
+        if (!queued) vxt::pause_ms(20);
+    }
+    ASSERT_EQ(queued, 1);
+    for (int i = 0; i < 1000; i++) ASSERT_EQ(WNAbort(), 0) << "call " << i;
+    fake_ms += 19;
+    EXPECT_EQ(WNAbort(), 0);
+    EXPECT_EQ(loop_test_abort_polls(), 1);
+    fake_ms += 1;
+    EXPECT_EQ(WNAbort(), 1);
+    EXPECT_EQ(loop_test_abort_polls(), 2);
+}
+
 TEST_F(WinLoop, HeldArrowRepeatsThroughTheLoop) {
     XtVaSetValues(tw->bar, XmNvalue, 0, nullptr);
     int h = bar_height();

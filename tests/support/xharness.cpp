@@ -169,6 +169,18 @@ bool send_client_message(const std::string &display, unsigned long win, const ch
 
 }  // namespace
 
+bool compile_script(const std::string &text, const std::string &out) {
+    const char *home = getenv("VORLEX"), *bin = getenv("VX_BINARY_DIR");
+    if (!home || !bin) return false;
+    const std::string source = out + ".txt";
+    std::ofstream(source) << text;
+    const std::string cmd =
+        "VORLEX='" + std::string(home) + "' '" + std::string(bin) + "/mkscript' '" + source + "' '" + out + "'";
+    bool ok = system(cmd.c_str()) == 0 && std::filesystem::exists(out);
+    std::filesystem::remove(source);
+    return ok;
+}
+
 void pause_ms(int ms) {
     timespec t{ms / 1000, long(ms % 1000) * 1000000L};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {

@@ -130,4 +130,8 @@ long pixel(const std::string &display, int x, int y);
 // Sleeps for milliseconds.
 void pause_ms(int ms);
 
+// Compiles the script text into the script file `out` with the build's
+// mkscript, as the open command runs it; false when that failed.
+bool compile_script(const std::string &text, const std::string &out);
+
 }  // namespace vxt
