@@ -533,22 +533,6 @@ void DialogMoveKey(wind *w, s16 code, u16 mods) {
     }
 }
 
-// The wheel: the list box under the pointer scrolls by three rows.
-static void DialogScroll(wind *w, s16 code, u16) {
-    dlgrec *d = dlgof(w);
-    if (!d || (code != 1 && code != 3)) return;
-    for (dlgitem *i = d->items; i; i = i->next) {
-        ctrl *c = i->control;
-        if (c->ctkind != CT_LISTBOX || !dgusable(c) || !ptinrctg(mousecoor, &i->r)) continue;
-        SSetPort(w);
-        layout(i);
-        ListFixUp(c);
-        s16 top = s16(c->k.listbox.w[0]);
-        putontop(c, s16(code == 1 ? std::max(0, top - 3) : top + 3), d->ctx.painter);
-        return;
-    }
-}
-
 void DialogIdle(wind *w) {
     dlgrec *d = dlgof(w);
     if (!d) return;
@@ -559,13 +543,28 @@ void DialogIdle(wind *w) {
     do_response(9, d, nullptr, nullptr, 0);
 }
 
-// Home and End (scroll codes of the keys) move in the field that has the
-// keyboard.
+// The wheel scrolls the list box under the pointer by three rows; Home and
+// End (scroll codes of the keys) move in the field that has the keyboard.
 void DialogScroll(wind *w, s16 code, u16 mods) {
     dlgrec *d = dlgof(w);
-    if (!d || !d->ctx.keytarget || (code != 9 && code != 10)) return;
-    const u16 kind = d->ctx.keytarget->ctkind;
-    if (kind == CT_FIELD || kind == CT_NUMBERWHEEL) DialogMoveKey(w, code, mods);
+    if (!d) return;
+    if (code == 9 || code == 10) {
+        if (!d->ctx.keytarget) return;
+        const u16 kind = d->ctx.keytarget->ctkind;
+        if (kind == CT_FIELD || kind == CT_NUMBERWHEEL) DialogMoveKey(w, code, mods);
+        return;
+    }
+    if (code != 1 && code != 3) return;
+    for (dlgitem *i = d->items; i; i = i->next) {
+        ctrl *c = i->control;
+        if (c->ctkind != CT_LISTBOX || !dgusable(c) || !ptinrctg(mousecoor, &i->r)) continue;
+        SSetPort(w);
+        layout(i);
+        ListFixUp(c);
+        s16 top = s16(c->k.listbox.w[0]);
+        putontop(c, s16(code == 1 ? std::max(0, top - 3) : top + 3), d->ctx.painter);
+        return;
+    }
 }
 
 const docfuncs DialogResponses = {
