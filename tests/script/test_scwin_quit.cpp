@@ -10,12 +10,9 @@ namespace {
 
 TEST(MwmScriptQuit, NoThrowsTheTextAwayWithoutCompilingIt) {
     vxt::program p;
-    p.wm = true;
-    p.args = {"-noStartupSheet"};
-    ASSERT_TRUE(p.start());
-    const std::string d = vxt::fixture_display();
-    unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
+    unsigned long bar = vxt::start_menubar(p);
     ASSERT_NE(bar, 0u) << p.stderr_text();
+    const std::string d = vxt::fixture_display();
     // File > New Script.
     ASSERT_TRUE(vxt::click(d, bar, 30, 18));
     vxt::pause_ms(700);

@@ -14,12 +14,9 @@ namespace {
 
 TEST(MwmMenuPanes, AboutItemAndRoomBesideTheTexts) {
     vxt::program p;
-    p.wm = true;
-    p.args = {"-noStartupSheet"};
-    ASSERT_TRUE(p.start());
-    const std::string d = vxt::fixture_display();
-    unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
+    unsigned long bar = vxt::start_menubar(p);
     ASSERT_NE(bar, 0u) << p.stderr_text();
+    const std::string d = vxt::fixture_display();
     // The window menu holds the item "About Vorlex" (the words, not a
     // name joined by "_"), as the manager reads it from the window.
     vxt::runresult menu = vxt::run({"xprop", "-id", std::to_string(bar), "_MOTIF_WM_MENU"}, {{"DISPLAY", d}}, 10);
