@@ -91,7 +91,9 @@ TEST_F(MwmPictureFiles, TheProgramShowsWhyAPictureIsRefused) {
     ASSERT_TRUE(p.start());
     unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
     ASSERT_NE(bar, 0u) << p.stderr_text();
-    std::vector<unsigned long> seen{bar};
+    unsigned long sheetwin = vxt::wait_window(d, "book.vxs", 30);
+    ASSERT_NE(sheetwin, 0u) << p.stderr_text();
+    std::vector<unsigned long> seen{bar, sheetwin};
     for (const refusal &r : cases) {
         unsigned long box = vxt::wait_newest(d, seen, 20);
         ASSERT_NE(box, 0u) << "no message for " << r.what << p.stderr_text();
