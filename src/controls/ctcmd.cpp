@@ -72,9 +72,25 @@ ctrl *construct(u8 kind, clstr text) {
     }
     case CT_RADIO: return CTAddRadio();
     case CT_CHECK: return CTAddCheck();
-    case CT_SCROLLBAR: return CTAddScrollBar();
+    case CT_SCROLLBAR: {
+        // Numbers to work with until the script sets its own: 0 to 100,
+        // arrows by 1, the track by 10.
+        ctrl *c = CTAddScrollBar();
+        if (c) {
+            double *v = c->k.scrollbar.v;
+            v[0] = v[1] = 0;
+            v[2] = v[5] = 100;
+            v[3] = 1;
+            v[4] = 10;
+        }
+        return c;
+    }
     case CT_SLIDEBAR: return CTAddSlideBar();
-    case CT_NUMBERWHEEL: return CTAddNumberWheel();
+    case CT_NUMBERWHEEL: {
+        ctrl *c = CTAddNumberWheel();
+        if (c) loadnumwhl(c, nullptr);  // shows its value from the start
+        return c;
+    }
     case CT_LISTBOX: return CTAddListBox();
     case CT_COLORPICKER: return CTAddColorPicker();
     case CT_POPDOWN: return CTAddPopDown();

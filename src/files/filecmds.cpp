@@ -219,7 +219,9 @@ s16 closecmd(s16 kind, u16 nosave) {
             if (a == 1) return 0;
             if (a == 3) return -1;
         }
-        if (sss) scsave(sss, 1);
+        // A sheet's script keeps the window's text; an answer of No throws
+        // the text of any other away, so it is not compiled.
+        if (sss && scwinowner(reinterpret_cast<scwin *>(w))) scsave(sss, 1);
         scclose(w);
         return 1;
     }

@@ -866,7 +866,8 @@ void FLError() {
     return;
   }
   if (fstatus == FL_NOTFILE) {
-    serrorc(getcmessage(66), -1);
+    const char *why = getcmessage(66);
+    serrorc(*why ? why : "not a regular file", -1);
     return;
   }
   char text[LSTR_BUF];

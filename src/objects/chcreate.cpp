@@ -220,7 +220,7 @@ u16 grcreate(blk *data, blk *anchor, u8 *fr) {
     return 0;
 }
 
-void chbutton(s16 tool, coor tl, coor br) {
+void chbutton(s16 tool, coor tl, coor br, u16 white) {
     if (tool < 0 || tool > 9) return;
     rctg r{coor_v(tl), coor_h(tl), coor_v(br), coor_h(br)};
     if (tool == CHK_ARC || tool == CHK_OVAL) {
@@ -232,8 +232,20 @@ void chbutton(s16 tool, coor tl, coor br) {
         r.right--;
     }
     chart *t = tool == CHK_CHART ? graphpoly : deflist[tool].tmpl;
+    pen *p = nullptr;  // the template's pen, white while drawn on a dark face
+    switch (white ? t->chkind : 0) {
+    case CHK_POLYGON: p = &t->k.chpoly.line; break;
+    case CHK_LINE: p = &t->k.chline.line; break;
+    case CHK_ARC: p = &t->k.charc.line; break;
+    case CHK_OVAL: p = &t->k.choval.line; break;
+    case CHK_RECT: p = &t->k.chrect.frame; break;
+    default: break;
+    }
+    const drcolor keep = p ? p->color : 0;
+    if (p) p->color = (whitergb & 0x00FFFFFF) | (keep & 0xFF000000);
     rctg pair[2] = {r, r};
     chartrend(t, pair);
+    if (p) p->color = keep;
 }
 
 // ---- Copies ---------------------------------------------------------------------

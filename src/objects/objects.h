@@ -114,7 +114,8 @@ u16 chset(u8 *args);
 // fractions: top, bottom, left, right; source gives the kind's fields.
 u16 chcreate(blk *anchor, u8 *fractions, s16 kind, chart *source, s16 quiet);
 u16 grcreate(blk *data, blk *anchor, u8 *fractions);
-void chbutton(s16 tool, coor topleft, coor bottomright);
+// The tool's icon; white: its pen white (on a dark pressed face).
+void chbutton(s16 tool, coor topleft, coor bottomright, u16 white = 0);
 u16 chcopy(u16 srow, u16 scol, wsrec *src, mkblk *srcsel, u16 drow, u16 dcol, wsrec *dst, mkblk *dstsel);
 u16 chdupchart(chart *obj, u32 *counter, chart **link);
 graf *grafdup(graf *g);

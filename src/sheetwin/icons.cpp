@@ -54,7 +54,9 @@ void sspainticon(sswin *w, s16 index, u16 erase) {
     }
     const bool pressed = index == w->view[VIEW_TOOL];
     DButtBorder(&r, &buttonborder, &buttonborder.frame, 0, pressed ? 1 : 0, 0);
-    chbutton(index, mkcoor(s16(r.left + 5), s16(r.top + 5)), mkcoor(s16(r.right - 5), s16(r.bottom - 5)));
+    // On a dark pressed face the icon is drawn in white.
+    const u16 white = pressed && (!w->w.port.colorflag || dark(armColor));
+    chbutton(index, mkcoor(s16(r.left + 5), s16(r.top + 5)), mkcoor(s16(r.right - 5), s16(r.bottom - 5)), white);
 }
 
 // The drawing square of the navigator.

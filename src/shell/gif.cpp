@@ -1,9 +1,13 @@
 // GIF87a pictures and raster files read into colour-table pictures.
 #include <cstring>
+#include <string>
 #include <vector>
 
+#include "lib/cmdfile.h"
 #include "lib/files.h"
+#include "lib/messages.h"
 #include "lib/ustr.h"
+#include "lib/vxprintf.h"
 #include "shell/page.h"
 
 namespace {
@@ -198,32 +202,55 @@ u16 WNDecodeGif(const u8 *f, u32 len, pictdata *d) {
     return ok;
 }
 
-// The whole file, or empty on any failure.
-static std::vector<u8> read_file(clstr path) {
-    std::vector<u8> bytes;
+// The whole file; false when the file layer failed (its status is left).
+static bool read_file(clstr path, std::vector<u8> &bytes) {
+    bytes.clear();
     fcb f{};
-    if (!path || !path[0] || FLSetFCB(&f, path, 0, FLM_NOLOCK) != FL_OK) return bytes;
-    if (FLOpen(&f) == FL_OK) {
+    if (!path || !path[0] || FLSetFCB(&f, path, 0, FLM_NOLOCK) != FL_OK) return false;
+    bool ok = FLOpen(&f) == FL_OK;
+    if (ok) {
         s32 n = FLGetEOF(&f);
-        if (n > 0 && FLSetPos(&f, 0) == FL_OK) {
+        if (n > 0) {
+            ok = FLSetPos(&f, 0) == FL_OK;
             bytes.resize(size_t(n));
-            if (FLRead(&f, bytes.data(), u32(n)) != FL_OK) bytes.clear();
+            if (ok && FLRead(&f, bytes.data(), u32(n)) != FL_OK) ok = false;
+            if (!ok) bytes.clear();
         }
     }
     FLFreeFCB(&f);
-    return bytes;
+    return ok;
 }
 
-static u16 load_with(clstr path, picture *p, u16 (*decode)(const u8 *, u32, pictdata *)) {
+enum : u16 { TXT_GIF89A = 1480, TXT_NOTGIF = 1481, TXT_BADGIF = 1482 };
+
+// Why a GIF reader refused a file it could read: the text names the file.
+static void gifrefusal(clstr path, const std::vector<u8> &bytes) {
+    u16 n = TXT_BADGIF;
+    if (bytes.size() < 6 || memcmp(bytes.data(), "GIF", 3) != 0) n = TXT_NOTGIF;
+    else if (memcmp(bytes.data(), "GIF89a", 6) == 0) n = TXT_GIF89A;
+    std::string name = path ? std::string(reinterpret_cast<const char *>(path + 1), path[0]) : std::string();
+    char text[LSTR_BUF];
+    VX_sprintf(text, sizeof text, cgetmess(s16(n)), name.c_str());
+    serrorc(text, s16(n));
+}
+
+static u16 load_with(clstr path, picture *p, u16 (*decode)(const u8 *, u32, pictdata *), bool gif) {
     if (!p || p->kind != PICT_PIXELS || !p->data) return 0;
     pictdata *d = static_cast<pictdata *>(p->data);
-    std::vector<u8> bytes = read_file(path);
-    if (bytes.empty() || !decode(bytes.data(), u32(bytes.size()), d)) return 0;
+    std::vector<u8> bytes;
+    if (!read_file(path, bytes)) {
+        if (gif) FLError();
+        return 0;
+    }
+    if (bytes.empty() || !decode(bytes.data(), u32(bytes.size()), d)) {
+        if (gif) gifrefusal(path, bytes);
+        return 0;
+    }
     WNColorDicking(p);
     return 1;
 }
 
-u16 WNLoadGifImage(clstr path, picture *p) { return load_with(path, p, WNDecodeGif); }
+u16 WNLoadGifImage(clstr path, picture *p) { return load_with(path, p, WNDecodeGif, true); }
 
 u16 WNDecodeRast(const u8 *f, u32 len, pictdata *d) {
     if (!f || !d) return 0;
@@ -299,7 +326,7 @@ u16 WNDecodeRast(const u8 *f, u32 len, pictdata *d) {
 }
 
 u16 WNLoadRastImage(clstr path, picture *p) {
-    if (!load_with(path, p, WNDecodeRast)) return 0;
+    if (!load_with(path, p, WNDecodeRast, false)) return 0;
     pictdata *d = static_cast<pictdata *>(p->data);
     p->size = u32(u64(d->width) * d->height + 6 + 4 * d->ncolors);
     return 1;

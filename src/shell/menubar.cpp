@@ -105,6 +105,9 @@ XmString make_label(clstr text, KeySym *mnemonic, u16 style = 0) {
     return XmStringCreate(out, (char *)XmFONTLIST_DEFAULT_TAG);
 }
 
+// Room in pixels between a menu pane's border and its items' texts.
+constexpr Dimension PANE_MARGIN = 6;
+
 int colours(Arg *a, int n) {
     XtSetArg(a[n], XmNforeground, Pixel(foreground_pixel)); n++;
     XtSetArg(a[n], XmNbackground, Pixel(background_pixel)); n++;
@@ -237,6 +240,7 @@ u16 onelist(mnbar *bar, mnlist *l, u16 n, bool makepane) {
     if (makepane) {
         Arg a[12];
         int k = colours(a, 0);
+        XtSetArg(a[k], XmNmarginWidth, PANE_MARGIN); k++;
         main_MenuPane[n] = XmCreatePulldownMenu(menu_bar, (char *)"main_menu_pane", a, Cardinal(k));
         KeySym mn;
         XmString label = make_label(l->title, &mn);
@@ -262,6 +266,7 @@ u16 onelist(mnbar *bar, mnlist *l, u16 n, bool makepane) {
         } else {
             Arg a[12];
             int k = colours(a, 0);
+            XtSetArg(a[k], XmNmarginWidth, PANE_MARGIN); k++;
             Widget sub = XmCreatePulldownMenu(pane, (char *)"sub_menu_pane", a, Cardinal(k));
             k = item_colours(a, 0);
             sub_MenuPane[n][i] = sub;

@@ -404,7 +404,7 @@ int start_toolkit(int *argc, char **argv) {
     top_level = XtVaAppCreateShell(nullptr, "Vorlex", applicationShellWidgetClass, display, nullptr);
     const char *geometry = lookup("Vorlex.Geometry", "vorlex.geometry");
     XtVaSetValues(top_level, XmNiconPixmap, Pixmap(VX_icon), XmNdeleteResponse, XmDO_NOTHING, XmNsaveUnder, True,
-                  XmNmwmMenu, "About_Vorlex f.send_msg 1\n", XmNallowShellResize, True, nullptr);
+                  XmNmwmMenu, "\"About Vorlex\" f.send_msg 1\n", XmNallowShellResize, True, nullptr);
     if (geometry) XtVaSetValues(top_level, XmNgeometry, geometry, nullptr);
 
     queryEnvironment();

@@ -410,7 +410,7 @@ TEST_F(DialogTest, ControlCommandChanges) {
     reset_errors();
     EXPECT_EQ(control(std::vector<u8>{40} + dbl(10) + dbl(10)), 1);
     EXPECT_EQ(lerror, 517);
-    EXPECT_EQ(sb->k.scrollbar.v[2], 0);
+    EXPECT_EQ(sb->k.scrollbar.v[2], 100);  // unchanged: a new bar runs to 100
     reset_errors();
     EXPECT_EQ(control(std::vector<u8>{40} + dbl(10) + dbl(20)), 1);
     EXPECT_EQ(sb->k.scrollbar.v[0], 10);

@@ -295,7 +295,7 @@ TEST(MwmProgram, ProtocolsWindowMenuAndClose) {
     ASSERT_NE(w, 0u) << p.stderr_text();
     EXPECT_NE(property(w, "WM_PROTOCOLS").find("WM_DELETE_WINDOW"), std::string::npos);
     EXPECT_NE(property(w, "WM_PROTOCOLS").find("_MOTIF_WM_MESSAGES"), std::string::npos);
-    EXPECT_NE(property(w, "_MOTIF_WM_MENU").find("About_Vorlex f.send_msg 1"), std::string::npos);
+    EXPECT_NE(property(w, "_MOTIF_WM_MENU").find("\\\"About Vorlex\\\" f.send_msg 1"), std::string::npos);
     // The About message opens the box; a click closes it and the program goes on.
     ASSERT_TRUE(vxt::send_motif_message(vxt::fixture_display(), w, 1));
     unsigned long box = vxt::wait_window(vxt::fixture_display(), "About Vorlex", 20);

@@ -268,6 +268,13 @@ runresult run(const std::vector<std::string> &argv, const std::map<std::string, 
     return r;
 }
 
+unsigned long start_menubar(program &p) {
+    p.wm = true;
+    p.args = {"-noStartupSheet"};
+    if (!p.start()) return 0;
+    return wait_window(p.display.empty() ? fixture_display() : p.display, "Vorlex", 30);
+}
+
 bool program::start() {
     scratch = scratch_dir();
     if (scratch.empty()) return false;

@@ -76,6 +76,10 @@ struct program {
     ~program();
 };
 
+// Starts the program under mwm with no sheet and waits for its menu-bar
+// window "Vorlex": the window, or 0 when it did not come.
+unsigned long start_menubar(program &p);
+
 // ---- Windows ------------------------------------------------------------------
 
 // The first mapped window whose WM_NAME equals name, waited for up to
