@@ -234,18 +234,18 @@ TEST_F(RegionTest, BlockAsText) {
     written.clear();
     fail_at = -1;
     EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 1);
-    // Four texts with tab, line feed, tab, line feed.
-    EXPECT_EQ(written, "0.00|\t|1.00|\n|2.00|\t|3.00|\n|");
+    // A write a row: its texts with a tab between them and a line feed.
+    EXPECT_EQ(written, "0.00\t1.00\n|2.00\t3.00\n|");
 
     // A failed write ends with 0, as does an abort between rows.
     written.clear();
-    fail_at = 3;
+    fail_at = 1;
     EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 0);
     fail_at = -1;
     written.clear();
     loop_test_abort_after(0);
     EXPECT_EQ(sswrttext(packrc(0, 1), packrc(0, 1), ws, writer), 0);
-    EXPECT_EQ(written, "0.00|\t|1.00|\n|");
+    EXPECT_EQ(written, "0.00\t1.00\n|");
 
     L t("a\tb\nc\rd");
     sstabsafe(t);
