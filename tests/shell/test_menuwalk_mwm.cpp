@@ -866,3 +866,26 @@ TEST_F(MwmEditBarAfter, TheFieldShowsTheCurrentCellAfterEachCommand) {
         EXPECT_TRUE(shows(win, s.text)) << "the field does not show \"" << s.text << "\"\n" << trace();
     }
 }
+
+// The zooms, Freeze Titles at C3 and Titles chosen with the pointer, then a
+// click on a formula and a number typed with keypad Enter: the field shows
+// the formula after the click and the number alone replaces it.
+TEST_F(MwmEditBarAfter, ANumberTypedAfterTheTitlesAreHiddenReplacesTheFormula) {
+    command("put \"=B1*2\", C5");
+    learn({"", "=B1*2"});
+    command("select blocks C3");
+    for (const char *item : {"200%", "50%", "100%", "Freeze Titles", "Titles"}) {
+        choose({"View", item});
+        vxt::pause_ms(300);
+    }
+    ASSERT_TRUE(waitfor([&] { return panes().empty(); }));
+    // The cursor is on D4 (empty); the titles at C3, hidden, scroll into
+    // view: C3 is the top left cell.
+    EXPECT_TRUE(shows(win, "")) << "the field shows a stale text\n" << trace();
+    const box c5 = cell(0, 2);
+    click(win, (c5.x1 + c5.x2) / 2, (c5.y1 + c5.y2) / 2);
+    EXPECT_TRUE(shows(win, "=B1*2")) << "the field does not show C5's formula\n" << trace();
+    vxt::type(d, "777");
+    vxt::key(d, "KP_Enter");
+    EXPECT_TRUE(p.wait_trace("command\tput 777, C5")) << trace();
+}
