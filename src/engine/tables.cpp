@@ -190,6 +190,7 @@ namespace {
 
 bool samefont(clstr a, clstr b) {
     static const uchar empty[1] = {0};
+    if (a == b) return true;
     return cistrcmp(a ? a : empty, b ? b : empty) == 0;
 }
 

@@ -312,10 +312,10 @@ bool rsgetcell(s16 r, s16 c) {
     return apitem != nullptr;
 }
 
-// Empties a cell that has contents, keeping what the new contents take
-// over: its marks, format and style (with a use of its own) and lock.
-cellrec takecell(s16 r, s16 c) {
-    getcell(rd->ws, r, c);
+// Empties the cell rsgetcell just fetched when it has contents, keeping
+// what the new contents take over: its marks, format and style (with a use
+// of its own) and lock.
+cellrec takecell() {
     cellrec keep = aitem;
     if (apitem && apitem->flags) {
         ssstyleinc(rd->ws, keep.style);
@@ -710,12 +710,15 @@ void frecord(uchar *line) {
     }
     u16 idx;
     const s16 r = s16(rd->row), c = s16(rd->col);
-    if (!rsgetcell(r, c) || !ssstylealloc(ws, &proto, &idx)) {
+    if (!rsgetcell(r, c)) {
         rd->failed = true;
         return;
     }
-    getcell(ws, r, c);
-    cellrec *cell = apitem;
+    cellrec *cell = apitem;  // a style does not move the row
+    if (!ssstylealloc(ws, &proto, &idx)) {
+        rd->failed = true;
+        return;
+    }
     if (cell->flags & CF_CLEARED) blanker(ws, cell, 0);
     if (cell->flags == 0) {
         cell->flags = CK_ATTR;
@@ -956,7 +959,7 @@ void crecord(uchar *line) {
         rd->failed = true;
         return;
     }
-    cellrec proto = takecell(r, c);
+    cellrec proto = takecell();
     proto.fmt = u16((proto.fmt & ~FMT_HIDDEN) | (hidden ? FMT_HIDDEN : 0));
     proto.flags = lockset ? CF_LOCKED : 0;
     u16 ok;
@@ -985,8 +988,17 @@ struct stopchars {
 constexpr stopchars decodestop;
 
 void decodeline(uchar *line) {
-    // The plain start of the line stays as it is.
-    uchar *s = line;
+    // The plain start of the line stays as it is. Eight bytes at a time
+    // within the line: any byte 27 or with its top bit set stops the run.
+    const size_t len = strlen(reinterpret_cast<const char *>(line));
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8) {
+        u64 w;
+        memcpy(&w, line + i, 8);
+        const u64 x = w ^ 0x1B1B1B1B1B1B1B1BULL;
+        if ((w | ((x - 0x0101010101010101ULL) & ~x)) & 0x8080808080808080ULL) break;
+    }
+    uchar *s = line + i;
     while (!decodestop.at[*s]) s++;
     uchar *w = s;
     while (*s) {
