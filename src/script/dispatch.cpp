@@ -5,6 +5,7 @@
 #include "controls/controls.h"
 #include "engine/commands.h"
 #include "engine/copy.h"
+#include "engine/errval.h"
 #include "engine/eval.h"
 #include "engine/insdel.h"
 #include "engine/region.h"
@@ -50,6 +51,17 @@ bool noselection() { return !psswin || psswin->sel.kind == MK_EMPTY; }
 
 // A single selected cell block.
 bool singleblock() { return psswin && psswin->sel.kind == MK_CELLS && !psswin->sel.next; }
+
+// The groups that act on the current worksheet and nothing else: with no
+// sheet window they fail with "Worksheet not open" instead of doing nothing
+// unseen.
+bool needsheet(u8 g) {
+    switch (g) {
+    case 2: case 9: case 12: case 13: case 14: case 16: case 17: case 18:
+    case 19: case 20: case 22: case 23: case 24: case 25: return true;
+    default: return false;
+    }
+}
 
 struct depthguard {
     depthguard() { cmddepth++; }
@@ -290,6 +302,11 @@ u16 sscmd(const u8 *cmd, u16 len) {
         if (g == 1 && ws && www == ws) ws->ordstale = stale;
     }
     curw = psswin;
+    if (!psswin && !inpaint && needsheet(g)) {
+        error(EV_NOSHEET);
+        curequ = saved;
+        return 0;
+    }
     u16 r = dispatch(g, const_cast<u8 *>(cmd + 1), kind, &saved);
     curequ = saved;
     return r;
