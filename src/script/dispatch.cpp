@@ -53,8 +53,8 @@ bool noselection() { return !psswin || psswin->sel.kind == MK_EMPTY; }
 bool singleblock() { return psswin && psswin->sel.kind == MK_CELLS && !psswin->sel.next; }
 
 // The groups that act on the current worksheet and nothing else: with no
-// sheet window they fail with "Worksheet not open" instead of doing nothing
-// unseen.
+// sheet window and no current sheet they fail with "Worksheet not open"
+// instead of doing nothing unseen.
 bool needsheet(u8 g) {
     switch (g) {
     case 2: case 9: case 12: case 13: case 14: case 16: case 17: case 18:
@@ -302,7 +302,7 @@ u16 sscmd(const u8 *cmd, u16 len) {
         if (g == 1 && ws && www == ws) ws->ordstale = stale;
     }
     curw = psswin;
-    if (!psswin && !inpaint && needsheet(g)) {
+    if (!psswin && !www && !inpaint && needsheet(g)) {
         error(EV_NOSHEET);
         curequ = saved;
         return 0;

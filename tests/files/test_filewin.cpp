@@ -73,7 +73,7 @@ TEST_F(WinFiles, OpenAndSaveAsThroughTheDialogs) {
     ASSERT_NE(dlg, 0u);
     vxt::pause_ms(300);
     // A triple click selects the selection field's text; typing replaces it.
-    vxt::move(d, dlg, 120, 348);
+    vxt::move(d, dlg, 120, 388);  // below the "All files" switch
     vxt::run({"xdotool", "click", "--repeat", "3", "--delay", "80", "1"}, {{"DISPLAY", d}});
     vxt::pause_ms(200);
     vxt::type(d, quoted);

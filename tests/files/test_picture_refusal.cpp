@@ -33,8 +33,8 @@ protected:
              "only GIF87a pictures are read"},
             {"a text file", "notes.gif", "(error 1481): The file \"" + path("notes.gif") + "\" is not a GIF picture",
              "is not a GIF"},
-            {"a missing file", "none.gif", "(error -1): No such file or directory", "No such file or directory"},
-            {"a named pipe", "pipe.gif", "(error -1): not a regular file", "not a regular file"},
+            {"a missing file", "none.gif", "(error -1): File error: No such file or directory", "No such file or directory"},
+            {"a named pipe", "pipe.gif", "(error -1): File error: not a regular file (a named pipe, device or socket cannot be opened)", "not a regular file"},
         };
     }
     static void spill(const std::string &f, const Bytes &b) {

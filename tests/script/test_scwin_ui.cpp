@@ -122,7 +122,7 @@ TEST_F(MwmLearnCaret, LearnedLinesLeaveNoSecondCaret) {
     ASSERT_TRUE(vxt::click(d, learned, 150, 150));
     vxt::pause_ms(800);
     ASSERT_TRUE(vxt::key(d, "ctrl+n"));
-    unsigned long book = vxt::wait_window(d, "Untitled", 30);
+    unsigned long book = vxt::wait_window(d, "Worksheet", 30);
     ASSERT_NE(book, 0u) << p.stderr_text() << trace();
     vxt::pause_ms(800);
     ASSERT_TRUE(vxt::type(d, "12"));

@@ -107,8 +107,13 @@ def serve():
         elif name == "DIE":
             os._exit(0)
         elif name == "FLOOD":
-            while True:  # answers nobody asked for, until the pipe is full
-                send(4, struct.pack("<d", 7.0), 0)
+            # The answer and unasked ones in one write (under the pipe's
+            # atomic size), so they are waiting before the next call; then
+            # more, until the pipe is full.
+            one = struct.pack("<I", 4) + struct.pack("<d", 7.0).ljust(256, b"\0") + struct.pack("<I", 0)
+            os.write(4, one * 15)
+            while True:
+                os.write(4, one)
 
 
 if __name__ == "__main__":
