@@ -192,7 +192,11 @@ protected:
         XWindowAttributes a{};
         if (!XGetWindowAttributes(x, Window(w), &a) || a.width < 12 || a.height < 12) return {};
         int width = 0;
-        const box inside{4, 4, a.width - 5, a.height - 5};
+        // Across a menu pane, the item's highlight frame (a pane posted by a
+        // click may open in keyboard traversal, its first item framed) has
+        // its sides past the right end of the item texts: left out, they
+        // join no two lines.
+        const box inside{4, 4, rows ? a.width - 11 : a.width - 5, a.height - 5};
         auto px = pixels(w, inside, &width);
         if (!width) return {};
         const int height = int(px.size()) / width;

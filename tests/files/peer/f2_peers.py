@@ -8,21 +8,15 @@ import io
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
-VORLEX = os.environ["VORLEX"]
-VXCALC = os.path.join(VORLEX, "vxcalc")
 HERE = os.path.dirname(os.path.abspath(__file__))
 SHEETJS = os.path.join(HERE, "sheetjs.js")
 HAVE_SHEETJS = os.path.isdir(os.path.join(HERE, "node_modules", "xlsx")) and shutil.which("node")
 
-failures = []
-
-
-def fail(msg):
-    failures.append(msg)
+sys.path.insert(0, HERE)
+from peerrun import VXCALC, a1, fail, failures, peer_main, run  # noqa: E402,F401
 
 
 # The sheet every test starts from: entries as typed.
@@ -71,11 +65,6 @@ def known(peer, what):
     return {k[2]: (k[3], k[4]) for k in KNOWN if k[0] == peer and k[1] == what}
 
 
-def run(cmd, **kw):
-    r = subprocess.run(cmd, capture_output=True, text=True, **kw)
-    return r
-
-
 def refpos(ref):
     """(row, column), 0-based, of an A1 or R1C1 reference."""
     m = re.fullmatch(r"R(\d+)C(\d+)", ref)
@@ -86,16 +75,6 @@ def refpos(ref):
     for ch in m.group(1):
         col = col * 26 + ord(ch) - 64
     return int(m.group(2)) - 1, col - 1
-
-
-def a1(pos):
-    r, c = pos
-    s = ""
-    c += 1
-    while c:
-        c, k = divmod(c - 1, 26)
-        s = chr(65 + k) + s
-    return s + str(r + 1)
 
 
 def norm(v):
@@ -299,12 +278,4 @@ def main():
 
 
 if __name__ == "__main__":
-    for tool in ("ssconvert", "soffice"):
-        if not shutil.which(tool):
-            print("missing peer: " + tool)
-            sys.exit(1)
-    main()
-    for f in failures:
-        print("FAIL: " + f)
-    print("%d failures" % len(failures))
-    sys.exit(1 if failures else 0)
+    peer_main(main)

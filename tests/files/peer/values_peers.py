@@ -9,37 +9,17 @@ import math
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
 
-VORLEX = os.environ["VORLEX"]
-VXCALC = os.path.join(VORLEX, "vxcalc")
-
-failures = []
-
-
-def fail(msg):
-    failures.append(msg)
-
-
-def run(cmd, **kw):
-    return subprocess.run(cmd, capture_output=True, text=True, **kw)
-
-
-def a1(r, c):
-    s = ""
-    c += 1
-    while c:
-        c, k = divmod(c - 1, 26)
-        s = chr(65 + k) + s
-    return s + str(r + 1)
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from peerrun import VXCALC, a1, fail, peer_main, run  # noqa: E402
 
 
 def refa1(ref):
     m = re.fullmatch(r"R(\d+)C(\d+)", ref)
     if m:
-        return a1(int(m.group(1)) - 1, int(m.group(2)) - 1)
+        return a1((int(m.group(1)) - 1, int(m.group(2)) - 1))
     return ref.replace("$", "")
 
 
@@ -60,7 +40,7 @@ def csv_cells(path):
         for r, row in enumerate(csv.reader(f)):
             for c, v in enumerate(row):
                 if v != "":
-                    out[a1(r, c)] = v
+                    out[a1((r, c))] = v
     return out
 
 
@@ -191,12 +171,4 @@ def main():
 
 
 if __name__ == "__main__":
-    for tool in ("ssconvert", "soffice"):
-        if not shutil.which(tool):
-            print("missing peer: " + tool)
-            sys.exit(1)
-    main()
-    for f in failures:
-        print("FAIL: " + f)
-    print("%d failures" % len(failures))
-    sys.exit(1 if failures else 0)
+    peer_main(main)

@@ -1,0 +1,43 @@
+"""What the peer scripts share: the installation's vxcalc, the failures
+found, running a command, and the start and summary of a run."""
+import os
+import shutil
+import subprocess
+import sys
+
+VORLEX = os.environ["VORLEX"]
+VXCALC = os.path.join(VORLEX, "vxcalc")
+
+failures = []
+
+
+def fail(msg):
+    failures.append(msg)
+
+
+def run(cmd, **kw):
+    return subprocess.run(cmd, capture_output=True, text=True, **kw)
+
+
+def a1(pos):
+    """The A1 name of a (row, column) pair, both from 0."""
+    r, c = pos
+    s = ""
+    c += 1
+    while c:
+        c, k = divmod(c - 1, 26)
+        s = chr(65 + k) + s
+    return s + str(r + 1)
+
+
+def peer_main(main, peers=("ssconvert", "soffice")):
+    """Runs main once every peer is there; the failures, and the status."""
+    for tool in peers:
+        if not shutil.which(tool):
+            print("missing peer: " + tool)
+            sys.exit(1)
+    main()
+    for f in failures:
+        print("FAIL: " + f)
+    print("%d failures" % len(failures))
+    sys.exit(1 if failures else 0)
