@@ -210,6 +210,14 @@ void hpbuttonfit(hlprec *h) {
         if (w > cw) cw = w;
     }
     s32 ch = DQryHeight() + 2 * t2s(60, dy) + t2s(160, dy);
+    // The pop-down's closed box holds its first title whole (its label,
+    // 3 pixels and its margins): the column is at least that wide.
+    if (ctrl *pop = h->bar->control; pop && pop->k.popdown.count && pop->k.popdown.items[0].label) {
+        fontrec pf = pop->font;
+        clstr l = pop->k.popdown.items[0].label;
+        s32 w = hptextwidth(&pf, l + 1, l[0]) + 3 + 2 * scaleit(8);
+        if (w > cw) cw = w;
+    }
     const rctg &pr = h->win.port.portrect;
     s32 wh = pr.bottom - pr.top + 1, ww = pr.right - pr.left + 1;
     // Columns from the top left; the first item of a further column stands
