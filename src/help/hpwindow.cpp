@@ -191,7 +191,8 @@ u16 hpfillrelated(hlprec *h) {
             if (!add(h->relnames[i])) return 0;
         c->flags &= u8(~CTF_DIMMED);
     }
-    h->relwidth = s16(widest + t2s(80, h->win.port.dpix) + 5);
+    // Room for the list's margins too: the widest title shows whole.
+    h->relwidth = s16(widest + t2s(80, h->win.port.dpix) + 5 + 2 * scaleit(8));
     c->k.popdown.w[1] = 0;
     return 1;
 }

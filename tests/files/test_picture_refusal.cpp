@@ -98,7 +98,7 @@ TEST_F(MwmPictureFiles, TheProgramShowsWhyAPictureIsRefused) {
         unsigned long box = vxt::wait_newest(d, seen, 20);
         ASSERT_NE(box, 0u) << "no message for " << r.what << p.stderr_text();
         seen.push_back(box);
-        EXPECT_TRUE(vxt::comes_to_show(d, box, r.shown)) << r.what << ": the box does not say " << r.shown;
+        EXPECT_TRUE(vxt::comes_to_show(d, box, r.shown, vxt::box_font)) << r.what << ": the box does not say " << r.shown;
         ASSERT_TRUE(vxt::move(d, box, 30, 30));
         vxt::pause_ms(200);
         ASSERT_TRUE(vxt::key(d, "Return"));
