@@ -37,7 +37,7 @@ void hpsetbg(const hlpseg *s, s16 x, s32 base, s16 ascent, s16 height, fontrec *
 }
 
 // The bullet at x in its font f: a disc centred on the small letters of
-// the text after it (font t), half their ascent less descent up.
+// the text after it (font t), (ascent - descent) / 2 above the baseline.
 void drawbullet(fontrec *f, fontrec *t, s16 x, s32 base) {
     DSetFont(t);
     s32 mid = base - (DQryAscent() - DQryDescent()) / 2;
