@@ -108,7 +108,7 @@ void dgmessagesize(clstr text, u16 n, s16 *W, s16 *T, s16 *B) {
     s16 dx = scrdpix(), dy = sdpiy();
     wind *keep = curwin;
     SSetPort(&zerowind);
-    DSetFont(&defsysfont);
+    DSetFont(&defappfont);
     u8 br[256];
     coor size = 0;
     if (text) {
@@ -124,6 +124,20 @@ void dgmessagesize(clstr text, u16 n, s16 *W, s16 *T, s16 *B) {
     *B = s2t(s16(t2s(200, dy) + lh + 2 * t2s(120, dy)), dy);
 }
 
+// A control of the box in the menus' face, as the rest of the program's
+// own texts; 0 when memory ran out.
+static u16 menuface(ctrl *c) {
+    for (fontrec *f : {&c->font, &c->labelfont}) {
+        fontrec face = defappfont;
+        face.color = f->color;
+        face.name = defappfont.name ? stralloc(defappfont.name) : nullptr;
+        if (defappfont.name && !face.name) return 0;
+        if_free(&f->name);
+        *f = face;
+    }
+    return 1;
+}
+
 // Builds the box's dialog and shows it.
 static void showbox(clstr const *labels, u16 n, clstr text, clstr deflabel, clstr cancellabel, clstr title) {
     s16 W, T, B;
@@ -131,10 +145,16 @@ static void showbox(clstr const *labels, u16 n, clstr text, clstr deflabel, clst
     if (!MakeDialog(title, mkcoor(-1, -1), mkcoor(s16(W + 400), s16(T + B + 300)), 1)) return;
     pdg = DialogBoxes;
     pdg->callback = ev_messdlg;
+    DSetFont(&defappfont);  // a single button is measured in the current font
     if (!dgaddbuttons(labels, n, mkcoor(0, s16(T + 300)), mkcoor(s16(W + 400), s16(T + B + 300)), 1)) {
         RemoveDialog(pdg);
         return;
     }
+    for (dlgitem *i = pdg->items; i; i = i->next)
+        if (!menuface(i->control)) {
+            RemoveDialog(pdg);
+            return;
+        }
     if (deflabel) {
         DGRemAllCtrlSels(pdg);
         DGSelCtrlName(pdg, deflabel);
@@ -155,6 +175,11 @@ static void showbox(clstr const *labels, u16 n, clstr text, clstr deflabel, clst
             return;
         }
         t->frame.fillback &= 0x00FFFFFF;
+        if (!menuface(t)) {
+            CTRemove(nullptr, t);
+            RemoveDialog(pdg);
+            return;
+        }
         if (!dgaddonectrl(pdg, mkcoor(100, 100), mkcoor(s16(W + 300), s16(T + 140)), t)) {
             CTRemove(nullptr, t);
             RemoveDialog(pdg);

@@ -36,6 +36,18 @@ void hpsetbg(const hlpseg *s, s16 x, s32 base, s16 ascent, s16 height, fontrec *
     DFillRectangle({s16(base - ascent), x, s16(base - ascent + height + 1), s16(x + w)});
 }
 
+// The bullet at x in its font f: a disc centred on the small letters of
+// the text after it (font t), (ascent - descent) / 2 above the baseline.
+void drawbullet(fontrec *f, fontrec *t, s16 x, s32 base) {
+    DSetFont(t);
+    s32 mid = base - (DQryAscent() - DQryDescent()) / 2;
+    DSetFont(f);
+    s16 d = hpbulletsize();
+    s16 top = s16(mid - d / 2);
+    DSetBrush(f->color, f->color);
+    DFillOval({top, s16(x + 1), s16(top + d), s16(x + 1 + d)});
+}
+
 // Draws segments from segs[0] while they carry column x `colx`; answers the
 // number drawn.
 s32 hppaintline(const hlprec *h, const hlpseg *segs, s32 count, s16 x, s32 base, s16 height, s16 ascent,
@@ -46,8 +58,13 @@ s32 hppaintline(const hlprec *h, const hlpseg *segs, s32 count, s16 x, s32 base,
         if (k > 0 && s->x != colx) break;
         fontrec f = hpsegfont(h, s);
         if (s->color == whitergb && s->len) hpsetbg(s, x, base, ascent, height, &f);
-        DSetFont(&f);
-        if (s->len) DDrawTextLen(mkcoor(x, s16(base)), s->text, s->len);
+        if (hpisbullet(s->text, s->len)) {
+            fontrec t = k + 1 < count ? hpsegfont(h, s + 1) : f;
+            drawbullet(&f, &t, x, base);
+        } else if (s->len) {
+            DSetFont(&f);
+            DDrawTextLen(mkcoor(x, s16(base)), s->text, s->len);
+        }
         x = s16(x + hptextwidth(&f, s->text, s->len));
     }
     return k;

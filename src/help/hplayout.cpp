@@ -533,8 +533,11 @@ u16 materialize(hlprec *h, s32 *anchorline, const uchar *title, const uchar *bod
 
 }  // namespace
 
+s16 hpbulletsize() { return s16((DQryHeight() + 2) / 4); }
+
 s32 hptextwidth(fontrec *f, const uchar *chars, s32 n) {
     DSetFont(f);
+    if (hpisbullet(chars, n)) return 2 * hpbulletsize() + 1;
     s32 w = 0;
     uchar buf[LSTR_BUF];
     while (n > 0) {

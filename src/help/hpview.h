@@ -25,6 +25,12 @@ void formerr(hlprec *h, s32 count);
 void hpsettop(hlprec *h);
 // Width in pixels of n characters in font f (sets f).
 s32 hptextwidth(fontrec *f, const uchar *chars, s32 n);
+// A bullet paragraph's mark, the bullet of the internal character set
+// alone: the screen's fonts have no glyph for it, so it is drawn as a disc
+// (of hpbulletsize pixels in the current font) followed by as much space.
+constexpr uchar HP_BULLET = 0xA5;
+inline bool hpisbullet(const uchar *chars, s32 n) { return n == 1 && chars[0] == HP_BULLET; }
+s16 hpbulletsize();
 // The font record of a segment (family from the file's font table).
 fontrec hpsegfont(const hlprec *h, const hlpseg *s);
 

@@ -191,7 +191,8 @@ u16 hpfillrelated(hlprec *h) {
             if (!add(h->relnames[i])) return 0;
         c->flags &= u8(~CTF_DIMMED);
     }
-    h->relwidth = s16(widest + t2s(80, h->win.port.dpix) + 5);
+    // Room for the list's margins too: the widest title shows whole.
+    h->relwidth = s16(widest + t2s(80, h->win.port.dpix) + 5 + 2 * scaleit(8));
     c->k.popdown.w[1] = 0;
     return 1;
 }
@@ -210,6 +211,14 @@ void hpbuttonfit(hlprec *h) {
         if (w > cw) cw = w;
     }
     s32 ch = DQryHeight() + 2 * t2s(60, dy) + t2s(160, dy);
+    // The pop-down's closed box holds its first title whole (its label,
+    // 3 pixels and its margins): the column is at least that wide.
+    if (ctrl *pop = h->bar->control; pop && pop->k.popdown.count && pop->k.popdown.items[0].label) {
+        fontrec pf = pop->font;
+        clstr l = pop->k.popdown.items[0].label;
+        s32 w = hptextwidth(&pf, l + 1, l[0]) + 3 + 2 * scaleit(8);
+        if (w > cw) cw = w;
+    }
     const rctg &pr = h->win.port.portrect;
     s32 wh = pr.bottom - pr.top + 1, ww = pr.right - pr.left + 1;
     // Columns from the top left; the first item of a further column stands

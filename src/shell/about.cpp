@@ -26,6 +26,9 @@ Pixmap logo = 0;
 u32 about_draws = 0;
 
 enum { LOGO_W = 120, LOGO_H = 100 };
+// The axes of the texts: the logo's middle (it stands at x 30), and the
+// middle of the box's 500 pixels right of the logo.
+enum { VERSION_AXIS = 30 + LOGO_W / 2, CREDIT_AXIS = (30 + LOGO_W + 500) / 2 };
 
 // The logo: a bold "V" over a bar, as an X bitmap built once.
 Pixmap make_logo(Window w) {
@@ -50,13 +53,18 @@ XFontStruct *load_font(s16 n) {
     return f;
 }
 
-void text_at(Window w, int x, int y, s16 n, size_t max = 255) {
+// Message n (at most max characters) centred on the axis x: its ink's
+// left and right edges equally far from it.
+void text_at(Window w, XFontStruct *f, int x, int y, s16 n, size_t max = 255) {
     uchar t[LSTR_BUF + 1];
     clstr m = getmessage(n);
     size_t len = m[0] < max ? m[0] : max;
     std::memcpy(t, m + 1, len);
     wc2ec(t, u32(len), 1);
-    XDrawString(display, w, about_gc, x, y, reinterpret_cast<char *>(t), int(len));
+    int dir = 0, ascent = 0, descent = 0;
+    XCharStruct ink{};
+    XTextExtents(f, reinterpret_cast<char *>(t), int(len), &dir, &ascent, &descent, &ink);
+    XDrawString(display, w, about_gc, x - (ink.lbearing + ink.rbearing) / 2, y, reinterpret_cast<char *>(t), int(len));
 }
 
 unsigned long rgb(u8 r, u8 g, u8 b) {
@@ -78,26 +86,26 @@ void draw_box(Window w) {
     XSetForeground(display, about_gc, background_pixel);
     XFillPolygon(display, w, about_gc, mask, 6, Complex, CoordModeOrigin);
 
+    // The lines at the heights of the fixed tables, each centred: the
+    // version under the logo, the credits in the room right of it.
     XSetForeground(display, about_gc, BlackPixel(display, DefaultScreen(display)));
     if (XFontStruct *f = load_font(191)) {
         XSetFont(display, about_gc, f->fid);
-        int second = 45 + 4 * (int(getmessage(115)[0]) - int(getmessage(116)[0]));
-        text_at(w, 45, 170, 115);
-        text_at(w, second, 185, 116);
-        text_at(w, 60, 200, 196, 14);
+        text_at(w, f, VERSION_AXIS, 170, 115);
+        text_at(w, f, VERSION_AXIS, 185, 116);
+        text_at(w, f, VERSION_AXIS, 200, 196, 14);
         XFreeFont(display, f);
     }
-    static const int cx[9] = {229, 210, 150, 228, 210, 226, 195, 205, 205};
     static const int cy[9] = {30, 55, 80, 105, 150, 165, 180, 195, 210};
     static const s16 first[4] = {107, 108, 197, 109};
     if (XFontStruct *f = load_font(190)) {
         XSetFont(display, about_gc, f->fid);
-        for (int i = 0; i < 4; i++) text_at(w, cx[i], cy[i], first[i]);
+        for (int i = 0; i < 4; i++) text_at(w, f, CREDIT_AXIS, cy[i], first[i]);
         XFreeFont(display, f);
     }
     if (XFontStruct *f = load_font(190)) {
         XSetFont(display, about_gc, f->fid);
-        for (int i = 0; i < 5; i++) text_at(w, cx[4 + i], cy[4 + i], s16(110 + i));
+        for (int i = 0; i < 5; i++) text_at(w, f, CREDIT_AXIS, cy[4 + i], s16(110 + i));
         XFreeFont(display, f);
     }
     XSetLineAttributes(display, about_gc, 2, LineSolid, CapProjecting, JoinBevel);

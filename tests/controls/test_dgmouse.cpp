@@ -3,7 +3,9 @@
 // the wheel and choose by a double click; a script's dialog made as the
 // manual shows ends on its default button; every question of the dialog
 // library shows its whole text and the questions start at the current
-// value; the Find dialog reads in its items' order, its label a label.
+// value; the Find dialog reads in its items' order, its label a label;
+// Page Set-up's labels stand clear of their fields; a message box speaks in
+// the menus' face.
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "ct_shot.h"
+#include "support/sheet_lines.h"
 #include "support/xharness.h"
 
 namespace {
@@ -34,61 +37,8 @@ std::string source(const std::string &rel) {
     return t.str();
 }
 
-class MwmDialogMouse : public ::testing::Test {
+class MwmDialogMouse : public SheetLinesTest {
 protected:
-    vxt::program p;
-    std::string d;
-    unsigned long w = 0;
-    int scripts = 0;
-
-    void SetUp() override {
-        p.wm = true;
-        ASSERT_TRUE(p.start());
-        d = vxt::fixture_display();
-        w = vxt::wait_window(d, "Worksheet", 30);
-        ASSERT_NE(w, 0u) << p.stderr_text();
-    }
-    void TearDown() override {
-        p.signal(SIGTERM);
-        p.wait(20);
-    }
-    // Waits up to five seconds until the test holds.
-    static bool until(const std::function<bool()> &test) {
-        for (int i = 0; i < 50; i++) {
-            if (test()) return true;
-            vxt::pause_ms(100);
-        }
-        return test();
-    }
-    void focus(unsigned long win) {
-        vxt::run({"xdotool", "windowactivate", "--sync", std::to_string(win)}, {{"DISPLAY", d}}, 10);
-        vxt::run({"xdotool", "windowfocus", "--sync", std::to_string(win)}, {{"DISPLAY", d}}, 10);
-        vxt::move(d, win, 5, 5);
-        vxt::pause_ms(300);
-    }
-    // A command line typed into the sheet's edit bar and run.
-    bool ask(const std::string &line) {
-        focus(w);
-        return vxt::type(d, line) && vxt::key(d, "ctrl+Return");
-    }
-    // The lines run as a script file of the launch folder.
-    bool runlines(const std::vector<std::string> &lines) {
-        std::string f = p.launch + "/lines" + std::to_string(++scripts) + ".scv";
-        {
-            std::ofstream out(f);
-            for (const std::string &l : lines) out << l << "\r";
-        }
-        return ask("script load \"" + f + "\"");
-    }
-    bool gone(unsigned long win) {
-        return until([&] { return !vxt::viewable(d, win); });
-    }
-    // A dialog up: its window, focused.
-    unsigned long dialog(const char *title) {
-        unsigned long dlg = vxt::wait_window(d, title, 20);
-        if (dlg) focus(dlg);
-        return dlg;
-    }
     bool wheel(unsigned long win, int x, int y, int button) {
         return vxt::run({"xdotool", "mousemove", "--window", std::to_string(win), std::to_string(x), std::to_string(y),
                          "click", std::to_string(button)},
@@ -348,6 +298,69 @@ TEST_F(MwmDialogMouse, FindReadsInItsItemsOrderWithAPlainLabel) {
     EXPECT_EQ(framed, 0) << "the label has a frame";
     ASSERT_TRUE(vxt::key(d, "Escape"));
     EXPECT_TRUE(gone(dlg));
+}
+
+// Page Set-up's labels (rectangles in twips; 100 pixels an inch): the ink
+// of each one's text has at least 3 blank columns on its right before the
+// next ink, a frame or its field.
+TEST_F(MwmDialogMouse, PageSetUpLabelsStandClearOfTheirFields) {
+    ASSERT_TRUE(runlines({"call DG:DGPreview(1, 1, 1, 1, 0, 0, 0, 1, 1, 1, 300)", "run dialog"}));
+    unsigned long dlg = dialog("Page Set-up");
+    ASSERT_NE(dlg, 0u) << p.stderr_text();
+    struct label {
+        const char *text;
+        int left, top, right, bottom;
+    };
+    const label labels[] = {{"Top:", 240, 260, 1340, 560},       {"Left:", 240, 800, 1340, 1100},
+                            {"Right:", 240, 1340, 1340, 1640},   {"Bottom:", 240, 1880, 1340, 2180},
+                            {"Units:", 240, 2420, 1340, 2720},   {"Dots per inch:", 3700, 2720, 5840, 3020}};
+    auto px = [](int twips) { return twips * 100 / 1440; };
+    shot s;
+    ASSERT_TRUE(until([&] {
+        s = grab(d, dlg);
+        return s.w > 0 && ctshot::dark(s, {px(3700), px(2720), px(5840), px(3020)}) > 0;
+    }));
+    for (const label &l : labels) {
+        SCOPED_TRACE(l.text);
+        const int y1 = px(l.top) + 1, y2 = px(l.bottom) - 1;
+        auto ink = [&](int x) { return ctshot::dark(s, {x, y1, x, y2}); };
+        // A column dark from top to bottom is a frame's or a field's side.
+        auto line = [&](int x) { return ink(x) * 5 >= (y2 - y1 + 1) * 4; };
+        int last = -1;
+        for (int x = px(l.left); x <= px(l.right); x++)
+            if (ink(x) && !line(x)) last = x;
+        ASSERT_GT(last, px(l.left)) << "no text";
+        int next = last + 1;
+        while (next < s.w && !ink(next)) next++;
+        EXPECT_GE(next - last - 1, 3) << "the text touches what stands beside it (ink to x " << last << ", then x "
+                                      << next << ")";
+    }
+    ASSERT_TRUE(vxt::key(d, "Escape"));
+    EXPECT_TRUE(gone(dlg));
+}
+
+// A message box's text and button label show in the font that shows the
+// titles of the menu bar.
+TEST_F(MwmDialogMouse, AMessageBoxSpeaksInTheMenusFace) {
+    const unsigned long bar = vxt::wait_window(d, "Vorlex", 5);
+    ASSERT_NE(bar, 0u);
+    std::string face;
+    for (const char *family : {"helvetica", "courier", "times", "lucida", "new century schoolbook"})
+        for (const char *weight : {"medium", "bold"})
+            for (const char *size : {"100", "120", "140"}) {
+                std::string f = std::string("-*-") + family + "-" + weight + "-r-normal--*-" + size + "-100-100-*-*-*-*";
+                if (face.empty() && vxt::shows_text(d, bar, "File", f) && vxt::shows_text(d, bar, "Edit", f)) face = f;
+            }
+    ASSERT_FALSE(face.empty()) << "the menu bar's face is none of those tried";
+    const std::string text = "The file could not be read as a worksheet.";
+    ASSERT_TRUE(ask("message \"" + text + "\""));
+    unsigned long box = vxt::wait_newest(d, {w, bar}, 20);
+    ASSERT_NE(box, 0u) << p.stderr_text();
+    EXPECT_TRUE(vxt::comes_to_show(d, box, text, face)) << "the text is not in " << face;
+    EXPECT_TRUE(vxt::comes_to_show(d, box, "OK", face)) << "the button is not in " << face;
+    focus(box);
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    EXPECT_TRUE(gone(box));
 }
 
 }  // namespace

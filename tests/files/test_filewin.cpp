@@ -154,7 +154,7 @@ TEST_F(WinFiles, CommandLineSheetsAskTheOpenQuestions) {
     // The scripts question: an untitled box above the windows.
     unsigned long box = vxt::wait_newest(d, {bar, locked, ask}, 30);
     ASSERT_NE(box, 0u) << p.stderr_text();
-    EXPECT_TRUE(vxt::comes_to_show(d, box, "s.vxs")) << "the question does not name its sheet";
+    EXPECT_TRUE(vxt::comes_to_show(d, box, "s.vxs", vxt::box_font)) << "the question does not name its sheet";
     EXPECT_EQ(vxt::wait_window(d, "s.vxs", 1), 0u);
     ASSERT_TRUE(vxt::move(d, box, 40, 40));
     vxt::pause_ms(300);

@@ -21,7 +21,7 @@ protected:
     // The cases: a file made by make() (or none), what vxcalc says of it.
     struct refusal {
         const char *what, *file;
-        std::string message, shown;  // vxcalc's, and a line of the program's box
+        std::string message, shown;  // vxcalc's, and words on one line of the program's box
     };
     std::vector<refusal> refusals() {
         spill(path("new.gif"), gif("89a"));
@@ -30,7 +30,7 @@ protected:
         return {
             {"a GIF89a file", "new.gif",
              "(error 1480): The picture \"" + path("new.gif") + "\" is a GIF89a file: only GIF87a pictures are read",
-             "only GIF87a pictures are read"},
+             "is a GIF89a file: only"},
             {"a text file", "notes.gif", "(error 1481): The file \"" + path("notes.gif") + "\" is not a GIF picture",
              "is not a GIF"},
             {"a missing file", "none.gif", "(error -1): File error: No such file or directory", "No such file or directory"},
@@ -98,7 +98,7 @@ TEST_F(MwmPictureFiles, TheProgramShowsWhyAPictureIsRefused) {
         unsigned long box = vxt::wait_newest(d, seen, 20);
         ASSERT_NE(box, 0u) << "no message for " << r.what << p.stderr_text();
         seen.push_back(box);
-        EXPECT_TRUE(vxt::comes_to_show(d, box, r.shown)) << r.what << ": the box does not say " << r.shown;
+        EXPECT_TRUE(vxt::comes_to_show(d, box, r.shown, vxt::box_font)) << r.what << ": the box does not say " << r.shown;
         ASSERT_TRUE(vxt::move(d, box, 30, 30));
         vxt::pause_ms(200);
         ASSERT_TRUE(vxt::key(d, "Return"));

@@ -362,18 +362,38 @@ TEST_F(WinHelp, AnIndexJumpCentresAndHighlightsItsAnchor) {
     EXPECT_LT(base, 2 * ht / 3 + h->lines[h->target].height);
 }
 
+// After a resize the top line is the first one that starts at or after the
+// old top line's text: a line inside a paragraph gives the top to the line
+// that starts at its first word or the first line after it; a paragraph's
+// first line stays at the top.
 TEST_F(WinHelp, AfterAResizeTheSameTextStaysAtTheTop) {
-    make("= [t] Title\n" + words(300) + "\n");
+    make("= [t] Title\n" + words(300) + "\n\n" + words(100, "next") + "\n");
     hlprec *h = open();
     ASSERT_NE(h, nullptr);
+    auto first = [&](s32 i) {
+        std::string t = line_text(h->lines[i]);
+        return t.substr(0, t.find(' '));
+    };
+    auto number = [](const std::string &w) { return w.rfind("word", 0) == 0 ? std::stoi(w.substr(4)) : -1; };
     h->top = 12;
-    std::string before = line_text(h->lines[12]);
-    std::string firstword = before.substr(0, before.find(' '));
+    const int before = number(first(12));
+    ASSERT_GT(before, 0);
     hpsizewindow(&h->win, mkcoor(500, 300));
     tk::run_for(200);
     ASSERT_EQ(pwin, &h->win);
-    std::string after = line_text(h->lines[h->top]);
-    EXPECT_EQ(after.substr(0, after.find(' ')), firstword);
+    ASSERT_GT(h->top, 0);
+    EXPECT_GE(number(first(h->top)), before);
+    EXPECT_LT(number(first(h->top - 1)), before);
+    // A paragraph's first line.
+    s32 next = -1;
+    for (s32 i = 0; i < h->nlines && next < 0; ++i)
+        if (first(i) == "next0") next = i;
+    ASSERT_GT(next, 0);
+    h->top = next;
+    hpsizewindow(&h->win, mkcoor(800, 300));
+    tk::run_for(200);
+    ASSERT_EQ(pwin, &h->win);
+    EXPECT_EQ(first(h->top), "next0");
 }
 
 TEST_F(WinHelp, RelatedTopicsFillThePopDown) {

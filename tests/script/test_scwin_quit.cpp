@@ -29,7 +29,7 @@ TEST(MwmScriptQuit, NoThrowsTheTextAwayWithoutCompilingIt) {
     ASSERT_TRUE(vxt::click(d, bar, 50, 390));
     unsigned long ask = vxt::wait_window(d, "Save Changes", 20);
     ASSERT_NE(ask, 0u) << p.stderr_text();
-    ASSERT_TRUE(vxt::comes_to_show(d, ask, "Save the changes to \"Script\"?"));
+    ASSERT_TRUE(vxt::comes_to_show(d, ask, "Save the changes to \"Script\"?", vxt::box_font));
     ASSERT_TRUE(vxt::click(d, ask, 204, 63));
     // No box follows (the syntax error was one), and the quit goes on.
     EXPECT_EQ(vxt::wait_newest(d, {bar, w, ask}, 3), 0u) << "a box after No";

@@ -47,7 +47,7 @@ void answer_missing(unsigned long bar, const std::vector<std::string> &names) {
         unsigned long box = vxt::wait_newest(d, seen, 30);
         ASSERT_NE(box, 0u) << "no box for " << name;
         seen.push_back(box);
-        EXPECT_TRUE(vxt::comes_to_show(d, box, name)) << "the box does not name " << name;
+        EXPECT_TRUE(vxt::comes_to_show(d, box, name, vxt::box_font)) << "the box does not name " << name;
         ASSERT_TRUE(vxt::move(d, box, 20, 20));
         ASSERT_TRUE(vxt::key(d, "Return"));
         for (int i = 0; i < 300 && vxt::viewable(d, box); i++) vxt::pause_ms(50);

@@ -49,7 +49,7 @@ TEST(WinScriptNoSheet, SheetCommandsShowTheWorksheetNotOpenError) {
             unsigned long box = vxt::wait_newest(d, seen, 30);
             ASSERT_NE(box, 0u) << c.line << ": no box showing " << text;
             seen.push_back(box);
-            EXPECT_TRUE(vxt::comes_to_show(d, box, text)) << c.line << ": the box does not show " << text;
+            EXPECT_TRUE(vxt::comes_to_show(d, box, text, vxt::box_font)) << c.line << ": the box does not show " << text;
             ASSERT_TRUE(vxt::move(d, box, 20, 20));
             ASSERT_TRUE(vxt::key(d, "Return"));
             for (int i = 0; i < 300 && vxt::viewable(d, box); i++) vxt::pause_ms(50);

@@ -95,8 +95,12 @@ bool viewable(const std::string &display, unsigned long win);
 // pattern (an XLFD with wildcards) draws it in black, one line, somewhere
 // in the window.
 bool shows_text(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern);
-// The font of message boxes with the default resources: twelve-point Courier.
+// The font of dialogs' controls with the default resources (the system
+// font): twelve-point Courier.
 inline const char *const message_font = "-*-courier-medium-r-normal--*-120-*-*-*-*-*-*";
+// The font of message boxes with the default resources: the menus' face,
+// twelve-point Helvetica.
+inline const char *const box_font = "-*-helvetica-medium-r-normal--*-120-*-*-*-*-*-*";
 // shows_text, tried for up to `seconds` while the window paints.
 bool comes_to_show(const std::string &display, unsigned long win, const std::string &text,
                    const std::string &pattern = message_font, double seconds = 5);
