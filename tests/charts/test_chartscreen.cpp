@@ -114,21 +114,6 @@ protected:
         ASSERT_TRUE(command("object label \"C\""));
         settled(before_chart);
     }
-    // Runs a command line typed into the edit bar; true once the trace
-    // holds it once more.
-    bool command(const std::string &line) {
-        auto times = [&] {
-            auto l = p.trace_lines();
-            return std::count(l.begin(), l.end(), "command\t" + line);
-        };
-        auto before = times();
-        if (!vxt::type(d, line) || !vxt::key(d, "ctrl+Return")) return false;
-        for (int i = 0; i < 200; i++) {
-            if (times() > before) return true;
-            vxt::pause_ms(100);
-        }
-        return false;
-    }
     // The chart's area once it differs from the shot and has stopped
     // changing, up to a deadline; *changed false when it never differed.
     shot settled(const shot &before, bool *changed = nullptr) {
