@@ -351,8 +351,8 @@ void valueaxis(graf *g) {
                 formatlabel(a, w.p, text);
             }
             coor3d anchor = at(loff, z);
-            // A label low on the axis that would cover a floor label at
-            // the corner is left out; its tick stays.
+            // A label that would cover a floor-axis label (where the axes
+            // meet at the corner) is left out; its tick stays.
             rctg box{};
             if (!(left ? D3DTextBox(&anchor, 0, 2, 6, text, &box) : D3DTextBox(&anchor, 1, 2, 4, text, &box)) ||
                 !coversfloorlabel(box)) {

@@ -2,7 +2,8 @@
 // command lines and turned through every type, each drawing a picture of
 // its own kind; a 3-D value axis picked by a click shows the knobs its
 // pick by command line shows; with -mono only black and white, the series
-// still told apart.
+// still told apart; the labels of a small surface chart stay clear of each
+// other.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
