@@ -3,6 +3,7 @@
 // text blocks in the box's planes, and the projected places of axes and
 // titles for picking.
 #include <algorithm>
+#include <vector>
 
 #include "charts/c3d.h"
 #include "charts/scale.h"
@@ -27,6 +28,14 @@ void seg(const pen &p, coor3d to) {
 }
 s16 &coord(coor3d &c, s16 a) { return a == 0 ? c.h : a == 1 ? c.v : c.z; }
 s16 twips3(s32 t) { return sat(s64(t) * dr3d_scal / 1440); }
+
+// Device boxes of the floor-axis labels drawn since the box was begun.
+std::vector<rctg> floorlabels;
+bool coversfloorlabel(const rctg &b) {
+    for (const rctg &f : floorlabels)
+        if (b.left <= f.right && f.left <= b.right && b.top <= f.bottom && f.top <= b.bottom) return true;
+    return false;
+}
 
 // A closed polygon of n points, painted with b when it has a pattern,
 // else framed with the current pen.
@@ -275,6 +284,9 @@ void axisren3(graf *g, s16 k, s16 mode) {
             formatlabel(a, w.p, text);
         }
         coor3d anchor = at(c, loff, base);
+        rctg box{};
+        if (alongx ? D3DTextBox(&anchor, 1, 0, 4, text, &box) : D3DTextBox(&anchor, 0, 1, 6, text, &box))
+            floorlabels.push_back(box);
         if (alongx)
             S3DJustifyText(&anchor, 1, 0, 4, text);
         else
@@ -339,10 +351,16 @@ void valueaxis(graf *g) {
                 formatlabel(a, w.p, text);
             }
             coor3d anchor = at(loff, z);
-            if (left)
-                S3DJustifyText(&anchor, 0, 2, 6, text);
-            else
-                S3DJustifyText(&anchor, 1, 2, 4, text);
+            // A label that would cover a floor-axis label (where the axes
+            // meet at the corner) is left out; its tick stays.
+            rctg box{};
+            if (!(left ? D3DTextBox(&anchor, 0, 2, 6, text, &box) : D3DTextBox(&anchor, 1, 2, 4, text, &box)) ||
+                !coversfloorlabel(box)) {
+                if (left)
+                    S3DJustifyText(&anchor, 0, 2, 6, text);
+                else
+                    S3DJustifyText(&anchor, 1, 2, 4, text);
+            }
             longest = std::max<s32>(longest, D3DQryTextLength(text));
         }
         room = longest + twips3(axisloff(a));
@@ -360,6 +378,7 @@ void valueaxis(graf *g) {
 } // namespace
 
 void axe3rend(graf *g) {
+    floorlabels.clear();
     DGroupOpen();
     s16 rem = view3rem(g);
     const axis &va = g->axes[AX_VALUE];

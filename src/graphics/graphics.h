@@ -441,6 +441,8 @@ u16 DDrawTextLen(coor p, const u8 *chars, s16 count);
 u16 D3DLineTo(coor p, s16 z);
 u16 D3DMoveTo(coor p, s16 z);
 u16 D3DJustifyText(coor3d *at, s16 along, s16 up, u16 flags, clstr text);
+// The device box that D3DJustifyText would give the text, in the current 3-D font.
+u16 D3DTextBox(coor3d *at, s16 along, s16 up, u16 flags, clstr text, rctg *box);
 u16 DJustifyText(coor p, clstr text, u16 flags);
 u16 DRotateText(coor p, clstr text, u16 flags, s16 angle, s16 angle2);
 u16 DStringDraw(const u8 *chars, s16 count);

@@ -349,16 +349,17 @@ void Flip2Bytes(XImage *img) {
     for (s64 i = 0; i + 1 < n; i += 2) std::swap(p[i], p[i + 1]);
 }
 
-u16 D3DJustifyText(coor3d *at, s16 along, s16 up, u16 flags, clstr text) {
-    if (!at || !text || along < 0 || along > 2 || up < 0 || up > 2 || !display) return 0;
-    u16 keepworld = worldon;
+namespace {
+// The four corners of the text's box (steps 1-3 of the placement).
+void textcorners(const coor3d &at, s16 along, s16 up, u16 flags, clstr text) {
     leng = D3DQryTextLength(text);
     s32 desc = dr3d_fmet[0], asc0 = dr3d_fmet[1];
     hght = sat16(s64(desc + asc0) * dr3d_fscl / 864);
     s16 asc = sat16(s64(asc0) * dr3d_fscl / 864);
-    lwlf = lwrt = uplf = uprt = *at;
+    lwlf = lwrt = uplf = uprt = at;
     s32 o = flags & 2 ? leng : flags & 1 ? leng / 2 : 0;
-    s32 p = axis(*at, along), l, r;
+    coor3d c = at;
+    s32 p = axis(c, along), l, r;
     if (along == 1) {
         l = p + o;
         r = l - leng;
@@ -368,7 +369,7 @@ u16 D3DJustifyText(coor3d *at, s16 along, s16 up, u16 flags, clstr text) {
     }
     axis(lwlf, along) = axis(uplf, along) = sat16(l);
     axis(lwrt, along) = axis(uprt, along) = sat16(r);
-    s32 q = axis(*at, up), shift = flags & 8 ? asc : flags & 4 ? asc / 2 : 0, upper, lower;
+    s32 q = axis(c, up), shift = flags & 8 ? asc : flags & 4 ? asc / 2 : 0, upper, lower;
     if (up == 0 && along == 2) {
         s32 b = q + shift;
         upper = b - asc;
@@ -380,7 +381,22 @@ u16 D3DJustifyText(coor3d *at, s16 along, s16 up, u16 flags, clstr text) {
     }
     axis(uplf, up) = axis(uprt, up) = sat16(upper);
     axis(lwlf, up) = axis(lwrt, up) = sat16(lower);
+}
+}  // namespace
 
+u16 D3DTextBox(coor3d *at, s16 along, s16 up, u16 flags, clstr text, rctg *box) {
+    if (!at || !text || !box || along < 0 || along > 2 || up < 0 || up > 2) return 0;
+    u16 keepworld = worldon;
+    textcorners(*at, along, up, flags, text);
+    SizBitmap(box);
+    if (!keepworld) SSetWorldOff();
+    return 1;
+}
+
+u16 D3DJustifyText(coor3d *at, s16 along, s16 up, u16 flags, clstr text) {
+    if (!at || !text || along < 0 || along > 2 || up < 0 || up > 2 || !display) return 0;
+    u16 keepworld = worldon;
+    textcorners(*at, along, up, flags, text);
     bool sized = false;
     u16 result = 0;
     free_images();

@@ -2,7 +2,8 @@
 // command lines and turned through every type, each drawing a picture of
 // its own kind; a 3-D value axis picked by a click shows the knobs its
 // pick by command line shows; with -mono only black and white, the series
-// still told apart.
+// still told apart; the labels of a small surface chart stay clear of each
+// other.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
@@ -63,6 +64,15 @@ bool saturated(unsigned long c) {
     return std::max({r, g, b}) - std::min({r, g, b}) > 80;
 }
 
+// With VX_CHART_DUMP naming a folder, the shot is kept there as name.ppm.
+void dump(const shot &s, const std::string &name) {
+    const char *dir = getenv("VX_CHART_DUMP");
+    if (!dir) return;
+    std::ofstream o(std::string(dir) + "/" + name + ".ppm");
+    o << "P6 " << s.a.w() << " " << s.a.h() << " 255\n";
+    for (unsigned long c : s.px) o << char(c >> 16) << char(c >> 8) << char(c);
+}
+
 long differing(const shot &a, const shot &b) {
     if (a.px.size() != b.px.size() || !a.ok()) return -1;
     long n = 0;
@@ -82,9 +92,11 @@ protected:
 
     // The program on a sheet of four series of four quarters, a chart of
     // them made and named "C" by command lines.
-    void start(const std::vector<std::string> &args) {
+    void start(const std::vector<std::string> &args,
+               const std::string &cells = "Sales\tnorth\tsouth\teast\nq1\t3\t5\t2\nq2\t4\t7\t3\nq3\t6\t8\t1\nq4\t5\t6\t4\n",
+               const std::string &block = "A1..D5", const std::string &before = "") {
         const std::string name = "sales.txt";
-        std::ofstream(dir + "/" + name) << "Sales\tnorth\tsouth\teast\nq1\t3\t5\t2\nq2\t4\t7\t3\nq3\t6\t8\t1\nq4\t5\t6\t4\n";
+        std::ofstream(dir + "/" + name) << cells;
         p.args = args;
         p.args.push_back(dir + "/" + name);
         ASSERT_TRUE(p.start());
@@ -93,25 +105,15 @@ protected:
         ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/" + name + "\"")) << trace();
         ASSERT_TRUE(vxt::move(d, win, colx(1), rowy(30)));
         vxt::pause_ms(200);
-        shot before = grab(d, win, box);
-        ASSERT_TRUE(command("object add chart F2..K18, A1..D5"));
-        ASSERT_TRUE(command("object label \"C\""));
-        settled(before);
-    }
-    // Runs a command line typed into the edit bar; true once the trace
-    // holds it once more.
-    bool command(const std::string &line) {
-        auto times = [&] {
-            auto l = p.trace_lines();
-            return std::count(l.begin(), l.end(), "command\t" + line);
-        };
-        auto before = times();
-        if (!vxt::type(d, line) || !vxt::key(d, "ctrl+Return")) return false;
-        for (int i = 0; i < 200; i++) {
-            if (times() > before) return true;
-            vxt::pause_ms(100);
+        for (size_t at = 0, end; at < before.size(); at = end + 1) {
+            end = before.find(';', at);
+            if (end == std::string::npos) end = before.size();
+            ASSERT_TRUE(command(before.substr(at, end - at))) << trace();
         }
-        return false;
+        shot before_chart = grab(d, win, box);
+        ASSERT_TRUE(command("object add chart F2..K18, " + block));
+        ASSERT_TRUE(command("object label \"C\""));
+        settled(before_chart);
     }
     // The chart's area once it differs from the shot and has stopped
     // changing, up to a deadline; *changed false when it never differed.
@@ -146,11 +148,7 @@ protected:
             last = settled(last, &changed);
             EXPECT_TRUE(changed) << "drawn as the type before";
             shots[size_t(type)] = last;
-            if (const char *dump = getenv("VX_CHART_DUMP")) {
-                std::ofstream o(std::string(dump) + "/t" + std::to_string(type) + ".ppm");
-                o << "P6 " << box.w() << " " << box.h() << " 255\n";
-                for (unsigned long c : last.px) o << char(c >> 16) << char(c >> 8) << char(c);
-            }
+            dump(last, "t" + std::to_string(type));
         }
         return shots;
     }
@@ -281,6 +279,56 @@ TEST_F(WinChartScreen, AClickOnAnAxisPicksIt) {
         last = settled(none, &changed);
         EXPECT_TRUE(changed) << "nothing selected at " << ax << "," << ys[ys.size() / 2];
         EXPECT_LE(differing(last, inked), 4) << "not the axis' knobs";
+    }
+}
+
+// A surface chart of a small block of three months in two regions, at
+// the size the other tests use: the labels of the value axis and of the
+// floor axis meeting at the back corner do not cover each other. The
+// months' cells are magenta, so their labels are told apart from the black
+// value labels: no black label ink lies in the box of a month's ink.
+TEST_F(WinChartScreen, SurfaceLabelsDoNotCoverEachOther) {
+    ASSERT_NO_FATAL_FAILURE(start({}, "\tNorth\tSouth\nJan\t3\t5\nFeb\t4\t7\nMar\t6\t8\n", "A1..C4",
+                                  "select cell A2;set font colour 16711935;select cell A3;set font colour 16711935;select cell A4;set font colour 16711935"));
+    shot last = grab(d, win, box);
+    ASSERT_TRUE(command("chart type 20"));
+    last = settled(last);
+    const unsigned long magenta = 0xFF00FF;
+    dump(last, "surface");
+    // The months' labels: magenta ink in clusters of pixels at most 3 apart.
+    std::vector<std::pair<int, int>> ink;
+    for (int y = box.y1; y <= box.y2; y++)
+        for (int x = box.x1; x <= box.x2; x++)
+            if (last.at(x, y) == magenta) ink.push_back({x, y});
+    std::vector<area> labels;
+    std::vector<bool> taken(ink.size());
+    for (size_t i = 0; i < ink.size(); i++) {
+        if (taken[i]) continue;
+        taken[i] = true;
+        area a{ink[i].first, ink[i].second, ink[i].first, ink[i].second};
+        std::vector<size_t> todo{i};
+        while (!todo.empty()) {
+            auto [x, y] = ink[todo.back()];
+            todo.pop_back();
+            for (size_t j = 0; j < ink.size(); j++)
+                if (!taken[j] && std::abs(ink[j].first - x) <= 3 && std::abs(ink[j].second - y) <= 3) {
+                    taken[j] = true;
+                    todo.push_back(j);
+                    a = {std::min(a.x1, ink[j].first), std::min(a.y1, ink[j].second), std::max(a.x2, ink[j].first),
+                         std::max(a.y2, ink[j].second)};
+                }
+        }
+        labels.push_back(a);
+    }
+    ASSERT_EQ(labels.size(), 3u) << "Jan, Feb and Mar";
+    for (const area &a : labels) {
+        SCOPED_TRACE(std::to_string(a.x1) + "," + std::to_string(a.y1) + " .. " + std::to_string(a.x2) + "," +
+                     std::to_string(a.y2));
+        EXPECT_TRUE(a.w() > 10 && a.h() > 5 && a.h() < 40) << "one label";
+        long black = 0;
+        for (int y = a.y1; y <= a.y2; y++)
+            for (int x = a.x1; x <= a.x2; x++) black += last.at(x, y) == 0;
+        EXPECT_EQ(black, 0) << "another label's ink over a month's";
     }
 }
 

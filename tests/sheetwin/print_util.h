@@ -35,7 +35,7 @@ inline std::vector<std::string> words(const std::vector<std::string> &files) {
 // A text of a page and its box in points from the top left of the Letter page.
 struct span {
     std::string text;
-    int left, top, right;
+    int left, top, right, bottom;
 };
 
 // The texts of the first page of the file, top down.
@@ -50,7 +50,7 @@ inline std::vector<span> spans(const std::string &file) {
         const std::string one = t.substr(at, end == std::string::npos ? std::string::npos : end - at);
         at = end == std::string::npos ? t.size() : end;
         if (!std::regex_search(one, m, box)) continue;
-        span sp{"", std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3])};
+        span sp{"", std::stoi(m[1]), std::stoi(m[2]), std::stoi(m[3]), std::stoi(m[4])};
         for (auto it = std::sregex_iterator(one.begin(), one.end(), ch); it != std::sregex_iterator(); ++it)
             sp.text += (*it)[1].str();
         out.push_back(sp);

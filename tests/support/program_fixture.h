@@ -59,6 +59,21 @@ protected:
     bool traced(const std::string &line, size_t n = 1) const {
         return waitfor([&] { return count(line) >= n; });
     }
+    // Runs a command line typed into the edit bar (the pointer in the
+    // sheet); true once the trace holds it once more.
+    bool command(const std::string &line) {
+        auto times = [&] {
+            auto l = p.trace_lines();
+            return std::count(l.begin(), l.end(), "command\t" + line);
+        };
+        auto before = times();
+        if (!vxt::type(d, line) || !vxt::key(d, "ctrl+Return")) return false;
+        for (int i = 0; i < 200; i++) {
+            if (times() > before) return true;
+            vxt::pause_ms(100);
+        }
+        return false;
+    }
     // Waits until done() holds, up to tenths of a second (ten seconds).
     template <class F>
     static bool waitfor(F done, int tenths = 100) {
