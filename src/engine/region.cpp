@@ -358,8 +358,8 @@ u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
     for (s32 r = r1; r <= r2; r++) {
         line.clear();
         for (s32 c = c1; c <= c2; c++) {
-            getcell(ws, s16(r), s16(c));
             text[0] = 0;
+            // format_item fetches the cell: aitem is its copy below.
             const s16 shown = format_item(ws, ws->view[VIEW_FLAGS], text, s16(r), s16(c), 15);
             if ((shown & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && misread(text, aitem.v.num)) {
                 // Written in full, so that it reads back as the same number.

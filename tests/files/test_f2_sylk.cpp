@@ -267,6 +267,20 @@ TEST_F(SylkTest, EscapesAllRoundTrip) {
     for (int c = 128; c < 256; c++) EXPECT_EQ(val(s16(c - 128), 0), std::string("x") + char(c) + "y") << c;
 }
 
+// An escape or a byte of the external set decodes wherever it lies in a
+// line, whatever the line's length: before, across and after each run of
+// eight plain bytes, and at the line's end.
+TEST_F(SylkTest, EscapesAndOutsideBytesDecodeAtEveryPlaceOfTheLine) {
+    for (int before = 0; before <= 20; before++)
+        for (int after : {0, 1, 3, 7, 8, 9, 17}) {
+            const std::string a(size_t(before), 'a'), b(size_t(after), 'b');
+            for (const auto &[raw, want] : {std::pair<std::string, std::string>{"\x1bNx", "\xA0"}, {"\xe9", "\x8e"}}) {
+                ASSERT_TRUE(read("ID;P\nC;Y1;X1;K\"" + a + raw + b + "\"\nE\n"));
+                EXPECT_EQ(val(0, 0), a + want + b) << before << " " << after;
+            }
+        }
+}
+
 TEST_F(SylkTest, PlainBytesAreTheExternalSetAndTheDefaultWidthCounts) {
     ASSERT_TRUE(read("ID;P\nF;DG0G8\nF;W3 3 20\nC;Y1;X1;K\"caf\xe9\"\nC;Y1;X4;K1\nE\n"));
     EXPECT_EQ(val(0, 0), "caf\x8e");  // Latin-1 e acute
