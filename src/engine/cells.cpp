@@ -95,7 +95,7 @@ s32 growslots(s32 have, s32 n) {
 
 u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
     if (row < 0 || c1 < 0 || c2 < c1) return 0;
-    if (!ssvcheck(ws, row)) return 0;
+    if (row > ws->lastrow && !ssvcheck(ws, row)) return 0;
     rowrec *r = ws->rowtab[row];
     if (!r) {
         r = static_cast<rowrec *>(erralloc(rowsize(c2 - c1 + 1)));

@@ -323,7 +323,14 @@ u16 sscpymkblk(const mkblk *src, mkblk *dst) {
 }
 
 void sstabsafe(lstr text) {
-    for (uchar *p = text + 1, *e = p + text[0]; p < e; p++)
+    uchar *p = text + 1, *e = p + text[0];
+    // Eight bytes at a time while none is below 14 (no tab, LF or CR).
+    for (; e - p >= 8; p += 8) {
+        u64 w;
+        memcpy(&w, p, 8);
+        if ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL) break;
+    }
+    for (; p < e; p++)
         if (*p <= '\r' && (*p == '\t' || *p == '\n' || *p == '\r')) *p = ' ';
 }
 

@@ -242,16 +242,21 @@ uchar *fieldend(uchar *p) {
 // skipped), false when there is none. Values saturate far outside every
 // valid range.
 bool fieldint(const uchar *&p, const uchar *end, s32 *out) {
-    while (p < end && (*p == ' ' || *p == '\t')) p++;
+    const uchar *q = p;  // a local cursor: the bytes read cannot move it
+    while (q < end && (*q == ' ' || *q == '\t')) q++;
     bool neg = false;
-    if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
-    if (p >= end || *p < '0' || *p > '9') return false;
-    s64 v = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-        if (v < 10000000) v = v * 10 + (*p - '0');
-        p++;
+    if (q < end && (*q == '-' || *q == '+')) neg = *q++ == '-';
+    unsigned d;
+    if (q >= end || (d = unsigned(*q) - '0') > 9) {
+        p = q;
+        return false;
     }
-    *out = s32(neg ? -v : v);
+    s32 v = 0;
+    do {
+        if (v < 10000000) v = v * 10 + s32(d);
+    } while (++q < end && (d = unsigned(*q) - '0') <= 9);
+    p = q;
+    *out = neg ? -v : v;
     return true;
 }
 // Skips to the next digit, then reads the digits (getnum).

@@ -313,8 +313,12 @@ s16 nformat(const double *value, lstr out, u16 code, clstr custom) {
     o.puts("1.7e+308");
     count = -2;
   } else {
-    if (general)
+    if (general) {
+      // Trailing zeros go, eight at a time first.
+      const int keep = e > 0 ? e : 0;
+      while (count - 8 >= keep && std::memcmp(digits + count - 8, "00000000", 8) == 0) count -= 8;
       while (count > e && count > 0 && digits[count - 1] == '0') count--;
+    }
     if (e < 0 && count - e > 15)
       scientific_form = true;
     else
