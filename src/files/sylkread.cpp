@@ -312,7 +312,11 @@ void used(s32 r, s32 c) {
 bool rsgetcell(s16 r, s16 c) {
     getcell(rd->ws, r, c);
     if (apitem) return true;
-    if (!enter_vector(rd->ws, r, c, c)) return false;
+    // A new row has room for the columns the bounds record gives, up to 16
+    // of them, so that it is not moved as its cells come; the room left
+    // over goes back after the import.
+    const s32 room = rd->lastcol >= c ? (rd->lastcol - c + 1 < 16 ? rd->lastcol - c + 1 : 16) : 1;
+    if (!enter_vector_room(rd->ws, r, c, room)) return false;
     // What getcell finds now: the new, empty cell of the row just spanned.
     aprow = eprow;
     ac1 = ec1;
@@ -1089,6 +1093,7 @@ u16 ssrdsylk(slkreadline readline) {
         ws->calcall = 1;
         ws->ordstale = 1;
         ssshrink(ws);
+        ssfreeroom(ws);
         // Widths and heights of the rows and columns the file used.
         s32 lc = r.lastcol >= 0 ? r.lastcol : r.maxcol;
         s32 lr = r.lastrow >= 0 ? r.lastrow : r.maxrow;
