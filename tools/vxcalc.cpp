@@ -334,6 +334,38 @@ int main(int argc, char **argv) {
     www = ws;
 
     timer t;
+    // The entries of one row that follow each other wait until the row is
+    // done: the row is then made once for all their columns, as large as it
+    // must be, before they are entered in order.
+    struct pending {
+        long lineno;
+        s16 col;
+        std::string mac;
+    };
+    std::vector<pending> run;
+    s16 runrow = -1;
+    auto enterrun = [&]() {
+        if (run.empty()) return;
+        auto t0 = clock_type::now();
+        s16 c1 = run[0].col, c2 = run[0].col;
+        for (const pending &e : run) c1 = e.col < c1 ? e.col : c1, c2 = e.col > c2 ? e.col : c2;
+        if (!ws->rowtab || runrow > ws->lastrow || !ws->rowtab[runrow]) enter_vector(ws, runrow, c1, c2);
+        t.enter += since(t0);
+        for (const pending &e : run) {
+            auto t1 = clock_type::now();
+            reset_errors();
+            p_err = 0;
+            u16 ok = enter(ws, runrow, e.col, e.mac);
+            t.enter += since(t1);
+            if (!ok) {
+                fprintf(stderr, "vxcalc: line %ld: entry refused (error %d%s%s)\n", e.lineno, int(cerror),
+                        scerrstr[0] ? ": " : "", lstrtext(scerrstr).c_str());
+                exit(2);
+            }
+            if (opt.each && ws->autocalc) recalc(ws, t);
+        }
+        run.clear();
+    };
     std::string line;
     long lineno = 0;
     while (readline("vxcalc", in, inname, line)) {
@@ -341,6 +373,7 @@ int main(int argc, char **argv) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
         if (line.empty() || line[0] == '#') continue;
         if (line[0] == '!') {
+            enterrun();
             std::string mac;
             if (const char *why = texterror(line.substr(1), mac, std::string::npos)) {
                 fprintf(stderr, "vxcalc: line %ld: the command line %s\n", lineno, why);
@@ -353,29 +386,25 @@ int main(int argc, char **argv) {
         s16 row, col;
         std::string mac;
         if (tab == std::string::npos) {
+            enterrun();
             fprintf(stderr, "vxcalc: line %ld: no tab after the cell reference\n", lineno);
             return 2;
         }
         if (!cellref(line.substr(0, tab), ws, &row, &col)) {
+            enterrun();
             fprintf(stderr, "vxcalc: line %ld: not a cell reference: %s\n", lineno, excerpt(line.substr(0, tab)).c_str());
             return 2;
         }
         if (const char *why = texterror(line.substr(tab + 1), mac)) {
+            enterrun();
             fprintf(stderr, "vxcalc: line %ld: the text %s\n", lineno, why);
             return 2;
         }
-        auto t0 = clock_type::now();
-        reset_errors();
-        p_err = 0;
-        u16 ok = enter(ws, row, col, mac);
-        t.enter += since(t0);
-        if (!ok) {
-            fprintf(stderr, "vxcalc: line %ld: entry refused (error %d%s%s)\n", lineno, int(cerror), scerrstr[0] ? ": " : "",
-                    lstrtext(scerrstr).c_str());
-            return 2;
-        }
-        if (opt.each && ws->autocalc) recalc(ws, t);
+        if (row != runrow || run.size() >= 4096) enterrun();
+        runrow = row;
+        run.push_back({lineno, col, std::move(mac)});
     }
+    enterrun();
     if (in != stdin) fclose(in);
     if (!opt.each && !vxfiles.norecalc) {
         ws->calcall = 1;

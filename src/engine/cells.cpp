@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 
 #include "engine/clip.h"
@@ -95,7 +96,7 @@ s32 growslots(s32 have, s32 n) {
 
 u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
     if (row < 0 || c1 < 0 || c2 < c1) return 0;
-    if (!ssvcheck(ws, row)) return 0;
+    if (row > ws->lastrow && !ssvcheck(ws, row)) return 0;
     rowrec *r = ws->rowtab[row];
     if (!r) {
         r = static_cast<rowrec *>(erralloc(rowsize(c2 - c1 + 1)));
@@ -117,14 +118,16 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
             r->c1 = n1;
             r->c2 = n2;
         } else {
-            s32 want = growslots(slots, n);
-            rowrec *nr = static_cast<rowrec *>(erralloc(rowsize(want)));
-            if (!nr) return 0;
-            nr->c1 = n1;
-            nr->c2 = n2;
-            memcpy(nr->cell(r->c1), r->cells(), size_t(had) * sizeof(cellrec));
-            vxfree(r);
-            r = nr;
+            // Grown in place where the heap allows: no second copy of the row
+            // is held while it moves. The room past the old cells comes zeroed.
+            const s32 want = growslots(slots, n), shift = r->c1 - n1;
+            if (!lbrealloc(&r, rowsize(had), rowsize(want))) return 0;
+            if (shift > 0) {
+                memmove(r->cells() + shift, r->cells(), size_t(had) * sizeof(cellrec));
+                memset(r->cells(), 0, size_t(shift) * sizeof(cellrec));
+            }
+            r->c1 = n1;
+            r->c2 = n2;
             ws->rowtab[row] = r;
         }
     }
@@ -134,6 +137,29 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
     epitem = r->cell(c1);
     eitem = *epitem;
     return 1;
+}
+
+u16 enter_vector_room(wsrec *ws, s16 row, s16 col, s32 room) {
+    if (row >= 0 && col >= 0 && room > 1 && (row > ws->lastrow || !ws->rowtab[row])) {
+        if (!ssvcheck(ws, row)) return 0;
+        if (room > LASTRC + 1 - col) room = LASTRC + 1 - col;
+        rowrec *r = static_cast<rowrec *>(erralloc(rowsize(room)));
+        if (!r) return 0;
+        r->c1 = r->c2 = col;
+        ws->rowtab[row] = r;
+    }
+    return enter_vector(ws, row, col, col);
+}
+
+void ssfreeroom(wsrec *ws) {
+    for (s32 row = 0; row <= ws->lastrow; row++) {
+        rowrec *r = ws->rowtab[row];
+        if (!r) continue;
+        const s32 n = r->c2 - r->c1 + 1;
+        if (rowslots(r) <= n) continue;
+        // Shrinking keeps the cells; a refusal keeps the row as it is.
+        if (void *q = std::realloc(r, rowsize(n))) ws->rowtab[row] = static_cast<rowrec *>(q);
+    }
 }
 
 u16 enter_item(wsrec *ws, s16 row, s16 col, const void *data, const cellrec *proto, s16 kind,

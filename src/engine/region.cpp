@@ -323,7 +323,14 @@ u16 sscpymkblk(const mkblk *src, mkblk *dst) {
 }
 
 void sstabsafe(lstr text) {
-    for (uchar *p = text + 1, *e = p + text[0]; p < e; p++)
+    uchar *p = text + 1, *e = p + text[0];
+    // Eight bytes at a time while none is below 14 (no tab, LF or CR).
+    for (; e - p >= 8; p += 8) {
+        u64 w;
+        memcpy(&w, p, 8);
+        if ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL) break;
+    }
+    for (; p < e; p++)
         if (*p <= '\r' && (*p == '\t' || *p == '\n' || *p == '\r')) *p = ' ';
 }
 
@@ -358,8 +365,8 @@ u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
     for (s32 r = r1; r <= r2; r++) {
         line.clear();
         for (s32 c = c1; c <= c2; c++) {
-            getcell(ws, s16(r), s16(c));
             text[0] = 0;
+            // format_item fetches the cell: aitem is its copy below.
             const s16 shown = format_item(ws, ws->view[VIEW_FLAGS], text, s16(r), s16(c), 15);
             if ((shown & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && misread(text, aitem.v.num)) {
                 // Written in full, so that it reads back as the same number.

@@ -242,16 +242,21 @@ uchar *fieldend(uchar *p) {
 // skipped), false when there is none. Values saturate far outside every
 // valid range.
 bool fieldint(const uchar *&p, const uchar *end, s32 *out) {
-    while (p < end && (*p == ' ' || *p == '\t')) p++;
+    const uchar *q = p;  // a local cursor: the bytes read cannot move it
+    while (q < end && (*q == ' ' || *q == '\t')) q++;
     bool neg = false;
-    if (p < end && (*p == '-' || *p == '+')) neg = *p++ == '-';
-    if (p >= end || *p < '0' || *p > '9') return false;
-    s64 v = 0;
-    while (p < end && *p >= '0' && *p <= '9') {
-        if (v < 10000000) v = v * 10 + (*p - '0');
-        p++;
+    if (q < end && (*q == '-' || *q == '+')) neg = *q++ == '-';
+    unsigned d;
+    if (q >= end || (d = unsigned(*q) - '0') > 9) {
+        p = q;
+        return false;
     }
-    *out = s32(neg ? -v : v);
+    s32 v = 0;
+    do {
+        if (v < 10000000) v = v * 10 + s32(d);
+    } while (++q < end && (d = unsigned(*q) - '0') <= 9);
+    p = q;
+    *out = neg ? -v : v;
     return true;
 }
 // Skips to the next digit, then reads the digits (getnum).
@@ -307,9 +312,18 @@ void used(s32 r, s32 c) {
 bool rsgetcell(s16 r, s16 c) {
     getcell(rd->ws, r, c);
     if (apitem) return true;
-    if (!enter_vector(rd->ws, r, c, c)) return false;
-    getcell(rd->ws, r, c);
-    return apitem != nullptr;
+    // A new row has room for the columns the bounds record gives, up to 16
+    // of them, so that it is not moved as its cells come; the room left
+    // over goes back after the import.
+    const s32 room = rd->lastcol >= c ? (rd->lastcol - c + 1 < 16 ? rd->lastcol - c + 1 : 16) : 1;
+    if (!enter_vector_room(rd->ws, r, c, room)) return false;
+    // What getcell finds now: the new, empty cell of the row just spanned.
+    aprow = eprow;
+    ac1 = ec1;
+    ac2 = ec2;
+    apitem = epitem;
+    aitem = zero_item;
+    return true;
 }
 
 // Empties the cell rsgetcell just fetched when it has contents, keeping
@@ -836,29 +850,30 @@ void crecord(uchar *line) {
                 vtype = V_TEXT;
                 fmltext = false;
             } else if (!codelen) {
-                std::string k(reinterpret_cast<char *>(t), size_t(e - t));
-                while (!k.empty() && (k.back() == ' ' || k.back() == '\t')) k.pop_back();
-                if (k == "TRUE") {
+                uchar *kend = e;
+                while (kend > t && (kend[-1] == ' ' || kend[-1] == '\t')) kend--;
+                const size_t klen = size_t(kend - t);
+                if (klen == 4 && memcmp(t, "TRUE", 4) == 0) {
                     num = 1;
                     vtype = V_NUM;
-                } else if (k == "FALSE") {
+                } else if (klen == 5 && memcmp(t, "FALSE", 5) == 0) {
                     num = 0;
                     vtype = V_NUM;
                 } else {
                     const u8 keep = decimal_separator;
                     decimal_separator = '.';
-                    const uchar *s = reinterpret_cast<const uchar *>(k.c_str());
+                    const uchar *s = t;
                     double d = 0;
-                    zoratof(&s, &d);
+                    zoratof(&s, &d, kend);
                     decimal_separator = keep;
-                    if (!k.empty() && *s == 0 && std::isfinite(d)) {
+                    if (klen && s == kend && std::isfinite(d)) {
                         num = d;
                         vtype = V_NUM;
                     } else {
                         // Not a number (an error value of a peer, say): its text.
-                        size_t n = k.size() > LSTR_MAX ? size_t(LSTR_MAX) : k.size();
+                        size_t n = klen > LSTR_MAX ? size_t(LSTR_MAX) : klen;
                         text[0] = uchar(n);
-                        memcpy(text + 1, k.data(), n);
+                        memcpy(text + 1, t, n);
                         vtype = n ? V_TEXT : V_NONE;
                     }
                 }
@@ -991,13 +1006,17 @@ void decodeline(uchar *line) {
     // The plain start of the line stays as it is. Eight bytes at a time
     // within the line: any byte 27 or with its top bit set stops the run.
     const size_t len = strlen(reinterpret_cast<const char *>(line));
-    size_t i = 0;
-    for (; i + 8 <= len; i += 8) {
+    auto plain = [](const uchar *at) {
         u64 w;
-        memcpy(&w, line + i, 8);
+        memcpy(&w, at, 8);
         const u64 x = w ^ 0x1B1B1B1B1B1B1B1BULL;
-        if ((w | ((x - 0x0101010101010101ULL) & ~x)) & 0x8080808080808080ULL) break;
-    }
+        return !((w | ((x - 0x0101010101010101ULL) & ~x)) & 0x8080808080808080ULL);
+    };
+    size_t i = 0;
+    for (; i + 8 <= len; i += 8)
+        if (!plain(line + i)) break;
+    // Every word plain: the rest, as the last eight bytes of the line, too.
+    if (i + 8 > len && (i == len || (len >= 8 && plain(line + len - 8)))) return;
     uchar *s = line + i;
     while (!decodestop.at[*s]) s++;
     uchar *w = s;
@@ -1074,6 +1093,7 @@ u16 ssrdsylk(slkreadline readline) {
         ws->calcall = 1;
         ws->ordstale = 1;
         ssshrink(ws);
+        ssfreeroom(ws);
         // Widths and heights of the rows and columns the file used.
         s32 lc = r.lastcol >= 0 ? r.lastcol : r.maxcol;
         s32 lr = r.lastrow >= 0 ? r.lastrow : r.maxrow;

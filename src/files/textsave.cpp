@@ -113,8 +113,7 @@ u16 ssbytewriter2(const u8 *bytes, u32 count) {
     const long at = append(bytes, count);
     if (at < 0) return 0;
     u8 *p = outbuf.data() + at;
-    for (u32 i = 0; i < count; i++)
-        if (p[i] == '\r') p[i] = '\n';
+    for (u8 *q = p, *e = p + count; (q = static_cast<u8 *>(memchr(q, '\r', size_t(e - q)))) != nullptr;) *q++ = '\n';
     wc2ec(p, count, 0);
     return flushfull();
 }

@@ -592,6 +592,9 @@ u32 FLWrite(fcb *f, const void *buf, u32 n) {
     done += static_cast<u32>(r);
   }
   factual = done;
+  // A save's new file goes to the disk while the rest is made, so that the
+  // sync at its end has little left to wait for.
+  if (saving(f) && f->descriptor == save.tempfd) sync_file_range(f->descriptor, 0, 0, SYNC_FILE_RANGE_WRITE);
   return ok();
 }
 

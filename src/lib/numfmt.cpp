@@ -61,19 +61,49 @@ double scale10(double v, int p) {
   return v * tenp(p);
 }
 
-// The k digits of the integer part of v (v < 10^16), zero-padded on the left.
+// The k digits of the integer part of v (v < 10^16), zero-padded on the left,
+// two at a time.
 void put_digits(double v, int k, char *digits) {
+  static const char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
   u64 iv = static_cast<u64>(v);
-  for (int i = k - 1; i >= 0; i--) {
-    digits[i] = static_cast<char>('0' + iv % 10);
-    iv /= 10;
+  int i = k - 1;
+  for (; i > 0; i -= 2) {
+    const unsigned two = unsigned(iv % 100);
+    iv /= 100;
+    digits[i] = pairs[2 * two + 1];
+    digits[i - 1] = pairs[2 * two];
   }
+  if (i == 0) digits[0] = static_cast<char>('0' + iv % 10);
 }
 
-}  // namespace
+// The power p that brings v * 10^p into [lo, hi), from the estimate p.
+int settle(double v, int p, double lo, double hi) {
+  double w = scale10(v, p);
+  for (int i = 0; i < 4 && w < lo; i++) w = scale10(v, ++p);
+  for (int i = 0; i < 4 && w >= hi; i++) w = scale10(v, --p);
+  return p;
+}
 
-s16 zornformat(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg,
-               char digits[ZF_DIGITS]) {
+// settle from the power the logarithm gives; fast: from one the binary
+// exponent gives, kept when no neighbouring power lands in [lo, hi) too (it
+// is then the one power the logarithm's start settles on as well).
+int powerfor(double v, int n, double lo, double hi, bool fast) {
+  if (fast) {
+    int b;
+    std::frexp(v, &b);                                     // 2^(b-1) <= v < 2^b
+    const int est = int(std::floor((b - 1) * 0.30102999566398120));  // floor(log10 v) or one less
+    const int p = settle(v, (n - 1) - est, lo, hi);
+    const double w = scale10(v, p);
+    if (w >= lo && w < hi && scale10(v, p - 1) < lo && scale10(v, p + 1) >= hi) return p;
+  }
+  return settle(v, (n - 1) - static_cast<int>(std::floor(std::log10(v))), lo, hi);
+}
+
+s16 digitsof(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg, char digits[ZF_DIGITS],
+             bool fast) {
   const int ndig_in = ndig;
   int n = ndig > 16 ? 16 : ndig;
   double v = *value;
@@ -127,12 +157,9 @@ s16 zornformat(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg,
       v *= 1e18;
       e -= 18;
     }
-    // Estimate the power from the logarithm, settle it by comparing.
-    int p = (n - 1) - static_cast<int>(std::floor(std::log10(v)));
-    double w = scale10(v, p);
-    for (int i = 0; i < 4 && w < lo; i++) w = scale10(v, ++p);
-    for (int i = 0; i < 4 && w >= hi; i++) w = scale10(v, --p);
-    v = w;
+    // Estimate the power, settle it by comparing.
+    const int p = powerfor(v, n, lo, hi, fast);
+    v = scale10(v, p);
     e -= p;
     k = n;
     v += rounding[n];
@@ -156,6 +183,16 @@ s16 zornformat(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg,
   }
   *exp = static_cast<s16>(e);
   return static_cast<s16>(k);
+}
+
+}  // namespace
+
+s16 zornformat(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg, char digits[ZF_DIGITS]) {
+  return digitsof(value, ndig, mode, exp, neg, digits, true);
+}
+
+s16 zornformat_general(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg, char digits[ZF_DIGITS]) {
+  return digitsof(value, ndig, mode, exp, neg, digits, false);
 }
 
 namespace {
@@ -276,8 +313,12 @@ s16 nformat(const double *value, lstr out, u16 code, clstr custom) {
     o.puts("1.7e+308");
     count = -2;
   } else {
-    if (general)
+    if (general) {
+      // Trailing zeros go, eight at a time first.
+      const int keep = e > 0 ? e : 0;
+      while (count - 8 >= keep && std::memcmp(digits + count - 8, "00000000", 8) == 0) count -= 8;
       while (count > e && count > 0 && digits[count - 1] == '0') count--;
+    }
     if (e < 0 && count - e > 15)
       scientific_form = true;
     else

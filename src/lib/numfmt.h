@@ -93,6 +93,10 @@ enum { ZF_DIGITS = 32 };
 // then holds its sign).
 s16 zornformat(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg,
                char digits[ZF_DIGITS]);
+// The same digits, the power of ten always estimated from the logarithm
+// (zornformat estimates it from the binary exponent where that is sure to
+// settle on the same power).
+s16 zornformat_general(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg, char digits[ZF_DIGITS]);
 
 // ---- Number text -------------------------------------------------------------
 

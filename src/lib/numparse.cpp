@@ -15,9 +15,55 @@ const long double posexp[17] = {1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
 
 inline bool isdigitc(uchar c) { return c >= '0' && c <= '9'; }
 
+
+// v times 10^x, rounded to a double, with the sign: beyond the double
+// range the result overflows to infinity or underflows to 0, as the value's
+// size says.
+double scaled(long double v, int x, bool neg) {
+  int m = x < 0 ? -x : x;
+  long double scale = 1;
+  while (m > 32) {
+    scale *= posexp[16];
+    m -= 32;
+  }
+  if (m > 16) {
+    scale *= posexp[15];
+    m -= 16;
+  }
+  if (m > 0) scale *= posexp[m - 1];
+  if (x < 0)
+    v /= scale;
+  else if (x > 0)
+    v *= scale;
+  double r = static_cast<double>(v);
+  return (neg && r != 0) ? -r : r;
+}
+
+// The exponent after the mantissa at *cursor ("E"/"e", sign, digits), 0
+// when there is none; *cursor moves past its digits.
+int readexponent(const uchar **cursor, const uchar *end) {
+  const uchar *p = *cursor;
+  int exponent = 0;
+  if ((end == nullptr || p < end) && (*p == 'E' || *p == 'e')) {
+    const uchar *q = p + 1;
+    bool eneg = false;
+    if ((end == nullptr || q < end) && (*q == '-' || *q == '+')) {
+      eneg = *q == '-';
+      q++;
+    }
+    while ((end == nullptr || q < end) && isdigitc(*q)) {
+      if (exponent <= 307) exponent = exponent * 10 + (*q - '0');
+      q++;
+      *cursor = q;
+    }
+    if (eneg) exponent = -exponent;
+  }
+  return exponent;
+}
+
 }  // namespace
 
-void zoratof(const uchar **cursor, double *out, const uchar *end) {
+void zoratof_general(const uchar **cursor, double *out, const uchar *end) {
   const uchar *p = *cursor;
   auto more = [&]() { return end == nullptr || p < end; };
   bool neg = false;
@@ -62,42 +108,59 @@ void zoratof(const uchar **cursor, double *out, const uchar *end) {
   *cursor = p;
 
   // Exponent.
-  int exponent = 0;
-  if (more() && (*p == 'E' || *p == 'e')) {
-    const uchar *q = p + 1;
-    bool eneg = false;
-    if ((end == nullptr || q < end) && (*q == '-' || *q == '+')) {
-      eneg = *q == '-';
-      q++;
-    }
-    while ((end == nullptr || q < end) && isdigitc(*q)) {
-      if (exponent <= 307) exponent = exponent * 10 + (*q - '0');
-      q++;
-      *cursor = q;
-    }
-    if (eneg) exponent = -exponent;
-  }
+  int exponent = readexponent(cursor, end);
 
-  int x = exponent - decimals;
-  // Beyond the double range the result overflows to infinity or underflows
-  // to 0, as the value's size says.
-  int m = x < 0 ? -x : x;
-  long double scale = 1;
-  while (m > 32) {
-    scale *= posexp[16];
-    m -= 32;
+  *out = scaled(v, exponent - decimals, neg);
+}
+
+namespace {
+
+// The shortcut of zoratof: false, with nothing written, for a mantissa of
+// more than 19 significant digits. Bounded: the text ends at end.
+template <bool Bounded> bool shortread(const uchar **cursor, double *out, const uchar *end) {
+  const uchar *p = *cursor;
+  auto more = [&]() { return !Bounded || p < end; };
+  bool neg = false;
+  if (more() && (*p == '+' || *p == '-')) neg = *p++ == '-';
+  while (more() && *p == '0') p++;
+  const uchar sep = decimal_separator;
+  if (!(more() && (isdigitc(*p) || *p == sep || *p == 'E' || *p == 'e'))) {
+    *cursor = p;
+    *out = 0;
+    return true;
   }
-  if (m > 16) {
-    scale *= posexp[15];
-    m -= 16;
+  // The integer digits all count (its leading zeros are gone); the
+  // fraction's count from its first digit that is not 0.
+  u64 m = 0;
+  int decimals = 0, significant = 0;
+  for (unsigned d; more() && (d = unsigned(*p) - '0') <= 9; p++) {
+    if (significant == 19) return false;
+    m = m * 10 + d;
+    significant++;
   }
-  if (m > 0) scale *= posexp[m - 1];
-  if (x < 0)
-    v /= scale;
-  else if (x > 0)
-    v *= scale;
-  double r = static_cast<double>(v);
-  *out = (neg && r != 0) ? -r : r;
+  if (more() && *p == sep && !isdigitc(sep)) {
+    p++;
+    for (unsigned d; more() && (d = unsigned(*p) - '0') <= 9; p++) {
+      if (significant == 19) return false;
+      m = m * 10 + d;
+      significant += m != 0;
+      decimals++;
+    }
+  }
+  *cursor = p;
+  const int exponent = readexponent(cursor, Bounded ? end : nullptr);
+  *out = scaled(static_cast<long double>(m), exponent - decimals, neg);
+  return true;
+}
+
+}  // namespace
+
+void zoratof(const uchar **cursor, double *out, const uchar *end) {
+  // Up to 19 significant digits the mantissa is summed as an integer: the
+  // same exact value the general reader sums in extended precision, then
+  // scaled the same way. Longer mantissas take the general reader.
+  if (!(end ? shortread<true>(cursor, out, end) : shortread<false>(cursor, out, nullptr)))
+    zoratof_general(cursor, out, end);
 }
 
 int zoratod(const uchar **cursor, u16 *out, const uchar *end) {

@@ -10,6 +10,9 @@
 // at end when end is not null. A text with no digits gives 0; exponents
 // beyond the double range give infinity or 0.
 void zoratof(const uchar **cursor, double *out, const uchar *end = nullptr);
+// The same reader without its shortcut for mantissas of up to 19 digits:
+// every digit summed in extended precision.
+void zoratof_general(const uchar **cursor, double *out, const uchar *end = nullptr);
 inline void zoratof(uchar **cursor, double *out, const uchar *end = nullptr) {
   const uchar *c = *cursor;
   zoratof(&c, out, end);

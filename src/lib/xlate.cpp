@@ -3,6 +3,7 @@
 #include "lib/xlate.h"
 
 #include <array>
+#include <cstring>
 
 #include "lib/macroman.h"
 #include "lib/ustr.h"
@@ -39,6 +40,12 @@ constexpr table8 make_wcs2ecs() {
 
 constexpr table8 k_ecs2wcs = make_ecs2wcs();
 constexpr table8 k_wcs2ecs = make_wcs2ecs();
+
+constexpr bool asciisame(const table8 &t) {
+  for (int c = 0; c < 128; c++)
+    if (t[c] != c) return false;
+  return true;
+}
 
 constexpr table8 make_display() {
   table8 t = k_wcs2ecs;
@@ -176,7 +183,19 @@ uchar *lstr_translate(clstr s, lstr dest, const uchar *table) {
 
 void ec2wc(uchar *bytes, u32 n) { to_internal(bytes, bytes, n); }
 
-void wc2ec(uchar *bytes, u32 n, u16 display) { through(ext_table(display), bytes, bytes, n); }
+void wc2ec(uchar *bytes, u32 n, u16 display) {
+  u32 i = 0;
+  if (!display) {
+    // ASCII stays as it is: runs of it are passed over eight bytes at a time.
+    static_assert(asciisame(k_wcs2ecs), "the external set keeps ASCII");
+    for (; i + 8 <= n; i += 8) {
+      u64 w;
+      std::memcpy(&w, bytes + i, 8);
+      if (w & 0x8080808080808080ULL) through(wcs2ecs, bytes + i, bytes + i, 8);
+    }
+  }
+  through(ext_table(display), bytes + i, bytes + i, n - i);
+}
 
 uchar *ecstr2wcstr(clstr s, lstr dest) {
   return lstr_translate(s, dest, nullptr);

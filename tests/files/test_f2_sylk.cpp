@@ -267,6 +267,49 @@ TEST_F(SylkTest, EscapesAllRoundTrip) {
     for (int c = 128; c < 256; c++) EXPECT_EQ(val(s16(c - 128), 0), std::string("x") + char(c) + "y") << c;
 }
 
+// An escape or a byte of the external set decodes wherever it lies in a
+// line, whatever the line's length: before, across and after each run of
+// eight plain bytes, and at the line's end.
+TEST_F(SylkTest, EscapesAndOutsideBytesDecodeAtEveryPlaceOfTheLine) {
+    for (int before = 0; before <= 20; before++)
+        for (int after : {0, 1, 3, 7, 8, 9, 17}) {
+            const std::string a(size_t(before), 'a'), b(size_t(after), 'b');
+            for (const auto &[raw, want] : {std::pair<std::string, std::string>{"\x1bNx", "\xA0"}, {"\xe9", "\x8e"}}) {
+                ASSERT_TRUE(read("ID;P\nC;Y1;X1;K\"" + a + raw + b + "\"\nE\n"));
+                EXPECT_EQ(val(0, 0), a + want + b) << before << " " << after;
+            }
+        }
+}
+
+// Rows made while reading have room for the columns the bounds record
+// gives; after the import each holds just its cells, with their values and
+// formats, also a row wider than that room and one that starts to the right.
+TEST_F(SylkTest, RowsKeepNoRoomPastTheirCellsAfterTheImport) {
+    std::string f = "ID;P\nB;Y4;X10\n";
+    const int widths[] = {3, 10, 1, 0};
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < widths[r]; c++)
+            f += "F;P0;FF2G;Y" + std::to_string(r + 1) + ";X" + std::to_string(c + 1) + "\nC;K" + std::to_string(r * 100 + c) + "\n";
+    for (int c = 40; c < 60; c++) f += "C;Y4;X" + std::to_string(c) + ";K" + std::to_string(c) + "\n";
+    f += "E\n";
+    ASSERT_TRUE(read(f));
+    const int spans[] = {3, 10, 1, 20};
+    for (s16 r = 0; r < 4; r++) {
+        const rowrec *rp = ws->rowtab[r];
+        ASSERT_NE(rp, nullptr) << r;
+        EXPECT_EQ(rp->c2 - rp->c1 + 1, spans[r]) << r;
+        EXPECT_EQ(rowslots(rp), spans[r]) << r;
+    }
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < widths[r]; c++) {
+            EXPECT_EQ(val(s16(r), s16(c)), std::to_string(r * 100 + c)) << r << " " << c;
+            getcell(ws, s16(r), s16(c));
+            EXPECT_EQ(fmt_kind(aitem.fmt), FK_FIXED) << r << " " << c;
+        }
+    EXPECT_EQ(val(3, 58), "59");
+    EXPECT_EQ(ws->rowtab[3]->c1, 39);
+}
+
 TEST_F(SylkTest, PlainBytesAreTheExternalSetAndTheDefaultWidthCounts) {
     ASSERT_TRUE(read("ID;P\nF;DG0G8\nF;W3 3 20\nC;Y1;X1;K\"caf\xe9\"\nC;Y1;X4;K1\nE\n"));
     EXPECT_EQ(val(0, 0), "caf\x8e");  // Latin-1 e acute

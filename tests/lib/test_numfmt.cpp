@@ -7,6 +7,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "lib/dates.h"
 #include "lib/numfmt.h"
@@ -450,4 +451,43 @@ TEST_F(NumFmt, NumberTextReadsBackToTheSameDouble) {
     if (digits > 17) longer++;
   }
   EXPECT_EQ(longer, 0);
+}
+
+// The digit generator's power estimate from the binary exponent gives the
+// digits, exponent and sign the logarithm's estimate gives, for every mode
+// and digit count: powers of ten and their neighbours, short decimals as
+// files carry them, and random doubles of every size.
+TEST(Zornformat, BinaryEstimateAgreesWithTheLogarithm) {
+  std::vector<double> values = {0, -0.0, 1, -1, 0.1, 0.5, 11.25, 1e15, 1e16, 1e-15, 5e-324, 2.2250738585072014e-308,
+                                1.7976931348623157e308, 123456789012345678.0, 0.30000000000000004, INF, -INF,
+                                std::numeric_limits<double>::quiet_NaN()};
+  for (int k = -320; k <= 308; k++) {
+    const double p = std::pow(10.0, k);
+    values.push_back(p);
+    values.push_back(std::nextafter(p, 0));
+    values.push_back(std::nextafter(p, INF));
+    values.push_back(-p * 0.5);
+    values.push_back(p * 9.999999999999999);
+  }
+  std::mt19937_64 rng(20261217);
+  for (int i = 0; i < 60000; i++) {
+    u64 bits = rng();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    values.push_back(v);
+    values.push_back(double(rng() % 100000000) / std::pow(10.0, double(rng() % 7)));
+  }
+  for (double v : values)
+    for (s16 mode : {ZF_GENERAL, ZF_SCIENTIFIC, ZF_FIXED})
+      for (s16 ndig : {s16(-19), s16(-3), s16(0), s16(1), s16(2), s16(5), s16(10), s16(15), s16(16), s16(17), s16(20)}) {
+        char d1[ZF_DIGITS], d2[ZF_DIGITS];
+        s16 e1 = 77, e2 = 77;
+        u16 n1 = 77, n2 = 77;
+        const s16 k1 = zornformat(&v, ndig, mode, &e1, &n1, d1);
+        const s16 k2 = zornformat_general(&v, ndig, mode, &e2, &n2, d2);
+        ASSERT_EQ(k1, k2) << v << " " << ndig << " " << mode;
+        ASSERT_EQ(std::string(d1, k1 > 0 ? k1 : 0), std::string(d2, k2 > 0 ? k2 : 0)) << v << " " << ndig << " " << mode;
+        ASSERT_EQ(e1, e2) << v << " " << ndig << " " << mode;
+        ASSERT_EQ(n1, n2) << v << " " << ndig << " " << mode;
+      }
 }

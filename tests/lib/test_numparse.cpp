@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "lib/numfmt.h"
 #include "lib/numparse.h"
@@ -224,5 +225,80 @@ TEST(Zoritoa, Values) {
     uchar buf[8];
     EXPECT_EQ(zoritoa(c.v, buf), buf);
     EXPECT_EQ(str(buf), c.want);
+  }
+}
+
+// The reader's shortcut for short mantissas gives the general reader's
+// double (bit for bit) and cursor, with and without an end, for either
+// separator: edge cases, then random texts of every shape around the 19
+// digits where the shortcut stops.
+TEST(Zoratof, ShortcutAgreesWithTheGeneralReader) {
+  SepGuard g;
+  std::vector<std::string> texts = {
+      "", "0", "-0", "+0", "00000", "0.", ".", "-.", "+", "-", "E", "e5", "E-3", ".5", "-.5", "1.", "1e", "1e+",
+      "1e-", "1E308", "1.7976931348623157e308", "1.7976931348623159e308", "2.2250738585072014e-308",
+      "4.9e-324", "2.4e-324", "1e-400", "1e400", "9999999999999999999", "99999999999999999999",
+      "18446744073709551615", "18446744073709551616", "1234567890123456789", "12345678901234567890",
+      "0.1234567890123456789", "0.12345678901234567890", "123456789012345678.9", "1234567890123456789.5",
+      "9007199254740993", "9007199254740992.5", "0.30000000000000004", "0.1", "0.2", "0.3", "11.25", "-11.25",
+      "1.5.5", "12,5", "1,5e3", "00012.50e+02x", "0.0000000000000000000001", "000000000000000000000000001",
+      "1e0000000000000000000000000005", "1e99999999999", "-1e-99999999999", "7.0e-10", "12a", "+-1", "--1",
+      "1234567890123456789e-10", "123456789012345678e-330", "1" + std::string(300, '0'),
+      "0." + std::string(320, '0') + "1", std::string(50, '9'), "5e-324", "3e-324"};
+  std::mt19937_64 rng(20261217);
+  const char chars[] = "0123456789.,eE+- x";
+  for (int i = 0; i < 200000; i++) {
+    std::string t;
+    switch (i % 4) {
+    case 0: {  // any characters of a number
+      int n = int(rng() % 28);
+      for (int k = 0; k < n; k++) t += chars[rng() % (sizeof chars - 1)];
+      break;
+    }
+    case 1: {  // sign, digits around 19 significant, a separator, an exponent
+      if (rng() % 3 == 0) t += rng() % 2 ? '-' : '+';
+      int lead = int(rng() % 4);
+      t += std::string(size_t(lead), '0');
+      int n = 1 + int(rng() % 24), at = int(rng() % (n + 1));
+      for (int k = 0; k < n; k++) {
+        if (k == at) t += '.';
+        t += char('0' + rng() % 10);
+      }
+      if (rng() % 3 == 0) t += (rng() % 2 ? "e" : "E-") + std::to_string(rng() % 340);
+      break;
+    }
+    case 2: {  // the shortest text of a random double
+      double v;
+      u64 bits = rng();
+      std::memcpy(&v, &bits, 8);
+      if (!std::isfinite(v)) v = double(bits >> 11);
+      char buf[40];
+      snprintf(buf, sizeof buf, i % 8 == 2 ? "%.17g" : "%.15g", v);
+      t = buf;
+      break;
+    }
+    default: {  // short decimals as files carry them
+      char buf[40];
+      snprintf(buf, sizeof buf, "%llu.%0*llu", (unsigned long long)(rng() % 100000000),
+               int(1 + rng() % 6), (unsigned long long)(rng() % 1000000));
+      t = buf;
+      break;
+    }
+    }
+    texts.push_back(t);
+  }
+  for (char sep : {'.', ','}) {
+    decimal_separator = u8(sep);
+    for (const std::string &t : texts) {
+      const uchar *b = reinterpret_cast<const uchar *>(t.c_str());
+      for (const uchar *end : {static_cast<const uchar *>(nullptr), b + t.size(), b + t.size() / 2}) {
+        const uchar *c1 = b, *c2 = b;
+        double v1 = -1, v2 = -2;
+        zoratof(&c1, &v1, end);
+        zoratof_general(&c2, &v2, end);
+        ASSERT_EQ(std::memcmp(&v1, &v2, sizeof v1), 0) << "\"" << t << "\" " << v1 << " " << v2;
+        ASSERT_EQ(c1 - b, c2 - b) << "\"" << t << "\"";
+      }
+    }
   }
 }
