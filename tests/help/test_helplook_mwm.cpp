@@ -1,5 +1,5 @@
 // Help windows of the running program under mwm, read off the screen: the
-// related-topics pop-down shows its first title whole, and a bullet
+// related-topics pop-down shows its titles whole, closed and open, and a bullet
 // paragraph's mark reads as a bullet, apart from its words and centred on
 // their letters.
 #include <gtest/gtest.h>
@@ -73,9 +73,10 @@ long first_box_ink(const shot &s, int sep) {
     return ctshot::dark(s, {left, top, right, bottom});
 }
 
-// The manual's topics in their order: id, title and first related id.
+// The manual's topics in their order: id, title and related ids.
 struct topic {
-    std::string id, title, related;
+    std::string id, title;
+    std::vector<std::string> related;
 };
 std::vector<topic> manual() {
     std::vector<std::filesystem::path> files;
@@ -83,50 +84,58 @@ std::vector<topic> manual() {
         if (e.path().extension() == ".txt") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     std::vector<topic> all;
-    std::regex heading("^=+ \\[([^\\]]+)\\] (.*)$"), see("^\\.see ([^, ]+).*$");
+    std::regex heading("^=+ \\[([^\\]]+)\\] (.*)$"), see("^\\.see (.*)$"), id("[^, ]+");
     for (auto &f : files) {
         std::ifstream in(f);
         std::smatch m;
         for (std::string l; std::getline(in, l);) {
-            if (std::regex_match(l, m, heading)) all.push_back({m[1], m[2], ""});
-            else if (!all.empty() && all.back().related.empty() && std::regex_match(l, m, see))
-                all.back().related = m[1];
+            if (std::regex_match(l, m, heading)) {
+                all.push_back({m[1], m[2], {}});
+            } else if (!all.empty() && all.back().related.empty() && std::regex_match(l, m, see)) {
+                std::string ids = m[1];
+                for (std::sregex_iterator i(ids.begin(), ids.end(), id), e; i != e; ++i)
+                    all.back().related.push_back(i->str());
+            }
         }
     }
     return all;
 }
 
 // The pop-down of related topics, closed, shows its first title with all
-// its ink: as much as the title drawn on a row of a wide list, in the same
-// face.
-TEST_F(MwmHelpLook, TheFirstRelatedTitleShowsWhole) {
+// its ink, and open, its further titles: as much as each title drawn on a
+// row of a wide list, in the same face.
+TEST_F(MwmHelpLook, TheRelatedTitlesShowWhole) {
     const std::vector<topic> all = manual();
-    auto number = [&](const std::string &id) {
+    auto find = [&](const std::string &id) {
         for (size_t k = 0; k < all.size(); k++)
-            if (all[k].id == id) return int(k) + 1;
-        return 0;
+            if (all[k].id == id) return k;
+        return all.size();
     };
-    auto title = [&](const std::string &id) {
-        for (const topic &t : all)
-            if (t.id == id) return t.title;
-        return std::string();
-    };
-    // Topics whose first related title the closed box used to cut.
+    auto title = [&](const std::string &id) { return find(id) < all.size() ? all[find(id)].title : std::string(); };
+    // Topics whose first related title the closed box used to cut; the
+    // first one's list, opened, shows its longest title on a further row.
     const std::vector<std::string> ids = {"formats", "windows", "printing"};
+    std::vector<std::string> rows;
+    for (const std::string &id : ids) {
+        ASSERT_LT(find(id), all.size()) << id;
+        ASSERT_FALSE(all[find(id)].related.empty()) << id;
+        rows.push_back(title(all[find(id)].related[0]));
+    }
+    const std::vector<std::string> &further = all[find(ids[0])].related;
+    for (size_t k = 1; k < further.size(); k++) rows.push_back(title(further[k]));
     std::vector<std::string> lines = {"dialog make titled \"Texts\", (0, 0) (14000, 4000)",
                                       "control add listbox \"\", \"-\" within (0, 0) (14000, 4000)"};
-    for (const std::string &id : ids) {
-        ASSERT_GT(number(id), 0) << id;
-        ASSERT_FALSE(title(all[size_t(number(id) - 1)].related).empty()) << id;
-        lines.push_back("control listbox additems \"" + title(all[size_t(number(id) - 1)].related) + "\"");
+    for (const std::string &r : rows) {
+        ASSERT_FALSE(r.empty());
+        lines.push_back("control listbox additems \"" + r + "\"");
     }
     lines.push_back("run dialog");
     ASSERT_TRUE(runlines(lines));
     unsigned long ref = dialog("Texts");
     ASSERT_NE(ref, 0u) << p.stderr_text();
-    std::vector<long> want(ids.size());
+    std::vector<long> want(rows.size());
     {
-        const int n = int(ids.size());
+        const int n = int(rows.size());
         shot s;
         ASSERT_TRUE(until([&] {
             s = grab(d, ref);
@@ -139,18 +148,60 @@ TEST_F(MwmHelpLook, TheFirstRelatedTitleShowsWhole) {
 
     const unsigned long bar = vxt::wait_window(d, "Vorlex", 5);
     for (size_t k = 0; k < ids.size(); k++) {
-        const std::string related = title(all[size_t(number(ids[k]) - 1)].related);
-        SCOPED_TRACE(ids[k] + ": " + related);
-        unsigned long h = helpwindow("help topic " + std::to_string(number(ids[k])) + ", \"VrlxHelp\"", {w, bar});
+        SCOPED_TRACE(ids[k] + ": " + rows[k]);
+        unsigned long h = helpwindow("help topic " + std::to_string(find(ids[k]) + 1) + ", \"VrlxHelp\"", {w, bar});
         ASSERT_NE(h, 0u) << p.stderr_text();
         long ink = -1;
+        int sep = -1;
         until([&] {
             shot s = grab(d, h);
-            int sep = s.w ? separator(s) : -1;
+            sep = s.w ? separator(s) : -1;
             ink = sep > 0 ? first_box_ink(s, sep) : -1;
             return std::abs(ink - want[k]) <= 3;
         });
         EXPECT_NEAR(ink, want[k], 3) << "the related topic's title is cut";
+        if (k == 0) {
+            // Held open (the pointer pressed on the closed box) over the
+            // window's top: the list's sides are the columns dark down its
+            // middle rows, its titles the bands of rows with ink and no long
+            // line between them; the first, highlighted, is not read.
+            shot s0 = grab(d, h);
+            int top = 2;
+            while (top < 100 && run_in_row(s0, top, sep - 1) < 40) top++;
+            ASSERT_TRUE(vxt::press(d, h, 40, top + 15));
+            const int n = int(further.size());
+            shot s;
+            int left = 2, right = 2;
+            std::vector<std::pair<int, int>> bands;
+            until([&] {
+                s = grab(d, h);
+                auto side = [&](int x) { return ctshot::dark(s, {x, top + 30, x, top + 60}) == 31; };
+                left = 2;
+                while (left < s.w / 2 && !side(left)) left++;
+                while (left < s.w / 2 && side(left)) left++;
+                right = left;
+                while (right < s.w / 2 && !side(right)) right++;
+                bands.clear();
+                for (int y = top; y < top + 40 * n && y < s.h; y++) {
+                    bool ink = ctshot::dark(s, {left, y, right - 1, y}) > 0 && run_in_row(s, y, right - 1) < 40;
+                    if (ink && (bands.empty() || bands.back().second != y - 1)) bands.push_back({y, y});
+                    else if (ink) bands.back().second = y;
+                }
+                return int(bands.size()) >= n;
+            });
+            ASSERT_GE(int(bands.size()), n);
+            for (int r = 1; r < n; r++) {
+                SCOPED_TRACE(rows[ids.size() + size_t(r - 1)]);
+                EXPECT_NEAR(ctshot::dark(s, {left, bands[size_t(r)].first, right - 1, bands[size_t(r)].second}),
+                            want[ids.size() + size_t(r - 1)], 3)
+                    << "a title of the open list is cut";
+            }
+            // Released beside the list: the earlier choice stays.
+            ASSERT_TRUE(vxt::move(d, h, 900, top + 15));
+            vxt::pause_ms(200);
+            ASSERT_TRUE(vxt::release(d));
+            vxt::pause_ms(300);
+        }
         ASSERT_TRUE(vxt::send_delete(d, h));
         ASSERT_TRUE(gone(h));
     }
