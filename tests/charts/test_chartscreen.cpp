@@ -5,6 +5,7 @@
 // still told apart; the labels of a small surface chart stay clear of each
 // other.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <stdlib.h>
 
@@ -19,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/pstest.h"
 #include "support/program_fixture.h"
 #include "support/xharness.h"
 
@@ -282,24 +284,14 @@ TEST_F(WinChartScreen, AClickOnAnAxisPicksIt) {
     }
 }
 
-// A surface chart of a small block of three months in two regions, at
-// the size the other tests use: the labels of the value axis and of the
-// floor axis meeting at the back corner do not cover each other. The
-// months' cells are magenta, so their labels are told apart from the black
-// value labels: no black label ink lies in the box of a month's ink.
-TEST_F(WinChartScreen, SurfaceLabelsDoNotCoverEachOther) {
-    ASSERT_NO_FATAL_FAILURE(start({}, "\tNorth\tSouth\nJan\t3\t5\nFeb\t4\t7\nMar\t6\t8\n", "A1..C4",
-                                  "select cell A2;set font colour 16711935;select cell A3;set font colour 16711935;select cell A4;set font colour 16711935"));
-    shot last = grab(d, win, box);
-    ASSERT_TRUE(command("chart type 20"));
-    last = settled(last);
-    const unsigned long magenta = 0xFF00FF;
-    dump(last, "surface");
-    // The months' labels: magenta ink in clusters of pixels at most 3 apart.
+// The magenta labels in the area of a picture (at gives a pixel as
+// 0xRRGGBB): clusters of magenta ink at most 3 pixels apart, none with
+// black ink in its box. The number of clusters.
+size_t expect_magenta_clear(const std::function<unsigned long(int, int)> &at, area r, bool whole) {
     std::vector<std::pair<int, int>> ink;
-    for (int y = box.y1; y <= box.y2; y++)
-        for (int x = box.x1; x <= box.x2; x++)
-            if (last.at(x, y) == magenta) ink.push_back({x, y});
+    for (int y = r.y1; y <= r.y2; y++)
+        for (int x = r.x1; x <= r.x2; x++)
+            if (at(x, y) == 0xFF00FF) ink.push_back({x, y});
     std::vector<area> labels;
     std::vector<bool> taken(ink.size());
     for (size_t i = 0; i < ink.size(); i++) {
@@ -320,16 +312,56 @@ TEST_F(WinChartScreen, SurfaceLabelsDoNotCoverEachOther) {
         }
         labels.push_back(a);
     }
-    ASSERT_EQ(labels.size(), 3u) << "Jan, Feb and Mar";
     for (const area &a : labels) {
         SCOPED_TRACE(std::to_string(a.x1) + "," + std::to_string(a.y1) + " .. " + std::to_string(a.x2) + "," +
                      std::to_string(a.y2));
-        EXPECT_TRUE(a.w() > 10 && a.h() > 5 && a.h() < 40) << "one label";
+        // a whole label (not one cut at the paper's edge) is a word
+        if (whole) EXPECT_TRUE(a.w() > 10 && a.h() > 5 && a.h() < 40) << "one label";
         long black = 0;
         for (int y = a.y1; y <= a.y2; y++)
-            for (int x = a.x1; x <= a.x2; x++) black += last.at(x, y) == 0;
+            for (int x = a.x1; x <= a.x2; x++) black += at(x, y) == 0;
         EXPECT_EQ(black, 0) << "another label's ink over a month's";
     }
+    return labels.size();
+}
+
+// A surface chart of a small block of three months in two regions, at
+// the size the other tests use: the labels of the value axis and of the
+// floor axis meeting at the back corner do not cover each other. The
+// months' cells are magenta, so their labels are told apart from the black
+// value labels: no black label ink lies in the box of a month's ink. On
+// paper (the page printed to the printer "file", rendered at 100 dpi, with
+// a second such chart that the page holds whole) the same.
+TEST_F(WinChartScreen, SurfaceLabelsDoNotCoverEachOther) {
+    ASSERT_NO_FATAL_FAILURE(start({}, "\tNorth\tSouth\nJan\t3\t5\nFeb\t4\t7\nMar\t6\t8\n", "A1..C4",
+                                  "select cell A2;set font colour 16711935;select cell A3;set font colour 16711935;"
+                                  "select cell A4;set font colour 16711935"));
+    shot last = grab(d, win, box);
+    ASSERT_TRUE(command("chart type 20"));
+    last = settled(last);
+    dump(last, "surface");
+    EXPECT_EQ(expect_magenta_clear([&](int x, int y) { return last.at(x, y); }, box, true), 3u) << "Jan, Feb and Mar";
+
+    ASSERT_TRUE(command("object add chart A6..E22, A1..C4"));
+    ASSERT_TRUE(command("chart type 20"));
+    ASSERT_TRUE(command("print now"));
+    std::string job;
+    ASSERT_TRUE(waitfor([&] {
+        if (DIR *dd = opendir(p.home.c_str())) {
+            while (dirent *e = readdir(dd)) {
+                std::string n = e->d_name;
+                if (n.size() > 3 && n.compare(n.size() - 3, 3, ".ps") == 0) job = p.home + "/" + n;
+            }
+            closedir(dd);
+        }
+        return !job.empty() && pst::slurp(job).find("%%Pages:") != std::string::npos;
+    })) << "no print file in the home folder\n" << trace();
+    const pst::image pg = pst::render_page(job, 1, 100, 850, 1100);
+    ASSERT_EQ(pg.w, 850);
+    // the three cells, the second chart's three labels and what the page
+    // holds of the first chart
+    EXPECT_GE(expect_magenta_clear([&](int x, int y) { return (unsigned long)pg.at(x, y); }, area{0, 0, 849, 1099}, false),
+              6u);
 }
 
 }  // namespace
