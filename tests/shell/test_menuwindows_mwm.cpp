@@ -75,8 +75,10 @@ protected:
     // window's title bar (the selection stays).
     void typed(const std::string &line) {
         click(win, 60, -10);
-        vxt::pause_ms(200);
-        command(line, false);
+        const size_t before = p.trace_lines().size();
+        vxt::type(d, line);
+        vxt::key(d, "ctrl+Return");
+        EXPECT_TRUE(waitfor([&] { return p.trace_lines().size() > before; })) << line;
     }
 
     // $DIR: the scratch folder; $HOME: the program's home folder.
