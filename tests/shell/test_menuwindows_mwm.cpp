@@ -53,6 +53,7 @@ protected:
     std::map<std::string, geom> kept;
     int solidbefore = 0;            // solid lines across the cells before the choice
     std::vector<unsigned long> known;  // the windows shown before the choice
+    long corner = -1;                  // ink at a cell's corner, kept by mark=
 
     // True once the program ended (its status kept).
     bool ended() {
@@ -300,6 +301,13 @@ protected:
                 geom g = geometry(anywindow(v.substr(0, blank)));
                 return g.viewable && g.y >= std::stoi(v.substr(blank + 1));
             });
+        }
+        if (k == "mark" || k == "marked") {  // "c,r": ink at the top left corner of the cell, kept, or grown since
+            const int c = std::stoi(v), r = std::stoi(v.substr(v.find(',') + 1));
+            const int cx = vxmenu::FIRST_COL_X + c * vxmenu::COL_W, cy = vxmenu::cell(c, r).y1 - 3;
+            const vxmenu::box b{cx - 8, cy - 8, cx + 8, cy + 8};
+            if (k == "mark") return (corner = ink(b)) >= 0;
+            return waitfor([&] { return ink(b) > corner + 8; });
         }
         if (k == "panes") return waitfor([&] { return solidlines() >= solidbefore + std::stoi(v); });
         if (k == "exit") return (ended() ? p.status : p.wait(30)) == std::stoi(v);
