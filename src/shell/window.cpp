@@ -204,13 +204,19 @@ u16 WNRealFont(const fontrec *f) {
 
 // ---- Creating -----------------------------------------------------------------------
 
+// A box is transient for the front window that is shown: the window
+// manager hides the transients of an icon, and a question nobody sees
+// would hold the program.
 void WNTransientForFront(Widget shell) {
     Widget owner = top_level;
-    for (wind *f = pwin; f; f = f->next)
-        if (f->shellw && XtIsRealized(static_cast<Widget>(f->shellw))) {
-            owner = static_cast<Widget>(f->shellw);
-            break;
-        }
+    for (wind *f = pwin; f; f = f->next) {
+        Widget s = static_cast<Widget>(f->shellw);
+        if (!s || !XtIsRealized(s)) continue;
+        XWindowAttributes a{};
+        if (XGetWindowAttributes(XtDisplay(s), XtWindow(s), &a) && a.map_state != IsViewable) continue;
+        owner = s;
+        break;
+    }
     if (shell && owner && owner != shell) XtVaSetValues(shell, XmNtransientFor, owner, nullptr);
 }
 

@@ -24,6 +24,7 @@
 #include "script/script.h"
 #include "shell/menubar.h"
 #include "shell/resources.h"
+#include "support/effects_table.h"
 
 namespace {
 
@@ -97,56 +98,12 @@ std::string hex(unsigned long v) {
     snprintf(b, sizeof b, "0x%06lX", v);
     return b;
 }
-std::string trim(std::string t) {
-    while (!t.empty() && (t.back() == ' ' || t.back() == '\r')) t.pop_back();
-    while (!t.empty() && t.front() == ' ') t.erase(t.begin());
-    return t;
-}
+using vxeffects::trim;
 
-// The table of effects, a row per item: "list/item", a tab, the command
-// lines that prepare its sheet ("|" between them, "-" none), a tab, and its
-// checks, each "probe=expected" (a probe may take arguments: "shown(A1,10)"),
-// or "window: why" for the items that the walk in the running program
-// chooses.
-struct effectrow {
-    std::vector<std::string> prep;  // command lines run on the item's sheet first
-    std::vector<std::pair<std::string, std::string>> checks;
-    std::string window;
-};
-std::map<std::string, effectrow> effecttable() {
-    std::map<std::string, effectrow> t;
-    const char *src = getenv("VX_SOURCE_DIR");
-    std::ifstream in(std::string(src ? src : ".") + "/tests/objects/menuwalk_effects.txt");
-    EXPECT_TRUE(in) << "no table of effects";
-    for (std::string l; std::getline(in, l);) {
-        if (l.empty() || l[0] == '#') continue;
-        size_t tab = l.find('\t');
-        EXPECT_NE(tab, std::string::npos) << l;
-        if (tab == std::string::npos) continue;
-        std::string name = l.substr(0, tab), rest = trim(l.substr(tab + 1));
-        EXPECT_FALSE(t.count(name)) << name << " has two rows";
-        effectrow &row = t[name];
-        if (size_t tab2 = rest.find('\t'); tab2 != std::string::npos) {
-            std::stringstream ps(trim(rest.substr(0, tab2)));
-            for (std::string c; std::getline(ps, c, '|');)
-                if (trim(c) != "-") row.prep.push_back(trim(c));
-            rest = trim(rest.substr(tab2 + 1));
-        }
-        if (rest.rfind("window:", 0) == 0) {
-            row.window = trim(rest.substr(7));
-            continue;
-        }
-        std::stringstream ss(rest);
-        for (std::string c; std::getline(ss, c, ';');) {
-            c = trim(c);
-            size_t eq = c.rfind('=');
-            EXPECT_NE(eq, std::string::npos) << name << ": " << c;
-            if (eq != std::string::npos) row.checks.push_back({trim(c.substr(0, eq)), trim(c.substr(eq + 1))});
-        }
-        EXPECT_FALSE(row.checks.empty()) << name << " names no effect";
-    }
-    return t;
-}
+// The table of effects (support/effects_table.h): the rows marked "window:"
+// are checked in the running program (test_menuwindows_mwm.cpp).
+using effectrow = vxeffects::row;
+std::map<std::string, effectrow> effecttable() { return vxeffects::table(); }
 
 // A font table as an X server lists it: two families at the common sizes.
 struct fakefonts {

@@ -426,6 +426,11 @@ bool viewable(const std::string &display, unsigned long win) {
 }
 
 bool shows_text(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern) {
+    return text_at(display, win, text, pattern, nullptr, nullptr);
+}
+
+bool text_at(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern,
+             int *cx, int *cy) {
     conn c(display);
     if (!c.d || text.empty()) return false;
     XWindowAttributes wa;
@@ -479,6 +484,8 @@ bool shows_text(const std::string &display, unsigned long win, const std::string
                 for (size_t i = 0; ok && i < blank.size(); i++)
                     if (XGetPixel(shot, x + blank[i].first, y + blank[i].second) == black.pixel) ok = false;
                 found = ok;
+                if (found && cx) *cx = x + bw / 2;
+                if (found && cy) *cy = y + bh / 2;
             }
     }
     if (names) XFreeFontNames(names);

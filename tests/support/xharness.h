@@ -95,6 +95,9 @@ bool viewable(const std::string &display, unsigned long win);
 // pattern (an XLFD with wildcards) draws it in black, one line, somewhere
 // in the window.
 bool shows_text(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern);
+// The same, giving the middle of the text found in window pixels.
+bool text_at(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern,
+             int *x, int *y);
 // The font of dialogs' controls with the default resources (the system
 // font): twelve-point Courier.
 inline const char *const message_font = "-*-courier-medium-r-normal--*-120-*-*-*-*-*-*";

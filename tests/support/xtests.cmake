@@ -30,6 +30,12 @@ if(benchmark_FOUND)
   add_dependencies(bench_window vorlex)
 endif()
 
+# Suites named here get an entry of their own on a server of their own with
+# mwm (entry <sub>_<name>_mwm, fixture xmwm_<name>, where name is the suite's
+# name without "Mwm", in lower case), so that they run beside the <sub>_mwm
+# entry; the <sub>_mwm entry leaves them out.
+set(VX_OWN_MWM_SUITES MwmMenuWindows)
+
 # The entries of test program test_<sub> built from srcs.
 function(vx_add_test_entries sub srcs)
   set(env "VORLEX=${VX_HOME};VX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VX_BINARY_DIR=${CMAKE_BINARY_DIR}")
@@ -45,6 +51,25 @@ function(vx_add_test_entries sub srcs)
   endif()
   add_test(NAME ${sub} COMMAND test_${sub} --gtest_filter=-Win*:Mwm*)
   set_tests_properties(${sub} PROPERTIES ENVIRONMENT "${env}" WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
+  set(own "")
+  foreach(suite ${VX_OWN_MWM_SUITES})
+    if(text MATCHES "TEST(_F|_P)?\\(${suite},")
+      string(REGEX REPLACE "^Mwm" "" name ${suite})
+      string(TOLOWER ${name} name)
+      set(fx xmwm_${name})
+      add_test(NAME ${fx}_start COMMAND sh ${VX_XFIXTURE} start ${CMAKE_BINARY_DIR}/${fx} mwm)
+      add_test(NAME ${fx}_stop COMMAND sh ${VX_XFIXTURE} stop ${CMAKE_BINARY_DIR}/${fx})
+      set_tests_properties(${fx}_start PROPERTIES FIXTURES_SETUP ${fx})
+      set_tests_properties(${fx}_stop PROPERTIES FIXTURES_CLEANUP ${fx})
+      add_test(NAME ${sub}_${name}_mwm COMMAND test_${sub} --gtest_filter=${suite}.*)
+      set_tests_properties(${sub}_${name}_mwm PROPERTIES
+        ENVIRONMENT "${env};VX_XDIR=${CMAKE_BINARY_DIR}/${fx}"
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+        FIXTURES_REQUIRED ${fx}
+        RESOURCE_LOCK ${fx})
+      string(APPEND own ":${suite}.*")
+    endif()
+  endforeach()
   foreach(group Win Mwm)
     if(text MATCHES "TEST(_F|_P)?\\(${group}")
       if(group STREQUAL "Win")
@@ -54,7 +79,12 @@ function(vx_add_test_entries sub srcs)
         set(fx xmwm)
         set(name ${sub}_mwm)
       endif()
-      add_test(NAME ${name} COMMAND test_${sub} --gtest_filter=${group}*)
+      set(filter ${group}*)
+      if(group STREQUAL "Mwm" AND own)
+        set(filter "${group}*-${own}")
+        string(REPLACE "-:" "-" filter "${filter}")
+      endif()
+      add_test(NAME ${name} COMMAND test_${sub} --gtest_filter=${filter})
       set_tests_properties(${name} PROPERTIES
         ENVIRONMENT "${env};VX_XDIR=${CMAKE_BINARY_DIR}/${fx}"
         WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
