@@ -96,7 +96,7 @@ s32 growslots(s32 have, s32 n) {
 
 u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
     if (row < 0 || c1 < 0 || c2 < c1) return 0;
-    if (row > ws->lastrow && !ssvcheck(ws, row)) return 0;
+    if (!ssvcheck(ws, row)) return 0;
     rowrec *r = ws->rowtab[row];
     if (!r) {
         r = static_cast<rowrec *>(erralloc(rowsize(c2 - c1 + 1)));
@@ -118,16 +118,14 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
             r->c1 = n1;
             r->c2 = n2;
         } else {
-            // Grown in place where the heap allows: no second copy of the row
-            // is held while it moves. The room past the old cells comes zeroed.
-            const s32 want = growslots(slots, n), shift = r->c1 - n1;
-            if (!lbrealloc(&r, rowsize(had), rowsize(want))) return 0;
-            if (shift > 0) {
-                memmove(r->cells() + shift, r->cells(), size_t(had) * sizeof(cellrec));
-                memset(r->cells(), 0, size_t(shift) * sizeof(cellrec));
-            }
-            r->c1 = n1;
-            r->c2 = n2;
+            s32 want = growslots(slots, n);
+            rowrec *nr = static_cast<rowrec *>(erralloc(rowsize(want)));
+            if (!nr) return 0;
+            nr->c1 = n1;
+            nr->c2 = n2;
+            memcpy(nr->cell(r->c1), r->cells(), size_t(had) * sizeof(cellrec));
+            vxfree(r);
+            r = nr;
             ws->rowtab[row] = r;
         }
     }
