@@ -1,6 +1,7 @@
 // The program on a private X server: launch until its window is mapped,
 // the CPU time an idle program uses over 10 s (the loop must wait, not
-// spin), and cursor keys over a filled sheet until a traced entry. Run
+// spin), and cursor keys over a filled sheet until a traced entry, sent
+// at the sender's pace or queued while the program is stopped. Run
 // with VORLEX set to the installation tree of a release build.
 #include <benchmark/benchmark.h>
 
@@ -139,6 +140,74 @@ void BM_DownKeysUntilTraced(benchmark::State &state) {
     if (system(cmd.c_str())) {}
 }
 BENCHMARK(BM_DownKeysUntilTraced)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same keys queued: the program is stopped while range(0) Down keys,
+// "12" and Return are sent, then continued, and timed until the entry is
+// traced, the trace file read every 0.2 ms. With no Down keys this is one
+// typed entry up to its traced put. Leaves out the sender's own pace,
+// which the test above includes.
+void BM_QueuedKeysUntilTraced(benchmark::State &state) {
+    const std::string d = server().display;
+    const int keys = int(state.range(0));
+    char tmpl[] = "/tmp/vxbenchqueueXXXXXX";
+    if (!mkdtemp(tmpl)) {
+        state.SkipWithError("no scratch directory");
+        return;
+    }
+    const std::string dir = tmpl, file = dir + "/rows.txt";
+    {
+        std::ofstream f(file);
+        for (int r = 1; r <= 30000; r++) f << r << '\t' << r * 2 << '\t' << r * 3 << '\n';
+    }
+    vxt::program p;
+    p.display = d;
+    p.args = {file};
+    unsigned long w = 0;
+    if (p.start()) w = vxt::wait_window(d, "rows.txt", 60);
+    if (!w || !p.wait_trace("command\topen \"" + file + "\"", 60)) {
+        state.SkipWithError("no sheet window");
+    } else {
+        vxt::move(d, w, 600, 600);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        int row = 1;
+        double total = 0;
+        for (auto _ : state) {
+            row += keys;
+            const std::string marker = "command\tput 12, A" + std::to_string(row);
+            p.signal(SIGSTOP);
+            if (keys)
+                vxt::run({"xdotool", "key", "--delay", "0", "--repeat", std::to_string(keys), "--repeat-delay", "0",
+                          "Down"},
+                         {{"DISPLAY", d}});
+            vxt::type(d, "12");
+            vxt::key(d, "Return");
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            auto t0 = std::chrono::steady_clock::now();
+            p.signal(SIGCONT);
+            bool seen = false;
+            while (!seen && std::chrono::steady_clock::now() - t0 < std::chrono::seconds(60)) {
+                for (auto &l : p.trace_lines())
+                    if (l == marker) seen = true;
+                if (!seen) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+            auto t1 = std::chrono::steady_clock::now();
+            if (!seen) {
+                state.SkipWithError("the marker line did not come");
+                break;
+            }
+            const double secs = std::chrono::duration<double>(t1 - t0).count();
+            state.SetIterationTime(secs);
+            total += secs;
+            row++;  // Return moved the cursor down
+        }
+        if (keys && state.iterations()) state.counters["ms_per_key"] = total * 1000.0 / double(keys * state.iterations());
+    }
+    p.signal(SIGTERM);
+    p.wait(30);
+    std::string cmd = "rm -rf '" + dir + "'";
+    if (system(cmd.c_str())) {}
+}
+BENCHMARK(BM_QueuedKeysUntilTraced)->Arg(2000)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 }  // namespace
 
