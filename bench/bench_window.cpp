@@ -84,6 +84,45 @@ void BM_IdleCpuOverTenSeconds(benchmark::State &state) {
 }
 BENCHMARK(BM_IdleCpuOverTenSeconds)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The program on a sheet of 30,000 filled rows in a scratch folder, the
+// pointer in its window; stopped and the folder removed at the end.
+struct RowsSheet {
+    std::string dir;
+    vxt::program p;
+    unsigned long w = 0;
+    // The window, or 0 with the reason given to the benchmark.
+    unsigned long open(benchmark::State &state, const std::string &d) {
+        char tmpl[] = "/tmp/vxbenchkeysXXXXXX";
+        if (!mkdtemp(tmpl)) {
+            state.SkipWithError("no scratch directory");
+            return 0;
+        }
+        dir = tmpl;
+        const std::string file = dir + "/rows.txt";
+        {
+            std::ofstream f(file);
+            for (int r = 1; r <= 30000; r++) f << r << '\t' << r * 2 << '\t' << r * 3 << '\n';
+        }
+        p.display = d;
+        p.args = {file};
+        if (p.start()) w = vxt::wait_window(d, "rows.txt", 60);
+        if (!w || !p.wait_trace("command\topen \"" + file + "\"", 60)) {
+            state.SkipWithError("no sheet window");
+            return w = 0;
+        }
+        vxt::move(d, w, 600, 600);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        return w;
+    }
+    ~RowsSheet() {
+        p.signal(SIGTERM);
+        p.wait(30);
+        if (dir.empty()) return;
+        std::string cmd = "rm -rf '" + dir + "'";
+        if (system(cmd.c_str())) {}
+    }
+};
+
 // 2,000 Down keys sent through XTEST to a window over 30,000 filled rows,
 // timed until the number typed after them is traced as the entry of the
 // cell 2,000 rows further down. Each iteration goes on from the row the
@@ -91,26 +130,9 @@ BENCHMARK(BM_IdleCpuOverTenSeconds)->UseManualTime()->Unit(benchmark::kMilliseco
 void BM_DownKeysUntilTraced(benchmark::State &state) {
     const std::string d = server().display;
     const int keys = 2000;
-    char tmpl[] = "/tmp/vxbenchkeysXXXXXX";
-    if (!mkdtemp(tmpl)) {
-        state.SkipWithError("no scratch directory");
-        return;
-    }
-    const std::string dir = tmpl, file = dir + "/rows.txt";
-    {
-        std::ofstream f(file);
-        for (int r = 1; r <= 30000; r++) f << r << '\t' << r * 2 << '\t' << r * 3 << '\n';
-    }
-    vxt::program p;
-    p.display = d;
-    p.args = {file};
-    unsigned long w = 0;
-    if (p.start()) w = vxt::wait_window(d, "rows.txt", 60);
-    if (!w || !p.wait_trace("command\topen \"" + file + "\"", 60)) {
-        state.SkipWithError("no sheet window");
-    } else {
-        vxt::move(d, w, 600, 600);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    RowsSheet sheet;
+    vxt::program &p = sheet.p;
+    if (sheet.open(state, d)) {
         int row = 1, sent = 0;
         double total = 0;
         for (auto _ : state) {
@@ -134,10 +156,6 @@ void BM_DownKeysUntilTraced(benchmark::State &state) {
         }
         if (sent) state.counters["ms_per_key"] = total * 1000.0 / sent;
     }
-    p.signal(SIGTERM);
-    p.wait(30);
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (system(cmd.c_str())) {}
 }
 BENCHMARK(BM_DownKeysUntilTraced)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
@@ -149,26 +167,9 @@ BENCHMARK(BM_DownKeysUntilTraced)->UseManualTime()->Unit(benchmark::kMillisecond
 void BM_QueuedKeysUntilTraced(benchmark::State &state) {
     const std::string d = server().display;
     const int keys = int(state.range(0));
-    char tmpl[] = "/tmp/vxbenchqueueXXXXXX";
-    if (!mkdtemp(tmpl)) {
-        state.SkipWithError("no scratch directory");
-        return;
-    }
-    const std::string dir = tmpl, file = dir + "/rows.txt";
-    {
-        std::ofstream f(file);
-        for (int r = 1; r <= 30000; r++) f << r << '\t' << r * 2 << '\t' << r * 3 << '\n';
-    }
-    vxt::program p;
-    p.display = d;
-    p.args = {file};
-    unsigned long w = 0;
-    if (p.start()) w = vxt::wait_window(d, "rows.txt", 60);
-    if (!w || !p.wait_trace("command\topen \"" + file + "\"", 60)) {
-        state.SkipWithError("no sheet window");
-    } else {
-        vxt::move(d, w, 600, 600);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    RowsSheet sheet;
+    vxt::program &p = sheet.p;
+    if (sheet.open(state, d)) {
         int row = 1;
         double total = 0;
         for (auto _ : state) {
@@ -202,10 +203,6 @@ void BM_QueuedKeysUntilTraced(benchmark::State &state) {
         }
         if (keys && state.iterations()) state.counters["ms_per_key"] = total * 1000.0 / double(keys * state.iterations());
     }
-    p.signal(SIGTERM);
-    p.wait(30);
-    std::string cmd = "rm -rf '" + dir + "'";
-    if (system(cmd.c_str())) {}
 }
 BENCHMARK(BM_QueuedKeysUntilTraced)->Arg(2000)->Arg(0)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
