@@ -52,6 +52,18 @@ void barworld() {
     DSetWorld(rctg{0, 0, s16(299 * 1440 / 100), s16(299 * 1440 / 100)}, 0);
     DSetWorldOn();
 }
+// A bar chart of the cells that barscene draws: no labels, no legend, a
+// white data area and no grid, on a 3-inch square.
+void plainbars(graf *bars, blk cells) {
+    grafcreate(bars, &cells);
+    bars->data = cells;
+    bars->collabels = bars->rowlabels = blk{BLK_NONE, 0, 0, 0};
+    bars->legend.position = TB_HIDDEN;
+    bars->databrush.color = drsetpattern(bars->databrush.color, 0);                       // a white data area
+    bars->axes[AX_VALUE].majorpen.color = drsetpattern(bars->axes[AX_VALUE].majorpen.color, 0);  // no blue grid
+    bars->chartrect = rctg{0, 0, 4300, 4300};
+    bar_graf = bars;
+}
 u16 barscene(wind *, u32 *) {
     barworld();
     grafrender(bar_graf);
@@ -209,15 +221,7 @@ TEST_F(WinPrint, BarsAgreeAtTheirCorners) {
     for (s16 r = 0; r < 2; ++r)
         for (s16 c = 2; c < 5; ++c) num(ws, r, c, (r + 1) * (c - 1));
     graf bars{};
-    blk data{0, 1, 2, 4};
-    grafcreate(&bars, &data);
-    bars.data = data;
-    bars.collabels = bars.rowlabels = blk{BLK_NONE, 0, 0, 0};
-    bars.legend.position = TB_HIDDEN;
-    bars.databrush.color = drsetpattern(bars.databrush.color, 0);  // a white data area
-    bars.axes[AX_VALUE].majorpen.color = drsetpattern(bars.axes[AX_VALUE].majorpen.color, 0);  // no blue grid
-    bars.chartrect = rctg{0, 0, 4300, 4300};
-    bar_graf = &bars;
+    plainbars(&bars, blk{0, 1, 2, 4});
     barworld();
     graflayout(&bars);
     ASSERT_EQ(bars.error, 0);
@@ -491,15 +495,7 @@ TEST_F(WinPrint, EveryTypeAgreesOnScreenAndPaper) {
 TEST_F(WinPrint, BarOutlinesAreAsWideOnPaperAsOnTheScreen) {
     for (s16 c = 2; c < 5; ++c) num(ws, 0, c, c);
     graf bars{};
-    blk cells{0, 0, 2, 4};
-    grafcreate(&bars, &cells);
-    bars.data = cells;
-    bars.collabels = bars.rowlabels = blk{BLK_NONE, 0, 0, 0};
-    bars.legend.position = TB_HIDDEN;
-    bars.databrush.color = drsetpattern(bars.databrush.color, 0);
-    bars.axes[AX_VALUE].majorpen.color = drsetpattern(bars.axes[AX_VALUE].majorpen.color, 0);
-    bars.chartrect = rctg{0, 0, 4300, 4300};
-    bar_graf = &bars;
+    plainbars(&bars, blk{0, 0, 2, 4});
     barworld();
     graflayout(&bars);
     ASSERT_EQ(bars.error, 0);
