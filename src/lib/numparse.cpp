@@ -1,41 +1,34 @@
 // Numbers read from text and 16-bit integers written as text.
 #include "lib/numparse.h"
 
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <system_error>
+
 #include "lib/numfmt.h"
 
 namespace {
 
-// Powers of ten by which the decimal exponent is applied: 10^1..10^16, and
-// 10^32 at index 16. Extended precision keeps the result within one unit in
-// the last place of the correctly rounded double: 10^k is exact here up to
-// 10^27, and a negative exponent divides by the positive power.
-const long double posexp[17] = {1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,
-                                1e7L,  1e8L,  1e9L,  1e10L, 1e11L, 1e12L,
-                                1e13L, 1e14L, 1e15L, 1e16L, 1e32L};
-
 inline bool isdigitc(uchar c) { return c >= '0' && c <= '9'; }
 
+// Significant digits passed to the conversion: a double never needs more
+// than 767 of them to round correctly, so the rest only count as a
+// non-zero tail.
+constexpr int kKeep = 780;
 
-// v times 10^x, rounded to a double, with the sign: beyond the double
-// range the result overflows to infinity or underflows to 0, as the value's
-// size says.
-double scaled(long double v, int x, bool neg) {
-  int m = x < 0 ? -x : x;
-  long double scale = 1;
-  while (m > 32) {
-    scale *= posexp[16];
-    m -= 32;
-  }
-  if (m > 16) {
-    scale *= posexp[15];
-    m -= 16;
-  }
-  if (m > 0) scale *= posexp[m - 1];
-  if (x < 0)
-    v /= scale;
-  else if (x > 0)
-    v *= scale;
-  double r = static_cast<double>(v);
+// The nearest double to the n decimal digits at digits (the first not 0)
+// times 10^x, with the sign. Beyond the double range: infinity or 0.
+double nearest(char *digits, int n, long long x, bool neg) {
+  if (x > 99999) x = 99999;
+  if (x < -99999) x = -99999;
+  char *p = digits + n;
+  *p++ = 'e';
+  p = std::to_chars(p, p + 8, x).ptr;
+  double r = 0;
+  auto res = std::from_chars(digits, p, r);
+  if (res.ec == std::errc::result_out_of_range)
+    r = n + x > 0 ? std::numeric_limits<double>::infinity() : 0;
   return (neg && r != 0) ? -r : r;
 }
 
@@ -81,22 +74,22 @@ void zoratof_general(const uchar **cursor, double *out, const uchar *end) {
     return;
   }
 
-  // Mantissa, digit by digit (exact up to 19 digits). Digits past the 40th
-  // significant one no longer change the double: they are dropped, an
-  // integer digit counting as a power of ten, so that no length of text
-  // overflows the sum.
-  long double v = 0;
-  int decimals = 0, significant = 0;
-  bool seenSep = false;
+  // Mantissa: its significant digits, up to kKeep of them; the dropped
+  // ones after them only say whether the tail is 0. x is the power of ten
+  // of the last kept digit.
+  char digits[kKeep + 16];
+  int n = 0;
+  long long x = 0;
+  bool tail = false, seenSep = false;
   while (more()) {
     uchar c = *p;
     if (isdigitc(c)) {
-      if (significant < 40) {
-        v = v * 10 + (c - '0');
-        if (v != 0) significant++;
-        if (seenSep) decimals++;
-      } else if (!seenSep) {
-        decimals--;
+      if (n < kKeep) {
+        if (n > 0 || c != '0') digits[n++] = char(c);
+        if (seenSep) x--;
+      } else {
+        tail |= c != '0';
+        if (!seenSep) x++;
       }
     } else if (c == sep && !seenSep) {
       seenSep = true;
@@ -106,14 +99,48 @@ void zoratof_general(const uchar **cursor, double *out, const uchar *end) {
     p++;
   }
   *cursor = p;
-
-  // Exponent.
-  int exponent = readexponent(cursor, end);
-
-  *out = scaled(v, exponent - decimals, neg);
+  x += readexponent(cursor, end);
+  if (n == 0) {
+    *out = 0;
+    return;
+  }
+  if (tail) {  // a digit 1 behind the kept ones rounds as the tail does
+    digits[n++] = '1';
+    x--;
+  }
+  *out = nearest(digits, n, x, neg);
 }
 
 namespace {
+
+// 10^0..10^22, exact as doubles.
+constexpr double exact10[23] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// 10^0..10^27, exact in extended precision.
+constexpr long double exact10l[28] = {1e0L,  1e1L,  1e2L,  1e3L,  1e4L,  1e5L,  1e6L,  1e7L,  1e8L,  1e9L,
+                                      1e10L, 1e11L, 1e12L, 1e13L, 1e14L, 1e15L, 1e16L, 1e17L, 1e18L, 1e19L,
+                                      1e20L, 1e21L, 1e22L, 1e23L, 1e24L, 1e25L, 1e26L, 1e27L};
+
+// m times 10^x (|x| <= 27) to the nearest double, through one rounding in
+// extended precision: false when that cannot tell (no 64-bit extended
+// type, or the extended result falls exactly halfway between two doubles,
+// where the exact value may lie on either side).
+bool extended(u64 m, int x, double *out) {
+  if constexpr (std::numeric_limits<long double>::digits < 64) {
+    return false;
+  } else {
+    const long double v = x < 0 ? static_cast<long double>(m) / exact10l[-x] : static_cast<long double>(m) * exact10l[x];
+    const double d = static_cast<double>(v);
+    const long double off = v - d;
+    if (off != 0) {
+      const double next = std::nextafter(d, off > 0 ? HUGE_VAL : -HUGE_VAL);
+      if (static_cast<long double>(d) + next == 2 * v) return false;
+    }
+    *out = d;
+    return true;
+  }
+}
 
 // The shortcut of zoratof: false, with nothing written, for a mantissa of
 // more than 19 significant digits. Bounded: the text ends at end.
@@ -148,17 +175,30 @@ template <bool Bounded> bool shortread(const uchar **cursor, double *out, const 
     }
   }
   *cursor = p;
-  const int exponent = readexponent(cursor, Bounded ? end : nullptr);
-  *out = scaled(static_cast<long double>(m), exponent - decimals, neg);
+  const int x = readexponent(cursor, Bounded ? end : nullptr) - decimals;
+  if (m == 0) {
+    *out = 0;
+  } else if (m <= (u64(1) << 53) && x >= -22 && x <= 22) {
+    // Both operands exact: one rounding, to the nearest double.
+    double r = double(m);
+    r = x < 0 ? r / exact10[-x] : r * exact10[x];
+    *out = neg ? -r : r;
+  } else if (double r; x >= -27 && x <= 27 && extended(m, x, &r)) {
+    *out = neg ? -r : r;
+  } else {
+    char digits[40];
+    int n = int(std::to_chars(digits, digits + 20, m).ptr - digits);
+    *out = nearest(digits, n, x, neg);
+  }
   return true;
 }
 
 }  // namespace
 
 void zoratof(const uchar **cursor, double *out, const uchar *end) {
-  // Up to 19 significant digits the mantissa is summed as an integer: the
-  // same exact value the general reader sums in extended precision, then
-  // scaled the same way. Longer mantissas take the general reader.
+  // Up to 19 significant digits the mantissa is summed as an integer, and
+  // the nearest double to it times its power of ten is found at once where
+  // both are exact doubles. Longer mantissas take the general reader.
   if (!(end ? shortread<true>(cursor, out, end) : shortread<false>(cursor, out, nullptr)))
     zoratof_general(cursor, out, end);
 }

@@ -7,11 +7,12 @@
 // Reads a decimal number (sign, digits, one decimal_separator, an optional
 // exponent "E"/"e" with sign) from *cursor into *out and moves *cursor past
 // what was read. Reading stops at the first character that does not fit, or
-// at end when end is not null. A text with no digits gives 0; exponents
-// beyond the double range give infinity or 0.
+// at end when end is not null. The result is the double nearest to the
+// number the text spells. A text with no digits gives 0; numbers beyond the
+// double range give infinity or 0.
 void zoratof(const uchar **cursor, double *out, const uchar *end = nullptr);
 // The same reader without its shortcut for mantissas of up to 19 digits:
-// every digit summed in extended precision.
+// every significant digit handed to the conversion.
 void zoratof_general(const uchar **cursor, double *out, const uchar *end = nullptr);
 inline void zoratof(uchar **cursor, double *out, const uchar *end = nullptr) {
   const uchar *c = *cursor;

@@ -8,6 +8,7 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "lib/numfmt.h"
@@ -301,4 +302,60 @@ TEST(Zoratof, ShortcutAgreesWithTheGeneralReader) {
       }
     }
   }
+}
+
+// Random texts of 1-25 digits with the point anywhere and exponents over
+// the whole double range and past it, read by both paths of the reader,
+// give the double Python's float() gives, bit for bit; so do the texts the
+// old scaling was one unit off on.
+TEST(Zoratof, NearestDoubleAsPythonReadsIt) {
+  SepGuard g;
+  decimal_separator = '.';
+  std::vector<std::string> texts = {"2.0487e-258", "7.3177701707893310e+15", "9.007199254740993e15",
+                                    "2.2250738585072011e-308", "2.4703282292062328e-324",
+                                    "2.4703282292062327e-324", "1.7976931348623158e308",
+                                    "1.7976931348623159e308", "0.1", "123456789012345678901234e-330"};
+  std::mt19937_64 rng(20261217);
+  for (int i = 0; i < 2000000; i++) {
+    std::string t;
+    if (rng() % 4 == 0) t += rng() % 2 ? '-' : '+';
+    int n = 1 + int(rng() % 25), at = int(rng() % (n + 1));
+    for (int k = 0; k < n; k++) {
+      if (k == at) t += '.';
+      t += char('0' + (k == 0 ? 1 + rng() % 9 : rng() % 10));
+    }
+    if (rng() % 8) t += (rng() % 2 ? "e" : "E") + std::to_string(int(rng() % 700) - 350 - at + n);
+    texts.push_back(t);
+  }
+  char path[] = "/tmp/vxnumbersXXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  FILE *f = fdopen(fd, "w");
+  for (const std::string &t : texts) std::fprintf(f, "%s\n", t.c_str());
+  std::fclose(f);
+  std::string cmd = std::string("python3 -c \"import sys, array; sys.stdout.buffer.write(array.array('d', "
+                                "(float(l) for l in open(sys.argv[1]))).tobytes())\" ") + path;
+  FILE *p = popen(cmd.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::vector<double> want(texts.size());
+  size_t got = std::fread(want.data(), sizeof(double), want.size(), p);
+  pclose(p);
+  unlink(path);
+  ASSERT_EQ(got, texts.size()) << "python3 gave too few numbers";
+  int wrong = 0;
+  for (size_t i = 0; i < texts.size(); i++) {
+    const std::string &t = texts[i];
+    const uchar *b = reinterpret_cast<const uchar *>(t.c_str());
+    using Reader = void (*)(const uchar **, double *, const uchar *);
+    for (Reader read : {Reader(zoratof), Reader(zoratof_general)}) {
+      const uchar *c = b;
+      double v = -1;
+      read(&c, &v, b + t.size());
+      if (std::memcmp(&v, &want[i], sizeof v) != 0 && std::fabs(v) + std::fabs(want[i]) != 0 &&
+          wrong++ < 10)
+        ADD_FAILURE() << t << ": " << v << " vs " << want[i];
+      if (c != b + t.size() && wrong++ < 10) ADD_FAILURE() << t << " read to " << c - b;
+    }
+  }
+  EXPECT_EQ(wrong, 0);
 }
