@@ -150,6 +150,7 @@ u16 ssrddif(lineread reader) {
             notecell(TXT_OUTSIDE, r0 + r, c0 + c);
         } else if (!skiptuple && !text.empty()) {
             if (cut) notecell(TXT_TEXTCUT, r0 + r, c0 + c);
+            notelost(r0 + r, c0 + c, text.data(), text.size());
             if (!enter(ws, r0 + r, c0 + c, text)) skiptuple = true;
         }
         c++;

@@ -47,5 +47,6 @@ enum : u16 {
     TXT_FMLTOOLONG = 1171,   // a native formula longer than 65535 bytes
     TXT_PWWRONG = 1172,      // every password given was wrong
     TXT_PWMISSING = 1173,    // no password given
+    TXT_PLACEHOLDER = 1174,  // characters of a UTF-8 file the internal set lacks
     TXT_HELDREADONLY = 1175, // opened read-only: another program holds it
 };

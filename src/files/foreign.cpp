@@ -38,8 +38,7 @@ u16 ssreadforeign(u16 kind, wsrec *ws) {
         FLFreeFCB(&s.file);
         return 0;
     }
-    seqfcb *keep = asciiseq;
-    asciiseq = &s;
+    seqfcb *keep = beginlines(&s);
     www = ws;
     rrr = ccc = 0;
     fstatus = FL_OK;
@@ -48,7 +47,7 @@ u16 ssreadforeign(u16 kind, wsrec *ws) {
     else if (kind == FK_SYLK) ok = ssrdsylk(asciireader);
     else ok = ssrdascii(asciireader2);
     const u32 st = fstatus;
-    asciiseq = keep;
+    endlines(keep);
     closeseq(&s);
     FLFreeFCB(&s.file);
     return ok && (st == FL_OK || st == FL_EOF);

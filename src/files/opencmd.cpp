@@ -200,13 +200,12 @@ u16 import(clstr name) {
     if (!openseq(&s)) {
         error(TXT_NOLINES);
     } else {
-        seqfcb *keep = asciiseq;
-        asciiseq = &s;
+        seqfcb *keep = beginlines(&s);
         fstatus = FL_OK;
         s16 row = rrr;
         ok = ssrdascii(asciireader2);
         const u32 st = fstatus;
-        asciiseq = keep;
+        endlines(keep);
         ssinvalidate(ws, row, LASTRC, 0, LASTRC, 384, 276);
         closeseq(&s);
         ok = ok && (st == FL_OK || st == FL_EOF);

@@ -17,6 +17,7 @@
 #include "files/r1c1.h"
 #include "files/filenotes.h"
 #include "files/sylk.h"
+#include "files/textfile.h"
 #include "lib/files.h"
 #include "lib/chars.h"
 #include "lib/cmdfile.h"
@@ -931,6 +932,7 @@ void crecord(uchar *line) {
     if (rd->failed || outside()) return;
     if (unread && !fmltext && vtype != V_NONE) rd->kept++;  // the cell keeps the file's value
     if (textcut) notecell(TXT_TEXTCUT, rd->row, rd->col);
+    notelost(rd->row, rd->col);
     const s16 r = s16(rd->row), c = s16(rd->col);
     used(r, c);
     if (shared) {
@@ -1020,6 +1022,7 @@ void decodeline(uchar *line) {
     uchar *s = line + i;
     while (!decodestop.at[*s]) s++;
     uchar *w = s;
+    const bool internal = linesinternal();  // a UTF-8 file's line
     while (*s) {
         if (*s == 27) {
             u16 n;
@@ -1030,7 +1033,7 @@ void decodeline(uchar *line) {
         }
         if (*s >= 128) {
             uchar one = *s++;
-            ec2wc(&one, 1);
+            if (!internal) ec2wc(&one, 1);
             *w++ = one;
             continue;
         }

@@ -36,8 +36,42 @@ u16 asciireader(uchar **line) {
 
 u16 asciireader2(uchar **line) {
     if (!asciireader(line)) return 0;
-    ec2wc(*line, u32(strlen(reinterpret_cast<char *>(*line))));
+    if (!asciiseq->utf8) ec2wc(*line, u32(strlen(reinterpret_cast<char *>(*line))));
     return 1;
+}
+
+namespace {
+
+// Texts of a UTF-8 file that got the placeholder, and the first of them.
+struct {
+    u32 texts = 0;
+    s32 row = 0, col = 0;
+} lost;
+
+}  // namespace
+
+bool linesinternal() { return asciiseq && asciiseq->utf8; }
+
+seqfcb *beginlines(seqfcb *s) {
+    seqfcb *previous = asciiseq;
+    sequtf8(s);
+    lost.texts = 0;
+    asciiseq = s;
+    return previous;
+}
+
+void endlines(seqfcb *previous) {
+    asciiseq = previous;
+    if (lost.texts) notefile(TXT_PLACEHOLDER, s32(lost.texts), lost.row + 1, lost.col + 1);
+    lost.texts = 0;
+}
+
+void notelost(s32 row, s32 col, const void *text, size_t n) {
+    if (!asciiseq || !asciiseq->lost || (text && !memchr(text, 240, n))) return;
+    if (lost.texts++ == 0) {
+        lost.row = row;
+        lost.col = col;
+    }
 }
 
 namespace {
@@ -96,6 +130,7 @@ u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
                     uchar text[LSTR_BUF + 1];
                     size_t n = size_t(e - p) > size_t(LSTR_MAX) ? size_t(LSTR_MAX) : size_t(e - p);
                     if (size_t(e - p) > size_t(LSTR_MAX)) notecell(TXT_TEXTCUT, row, col);
+                    notelost(row, col, p, n);
                     text[0] = uchar(n);
                     memcpy(text + 1, p, n);
                     text[n + 1] = 0;

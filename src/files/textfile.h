@@ -1,6 +1,8 @@
 // Tab-separated text and DIF files, and the export sink every foreign
 // writer goes through.
 #pragma once
+#include <cstddef>
+
 #include "lib/vxtypes.h"
 
 struct seqfcb;
@@ -16,6 +18,19 @@ extern seqfcb *asciiseq;
 // The next line as it is in the file / translated to the internal set.
 u16 asciireader(uchar **line);
 u16 asciireader2(uchar **line);
+
+// Makes s the line file of the readers above, judging it as UTF-8 or ISO
+// 8859-1 (sequtf8), and returns the one it replaces. endlines puts that
+// one back and tells how many texts of a UTF-8 file got the placeholder
+// for characters the internal set lacks.
+seqfcb *beginlines(seqfcb *s);
+void endlines(seqfcb *previous);
+// A reader's cell (0-based) whose text came from the line just read: it
+// counts when that line had such characters and, when text is given, the
+// n bytes there hold the placeholder.
+void notelost(s32 row, s32 col, const void *text = nullptr, size_t n = 0);
+// True while the lines come decoded into the internal set.
+bool linesinternal();
 
 // Enters the lines from the cell cursor (rrr, ccc) of `www` on. 1, or 0
 // when a row cannot be prepared or a cell cannot be entered.

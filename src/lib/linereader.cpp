@@ -4,11 +4,13 @@
 #include <cstring>
 
 #include "lib/ustr.h"
+#include "lib/xlate.h"
 
 u16 openseq(seqfcb *s) {
   s->buffer = static_cast<uchar *>(erralloc(SEQ_BUFSIZE));
   s->cursor = s->buffer;
-  s->endflag = s->carried = s->skiplf = 0;
+  s->endflag = s->carried = s->skiplf = s->utf8 = s->bom = 0;
+  s->lost = 0;
   if (!s->buffer) return 0;
   if (FLOpen(&s->file) == FL_OK && rewindseq(s)) return 1;
   u32 st = fstatus;
@@ -25,6 +27,29 @@ u16 rewindseq(seqfcb *s) {
   s->cursor = s->buffer;
   s->endflag = s->carried = s->skiplf = 0;
   return FLSetPos(&s->file, 0) == FL_OK ? 1 : 0;
+}
+
+u16 sequtf8(seqfcb *s) {
+  s->utf8 = s->bom = 0;
+  if (!s->buffer || !rewindseq(s)) return 0;
+  utf8scan scan;
+  bool first = true;
+  for (;;) {
+    const u32 st = FLRead(&s->file, s->buffer, SEQ_BLOCK);
+    const u32 got = factual;
+    if (st != FL_OK && st != FL_EOF) {
+      scan.valid = false;
+      break;
+    }
+    if (first && got >= 3 && s->buffer[0] == 0xEF && s->buffer[1] == 0xBB && s->buffer[2] == 0xBF) s->bom = 1;
+    first = false;
+    utf8feed(&scan, s->buffer, got);
+    if (st == FL_EOF || got == 0 || !scan.valid) break;
+  }
+  if (!rewindseq(s)) return 0;
+  s->utf8 = utf8text(scan) ? 1 : 0;
+  s->bom = s->utf8 ? s->bom : 0;
+  return s->utf8;
 }
 
 void closeseq(seqfcb *s) {
@@ -45,6 +70,19 @@ uchar *stop(seqfcb *s, u32 st) {
   s->carried = 0;
   s->endflag = static_cast<u16>(st);
   return nullptr;
+}
+
+// A UTF-8 file's line decoded in place (it only shrinks).
+uchar *decoded(seqfcb *s, uchar *line) {
+  s->lost = 0;
+  if (!s->utf8) return line;
+  const uchar *from = line;
+  if (s->bom) {
+    s->bom = 0;
+    if (line[0] == 0xEF && line[1] == 0xBB && line[2] == 0xBF) from += 3;
+  }
+  utf8towc(from, u32(strlen(reinterpret_cast<const char *>(from))), line, &s->lost);
+  return line;
 }
 
 }  // namespace
@@ -95,7 +133,7 @@ uchar *readseq(seqfcb *s) {
       s->cursor = p;
       fstatus = FL_OK;
       factual = static_cast<u32>(p - line);
-      return line;
+      return decoded(s, line);
     }
 
     // 2: refill.
@@ -105,7 +143,7 @@ uchar *readseq(seqfcb *s) {
       s->cursor = line + left;
       factual = static_cast<u32>(left);
       fstatus = FL_EOF;
-      return line;
+      return decoded(s, line);
     }
     memmove(s->buffer, line, left);
     s->carried = static_cast<u16>(left);

@@ -25,6 +25,10 @@ struct seqfcb {
                    // before the last read
   u16 skiplf;      // the last block ended in a CR: an LF starting the next
                    // block belongs to that line end
+  u16 utf8;        // set by sequtf8: lines come decoded into the internal
+                   // character set
+  u16 bom;         // a UTF-8 byte-order mark still to be dropped
+  u32 lost;        // characters of the last line without an internal code
 };
 
 // Allocates the buffer, opens the file (FLOpen) and rewinds; 1 on success,
@@ -36,5 +40,10 @@ u16 rewindseq(seqfcb *s);
 // or on an error (5, 9, 10). A last line without a line end comes with
 // fstatus 3. factual: bytes the line took, its line end included.
 uchar *readseq(seqfcb *s);
+// Judges the open file by all its bytes (see utf8scan) and rewinds it.
+// A UTF-8 file's lines come from readseq decoded into the internal set,
+// without the byte-order mark at its start; every other file's lines stay
+// as they are. 1 when the file was read as UTF-8.
+u16 sequtf8(seqfcb *s);
 // Frees the buffer and closes the file (the names stay; FLFreeFCB them).
 void closeseq(seqfcb *s);

@@ -232,3 +232,65 @@ uchar *fnamestr2wcstr(clstr s, lstr dest) {
 uchar *fnamestr2ecstr(clstr s, lstr dest) {
   return lstr_translate(s, dest, fname_wcs2ecs);
 }
+
+void utf8feed(utf8scan *s, const uchar *bytes, u32 n) {
+  for (u32 i = 0; i < n && s->valid; i++) {
+    const uchar b = bytes[i];
+    if (s->need) {
+      if (b < s->lo || b > s->hi) {
+        s->valid = false;
+        break;
+      }
+      s->need--;
+      s->lo = 0x80;
+      s->hi = 0xBF;
+      continue;
+    }
+    if (b < 0x80) continue;
+    s->multi = true;
+    if (b >= 0xC2 && b <= 0xDF) {
+      s->need = 1;
+    } else if (b >= 0xE0 && b <= 0xEF) {
+      s->need = 2;
+      if (b == 0xE0) s->lo = 0xA0;       // no overlong form
+      else if (b == 0xED) s->hi = 0x9F;  // no surrogate
+    } else if (b >= 0xF0 && b <= 0xF4) {
+      s->need = 3;
+      if (b == 0xF0) s->lo = 0x90;
+      else if (b == 0xF4) s->hi = 0x8F;  // up to U+10FFFF
+    } else {
+      s->valid = false;
+    }
+  }
+}
+
+uchar unicode2wc(u32 cp) {
+  if (cp < 256) return k_ecs2wcs[cp];
+  for (int m = 0; m < 128; m++)
+    if (macroman_high[m] == cp) return uchar(128 + m);
+  return 0;
+}
+
+u32 utf8towc(const uchar *src, u32 n, uchar *dst, u32 *lost) {
+  u32 w = 0;
+  for (u32 i = 0; i < n;) {
+    const uchar b = src[i];
+    if (b < 0x80) {
+      dst[w++] = b;
+      i++;
+      continue;
+    }
+    const u32 len = b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    u32 cp = b & (0x7F >> len);
+    for (u32 k = 1; k < len && i + k < n; k++) cp = cp << 6 | (src[i + k] & 0x3F);
+    i += len;
+    uchar c = unicode2wc(cp);
+    if (c == 0) {
+      c = 240;
+      ++*lost;
+    }
+    dst[w++] = c;
+  }
+  dst[w] = 0;
+  return w;
+}

@@ -54,3 +54,24 @@ void fname_ec2wc(uchar *bytes, u32 n);
 void fname_wc2ec(uchar *bytes, u32 n);
 uchar *fnamestr2wcstr(clstr s, lstr dest);   // external name to internal
 uchar *fnamestr2ecstr(clstr s, lstr dest);   // internal name to external
+
+// UTF-8 text files. A file is read as UTF-8 when its bytes, fed in order
+// through utf8feed, are valid UTF-8 (no overlong forms, no surrogates,
+// nothing past U+10FFFF, no sequence cut at the end) and hold at least one
+// multi-byte sequence; every other file is ISO 8859-1.
+struct utf8scan {
+  u8 need = 0;            // continuation bytes still to come
+  u8 lo = 0x80, hi = 0xBF;  // the range of the next continuation byte
+  bool valid = true;
+  bool multi = false;     // a multi-byte sequence was seen
+};
+void utf8feed(utf8scan *s, const uchar *bytes, u32 n);
+inline bool utf8text(const utf8scan &s) { return s.valid && s.multi && s.need == 0; }
+// The internal code of a code point: ISO 8859-1's as ec2wc gives it, and
+// the internal set's own characters beyond it; 0 when there is none.
+uchar unicode2wc(u32 cp);
+// Decodes n bytes of valid UTF-8 at src into the internal set at dst (dst
+// may be src, or before it) and writes a NUL behind them; a character
+// without an internal code becomes 240 and counts in *lost. The length
+// written.
+u32 utf8towc(const uchar *src, u32 n, uchar *dst, u32 *lost);

@@ -287,6 +287,38 @@ TEST_F(OpenCmdTest, ImportAtTheCursor) {
     EXPECT_EQ(ws->changes, 3u);
 }
 
+// A UTF-8 file imports with its letters and without its byte-order mark;
+// the texts that got the placeholder are counted, the first named as the
+// sheet numbers it. A Latin-1 file of the same letters reads as before.
+TEST_F(OpenCmdTest, ImportOfAUtf8File) {
+    wsrec *ws = sheet("Main");
+    www = ws;
+    auto textat = [&](s16 r, s16 c) {
+        getcell(ws, r, c);
+        const uchar *t = celltext(&aitem);
+        return t ? std::string(reinterpret_cast<const char *>(t + 1), t[0]) : std::string();
+    };
+    const std::string utf8 = "\xEF\xBB\xBF" "caf\xC3\xA9\t5 \xE2\x82\xAC\n\xCF\x80\t\xC5\x81\xC3\xB3" "d\xC5\xBA\n";
+    writebytes(path("u.txt"), Bytes(utf8.begin(), utf8.end()));
+    rrr = 4;
+    ccc = 2;
+    run("import " + quoted(path("u.txt")));
+    EXPECT_EQ(textat(4, 2), "caf\x8E");
+    EXPECT_EQ(textat(4, 3), "5 \xF0");
+    EXPECT_EQ(textat(5, 2), "\xB9");  // pi
+    EXPECT_EQ(textat(5, 3), "\xF0\x97" "d\xF0");
+    EXPECT_EQ(cerror, 1174);
+    EXPECT_EQ(S(scerrstr), "2 texts held characters that the sheet's character set lacks: they show as a placeholder, "
+                           "the first at row 5, column 4");
+    const std::string latin = "caf\xE9\t\xA4\n";
+    writebytes(path("l.txt"), Bytes(latin.begin(), latin.end()));
+    rrr = 10;
+    ccc = 0;
+    ASSERT_TRUE(run("import " + quoted(path("l.txt")))) << cerror;
+    EXPECT_EQ(textat(10, 0), "caf\x8E");
+    EXPECT_EQ(textat(10, 1), "\xDB");  // the currency sign
+}
+
 // The open dialog and the save dialog need the window system: without it
 // both give up and nothing is run.
 TEST_F(OpenCmdTest, DialogsWithoutADisplayDoNothing) {

@@ -209,3 +209,47 @@ TEST_F(LineReader, OpenFailures) {
 }
 
 }  // namespace
+
+// A file of valid UTF-8 with a multi-byte sequence comes decoded into the
+// internal set, without its byte-order mark, a character split across the
+// block edge whole; every other file comes as its bytes.
+TEST_F(LineReader, Utf8FilesComeDecoded) {
+  const std::string e6140(6140, 'e');  // e acute (C3 A9) at bytes 6143 and 6144
+  struct Case {
+    const char *what;
+    std::string data;
+    u16 utf8;
+    std::vector<std::string> lines;
+    std::vector<u32> lost;
+  };
+  const Case cases[] = {
+      {"accents", "caf\xC3\xA9\nM\xC3\xBCller\n", 1, {"caf\x8E", "M\x9F" "ller"}, {0, 0}},
+      {"byte-order mark dropped", "\xEF\xBB\xBFx\n\xEF\xBB\xBFy\n", 1, {"x", "\xF0y"}, {0, 1}},
+      {"euro and L with stroke lost, pi kept", "\xE2\x82\xAC\t\xC5\x81\xCF\x80\n", 1, {"\xF0\t\xF0\xB9"}, {2}},
+      {"split at the block edge", "ab\n" + e6140 + "\xC3\xA9\nz\n", 1, {"ab", e6140 + "\x8E", "z"}, {0, 0, 0}},
+      {"ASCII only", "plain\n", 0, {"plain"}, {0}},
+      {"Latin-1 accents", "caf\xE9 M\xFCller\n", 0, {"caf\xE9 M\xFCller"}, {0}},
+      {"Latin-1 after UTF-8", "caf\xC3\xA9\nna\xEFve\n", 0, {"caf\xC3\xA9", "na\xEFve"}, {0, 0}},
+      {"cut at the end", "caf\xC3", 0, {"caf\xC3"}, {0}},
+      {"overlong form", "\xC0\x80x\n", 0, {"\xC0\x80x"}, {0}},
+      {"surrogate", "\xED\xA0\x80\n", 0, {"\xED\xA0\x80"}, {0}},
+      {"past U+10FFFF", "\xF4\x90\x80\x80\n", 0, {"\xF4\x90\x80\x80"}, {0}},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    put(c.data);
+    start();
+    EXPECT_EQ(sequtf8(&s), c.utf8);
+    std::vector<std::string> got;
+    std::vector<u32> lost;
+    while (uchar *l = readseq(&s)) {
+      got.push_back(reinterpret_cast<char *>(l));
+      lost.push_back(s.lost);
+    }
+    EXPECT_EQ(fstatus, FL_EOF);
+    EXPECT_EQ(got, c.lines);
+    EXPECT_EQ(lost, c.lost);
+    closeseq(&s);
+    FLFreeFCB(&s.file);
+  }
+}

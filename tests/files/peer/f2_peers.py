@@ -50,14 +50,6 @@ KNOWN = [
     ("ssconvert", "writes SYLK", "B2", "café", "caf?"),
     ("ssconvert", "writes SYLK", "A4", "àüñçÅß", "??????"),
     ("ssconvert", "writes SYLK", "B4", "hello café", "hello caf?"),
-    # Gnumeric writes DIF in UTF-8; we read the external set (Latin-1).
-    ("ssconvert", "writes DIF", "B2", "café", "cafÃ©"),
-    ("ssconvert", "writes DIF", "A4", "àüñçÅß", None),
-    ("ssconvert", "writes DIF", "B4", "hello café", "hello cafÃ©"),
-    # Gnumeric's tab-separated text is UTF-8 too.
-    ("ssconvert", "writes text", "B2", "café", "cafÃ©"),
-    ("ssconvert", "writes text", "A4", "àüñçÅß", None),
-    ("ssconvert", "writes text", "B4", "hello café", "hello cafÃ©"),
 ]
 
 

@@ -4,6 +4,7 @@ import os
 import shutil
 import subprocess
 import sys
+import tempfile
 
 VORLEX = os.environ["VORLEX"]
 VXCALC = os.path.join(VORLEX, "vxcalc")
@@ -28,6 +29,16 @@ def a1(pos):
         c, k = divmod(c - 1, 26)
         s = chr(65 + k) + s
     return s + str(r + 1)
+
+
+def in_scratch(prefix, *steps):
+    """Runs each step on one scratch folder, removed afterwards."""
+    work = tempfile.mkdtemp(prefix=prefix)
+    try:
+        for step in steps:
+            step(work)
+    finally:
+        shutil.rmtree(work, ignore_errors=True)
 
 
 def peer_main(main, peers=("ssconvert", "soffice")):
