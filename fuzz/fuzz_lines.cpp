@@ -1,4 +1,4 @@
-// Fuzz target: the sequential line reader.
+// Fuzz target: the sequential line reader, with its UTF-8 decoding.
 #include <cstring>
 #include <unistd.h>
 
@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     seqfcb s{};
     FLSetFCB(&s.file, name, 0, 0);
     if (openseq(&s)) {
+        sequtf8(&s);  // as the file readers do: UTF-8 input comes decoded
         while (readseq(&s)) {
         }
         closeseq(&s);

@@ -235,6 +235,14 @@ uchar *fnamestr2ecstr(clstr s, lstr dest) {
 
 void utf8feed(utf8scan *s, const uchar *bytes, u32 n) {
   for (u32 i = 0; i < n && s->valid; i++) {
+    if (!s->need) {
+      // Runs of ASCII eight bytes at a time.
+      for (u64 w; i + 8 <= n; i += 8) {
+        std::memcpy(&w, bytes + i, 8);
+        if (w & 0x8080808080808080ULL) break;
+      }
+      if (i == n) break;
+    }
     const uchar b = bytes[i];
     if (s->need) {
       if (b < s->lo || b > s->hi) {
