@@ -7,7 +7,7 @@ cd "$(dirname "$0")"
 
 # The one package list, for building, running and testing.
 PACKAGES=(
-  build-essential cmake g++ pkg-config
+  build-essential cmake g++ pkg-config mold
   libgtest-dev libbenchmark-dev
   libmotif-dev libxt-dev libx11-dev libxext-dev libxfixes-dev
   xvfb xdotool x11-utils x11-xserver-utils xclip imagemagick ghostscript mwm

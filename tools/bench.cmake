@@ -1,8 +1,11 @@
 # Benchmarks: one executable per bench/*.cpp, built when Google Benchmark is
 # found. They are not tests: ctest does not run them. Run one with VORLEX set
 # to the installation tree, e.g. VORLEX=build/x/vorlex build/x/bench_parse.
-find_package(benchmark QUIET)
-if(benchmark_FOUND)
+# Only in the optimised build with tests (VORLEX_BENCH).
+if(VORLEX_BENCH)
+  find_package(benchmark QUIET)
+endif()
+if(VORLEX_BENCH AND benchmark_FOUND)
   file(GLOB vx_bench_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/bench/*.cpp)
   # The window benchmarks use the test harness (tests/support/xtests.cmake).
   list(FILTER vx_bench_srcs EXCLUDE REGEX "bench_window\\.cpp$")

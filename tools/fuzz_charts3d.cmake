@@ -1,7 +1,7 @@
 # Fuzz target of three-dimensional chart records laid out, drawn through the
 # tests' recording driver and picked.
 if(VORLEX_TESTS)
-  add_executable(fuzz_charts3d ${CMAKE_SOURCE_DIR}/fuzz/fuzz_charts3d.cpp ${CMAKE_SOURCE_DIR}/fuzz/fuzz_driver.cpp)
+  add_executable(fuzz_charts3d ${CMAKE_SOURCE_DIR}/fuzz/fuzz_charts3d.cpp $<TARGET_OBJECTS:vx_fuzzdriver>)
   target_include_directories(fuzz_charts3d PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(fuzz_charts3d vx_testsupport ${VX_LINK})
   add_dependencies(fuzz_charts3d vxdata)

@@ -23,11 +23,13 @@ function(vx_mkhelp_deps)
 endfunction()
 cmake_language(DEFER CALL vx_mkhelp_deps)
 # A small compiled help file seeds the reader's fuzz target beside VrlxHelp.
-set(VX_HELP_SEED ${CMAKE_BINARY_DIR}/help_seed.hlp)
-add_custom_command(
-  OUTPUT ${VX_HELP_SEED}
-  COMMAND mkhelp ${VX_HELP_SEED} ${CMAKE_SOURCE_DIR}/fuzz/help_seed.txt
-  DEPENDS mkhelp ${CMAKE_SOURCE_DIR}/fuzz/help_seed.txt
-  COMMENT "Compiling the help fuzz seed"
-  VERBATIM)
-set_property(GLOBAL APPEND PROPERTY VX_DATA_OUTPUTS ${VX_HELP_SEED})
+if(VORLEX_TESTS)
+  set(VX_HELP_SEED ${CMAKE_BINARY_DIR}/help_seed.hlp)
+  add_custom_command(
+    OUTPUT ${VX_HELP_SEED}
+    COMMAND mkhelp ${VX_HELP_SEED} ${CMAKE_SOURCE_DIR}/fuzz/help_seed.txt
+    DEPENDS mkhelp ${CMAKE_SOURCE_DIR}/fuzz/help_seed.txt
+    COMMENT "Compiling the help fuzz seed"
+    VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY VX_DATA_OUTPUTS ${VX_HELP_SEED})
+endif()

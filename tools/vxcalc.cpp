@@ -411,10 +411,10 @@ int main(int argc, char **argv) {
         recalc(ws, t);
     }
 
-    // The listing is written as it is made, a line at a time; under
-    // --quiet it is not made at all.
+    // The listing is written as it is made, a line at a time; --quiet
+    // drops its cell lines, not the sheet's info.
+    if (vxfiles.info) putout(vxinfo(ws));
     if (!vxfiles.quiet) {
-        if (vxfiles.info) putout(vxinfo(ws));
         std::string out;
         for (s32 r = 0; r <= ws->lastrow; r++) {
             rowrec *rp = ws->rowtab[r];

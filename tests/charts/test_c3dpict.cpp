@@ -17,6 +17,7 @@
 #include "lib/messages.h"
 #include "shell/page.h"
 #include "shell/startup.h"
+#include "support/tools.h"
 
 namespace {
 std::string &printed = pst::printed();
@@ -174,7 +175,7 @@ protected:
 // three series' inks cover the same boxes on the screen and on paper, and
 // the middle of each series' ink on the screen is inked alike on paper.
 TEST_F(WinC3D, ScreenAndPaperAgree) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     struct View {
         s16 rot, elev;
     } views[] = {{30, 30}, {120, 30}, {210, 30}, {300, 30}, {30, 0}, {30, 90}};
@@ -194,7 +195,7 @@ TEST_F(WinC3D, ScreenAndPaperAgree) {
 // floor), a wire frame with contour lines and contour maps of bands and
 // lines, smoothed and not: three levels coloured red, green and blue.
 TEST_F(WinC3D, SurfacesAndContoursOnScreenAndPaperAgree) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     struct Case {
         s16 type;
         u16 flags, levels, steps;

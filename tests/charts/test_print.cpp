@@ -23,6 +23,7 @@
 #include "shell/page.h"
 #include "shell/resources.h"
 #include "shell/startup.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ protected:
 
     void SetUp() override {
         MainSheetTest::SetUp();
-        if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+        ASSERT_TRUE(vxt::have_ghostscript());
         ASSERT_TRUE(prt.install());
         clippictws = ws;
         charts_reset();

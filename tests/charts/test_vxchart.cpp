@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/pstest.h"
+#include "support/tools.h"
 #include "support/xharness.h"
 
 namespace {
@@ -112,7 +113,7 @@ TEST(VxChart, BadLinesGiveTheirNumber) {
 // labels and legend on the page, and ink inside the plot; the dump gives
 // the 3-D box and the levels.
 TEST(VxChart, EveryTypeOnPaperWithThePrintersMetrics) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     const std::string cells =
         "A1\tSales\nB1\tnorth\nC1\tsouth\nD1\teast\nA2\tq1\nA3\tq2\nA4\tq3\nA5\tq4\n"
         "B2\t3\nC2\t5\nD2\t2\nB3\t4\nC3\t7\nD3\t3\nB4\t6\nC4\t8\nD4\t1\nB5\t5\nC5\t6\nD5\t4\n"

@@ -346,7 +346,7 @@ TEST(WinDialogControls, ItemCommandsDimmingWheelsAndPressesShowAtOnce) {
         }
         return b;
     }();
-    if (bg.empty()) GTEST_SKIP() << "the pointer's shape cannot be read";
+    ASSERT_FALSE(bg.empty()) << "the pointer's shape cannot be read (XFixes: libxfixes-dev)";
     auto pointer_until = [&](int x, int y, bool same) {
         vxt::move(d, dlg, x, y);
         for (int i = 0; i < 50; i++) {

@@ -10,6 +10,7 @@
 #include "lib/messages.h"
 #include "script/script.h"
 #include "shell/startup.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ protected:
 };
 
 TEST_F(WinDrawPrint, TheSameHandlerDrawsTheSameSquareOnPaper) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     for (int scale : {1, 2}) {
         SCOPED_TRACE(scale);
         g_scale = scale;

@@ -26,7 +26,7 @@ struct WinZFieldXclip : ::testing::Test {
     std::string dir;
     ctrl *c = nullptr;
     void SetUp() override {
-        if (!tk::drawing_ready()) GTEST_SKIP() << "no X server";
+        ASSERT_TRUE(tk::drawing_ready()) << "no X server (Xvfb, which setup.sh installs)";
         if (!XtIsRealized(top_level)) {
             XtSetMappedWhenManaged(top_level, False);
             XtRealizeWidget(top_level);

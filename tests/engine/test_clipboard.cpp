@@ -15,7 +15,7 @@ class Clipboard : public ClipTest {};
 class WinClipboard : public ClipTest {
 protected:
     void SetUp() override {
-        if (!sysclip::open()) GTEST_SKIP() << "no X server";
+        ASSERT_TRUE(sysclip::open()) << "no X server (Xvfb, which setup.sh installs)";
         ClipTest::SetUp();
     }
 };

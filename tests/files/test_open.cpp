@@ -179,6 +179,14 @@ TEST_F(ConverterTest, InfoAndCellInfo) {
     EXPECT_NE(out.find("recalc\tautomatic\tnatural\n"), std::string::npos) << out;
     EXPECT_NE(out.find("columns\t-1:780,32767:1480\n"), std::string::npos) << out;
     EXPECT_NE(out.find("A1\tnumber\t2\t\tformat=0012\tlocked=0\thidden=0\tmarks=00\tstyle=0\n"), std::string::npos) << out;
+    // --quiet drops the cell lines only: the info is printed, read from
+    // a file or from the entries.
+    const std::string info = out.substr(0, out.find("A1\t"));
+    ASSERT_EQ(run("--open '" + path("a.vxs") + "' --info --cellinfo --quiet"), 0) << err;
+    EXPECT_EQ(out, info);
+    ASSERT_EQ(run("--info --quiet", "A1\t1\n"), 0) << err;
+    EXPECT_NE(out.find("refstyle\tA1\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find("A1\t"), std::string::npos) << out;
 }
 
 TEST_F(ConverterTest, PasswordFileAndStatuses) {

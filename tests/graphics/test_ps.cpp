@@ -25,6 +25,7 @@
 #include "shell/page.h"
 #include "shell/startup.h"
 #include "shell/wind.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -926,10 +927,8 @@ TEST_F(PSJob, AWriteFailureDeletesTheFileUnprinted) {
 
 // ---- Ghostscript reads the files ---------------------------------------------------
 
-bool have_gs() { return system("gs -v >/dev/null 2>&1") == 0; }
-
 TEST_F(PSJob, GhostscriptRendersTextsAndInk) {
-    if (!have_gs()) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     static wind *port;
     port = &w;
     auto scene = [](wind *, u32 *pageno) -> u16 {

@@ -19,6 +19,7 @@
 #include "lib/messages.h"
 #include "shell/page.h"
 #include "shell/startup.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ u16 scene(wind *, u32 *) {
 }
 
 TEST_F(WinPS, BothDriversDrawTheSceneInPlace) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     image a = screen(scene, 300, 300);
     image b = print(scene, 300, 300);
     for (auto ink : {red, blue, green}) {
@@ -141,7 +142,7 @@ TEST_F(WinPS, BothDriversDrawTheSceneInPlace) {
 }
 
 TEST_F(WinPS, TextWidthsFollowThePrinterFonts) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     resolution(300, 2400, 3000);
     printscalefactor = 72.0 / 300;
     pw.port.dpix = pw.port.dpiy = 300;
@@ -232,7 +233,7 @@ u16 picture_scene(wind *, u32 *) {
 }
 
 TEST_F(WinPS, PicturesPrintTheirColoursInPlace) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     image b = print(picture_scene, 300, 300);
     EXPECT_TRUE(red(b.at(125, 125)));
     EXPECT_TRUE(blue(b.at(175, 125)));

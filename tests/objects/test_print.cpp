@@ -14,6 +14,7 @@
 #include "obj_fixture.h"
 #include "shell/page.h"
 #include "shell/startup.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ protected:
 };
 
 TEST_F(WinObjPrint, ScreenAndPrintAgreeAtBothResolutions) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     // Title panes frozen: the rectangle lies across the title rows and the
     // scrolling rows and shows in both panes.
     w->panes[PANE_SCROLL] = sspane{rctg{s16(ry(3)), 0, 400, 400}, blk{3, 100, 0, 100}};

@@ -591,43 +591,52 @@ TEST_F(MenuStateTest, ChartRulesOfThreeDimensionalTypes) {
     }
 }
 
+// Each size item is judged on its own against the server's sizes of the
+// selection's family: a size missing before others leaves them open.
 TEST_F(MenuStateTest, SizeItemsFollowTheFontAndTheServersSizes) {
-    static u8 times[] = {5, 'T', 'i', 'm', 'e', 's'};
-    static lstr names[] = {times};
-    static u16 sizes[] = {10, 12};
-    static fontinforec info[] = {{2, sizes, 3}};
+    static u8 times[] = {5, 'T', 'i', 'm', 'e', 's'}, helv[] = {9, 'H', 'e', 'l', 'v', 'e', 't', 'i', 'c', 'a'},
+              cour[] = {7, 'C', 'o', 'u', 'r', 'i', 'e', 'r'};
+    static lstr names[] = {times, helv, cour};
+    static u16 tsizes[] = {10, 12}, hsizes[] = {8, 12, 18}, csizes[] = {10, 14, 18};
+    static fontinforec info[] = {{2, tsizes, 3}, {3, hsizes, 3}, {3, csizes, 3}};
     lstr *savednames = fontnames;
     fontinforec *savedinfo = fontinfo;
     u16 savedn = total_fonts;
     fontnames = names;
     fontinfo = info;
-    total_fonts = 1;
+    total_fonts = 3;
     run("menu bar \"S\"");
     run("menu findbar \"S\"");
     run("menu list \"Size\"");
-    for (const char *t : {"10", "12 Point", "14"}) run(std::string("menu item \"") + t + "\" number 51 command \"c\"");
+    const char *const items[] = {"8", "10", "12 Point", "14", "18"};
+    for (const char *t : items) run(std::string("menu item \"") + t + "\" number 51 command \"c\"");
     run("menu item \"Other\" number 52 command \"c\"");
     run("menu showbar \"S\"");
     front("Main");
-    defappfont.name = times;
     defappfont.style = 0;
+    // Per item of 8, 10, 12, 14, 18: '-' disabled, '+' enabled, '*' ticked.
     struct row {
+        u8 *family;
         u8 size;
-        bool ticked12, matched;
+        const char *marks;
     };
-    for (const row &r : {row{12, true, true}, row{11, false, false}}) {
+    const row rows[] = {
+        {times, 12, "-+*--"}, {times, 11, "-++--"}, {helv, 12, "+-*-+"},
+        {helv, 9, "+-+-+"},   {cour, 18, "-+-+*"}, {cour, 14, "-+-*+"},
+    };
+    for (const row &r : rows) {
+        defappfont.name = r.family;
         defappfont.size = r.size;
         apmenuupdate();
         const mnlist &l = showbar->lists[0];
-        EXPECT_TRUE(l.items[0].flags & MI_ENABLED) << int(r.size);
-        EXPECT_FALSE(l.items[0].flags & MI_TICKED);
-        EXPECT_EQ(bool(l.items[1].flags & MI_TICKED), r.ticked12);
-        EXPECT_TRUE(l.items[1].flags & MI_ENABLED);
-        EXPECT_FALSE(l.items[2].flags & MI_ENABLED);  // no 14-point face
+        std::string got;
+        for (int i = 0; i < 5; i++)
+            got += (l.items[i].flags & MI_TICKED) ? '*' : (l.items[i].flags & MI_ENABLED) ? '+' : '-';
+        EXPECT_EQ(got, r.marks) << str(r.family) << " " << int(r.size);
         // 52 after the sizes: ticked when no size matched; the size dialog
         // can always be opened.
-        EXPECT_EQ(bool(l.items[3].flags & MI_TICKED), !r.matched);
-        EXPECT_TRUE(l.items[3].flags & MI_ENABLED);
+        EXPECT_EQ(bool(l.items[5].flags & MI_TICKED), !strchr(r.marks, '*')) << str(r.family) << " " << int(r.size);
+        EXPECT_TRUE(l.items[5].flags & MI_ENABLED);
     }
     fontnames = savednames;
     fontinfo = savedinfo;

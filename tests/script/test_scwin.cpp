@@ -4,6 +4,7 @@
 // After the test framework: Xlib's macros would reach into it.
 #include <X11/Xlib.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,7 @@
 #include "shell/window.h"
 #include "shell/xfcn.h"
 #include "support/scwin_util.h"
+#include "support/tools.h"
 #include "support/resets.h"
 #include "support/window_util.h"
 #include "shell/resources.h"
@@ -612,9 +614,12 @@ TEST_F(WinScript, BinaryAndDamagedFilesOpenNoWindow) {
 }
 
 TEST_F(WinScript, AReadOnlyFileOpensReadOnlyAndIsNotSavedOverItself) {
-    if (geteuid() == 0) GTEST_SKIP() << "the superuser writes read-only files";
     std::string path = file("ro.scv", "timer start\r");
     ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    // Run as the superuser too, without its override of the file's mode.
+    vxt::ordinary_access plain;
+    ASSERT_TRUE(plain.ok);
+    ASSERT_EQ(::open(path.c_str(), O_RDWR), -1) << "the read-only file opens for writing";
     uchar n[LSTR_BUF];
     c2pcopy(path.c_str(), n);
     reset_errors();
@@ -625,7 +630,7 @@ TEST_F(WinScript, AReadOnlyFileOpensReadOnlyAndIsNotSavedOverItself) {
     reset_errors();
     EXPECT_EQ(screname(n, s->script), 0);
     EXPECT_EQ(lerror, 115);
-    EXPECT_EQ(pst::slurp(path), "timer start\n");
+    EXPECT_EQ(pst::slurp(path), "timer start\r");
 }
 
 TEST_F(WinScript, ProvidersStartAndStop) {

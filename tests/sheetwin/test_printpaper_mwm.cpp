@@ -19,6 +19,7 @@
 #include "graphics/pstest.h"
 #include "sheetwin/print_util.h"
 #include "support/program_fixture.h"
+#include "support/tools.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ protected:
 }  // namespace
 
 TEST_F(MwmPrintPaper, ATypedFieldPrintsLikeACellText) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     p.wm = true;
     ASSERT_NO_FATAL_FAILURE(start_on("notes.txt", "\nQuarterly notes\n"));
     ASSERT_TRUE(vxt::move(d, win, colx(4), rowy(20)));

@@ -30,6 +30,7 @@
 #include "shell/page.h"
 #include "sheetwin/print_util.h"
 #include "sheetwin/screen_fixture.h"
+#include "support/tools.h"
 
 namespace fs = std::filesystem;
 
@@ -301,7 +302,7 @@ std::string describe(const std::vector<textline> &ls) {
 // (not as stars), texts as wide as on paper. The paper is rendered by
 // Ghostscript at the preview's scale; both read as lines of words.
 TEST_F(MwmSheetPrint, PreviewShowsTheTextsOfThePaper) {
-    if (system("gs -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "no Ghostscript";
+    ASSERT_TRUE(vxt::have_ghostscript());
     const std::vector<std::pair<std::pair<s16, s16>, const char *>> texts = {
         {{0, 0}, "Food"}, {{1, 0}, "3 Jan"}, {{2, 1}, "Quarterly"}, {{4, 2}, "Wednesday"}};
     for (auto &t : texts) ASSERT_TRUE(EngineTest::text(ws, t.first.first, t.first.second, t.second));

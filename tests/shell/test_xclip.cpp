@@ -134,7 +134,7 @@ class WinXclip : public ::testing::Test {
 protected:
     std::string dir;
     void SetUp() override {
-        if (!clip_ready()) GTEST_SKIP() << "no X server";
+        ASSERT_TRUE(clip_ready()) << "no X server (Xvfb, which setup.sh installs)";
         maccdone = 0;  // whatever the tests before left
         reset_event_state();
         last_event_time = 0;  // the server's current time, later than xclip's

@@ -23,7 +23,7 @@ target_include_directories(vx_testsupport PRIVATE ${CMAKE_SOURCE_DIR}/tests)
 target_link_libraries(vx_testsupport X11)
 
 # The window benchmarks run the program through the harness.
-if(benchmark_FOUND)
+if(VORLEX_BENCH AND benchmark_FOUND)
   add_executable(bench_window ${CMAKE_SOURCE_DIR}/bench/bench_window.cpp)
   target_include_directories(bench_window PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_link_libraries(bench_window benchmark::benchmark vx_testsupport)
