@@ -1,7 +1,7 @@
 // vxcalc: a headless driver of the worksheet engine for tests and
 // benchmarks.
 //
-//   vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--time] [file]
+//   vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--edit] [--time] [file]
 //
 // Reads entries, one a line: a cell reference, one tab, and the text as a
 // user types it into the edit bar (UTF-8). Blank lines and lines starting
@@ -9,7 +9,7 @@
 // recalculated once after the last one (--each: after every one, as the
 // edit bar does, and not again at the end). Then one line per non-empty
 // cell, row by row:
-//   REF <tab> number|text|error <tab> value <tab> formula [<tab> shown]
+//   REF <tab> number|text|error <tab> value <tab> formula [<tab> shown] [<tab> edit]
 // The formula is the unparsed formula in its typed form, starting with its
 // "=" (a line can be entered again as it is), or empty for a value cell.
 // In texts and formulas TAB, LF, CR, NUL and backslash are written \t, \n,
@@ -77,7 +77,7 @@ using namespace vxentry;
 
 struct options {
     int order = 0;
-    bool r1c1 = false, each = false, show = false, timing = false;
+    bool r1c1 = false, each = false, show = false, edit = false, timing = false;
     const char *file = nullptr;
 };
 
@@ -85,7 +85,7 @@ using clock_type = std::chrono::steady_clock;
 double since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
 
 [[noreturn]] void usage() {
-    fputs("usage: vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--time] [file]\n"
+    fputs("usage: vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--edit] [--time] [file]\n"
           "Reads lines REF<TAB>typed text (standard input without a file), enters them,\n"
           "recalculates once and writes one line per non-empty cell, row by row:\n"
           "  REF<TAB>number|text|error<TAB>value<TAB>formula\n"
@@ -94,7 +94,8 @@ double since(clock_type::time_point t) { return std::chrono::duration<double>(cl
           "  --order  recalculation order (natural by default)\n"
           "  --r1c1   references in R1C1 style, in and out\n"
           "  --each   recalculate after every entry, as the edit bar does\n"
-          "  --show   a fifth field: the cell's text as a sheet window shows it\n"
+          "  --show   a field: the cell's text as a sheet window shows it\n"
+          "  --edit   a field: the cell's text as the edit bar shows it\n"
           "  --time   seconds spent entering, ordering and replaying, to standard error\n"
           "TAB, LF, CR, NUL and backslash in texts and formulas are written \\t \\n \\r \\0 \\\\.\n"
           "A bad line or an unreadable input: the reason on standard error, exit status 2,\n"
@@ -120,6 +121,8 @@ options parseargs(int argc, char **argv) {
             o.each = true;
         } else if (a == "--show") {
             o.show = true;
+        } else if (a == "--edit") {
+            o.edit = true;
         } else if (a == "--time") {
             o.timing = true;
         } else if (int k = vxfileoption(argc, argv, i)) {
@@ -452,6 +455,8 @@ int main(int argc, char **argv) {
                     out += escaped("=" + macroman::to_utf8(ssunparsestr(ws, cell->formula)));
                 }
                 if (opt.show) out += "\t" + escaped(macroman::to_utf8(shown));
+                if (opt.edit)
+                    out += "\t" + escaped(macroman::to_utf8(ssedittext(ws, s16(r), s16(k), u16(ws->view[VIEW_FLAGS]))));
                 if (vxfiles.cellinfo) out += vxcellinfo(cell);
                 out += '\n';
                 putout(out);

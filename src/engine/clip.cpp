@@ -32,6 +32,7 @@ void apkillclipboard() {
     if (c) free_ws(c, 1);
     free_mkblks(&clip_mkblk);
     cutws = 0;
+    cutback = cutbackrec{};
 }
 
 namespace {
@@ -279,6 +280,7 @@ u16 cutcopy(sswin *w, bool cut) {
         ws->changes++;
     }
     cutws = 0;
+    cutback = cutbackrec{};
     wsrec *keepws = www;
     www = ws;
     u16 ok = ssouttows(&clipws, &clip_mkblk, clipname);
@@ -433,6 +435,8 @@ u16 sspaste(u16 type) {
     }
     if (!clipws) return syspaste(w, type);
     wsrec *ws = w->ws;
+    // Cut cells an undo put back move again while the sheet is unchanged.
+    if (cutws == ws->serial && !takecutback(ws)) cutws = 0;
     wsrec *keepws = www;
     www = ws;
     ws->modified = 1;

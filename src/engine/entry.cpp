@@ -170,6 +170,11 @@ u16 ssenter(u32 rows, u32 cols, wsrec *ws, const valrec *numrec, clstr text, con
                 if (fk < FK_TIME || fk > FK_TIME + 3)
                     proto.fmt = u16((proto.fmt & ~FMT_KIND) | (u16(FK_TIME + time_format) << 4));
                 kind = EK_NUMBER;
+            } else if (adatetime_to_serial(buf, &proto.v.num)) {
+                u16 fk = fmt_kind(proto.fmt);
+                if (fk < FK_DATE || fk > FK_TIME + 3)
+                    proto.fmt = u16((proto.fmt & ~FMT_KIND) | (u16(FK_DATE + 3) << 4));
+                kind = EK_NUMBER;
             } else {
                 kind = EK_TEXT;
             }
@@ -215,6 +220,7 @@ u16 ssenter(u32 rows, u32 cols, wsrec *ws, const valrec *numrec, clstr text, con
         epitem->v.err = errcode;
     }
     ws->modified = 1;
+    ws->changes++;
 
     // 10: what the replaced contents mean for the recalculation.
     sscheckform(ws, &old);

@@ -28,6 +28,7 @@ pfrmnode *undopfrmlst;
 u32 undocutws;
 u16 undopastetype;
 undokeeprec undokeep;
+cutbackrec cutback;
 
 namespace {
 
@@ -94,12 +95,13 @@ u16 unclear(wsrec *ws) {
 // the formulas, names and blocks it changed; then the block's old cells.
 u16 unpaste(wsrec *ws) {
     bool moved = undocutws == ws->serial && undokeep.ws == ws->serial;
+    const blk from = undokeep.cutblk;
     if (moved) {
         // The fixing back records nothing for the record to keep.
         pfrmnode *kept = undopfrmlst;
         u32 keptws = undo_pfrmsheet();
         undopfrmlst = nullptr;
-        const blk &to = undoblk.b, &from = undokeep.cutblk;
+        const blk &to = undoblk.b;
         ssfixmove(ws, packrc(to.r1, to.r2), packrc(to.c1, to.c2), packrc(from.r1, from.r2),
                   packrc(from.c1, from.c2));
         while (pfrmnode *n = undopfrmlst) {
@@ -114,9 +116,25 @@ u16 unpaste(wsrec *ws) {
         undo_pfrmlst(ws);
     }
     u16 ok = ssinfromundows();
+    // A move also puts the cut cells back where they came from.
+    const blk &cb = clip_mkblk.b;
+    const bool sameblk = cb.r1 == from.r1 && cb.r2 == from.r2 && cb.c1 == from.c1 && cb.c2 == from.c2;
+    if (ok && moved && clipws && clip_mkblk.kind == MK_CELLS && !clip_mkblk.next && sameblk) {
+        ok = sscopy(packrc(from.r1, from.r2), packrc(from.c1, from.c2), clipws, packrc(from.r1, from.r2),
+                    packrc(from.c1, from.c2), ws, 0);
+        ws->ordstale = 1;
+        ssinvalidate(ws, from.r1, from.r2, from.c1, from.c2, 384, 276);
+        if (ok) cutback = cutbackrec{ws->serial, 0, from};
+    }
     cutws = undocutws;
     undocutws = 0;
     return ok;
+}
+
+// Empties every cell the walk meets.
+u16 blank_any() {
+    if (zblk.cell) blanker(zblk.sheet, zblk.cell, 1);
+    return 1;
 }
 
 // Undoes a deletion after the stretch was inserted again: the cells, the
@@ -266,6 +284,7 @@ u16 ssundo() {
     }
     if (ok) redo = redo ? 0 : 1;
     ws->changes++;
+    if (cutback.ws == ws->serial) cutback.changes = ws->changes;
     // The edit bar shows what the current cell holds now.
     if (ok && w == psswin) initedit(w, 1);
     return ok;
@@ -307,6 +326,25 @@ void sskillundo() {
     }
 }
 
+u16 takecutback(wsrec *ws) {
+    if (!cutback.ws) return 1;
+    const cutbackrec c = cutback;
+    cutback = cutbackrec{};
+    if (c.ws != ws->serial) return 1;
+    if (c.changes != ws->changes) return 0;
+    zblkguard keep;
+    zblk = zblkrec{};
+    zblk.sheet = ws;
+    zblk.block = c.b;
+    zblk.fn = blank_any;
+    zblk.postfn = compress;
+    get_region();
+    shrinkv(ws);
+    ws->ordstale = 1;
+    ssinvalidate(ws, c.b.r1, c.b.r2, c.b.c1, c.b.c2, 384, 276);
+    return 1;
+}
+
 void ssdropundo(wsrec *ws) {
     if (undo == UNDO_NONE || !ws || undoblk.ws != ws->serial) return;
     if (undo == UNDO_ENTRY) blanker(ws, &undoentryitem, 0);
@@ -331,5 +369,6 @@ void undo_reset() {
     free_pfrmlst();
     undocutws = 0;
     undopastetype = 0;
+    cutback = cutbackrec{};
     freekept();
 }

@@ -38,6 +38,20 @@ struct undokeeprec {
 };
 extern undokeeprec undokeep;
 
+// The cells of a move put back where they were cut from by its undo: the
+// sheet (serial; 0 when none), the block, and the sheet's change count
+// right after the undo. A paste that finds the sheet unchanged since moves
+// them again; any later change makes it a copy.
+struct cutbackrec {
+    u32 ws;
+    u32 changes;
+    blk b;
+};
+extern cutbackrec cutback;
+// Called by a paste of the cut cells: 1 when the paste is still a move
+// (the restored cells emptied first), 0 when it is a copy.
+u16 takecutback(wsrec *ws);
+
 // Keeps copies of the sheet's names and stored blocks (and, for a move,
 // the cut block) for the record, replacing older copies. 1, or 0 when
 // memory ran out (nothing kept).

@@ -127,12 +127,18 @@ const u16 scsavetypes[] = {1057, 1058, 0};
 const u16 wssavewords[] = {TXT_NATIVEWORD, 1052, 1053, 1054, 1055, 1056};
 const u16 scsavewords[] = {TXT_NATIVEWORD, TXT_TEXTWORD};
 
-// The title the save dialog's name starts with.
+// The name the save dialog starts with: a script window's title; a
+// sheet's own file name, never the title of one of its numbered windows.
 void windowtitle(s16 kind, uchar *out) {
     out[0] = 0;
-    wind *w = kind == KIND_SCRIPTWIN ? frontscript() : psswin ? &psswin->w : nullptr;
-    if (w && w->title) ustrcpy(out, w->title);
-    else if (kind == KIND_SHEETWIN && www && www->file.basename) ustrcpy(out, www->file.basename);
+    if (kind == KIND_SCRIPTWIN) {
+        wind *w = frontscript();
+        if (w && w->title) ustrcpy(out, w->title);
+        return;
+    }
+    const wsrec *ws = psswin && psswin->ws ? psswin->ws : www;
+    if (ws && ws->file.basename) ustrcpy(out, ws->file.basename);
+    else if (psswin && psswin->w.title) ustrcpy(out, psswin->w.title);
 }
 
 bool scriptchanged() {

@@ -2,6 +2,7 @@
 #include "lib/dates.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <ctime>
 
@@ -373,6 +374,93 @@ int timeok() {
 double timetoserial() {
   s32 t = hr * 360000 + mn * 6000 + sc * 100 + hn;
   return t / multtime;
+}
+
+int adatetime_to_serial(clstr text, double *serial) {
+  // Each blank from the last one back divides a date from a time (a time
+  // may hold a blank before its am or pm, a date one around its month).
+  const s16 form = date_format, tform = time_format;
+  for (int blank = text[0] - 1; blank >= 2; blank--) {
+    if (text[blank] != ' ') continue;
+    uchar part[LSTR_BUF];
+    part[0] = uchar(blank - 1);
+    std::memcpy(part + 1, text + 1, part[0]);
+    if (!date_to_mmddyy(part)) continue;
+    const s16 y = yr, m = mo, d = dy;
+    part[0] = uchar(text[0] - blank);
+    std::memcpy(part + 1, text + blank + 1, part[0]);
+    if (!atime_to_hrmnschn(part)) continue;
+    yr = y;
+    mo = m;
+    dy = d;
+    *serial = double(datetodays()) + timetoserial();
+    return 1;
+  }
+  date_format = form;
+  time_format = tform;
+  return 0;
+}
+
+namespace {
+
+void putfield(lstr dest, const char *fmt, int n) {
+  char buf[16];
+  const int k = std::snprintf(buf, sizeof buf, fmt, n);
+  std::memcpy(dest + 1 + dest[0], buf, size_t(k));
+  dest[0] = uchar(dest[0] + k);
+}
+
+void putchar1(lstr dest, char c) { dest[++dest[0]] = uchar(c); }
+
+}  // namespace
+
+int dtentrytext(lstr dest, double v, int timeonly) {
+  dest[0] = 0;
+  if (!std::isfinite(v)) return 0;
+  const double day = std::floor(v);
+  if (day < DATE_MIN || day > DATE_MAX) return 0;
+  const double t = std::round((v - day) * multtime);
+  if (t >= multtime) return 0;
+  const s32 h = s32(t);
+  const bool withdate = !(timeonly && day == 0), withtime = h != 0 || timeonly;
+  if (withdate) {
+    days_to_mmddyy(&day);
+    const int f = (d_format >= 0 && d_format <= 2) ? d_format : 0;
+    int field[3];
+    field[mmddyymap[f][0]] = mo;
+    field[mmddyymap[f][1]] = dy;
+    field[mmddyymap[f][2]] = -1;
+    for (int i = 0; i < 3; i++) {
+      if (i) putchar1(dest, '/');
+      if (field[i] < 0) putfield(dest, "%04d", yr);
+      else putfield(dest, "%d", field[i]);
+    }
+    if (withtime) putchar1(dest, ' ');
+  }
+  if (withtime) {
+    hr = s16(h / 360000);
+    mn = s16(h / 6000 % 60);
+    sc = s16(h / 100 % 60);
+    hn = s16(h % 100);
+    putfield(dest, "%d", hr);
+    putfield(dest, ":%02d", mn);
+    if (sc || hn) putfield(dest, ":%02d", sc);
+    if (hn) putfield(dest, ":%02d", hn);
+  }
+  // The text must read back to the very value.
+  double back = 0;
+  const s16 keepd = date_format, keept = time_format;
+  int ok;
+  if (withdate && withtime) ok = adatetime_to_serial(dest, &back);
+  else if (withdate) ok = date_to_mmddyy(dest) && ((back = double(datetodays())), 1);
+  else ok = atime_to_hrmnschn(dest) && ((back = timetoserial()), 1);
+  date_format = keepd;
+  time_format = keept;
+  if (!ok || std::memcmp(&back, &v, sizeof v) != 0) {
+    dest[0] = 0;
+    return 0;
+  }
+  return 1;
 }
 
 // ---- Formatting -------------------------------------------------------------

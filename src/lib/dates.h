@@ -79,6 +79,10 @@ int adate_to_mmddyy(clstr text);  // with a month name
 // Reads a time (hr:mn[:sc[:hn]] [am|pm]) into the fields and time_format;
 // the result of timeok, or 0 when the text is not a time.
 int atime_to_hrmnschn(clstr text);
+// Reads a date, a blank and a time (either form of each) into the fields
+// and *serial (the date's serial plus the time); 0 when the text is not
+// that.
+int adatetime_to_serial(clstr text, double *serial);
 // 0 when the characters alone show that the text is neither a date nor a
 // time (date_to_mmddyy and atime_to_hrmnschn would both give 0); 1 when it
 // may be one. Touches no field.
@@ -98,6 +102,13 @@ double timetoserial();  // the time fields as a fraction of a day
 // either case; a backslash quotes the next character). Returns the length
 // written, at most 255.
 u16 dtformat(lstr dest, clstr mask);
+
+// The text of a date, time or date-time value that the readers take back
+// to the very same double: the numeric date in d_format order with a
+// four-digit year, a 24-hour time with seconds and hundredths when the
+// value has them. timeonly: a value within the first day is written as
+// a time alone. 0 (dest empty) when no such text reads back whole.
+int dtentrytext(lstr dest, double v, int timeonly);
 
 // ---- Clock --------------------------------------------------------------------
 

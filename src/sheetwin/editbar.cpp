@@ -14,6 +14,7 @@
 #include "engine/undo.h"
 #include "engine/valstack.h"
 #include "lib/cmdfile.h"
+#include "lib/dates.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/numparse.h"
@@ -122,22 +123,22 @@ void sseditprompt(sswin *w, const char *text) {
     else if (!(w->view[VIEW_FLAGS] & VF_NOEDITBAR)) sspaintediticon(w, -1, -1);
 }
 
-namespace {
-
-// What the edit bar shows for the cell.
-std::string edittext(sswin *w, s16 r, s16 c) {
-    wsrec *ws = w->ws;
+std::string ssedittext(wsrec *ws, s16 r, s16 c, u16 viewflags) {
     uchar out[LSTR_BUF + 2] = {};
     getcell(ws, r, c);
     const cellrec cell = aitem;
     const u8 kind = cellkind(&cell);
     const u16 fk = fmt_kind(cell.fmt);
     const bool live = (cell.flags & CF_FORMULA) && !(cell.flags & CF_CLEARED);
-    if (kind == CK_NUMBER && !live && !(cell.flags & CF_CLEARED) && (fk <= FK_SCIENTIFIC || fk == FK_CUSTOM)) {
+    const bool number = kind == CK_NUMBER && !live && !(cell.flags & CF_CLEARED);
+    const bool dated = number && fk >= FK_DATE && fk < FK_CUSTOM;
+    if (dated && dtentrytext(out, cell.v.num, fk >= FK_TIME)) {
+        // Dates and times in a form the readers take back whole.
+    } else if (number && (fk <= FK_SCIENTIFIC || fk == FK_CUSTOM || dated)) {
         double v = cell.v.num;
         nformat(&v, out, fmt_make(FK_GENERAL, 15), nullptr);
     } else {
-        format_item(ws, u16(w->view[VIEW_FLAGS] & ~VF_VALUES), out, r, c, 15);
+        format_item(ws, u16(viewflags & ~VF_VALUES), out, r, c, 15);
     }
     std::string text(reinterpret_cast<const char *>(out + 1), out[0]);
     if ((kind == CK_STEXT || kind == CK_LTEXT) && !live &&
@@ -145,6 +146,10 @@ std::string edittext(sswin *w, s16 r, s16 c) {
         text.insert(text.begin(), '"');
     return text;
 }
+
+namespace {
+
+std::string edittext(sswin *w, s16 r, s16 c) { return ssedittext(w->ws, r, c, u16(w->view[VIEW_FLAGS])); }
 
 }  // namespace
 

@@ -1,6 +1,8 @@
 // Worksheet window: the window record, selection and repaint nodes, and the
 // services the lower layers call.
 #pragma once
+#include <string>
+
 #include "controls/controls.h"
 #include "engine/blk.h"
 #include "graphics/graphics.h"
@@ -382,6 +384,9 @@ void find_maxrc();
 // take rrr and ccc first); replaces the field's text; the reference box
 // (null: the cursor cell); paints the field.
 void initedit(sswin *w, u16 fromcursor);
+// The text the edit bar shows for a cell: formulas, numbers in General
+// with 15 decimals, dates and times in a form the readers take back whole.
+std::string ssedittext(wsrec *ws, s16 r, s16 c, u16 viewflags);
 void sseditstring(sswin *w, const char *text);
 void sseditprompt(sswin *w, const char *text);
 void sseditpaint(sswin *w);

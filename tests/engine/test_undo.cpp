@@ -59,10 +59,12 @@ TEST_F(UndoTest, EveryKindUndoesAndRedoes) {
         u16 kind;
         std::function<void()> prepare;  // selection and clipboard
         std::function<u16()> op;
+        bool move = false;  // an undone move brings back the sheet before the cut
     } cases[] = {
         {"cut", UNDO_CUT, [&] { select(blk{1, 2, 0, 1}); }, [] { return cut(); }},
         {"paste", UNDO_PASTE, [&] { select(blk{0, 1, 0, 1}); copy(); select(cell(3, 1)); }, [] { return paste(); }},
-        {"move-paste", UNDO_PASTE, [&] { select(blk{0, 1, 0, 0}); cut(); select(cell(2, 4)); }, [] { return paste(); }},
+        {"move-paste", UNDO_PASTE, [&] { select(blk{0, 1, 0, 0}); cut(); select(cell(2, 4)); }, [] { return paste(); },
+         true},
         {"clear", UNDO_CLEAR, [&] { select(blk{1, 3, 1, 3}); }, [] { return clear(); }},
         {"copy right", UNDO_RIGHT, [&] { select(blk{0, 2, 0, 3}); }, [] { return copyrtdn(0); }},
         {"copy down", UNDO_DOWN, [&] { select(blk{1, 4, 0, 1}); }, [] { return copyrtdn(1); }},
@@ -79,9 +81,10 @@ TEST_F(UndoTest, EveryKindUndoesAndRedoes) {
         win->ws = ws;
         www = ws;
         fillsheet();
+        const std::string filled = dump();
         k.prepare();
         sskillundo();  // a pending cut becomes final here, as before any command
-        std::string before = dump();
+        const std::string before = k.move ? filled : dump();
         ASSERT_EQ(k.op(), 1);
         EXPECT_EQ(undo, k.kind);
         std::string after = dump();
@@ -272,6 +275,18 @@ TEST(VxcalcCommands, ClipboardClearFillAndUndo) {
         {"an undone paste is a move again",
          "A1\t4\nB1\t=A1+1\n!select blocks A1\n!cut\n!select blocks C1\n!paste\n!undo\n!select blocks E1\n!paste\n",
          {{"E1", "number 4 "}, {"B1", "number 5 =E1+1"}}},
+        {"an undone move puts the cells back with their references",
+         "A1\t4\nB1\t=A1+1\nD1\t=$A$1*2\n!select blocks A1\n!cut\n!select blocks C1\n!paste\n!undo\n",
+         {{"A1", "number 4 "}, {"B1", "number 5 =A1+1"}, {"D1", "number 8 =$A$1*2"}}},
+        {"redo of an undone move moves the cells again",
+         "A1\t4\nB1\t=A1+1\nD1\t=$A$1*2\n!select blocks A1\n!cut\n!select blocks C1\n!paste\n!undo\n!undo\n",
+         {{"C1", "number 4 "}, {"B1", "number 5 =C1+1"}, {"D1", "number 8 =$C$1*2"}}},
+        {"an undone move of a block over its own cells",
+         "A1\t1\nA2\t2\nA3\t3\nB1\t=SUM(A1..A3)\n!select blocks A1..A3\n!cut\n!select blocks A2\n!paste\n!undo\n",
+         {{"A1", "number 1 "}, {"A2", "number 2 "}, {"A3", "number 3 "}, {"B1", "number 6 =SUM(A1..A3)"}}},
+        {"a change after an undone move makes the next paste a copy",
+         "A1\t4\nB1\t=A1+1\n!select blocks A1\n!cut\n!select blocks C1\n!paste\n!undo\nA1\t7\n!select blocks E1\n!paste\n",
+         {{"A1", "number 7 "}, {"B1", "number 8 =A1+1"}, {"E1", "number 4 "}}},
         {"paste special adds",
          "A1\t5\nC1\t10\n!select blocks A1\n!copy\n!select blocks C1\n!paste add\n",
          {{"A1", "number 5 "}, {"C1", "number 15 "}}},

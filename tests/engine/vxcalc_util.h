@@ -183,7 +183,8 @@ inline std::string slurp(const std::string &path) {
 
 // Runs vxcalc (no shell between) on the input; its output, or false with
 // the reason.
-inline bool run(const std::string &input, std::string *out, std::string *why) {
+inline bool run(const std::string &input, std::string *out, std::string *why,
+                const std::vector<std::string> &options = {}) {
     const char *home = getenv("VORLEX");
     if (!home) {
         *why = "VORLEX must be set";
@@ -201,7 +202,11 @@ inline bool run(const std::string &input, std::string *out, std::string *why) {
     posix_spawn_file_actions_init(&fa);
     posix_spawn_file_actions_addopen(&fa, 1, outpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     posix_spawn_file_actions_addopen(&fa, 2, errpath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<char *> argv = {exe.data(), inpath.data(), nullptr};
+    std::vector<std::string> words = options;
+    std::vector<char *> argv = {exe.data()};
+    for (std::string &w : words) argv.push_back(w.data());
+    argv.push_back(inpath.data());
+    argv.push_back(nullptr);
     pid_t pid;
     int st = -1;
     bool ok = posix_spawn(&pid, exe.c_str(), &fa, nullptr, argv.data(), environ) == 0 && waitpid(pid, &st, 0) == pid;

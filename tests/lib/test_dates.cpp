@@ -219,6 +219,68 @@ TEST_F(Dates, NumericDatesInEachOrder) {
   }
 }
 
+// A date, a blank and a time: either form of each, split at whichever
+// blank lets both parts read.
+TEST_F(Dates, DateTimes) {
+  struct Case {
+    const char *text;
+    double serial;  // 0: not a date-time
+  } cases[] = {
+      {"12/31/2024 10:30", 45657 + 3780000 / 8640000.0},
+      {"12/31/2024 10:30:15:25", 45657 + 3781525 / 8640000.0},
+      {"12/31/2024 10:30 pm", 45657 + 8100000 / 8640000.0},
+      {"31 Dec 2024 0:00", 45657},
+      {"12/30/1899 12:00", 0.5},
+      {"12/31/2024", 0},
+      {"10:30", 0},
+      {"12/31/2024 ", 0},
+      {"12/31/2024 10:30 x", 0},
+      {"12/31/2024  10:30", 0},
+      {"2/30/2024 10:30", 0},
+  };
+  for (const auto &c : cases) {
+    double v = -1;
+    const int ok = adatetime_to_serial(L(c.text), &v);
+    EXPECT_EQ(ok, c.serial != 0) << c.text;
+    if (ok) EXPECT_EQ(v, c.serial) << c.text;
+  }
+}
+
+// The edit bar's text of a date or time value reads back to the very
+// double; values no such text holds give none.
+TEST_F(Dates, EntryTextsReadBackWhole) {
+  struct Case {
+    int order;
+    double v;
+    int timeonly;
+    const char *text;
+  } cases[] = {
+      {0, 45657, 0, "12/31/2024"},
+      {1, 45657, 0, "31/12/2024"},
+      {2, 45657, 0, "2024/12/31"},
+      {0, 45657, 1, "12/31/2024 0:00"},
+      {0, 45657.5, 0, "12/31/2024 12:00"},
+      {1, 3781500 / 8640000.0, 1, "10:30:15"},
+      {1, 3781525 / 8640000.0, 1, "10:30:15:25"},
+      {0, 3780000 / 8640000.0, 0, "12/30/1899 10:30"},
+      {0, -1.25, 1, "12/28/1899 18:00"},
+      {0, DATE_MIN, 0, "1/1/0100"},
+      {0, DATE_MAX, 0, "12/31/2999"},
+      {0, 1.5, 1, "12/31/1899 12:00"},
+      {0, 0.1, 1, "2:24"},
+      {0, 0.1234567, 1, ""},
+      {0, DATE_MAX + 1.0, 0, ""},
+      {0, 1e300, 0, ""},
+  };
+  for (const auto &c : cases) {
+    d_format = s16(c.order);
+    uchar out[LSTR_BUF + 1];
+    const int ok = dtentrytext(out, c.v, c.timeonly);
+    EXPECT_EQ(std::string(reinterpret_cast<const char *>(out + 1), out[0]), c.text) << c.v;
+    EXPECT_EQ(ok, c.text[0] != 0) << c.v;
+  }
+}
+
 TEST_F(Dates, MonthNameDates) {
   struct Case {
     const char *text;
