@@ -21,24 +21,9 @@ using ctshot::shot;
 
 class MwmHelpRepaint : public SheetLinesTest {
 protected:
-    // The window once two shots a moment apart agree.
-    shot settled(unsigned long h) {
-        shot a = grab(d, h), b;
-        for (int i = 0; i < 30; i++) {
-            vxt::pause_ms(150);
-            b = grab(d, h);
-            if (ctshot::changed(a, b, {0, 0, b.w - 1, b.h - 1}) == 0) return b;
-            a = b;
-        }
-        return b;
-    }
+    shot settled(unsigned long h) { return vxt::settled(d, h); }
     // The pixels that differ from the window's fresh repaint.
-    long stale(unsigned long h) {
-        shot now = settled(h);
-        EXPECT_TRUE(vxt::expose_all(d, h));
-        shot fresh = settled(h);
-        return ctshot::changed(now, fresh, {0, 0, now.w - 1, now.h - 1});
-    }
+    long stale(unsigned long h) { return vxt::stale(d, h, {0, 0, 1 << 14, 1 << 14}); }
     // The bar's separator: the first column dark down the whole window.
     static int separator(const shot &s) {
         for (int x = 4; x < s.w; x++)

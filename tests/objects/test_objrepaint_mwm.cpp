@@ -13,22 +13,9 @@
 
 namespace {
 
-using ctshot::grab;
 using ctshot::shot;
 
-class MwmObjRepaint : public SheetLinesTest {
-protected:
-    shot settled(unsigned long win) {
-        shot a = grab(d, win), b;
-        for (int i = 0; i < 30; i++) {
-            vxt::pause_ms(150);
-            b = grab(d, win);
-            if (ctshot::changed(a, b, {0, 0, b.w - 1, b.h - 1}) == 0) return b;
-            a = b;
-        }
-        return b;
-    }
-};
+class MwmObjRepaint : public SheetLinesTest {};
 
 TEST_F(MwmObjRepaint, NoKnobStaysAfterUngroup) {
     ASSERT_TRUE(runlines({"object add rectangle B4..C8", "object add oval F4..G8"}));
@@ -42,11 +29,8 @@ TEST_F(MwmObjRepaint, NoKnobStaysAfterUngroup) {
     ASSERT_TRUE(ask("object group off"));
     // A click on a cell below them.
     ASSERT_TRUE(vxt::click(d, w, 460, 400));
-    shot now = settled(w);
-    ASSERT_TRUE(vxt::expose_all(d, w));
-    shot fresh = settled(w);
-    const ctshot::area sheet{45, 80, now.w - 20, now.h - 20};
-    EXPECT_EQ(ctshot::changed(now, fresh, sheet), 0) << "knobs of the group are left";
+    const shot now = vxt::settled(d, w);
+    EXPECT_EQ(vxt::stale(d, w, {45, 80, now.w - 20, now.h - 20}), 0) << "knobs of the group are left";
 }
 
 }  // namespace
