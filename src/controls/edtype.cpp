@@ -131,7 +131,10 @@ u16 edkey(ctrl *c, u8 key, u16 mods, ctpainter painter) {
         start = e->lines[l < 0 ? 0 : l].start;
     }
     if (!painter) return ok;
-    if (L < e->nlines) {
+    // A deletion across lines repaints the whole view: the lines below
+    // move up and the old selection's highlight goes with them.
+    bool across = !n && !stays;
+    if (L < e->nlines && !across) {
         edupdate(c, start, std::max(paintto, e->selstart), painter);
         s32 nb = e->visible ? e->visible[e->nvisible].depth : 0;
         if (nb < bottom) {

@@ -52,10 +52,29 @@ bool titletaken(clstr t) {
 u16 runline(const char *text) { return apcommand(text); }
 
 // The state of the buttons after a topic change, and what to repaint.
+// The bar's place is kept too: a topic whose related titles are wider or
+// narrower moves the buttons and the text's left edge.
 struct flagsnap {
     u8 next, prev;
+    s16 barwidth;
+    rctg r[HPBAR_N];
 };
-flagsnap snap(hlprec *h) { return {hpflags(h, HPBAR_NEXT), hpflags(h, HPBAR_PREV)}; }
+flagsnap snap(hlprec *h) {
+    flagsnap s{hpflags(h, HPBAR_NEXT), hpflags(h, HPBAR_PREV), h->barwidth, {}};
+    for (u16 i = 0; i < HPBAR_N; ++i)
+        if (hpbar *b = hpitem(h, i)) s.r[i] = b->r;
+    return s;
+}
+
+// Queues the repaints of a topic change: the whole window when the bar
+// moved, else what hpinval names.
+void repaintchange(const flagsnap &before, hlprec *h) {
+    flagsnap after = snap(h);
+    bool moved = after.barwidth != before.barwidth;
+    for (u16 i = 0; i < HPBAR_N && !moved; ++i) moved = memcmp(&after.r[i], &before.r[i], sizeof(rctg)) != 0;
+    hpinval(before.next, after.next, before.prev, after.prev, h);
+    if (moved) WNInvalidateRectangle(h->win.port.portrect);
+}
 
 // Shows topic t of the contents after a choice from a list, the pop-down or
 // a command: no anchor, contents mode.
@@ -481,8 +500,7 @@ void step(hlprec *h, s16 dir) {
         hlpref *ref = h->curref;
         if (!hpdotopic(s16(ref->topic), ref->anchor, &h->win)) return;
     }
-    flagsnap after = snap(h);
-    hpinval(before.next, after.next, before.prev, after.prev, h);
+    repaintchange(before, h);
 }
 
 }  // namespace
@@ -501,7 +519,9 @@ void hptopics(ctresp *r) {
     hlprec *h = hpfront();
     if (!r || r->event != EV_CHOSEN || !h) return;
     flagsnap before = snap(h);
-    s32 n = listdialog(TXT_TOPICSDLG, h->lasttopic, [&](ctrl *list) -> bool {
+    // The list starts at the topic shown, however it was reached.
+    s32 shown = h->curtopic >= 0 && h->curtopic < s32(h->ntopics) ? h->curtopic : h->lasttopic;
+    s32 n = listdialog(TXT_TOPICSDLG, shown, [&](ctrl *list) -> bool {
         for (u16 t = 0; t < h->ntopics; ++t) {
             uchar item[LSTR_BUF + 1];
             item[0] = 0;
@@ -522,8 +542,7 @@ void hptopics(ctresp *r) {
     hpdim(h, HPBAR_NEXT, t >= s16(h->ntopics) - 1);
     h->lasttopic = t;
     if (!showcontents(h, t)) return;
-    flagsnap after = snap(h);
-    hpinval(before.next, after.next, before.prev, after.prev, h);
+    repaintchange(before, h);
 }
 
 void hpindex(ctresp *r) {
@@ -562,8 +581,7 @@ void hpindex(ctresp *r) {
     h->top = -1;
     if (!hpdotopic(s16(h->curref->topic), h->curref->anchor, &h->win)) return;
     h->mode = 0;
-    flagsnap after = snap(h);
-    hpinval(before.next, after.next, before.prev, after.prev, h);
+    repaintchange(before, h);
 }
 
 // ---- Mouse -------------------------------------------------------------------------

@@ -601,6 +601,12 @@ void chungroup() {
     sswin *w = curw;
     wsrec *ws = w->ws;
     std::vector<chart *> freed;
+    // The groups' areas, their knobs with them, repaint once they are gone.
+    for (chart *g : selected(false))
+        if (g->chkind == CHK_GROUP) {
+            invalcharts(0);
+            break;
+        }
     for (chart *g : selected(false)) {
         if (g->chkind != CHK_GROUP) continue;
         rctg gr;

@@ -166,6 +166,7 @@ struct slots {
     pen *line = nullptr;
     u16 *dope = nullptr;
     view3d *view = nullptr;
+    symbrec *symbol = nullptr;
 };
 
 // A slot the attribute needs that is missing is skipped and counts as
@@ -178,6 +179,7 @@ bool offered(u8 kind, const slots &s) {
     case 3: return s.font;
     case 4:
     case 5: return s.dope;
+    case 6: return s.symbol;
     case 7: return s.view;
     default: return false;
     }
@@ -186,14 +188,18 @@ bool offered(u8 kind, const slots &s) {
 u16 apply(u8 *args, const slots &s) {
     // An empty command has no sub-code: the set decoder reports it.
     if (!doqry && args && args < cmdend && !offered(args[0], s)) return 1;
-    return scsetone(args, s.font, s.frame, s.back, s.line, s.dope, nullptr, s.view);
+    return scsetone(args, s.font, s.frame, s.back, s.line, s.dope, s.symbol, s.view);
 }
 
 const u16 piecepart[6] = {GP_FRAME, GP_PLOT, GP_TITLE, GP_TITLE2, GP_LEGEND, GP_FRAME};
 
 u16 setgraf(graf *g, u16 part, s16 index, u8 *args) {
     slots s;
-    grafgetset(g, part, index, &s.line, &s.back, &s.frame, &s.font, nullptr, nullptr, &s.view);
+    marker *m = nullptr;
+    grafgetset(g, part, index, &s.line, &s.back, &s.frame, &s.font, nullptr, &m, &s.view);
+    // A series marker has the symbol record's layout.
+    static_assert(sizeof(marker) == sizeof(symbrec));
+    s.symbol = reinterpret_cast<symbrec *>(m);
     return apply(args, s);
 }
 

@@ -105,7 +105,14 @@ void process_key(wind *w, XEvent *e) {
             else if (w->funcs.scroll)
                 w->funcs.scroll(w, a.code, a.mods);
             break;
-        case KR_MESSAGE: sscommand(getcmessage(a.code)); break;
+        case KR_MESSAGE:
+            // Ctrl+End in a script window goes to the end of its text, as
+            // Ctrl+Home goes to its start; elsewhere it runs its command.
+            if (a.code == 70 && w->winkind == WKIND_SCRIPT && w->funcs.scroll)
+                w->funcs.scroll(w, 10, a.mods);
+            else
+                sscommand(getcmessage(a.code));
+            break;
         case KR_TEXT: sscommand(cgetmess(a.code)); break;
         case KR_ABORT:
             if (allowabort == 1) doabort = 1;
