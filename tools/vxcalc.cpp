@@ -99,7 +99,8 @@ double since(clock_type::time_point t) { return std::chrono::duration<double>(cl
           "  --time   seconds spent entering, ordering and replaying, to standard error\n"
           "TAB, LF, CR, NUL and backslash in texts and formulas are written \\t \\n \\r \\0 \\\\.\n"
           "A bad line or an unreadable input: the reason on standard error, exit status 2,\n"
-          "nothing printed; output that cannot be written: exit status 1.\n",
+          "nothing printed; output that cannot be written: exit status 1. A recalculation\n"
+          "that cannot run (no memory): CODE<TAB>text on standard error, exit status 1.\n",
           stderr);
     fputs(vxfileusage, stderr);
     exit(1);
@@ -216,14 +217,21 @@ struct timer {
     double enter = 0, order = 0, replay = 0;
 };
 
+// Recalculates the sheet. A recalculation that cannot run (no memory for
+// its stack or its order) ends the program with its error and status 1:
+// the cells' values would not be the sheet's.
 void recalc(wsrec *ws, timer &t) {
     if (!ws->calcall && !ws->calcpend && !ws->ordstale) return;
+    reset_errors();
     auto t0 = clock_type::now();
-    if (ws->ordstale && ws->nformuses) ssbuildorder(ws);
+    bool ok = !(ws->ordstale && ws->nformuses) || ssbuildorder(ws);
     t.order += since(t0);
     auto t1 = clock_type::now();
-    ssrecalc(ws, nullptr);
+    ok = ok && ssrecalc(ws, nullptr);
     t.replay += since(t1);
+    if (ok || !(cerror || lerror)) return;
+    fprintf(stderr, "%d\t%s\n", int(cerror ? cerror : lerror), macroman::to_utf8(lstrtext(scerrstr)).c_str());
+    exit(1);
 }
 
 // The sheet window of the command lines: not on a screen, its port a page

@@ -33,21 +33,30 @@ clstr curpstr[3];
 namespace {
 
 // Entries reserved for the stack: address space only; pages are committed
-// as deep evaluations touch them.
+// as deep evaluations touch them. Where the whole reserve is refused (a
+// limit on address space), a smaller one is taken, down to VS_LEAST.
 constexpr u32 VS_RESERVE = 1u << 21;
+constexpr u32 VS_LEAST = 1u << 12;
 constexpr u32 VS_FIRST = 66;
 u32 vsmax = VS_RESERVE;
+u32 vsreserved = 0;  // entries of the reserve taken
 
 const uchar emptytext[2] = {0, 0};
 
 u16 reserve() {
     if (scstack) return 1;
-    void *p = mmap(nullptr, size_t(VS_RESERVE) * sizeof(valrec), PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    void *p = MAP_FAILED;
+    u32 n = VS_RESERVE;
+    for (; n >= VS_LEAST; n /= 2) {
+        p = mmap(nullptr, size_t(n) * sizeof(valrec), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE,
+                 -1, 0);
+        if (p != MAP_FAILED) break;
+    }
     if (p == MAP_FAILED) {
         no_more_memory();
         return 0;
     }
+    vsreserved = n;
     scstack = static_cast<valrec *>(p);
     scstacksize = 0;
     curvalue = scstack;
@@ -60,9 +69,10 @@ u16 reserve() {
 // what is missing, at least 50 entries and at least half the entries in use.
 u16 growfor(u32 used, u32 n) {
     if (!reserve()) return 0;
+    const u32 cap = vsmax < vsreserved ? vsmax : vsreserved;
     if (scstacksize == 0) {
         u64 first = u64(n) + 1 > VS_FIRST ? u64(n) + 1 : VS_FIRST;
-        if (first > vsmax) {
+        if (first > cap) {
             no_more_memory();
             return 0;
         }
@@ -74,7 +84,7 @@ u16 growfor(u32 used, u32 n) {
     u64 add = u64(n) + used - (u64(scstacksize) - 1);
     if (add < 50) add = 50;
     if (add < used / 2) add = used / 2;
-    if (u64(scstacksize) + add > vsmax) {
+    if (u64(scstacksize) + add > cap) {
         no_more_memory();
         return 0;
     }

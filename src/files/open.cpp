@@ -17,6 +17,7 @@
 #include "lib/chars.h"
 #include "lib/cmdfile.h"
 #include "lib/files.h"
+#include "lib/allocount.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "lib/vxprintf.h"
@@ -195,8 +196,13 @@ u16 ssopenfile(clstr name, u8 **codepos) {
         reading_ssv1 = kind == FK_NATIVE1;
         free_ws(ws, 0);
         failedpassword = 0;
+        const u32 refused = allocfailures;
         ok = ssreadrambo();
-        if (!ok && !failedpassword) error(ERR_NOTREAD);
+        // Memory that ran out is no damage of the file.
+        if (!ok && !failedpassword) {
+            if (allocfailures != refused) no_more_memory();
+            else error(ERR_NOTREAD);
+        }
         if (ok) {
             ws->hasfile = 1;
             if (reading_ssv1) {

@@ -23,15 +23,17 @@
 namespace {
 
 enum { BLOCK = 65536 };
+enum : u16 { ERR_SAMEFILE = 1025 };
 
 fcb exportfcb;
+fcb *outfcb = &exportfcb;  // the block written: the export's own, or the sheet's
 bool exporting = false;
 bool writefailed = false;
 std::vector<u8> outbuf;
 
 bool flush() {
     if (outbuf.empty()) return true;
-    if (FLWrite(&exportfcb, outbuf.data(), u32(outbuf.size())) != FL_OK) {
+    if (FLWrite(outfcb, outbuf.data(), u32(outbuf.size())) != FL_OK) {
         FLError();
         writefailed = true;
         outbuf.clear();
@@ -53,7 +55,20 @@ u16 export_begin(clstr name) {
         FLError();
         return 0;
     }
-    if (FLStartWriting(&exportfcb) != FL_OK) {
+    // The sheet's own file is saved through the sheet's own block, as a
+    // native save is: its lock is then no other program's. Another open
+    // sheet's file is refused.
+    outfcb = &exportfcb;
+    for (wsrec *o = firstws; o; o = o->next) {
+        if (!FLSameFile(&o->file, &exportfcb)) continue;
+        if (o != www) {
+            error(ERR_SAMEFILE);
+            FLFreeFCB(&exportfcb);
+            return 0;
+        }
+        outfcb = &o->file;
+    }
+    if (FLStartWriting(outfcb) != FL_OK) {
         FLError();
         FLFreeFCB(&exportfcb);
         return 0;
@@ -73,12 +88,13 @@ u16 export_end(u16 ok) {
     if (!ok || writefailed) {
         ok = 0;
         fstatus = FL_FAIL;  // the new file goes, the old one stays
-        FLEndWriting(&exportfcb);
-    } else if (FLEndWriting(&exportfcb) != FL_OK) {
+        FLEndWriting(outfcb);
+    } else if (FLEndWriting(outfcb) != FL_OK) {
         FLError();
         ok = 0;
     }
     FLFreeFCB(&exportfcb);
+    outfcb = &exportfcb;
     exporting = false;
     return ok;
 }

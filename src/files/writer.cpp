@@ -462,6 +462,12 @@ s16 sswrvorlex() {
     }
     if (!ok && errcount == before) FLError();
     release();
+    // A file made empty for this save goes with it: nothing stays of a
+    // save that failed.
+    if (!ok && ws->madefile) {
+        if_delete(&ws->file);
+        ws->madefile = 0;
+    }
     if (ok) ws->modified = 0;
     return s16(ok);
 }

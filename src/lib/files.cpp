@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include <dirent.h>
@@ -17,6 +18,7 @@
 #include <unistd.h>
 
 #include "controls/controls.h"
+#include "controls/dialog.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "lib/vxprintf.h"
@@ -661,6 +663,16 @@ u16 FLExists(clstr path) {
   return stat(ext.c_str(), &sb) == 0 ? 1 : 0;
 }
 
+u16 FLSameFile(const fcb *f, const fcb *named) {
+  if (!f || !named || !isopen(f) || f == named) return 0;
+  std::string full = lstr_text(named->fullname);
+  if (full.empty()) return 0;
+  std::string ext = to_external(reinterpret_cast<const uchar *>(full.data()), full.size());
+  struct stat a, b;
+  if (fstat(f->descriptor, &a) != 0 || stat(ext.c_str(), &b) != 0) return 0;
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino ? 1 : 0;
+}
+
 u16 FLDelete(fcb *f) {
   std::string full = lstr_text(f->fullname);
   if (full.empty()) return 0;
@@ -669,6 +681,9 @@ u16 FLDelete(fcb *f) {
 }
 
 // ---- Locks ----------------------------------------------------------------
+
+// The wait before another try at a lock (a guessed length).
+enum : long { RETRY_WAIT_MS = 200 };
 
 u16 tryagain(fcb *f) {
   static const uchar okword[] = "\x02OK";
@@ -682,8 +697,20 @@ u16 tryagain(fcb *f) {
   VX_sprintf(text, sizeof text, *fmt ? fmt : "%s", name);
   uchar ltext[LSTR_BUF];
   c2pcopy(text, ltext);
+  // Nobody to ask (no box shown, no answer waiting): the default would try
+  // again at once, for ever. The file is refused, by its name.
+  if (dgunattended()) {
+    VX_sprintf(text, sizeof text, getcmessage(78), name);
+    serrorc(text, -1);
+    return 0;
+  }
   const uchar *items[3] = {ltext, okstring ? okstring : okword, cancelstring ? cancelstring : cancelword};
-  return dgmessage(items, 3, 1, 2, title) == 1 ? 1 : 0;
+  if (dgmessage(items, 3, 1, 2, title) != 1) return 0;
+  // The holder gets time to let go before the next try.
+  struct timespec pause = {0, RETRY_WAIT_MS * 1000000L};
+  while (nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+  }
+  return 1;
 }
 
 u32 FLStartReading(fcb *f) {

@@ -149,6 +149,8 @@ s32 FLGetEOF(fcb *f);               // the length; moves to the end
 
 // ---- Names ----------------------------------------------------------------
 
+// 1 when the open block f has open the file that named's name leads to.
+u16 FLSameFile(const fcb *f, const fcb *named);
 // 1 when a file of that name exists (relative names as FLSetFCB binds them).
 u16 FLExists(clstr path);
 // Deletes the file of f's full name; 1 on success.

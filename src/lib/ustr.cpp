@@ -4,9 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "lib/allocount.h"
 #include "lib/messages.h"
 
 // ---- Allocation -----------------------------------------------------------
+
+u32 allocfailures = 0;
 
 namespace {
 
@@ -25,20 +28,16 @@ bool hook_fails() {
 
 // Every block is at least one byte so that a non-null result always means
 // success, also for a request of 0 bytes.
-void *raw_malloc(u32 n) {
-  if (hook_fails()) return nullptr;
-  return std::malloc(n ? n : 1);
+void *counted(void *p) {
+  if (!p) ++allocfailures;
+  return p;
 }
 
-void *raw_calloc(u32 n) {
-  if (hook_fails()) return nullptr;
-  return std::calloc(n ? n : 1, 1);
-}
+void *raw_malloc(u32 n) { return counted(hook_fails() ? nullptr : std::malloc(n ? n : 1)); }
 
-void *raw_realloc(void *p, u32 n) {
-  if (hook_fails()) return nullptr;
-  return std::realloc(p, n ? n : 1);
-}
+void *raw_calloc(u32 n) { return counted(hook_fails() ? nullptr : std::calloc(n ? n : 1, 1)); }
+
+void *raw_realloc(void *p, u32 n) { return counted(hook_fails() ? nullptr : std::realloc(p, n ? n : 1)); }
 
 }  // namespace
 

@@ -1,10 +1,14 @@
 // Opening files: the kind by the first bytes, passwords, and the
 // converter vxcalc's file options.
+#include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+
+#include <ctime>
 
 #include "dg_answers.h"
 #include "engine/entry.h"
@@ -248,6 +252,37 @@ TEST_F(ConverterTest, EveryFailureSaysWhy) {
     }
 }
 
+namespace {
+// A child process that holds a lock on the file until it is killed: 0
+// fcntl shared, 1 fcntl exclusive, 2 flock shared, 3 flock exclusive. Its
+// process id once the lock is held, else -1.
+pid_t holdlock(const std::string &file, int kind) {
+    int ready[2];
+    if (pipe(ready) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        int fd = ::open(file.c_str(), O_RDWR);
+        struct flock l {};
+        l.l_type = short(kind == 0 ? F_RDLCK : F_WRLCK);
+        l.l_whence = SEEK_SET;
+        bool ok = fd >= 0 && (kind < 2 ? fcntl(fd, F_SETLK, &l) == 0 : flock(fd, kind == 2 ? LOCK_SH : LOCK_EX) == 0);
+        (void)!write(ready[1], ok ? "1" : "0", 1);
+        pause();
+        _exit(0);
+    }
+    close(ready[1]);
+    char got = 0;
+    const bool held = pid > 0 && read(ready[0], &got, 1) == 1 && got == '1';
+    close(ready[0]);
+    if (pid > 0 && !held) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    return held ? pid : -1;
+}
+
+}  // namespace
+
 // A save over a file that another process holds with a lock, shared or
 // exclusive, record lock or whole-file lock, is refused when the question
 // to try again is answered Cancel; the file stays as it was.
@@ -261,25 +296,8 @@ TEST_F(ConverterTest, SaveOverALockedFileIsRefused) {
     for (const auto &c : cases) {
         SCOPED_TRACE(c.what);
         writebytes(held, Bytes{'o', 'l', 'd', '\n'});
-        int ready[2];
-        ASSERT_EQ(pipe(ready), 0);
-        pid_t pid = fork();
-        ASSERT_GE(pid, 0);
-        if (pid == 0) {
-            int fd = ::open(held.c_str(), O_RDWR);
-            struct flock l {};
-            l.l_type = short(c.kind == 0 ? F_RDLCK : F_WRLCK);
-            l.l_whence = SEEK_SET;
-            bool ok = c.kind < 2 ? fcntl(fd, F_SETLK, &l) == 0 : flock(fd, c.kind == 2 ? LOCK_SH : LOCK_EX) == 0;
-            (void)!write(ready[1], ok ? "1" : "0", 1);
-            pause();
-            _exit(0);
-        }
-        close(ready[1]);
-        char got = 0;
-        ASSERT_EQ(read(ready[0], &got, 1), 1);
-        close(ready[0]);
-        EXPECT_EQ(got, '1');
+        const pid_t pid = holdlock(held, c.kind);
+        ASSERT_GT(pid, 0);
         EXPECT_EQ(run("--quiet --answers '" + path("two.txt") + "' --save text '" + held + "'", "A1\t1\n"), 4);
         EXPECT_FALSE(err.empty());
         kill(pid, SIGKILL);
@@ -508,4 +526,191 @@ TEST_F(ConverterTest, ImportsNameWhatTheyLeftOut) {
         EXPECT_EQ(run("--quiet --open '" + path(c.name) + "'"), c.status) << c.name;
         EXPECT_EQ(err, c.err) << c.name;
     }
+}
+
+namespace {
+double seconds_since(const timespec &t0) {
+    timespec t1;
+    clock_gettime(CLOCK_MONOTONIC, &t1);
+    return double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9;
+}
+// CPU seconds the waited-for children have used so far.
+double childcpu() {
+    rusage u{};
+    getrusage(RUSAGE_CHILDREN, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+}  // namespace
+
+// A file held by another program's whole-file lock: with nobody to ask,
+// the save is refused at once with status 4 and the reason, naming the
+// file; the retries that the answers ask for each wait, without spinning.
+TEST_F(ConverterTest, SaveUnderAHeldLockIsRefusedAtOnceAndRetriesWait) {
+    const std::string held = path("T.wkv");
+    ASSERT_EQ(run("--quiet --save native '" + held + "'", "A1\t1\n"), 0) << err;
+    const Bytes before = readbytes(held);
+    const pid_t pid = holdlock(held, 3);
+    ASSERT_GT(pid, 0);
+    writebytes(path("retry.txt"), Bytes{'1', '\n', '1', '\n', '1', '\n', '1', '\n'});
+    const struct {
+        const char *kind;
+        std::string answers;
+        double least, most;  // seconds the refusal may take
+    } cases[] = {
+        {"native", "", 0, 1},
+        {"text", "", 0, 1},
+        {"sylk", "", 0, 1},
+        {"native", " --answers '" + path("retry.txt") + "'", 0.75, 3},
+    };
+    const std::string reason = "\"" + held + "\" is in use by another program: it was left alone\n";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.kind) + c.answers);
+        timespec t0;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        const double cpu0 = childcpu();
+        EXPECT_EQ(run("--quiet" + c.answers + " --save " + c.kind + " '" + held + "'", "A1\t2\n", "timeout -s KILL 10 "),
+                  4);
+        const double took = seconds_since(t0), cpu = childcpu() - cpu0;
+        EXPECT_GE(took, c.least);
+        EXPECT_LT(took, c.most);
+        EXPECT_LT(cpu, 0.5);
+        EXPECT_NE(err.find(reason), std::string::npos) << err;
+        EXPECT_EQ(readbytes(held), before);
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+}
+
+// A save of a new file that fails (here at the file-size limit, as on a
+// full disk) leaves nothing of that name, in every kind.
+TEST_F(ConverterTest, FailedSaveOfANewFileLeavesNothing) {
+    std::string input;
+    for (int r = 1; r <= 300; r++) input += "A" + std::to_string(r) + "\trow " + std::to_string(r * 7919) + " of words\n";
+    for (const char *kind : {"native", "text", "sylk"}) {
+        SCOPED_TRACE(kind);
+        const std::string made = path((std::string("new-") + kind).c_str());
+        EXPECT_EQ(run(std::string("--quiet --save ") + kind + " '" + made + "'", input, "ulimit -f 2; "), 4);
+        struct stat st;
+        EXPECT_NE(stat(made.c_str(), &st), 0) << "left " << st.st_size << " bytes";
+    }
+}
+
+// A sheet saved over the file it was opened from, in that file's own kind:
+// the file is replaced whole (a new file under the name), within a second,
+// and reads back with the change; no new file of the save is left beside it.
+TEST_F(ConverterTest, SaveOverTheOpenFileReplacesItInEveryKind) {
+    for (const char *kind : {"native", "sylk", "dif", "text", "wks", "wk1"}) {
+        SCOPED_TRACE(kind);
+        const std::string f = path((std::string("own.") + kind).c_str());
+        ASSERT_EQ(run(std::string("--quiet --save ") + kind + " '" + f + "'", "A1\t5\nB2\t6\n"), 0) << err;
+        struct stat st0, st1;
+        ASSERT_EQ(stat(f.c_str(), &st0), 0);
+        timespec t0;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        EXPECT_EQ(run("--quiet --open '" + f + "' --save " + kind + " '" + f + "'", "C3\t7\n", "timeout -s KILL 10 "), 0)
+            << err;
+        EXPECT_LT(seconds_since(t0), 1.0);
+        ASSERT_EQ(stat(f.c_str(), &st1), 0);
+        EXPECT_NE(st0.st_ino, st1.st_ino);
+        ASSERT_EQ(run("--open '" + f + "'"), 0) << err;
+        EXPECT_NE(out.find("A1\tnumber\t5\t"), std::string::npos) << out;
+        EXPECT_NE(out.find("C3\tnumber\t7\t"), std::string::npos) << out;
+    }
+    DIR *d = opendir(path("").c_str());
+    ASSERT_TRUE(d);
+    while (dirent *e = readdir(d)) EXPECT_NE(std::string(e->d_name).rfind(".vxsave-", 0), 0u) << e->d_name;
+    closedir(d);
+}
+
+// Memory that runs out while a sound native file is read is said to be
+// memory (error 21): the file is never called damaged.
+TEST_F(FilesTest, MemoryRunningOutWhileReadingIsNoDamage) {
+    wsrec *ws = sheet("Sound");
+    for (s16 r = 0; r < 40; r++) num(ws, r, 0, r);
+    EXPECT_TRUE(text(ws, 3, 2, "some words"));
+    ASSERT_TRUE(save(ws, path("m.vxs"))) << cerror;
+    free_ws(ws, 1);
+    www = nullptr;
+    int failed = 0, opened = 0;
+    for (s32 n = 0; n < 300 && opened < 3; n++) {
+        SCOPED_TRACE(n);
+        vxfailalloc(n);
+        wsrec *o = open(path("m.vxs"));
+        vxfailalloc(-1);
+        if (o) {
+            opened++;
+            free_ws(o, 1);
+            www = nullptr;
+            continue;
+        }
+        failed++;
+        EXPECT_EQ(cerror, 21) << std::string(reinterpret_cast<const char *>(scerrstr + 1), scerrstr[0]);
+        EXPECT_EQ(firstws, nullptr);
+    }
+    EXPECT_GT(failed, 10);
+    EXPECT_GT(opened, 0);
+}
+
+namespace {
+// The address space (kB) vxcalc holds while it waits for its input: the
+// program and any runtime it brings, before a sheet is made.
+long vxcalcbase(const std::string &exe) {
+    int in[2];
+    if (pipe(in) != 0) return -1;
+    pid_t pid = fork();
+    if (pid == 0) {
+        dup2(in[0], 0);
+        close(in[0]);
+        close(in[1]);
+        int null = ::open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(exe.c_str(), exe.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(in[0]);
+    long kb = -1, last = -2;
+    for (int i = 0; i < 100 && kb != last; i++) {
+        usleep(100000);
+        last = kb;
+        std::ifstream st("/proc/" + std::to_string(pid) + "/status");
+        std::string key;
+        long v = -1;
+        while (st >> key)
+            if (key == "VmSize:" && st >> v) break;
+        kb = v;
+    }
+    close(in[1]);
+    waitpid(pid, nullptr, 0);
+    return kb;
+}
+}  // namespace
+
+// Under a limit on address space of 30 to 300 MB above what the program
+// itself holds, a sheet either computes its values or the run fails with
+// error 21: never a zero that the sheet does not compute.
+TEST_F(ConverterTest, ShortMemoryGivesTheValuesOrError21) {
+    std::string input;
+    for (char c = 'A'; c <= 'J'; c++) {
+        input += std::string(1, c) + "1\t1\n";
+        for (int r = 2; r <= 3000; r++)
+            input += std::string(1, c) + std::to_string(r) + "\t=" + c + std::to_string(r - 1) + "+1\n";
+    }
+    const long base = vxcalcbase(std::string(getenv("VX_BINARY_DIR")) + "/vorlex/vxcalc");
+    ASSERT_GT(base, 0);
+    int computed = 0;
+    for (long mb : {12, 15, 20, 25, 30, 40, 50, 60, 80, 100, 150, 200, 280}) {
+        SCOPED_TRACE(mb);
+        const std::string limit = "ulimit -v " + std::to_string(base + mb * 1024) + "; ";
+        if (run("", input, limit) == 0) {
+            computed++;
+            EXPECT_NE(out.find("A3000\tnumber\t3000\t"), std::string::npos);
+            EXPECT_NE(out.find("J3000\tnumber\t3000\t"), std::string::npos);
+            EXPECT_EQ(out.find("\tnumber\t0\t"), std::string::npos);
+        } else {
+            EXPECT_TRUE(err.rfind("21\t", 0) == 0 || err.find("(error 21:") != std::string::npos) << err;
+            EXPECT_EQ(out, "");
+        }
+    }
+    EXPECT_GT(computed, 5);
 }
