@@ -514,7 +514,15 @@ void precord(uchar *line) {
             p = dopictfmt(p + 2);
             continue;
         }
-        if (!dofntfmt(line)) rd->failed = true;
+        // A font record that cannot be read is left out (a plain font keeps
+        // the numbers of the later ones), never the file.
+        if (!dofntfmt(line)) {
+            font f{};
+            f.name.push_back(0);
+            f.color = blackrgb;
+            rd->fonts.push_back(std::move(f));
+            notefile(TXT_BADFMTREC);
+        }
         return;
     }
 }
@@ -713,6 +721,7 @@ void frecord(uchar *line) {
     if (pic && pic->stdkind >= 0) {
         if (pic->stdkind >= FK_DATE) fmt = u16((fmt & ~FMT_KIND) | (pic->stdkind << 4));
         else if (pic->stdkind > 0 && !kindfield) fmt = u16((fmt & ~(FMT_KIND | FMT_DECIMALS)) | (pic->stdkind << 4) | 2);
+        else if (pic->stdkind == 0 && !kindfield) fmt = u16(fmt & ~FMT_KIND);  // General
         pic = nullptr;
     }
     if (pic && pic->text[0]) {
@@ -720,6 +729,8 @@ void frecord(uchar *line) {
         if (custom_parse(code) == -1) {
             proto.fmttext = code;
             fmt = u16((fmt & 0xFF0F) | 0xE0);
+        } else {
+            notefile(TXT_BADFMTREC);
         }
     }
     u16 idx;

@@ -174,10 +174,16 @@ TEST_F(SylkTest, FormatsFontsAndStyles) {
     EXPECT_EQ(fmt_kind(aitem.fmt), FK_FIXED);  // this program's own picture 1 with the F field
     EXPECT_EQ(fmt_decimals(aitem.fmt), 3);
     EXPECT_EQ(aitem.fmt & FMT_ALIGN, 0x1000);
-    // A damaged font record ends the import.
+    // A damaged font record costs that record, with a notice: the fonts
+    // after it keep their numbers, the cells their values.
     wsrec *w2 = sheet("Two");
     ws = w2;
-    EXPECT_FALSE(read("ID;P\nP;FTimes;P1\nE\n"));
+    clearfilenotes();
+    ASSERT_TRUE(read("ID;P\nP;FTimes;P1\nP;FCourier;M200\nF;SM2;X1;Y1\nC;K7\nE\n"));
+    EXPECT_EQ(val(0, 0), "7");
+    EXPECT_EQ(S(style(0, 0).fontname), "Courier");
+    ASSERT_EQ(filenotes.size(), 1u);
+    EXPECT_EQ(filenotes[0].code, TXT_BADFMTREC);
 }
 
 TEST_F(SylkTest, ThousandsSwitch) {
@@ -225,8 +231,9 @@ TEST_F(SylkTest, NamesAndOutOfRangeNumbers) {
     // A cell outside the sheet is left out, and the first is named.
     EXPECT_EQ(val(0, 0), "");
     EXPECT_EQ(cerror, TXT_OUTSIDE);
-    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at row 40000, "
-                           "column 1 of the file");
+    // Named as the sheet names cells: R1C1 style without an O record.
+    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at R40000C1 of "
+                           "the file");
 }
 
 TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {
