@@ -8,6 +8,7 @@
 #include "files/filenotes.h"
 #include "files/sylk.h"
 #include "lib/messages.h"
+#include "sheetwin/sheetwin.h"
 #include "support/scwin_util.h"
 
 namespace {
@@ -184,6 +185,25 @@ TEST_F(SylkTest, FormatsFontsAndStyles) {
     EXPECT_EQ(S(style(0, 0).fontname), "Courier");
     ASSERT_EQ(filenotes.size(), 1u);
     EXPECT_EQ(filenotes[0].code, TXT_BADFMTREC);
+}
+
+// Gnumeric's pictures: sections separated by a single ";", and General.
+TEST_F(SylkTest, PeerPicturesOpenWhole) {
+    auto shown = [&](s16 r, s16 c) {
+        uchar buf[LSTR_BUF + 1];
+        format_item(ws, u16(ws->view[VIEW_FLAGS]), buf, r, c, 10);
+        return S(buf);
+    };
+    ASSERT_TRUE(read("ID;PGnumeric;N;E\nP;PGeneral\nP;P0.00;-0.00\nP;P#,##0.00;[Red]-#,##0.00\nP;ESans;M200\n"
+                     "F;P0;SM1;Y1;X1\nC;K3.14159\nF;P1;SM1;Y2;X1\nC;K-1.5\nF;P2;SM1;Y3;X1\nC;K-1234.5\nE\n"));
+    getcell(ws, 0, 0);
+    EXPECT_EQ(fmt_kind(aitem.fmt), FK_GENERAL);
+    EXPECT_EQ(shown(0, 0), "3.14159");
+    getcell(ws, 1, 0);
+    EXPECT_EQ(fmt_kind(aitem.fmt), FK_CUSTOM);
+    EXPECT_EQ(shown(1, 0), "-1.50");
+    EXPECT_EQ(shown(2, 0), "-1,234.50");
+    EXPECT_EQ(style(2, 0).negcolour, redrgb);
 }
 
 TEST_F(SylkTest, ThousandsSwitch) {
