@@ -403,32 +403,21 @@ void idrecord(uchar *line) {
     });
 }
 
-// A formula of an A1 writer (its ";;" already single) in the program's own
-// syntax: ranges with "..", arguments separated by ","; texts in quotes
-// stay as they are. Compiled with the program's parser into tokbuf; the
-// code length, 0 when it does not compile.
-u16 a1formula(wsrec *ws, const std::string &text) {
-    std::string own;
-    bool quoted = false;
-    for (char ch : text) {
-        if (ch == '"') quoted = !quoted;
-        if (!quoted && ch == ':') own += "..";
-        else if (!quoted && ch == ';') own += ',';
-        else own += ch;
-    }
+// A formula of an A1 writer (its ";;" already single), read with the
+// function table and argument corrections of the R1C1 formulas, into code.
+// The code length, 0 when it does not compile or uses a function whose
+// meaning differs here.
+u16 a1formula(wsrec *ws, const std::string &text, u8 *code) {
     s16 kr = rrr, kc = ccc;
     wsrec *kw = www;
     rrr = s16(rd->row);
     ccc = s16(rd->col);
     www = ws;
-    const u16 keep = parsing, style = ws->refstyle;
-    parsing = 1;
-    ws->refstyle = RS_A1;
-    u16 n = ssparser(own.c_str());
-    if (n && parse_leftover()) n = 0;
-    if (n && !ssverifyformula(tokbuf, n)) n = 0;  // kept out, never run
-    ws->refstyle = style;
-    parsing = keep;
+    rsa1 = 1;
+    u16 n = mpparser(text.c_str(), code);
+    rsa1 = 0;
+    if (n && rsstop && *rsstop) n = 0;  // the formula must end at the field's end
+    if (n && !ssverifyformula(code, n)) n = 0;  // kept out, never run
     www = kw;
     rrr = kr;
     ccc = kc;
@@ -901,9 +890,8 @@ void crecord(uchar *line) {
                     if (*s == ';' && s + 1 < e && s[1] == ';') s++;
                     f += char(*s);
                 }
-                u16 n = a1formula(ws, f);
-                if (n && n <= sizeof code) {
-                    memcpy(code, tokbuf, n);
+                u16 n = a1formula(ws, f, code);
+                if (n) {
                     codelen = n;
                 } else {
                     unread = true;

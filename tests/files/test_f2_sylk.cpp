@@ -125,6 +125,26 @@ TEST_F(SylkTest, A1FormulasOfTheirWritersAndTheValuesOfUnreadOnes) {
                            "file gives");
 }
 
+// The A1 formulas take the argument corrections of the R1C1 ones; those
+// whose meaning differs here keep the file's values.
+TEST_F(SylkTest, A1FormulasMeanWhatTheyMeantThere) {
+    answers({2});
+    ASSERT_TRUE(read("ID;PCALCOOO32\nC;X1;Y1;K\"HELLO world\"\nC;X2;Y1;K10\nC;X3;Y1;K20\nC;X4;Y1;K30\n"
+                     "C;X1;Y2;K\"ELL\";EMID(A1;;2;;3)\nC;X2;Y2;K\"xyLLO world\";EREPLACE(A1;;1;;2;;\"xy\")\n"
+                     "C;X3;Y2;K\"b\";ECHOOSE(2;;\"a\";;\"b\")\nC;X4;Y2;K10;EVLOOKUP(20;;B1:D1;;1)\n"
+                     "C;X1;Y3;K1.176;EMOD(-2.824;;2)\nC;X2;Y3;K3;ECOUNT(A1:D1)\nC;X3;Y3;K-3;EINT(-2.5)\n"
+                     "C;X4;Y3;K20;EHLOOKUP(20;;B1:D1;;1)\nE\n"));
+    recalc();
+    const char *want[3][4] = {{"", "", "", ""}, {"ELL", "xyLLO world", "b", "10"}, {"1.176", "3", "-3", "20"}};
+    for (s16 c = 0; c < 4; c++) {
+        EXPECT_EQ(val(1, c), want[1][c]) << c;
+        EXPECT_EQ(val(2, c), want[2][c]) << c;
+    }
+    EXPECT_EQ(ftext(1, 0), "MID(A1,2-1,3)");
+    EXPECT_EQ(ftext(2, 3), "HLOOKUP(20,B1..D1,1-1)");
+    EXPECT_EQ(S(scerrstr), "3 formulas could not be read: their cells keep the values the file gives");
+}
+
 TEST_F(SylkTest, BoundsByTheirLetters) {
     ASSERT_TRUE(read("ID;P\nB;X5;Y3\nC;K7\nE\n"));
     EXPECT_EQ(val(2, 4), "7");  // row 3, column 5: the last cell
