@@ -13,3 +13,10 @@ if(VORLEX_TESTS)
   set_tests_properties(files_values_peers PROPERTIES LABELS peer TIMEOUT 900
     ENVIRONMENT "VORLEX=${VX_HOME};HOME=${CMAKE_BINARY_DIR}")
 endif()
+# Peers' files open whole with their values and what vxcalc writes reads
+# back: Gnumeric's pictures and round trip, LibreOffice's functions.
+if(VORLEX_TESTS)
+  add_test(NAME files_keep_peers COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/files/peer/keep_peers.py)
+  set_tests_properties(files_keep_peers PROPERTIES LABELS peer TIMEOUT 900
+    ENVIRONMENT "VORLEX=${VX_HOME};HOME=${CMAKE_BINARY_DIR}")
+endif()

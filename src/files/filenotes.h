@@ -27,10 +27,17 @@ void notefile(u16 n, const A &...a) {
     VX_sprintf(t, cgetmess(s16(n)), a...);
     notetext(n, t);
 }
-// Text n with the 1-based row and column of a cell.
-inline void notecell(u16 n, s32 row0, s32 col0) { notefile(n, row0 + 1, col0 + 1); }
+// The name of a cell (0-based row and column, also one past the sheet's
+// edge) as the current sheet names cells: D7, or R7C4 in R1C1 style; a
+// position before the first row or column in R1C1 form.
+std::string notecellname(s32 row0, s32 col0);
+// Text n with the name of a cell.
+inline void notecell(u16 n, s32 row0, s32 col0) { notefile(n, notecellname(row0, col0).c_str()); }
 // Clears the list (each open and save starts afresh).
 void clearfilenotes();
+// After an open or a save: when it made more than one note, the error it
+// reports lists them all, so that its box shows every one.
+void reportfilenotes();
 
 enum : u16 {
     TXT_SIZEREFUSED = 1160,  // the sheet does not fit; nothing saved
@@ -49,4 +56,5 @@ enum : u16 {
     TXT_PWMISSING = 1173,    // no password given
     TXT_PLACEHOLDER = 1174,  // characters of a UTF-8 file the internal set lacks
     TXT_HELDREADONLY = 1175, // opened read-only: another program holds it
+    TXT_BADFMTREC = 1177,    // a picture or font record that cannot be read
 };

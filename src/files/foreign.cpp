@@ -12,6 +12,7 @@
 #include "files/open.h"
 #include "files/sylk.h"
 #include "files/textfile.h"
+#include "files/filenotes.h"
 #include "files/files.h"
 #include "lib/files.h"
 #include "lib/linereader.h"
@@ -62,14 +63,18 @@ u16 sslaterbiff(const u8 *head, u32 n) {
 }
 
 u16 sssaveforeign(u8 type, clstr name) {
+    clearfilenotes();
+    u16 ok;
     switch (type) {
-    case 1: return sswrdif(name);
-    case 4: return sswrascii(name);
-    case 5: return sswr123(name, 3);
+    case 1: ok = sswrdif(name); break;
+    case 4: ok = sswrascii(name); break;
+    case 5: ok = sswr123(name, 3); break;
     case 2:
-    case 3: return sswr123(name, s16(type - 2));
+    case 3: ok = sswr123(name, s16(type - 2)); break;
     default:
         error(ERR_NOTREAD);
         return 0;
     }
+    if (ok) reportfilenotes();
+    return ok;
 }

@@ -82,16 +82,10 @@ u16 mscustparse(clstr picture, lstr result, drcolor *firstcolour, drcolor *secon
         const uchar c = w[p];
         const uchar lc = c_lower[c];
         if (c == ';') {
-            if (issylk) {
-                if (w[p + 1] != ';') {  // a single ";" ends the SYLK field
-                    return p;
-                }
-                put(result, ';');
-                p = u16(p + 2);
-            } else {
-                put(result, ';');
-                p++;
-            }
+            // SYLK doubles the separator, but peers write it single: both
+            // start a section, and the picture runs to the line's end.
+            put(result, ';');
+            p = u16(p + (issylk && w[p + 1] == ';' ? 2 : 1));
             section++;
             digit = decimal = hour = false;
         } else if (c == '"') {

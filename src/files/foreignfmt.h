@@ -38,9 +38,9 @@ u16 custasgn(lstr result, const char *keyword);
 
 // Converts a foreign picture (length-prefixed) into custom-format text in
 // result (256 bytes), with the colours of its first two sections and
-// whether it shows a date or time. The position in the picture where the
-// conversion stopped: the picture's length, or in SYLK mode the single ";"
-// that ends the field.
+// whether it shows a date or time. In SYLK mode (issylk) ";;" and a single
+// ";" both separate sections. The position where the conversion stopped:
+// the picture's length.
 u16 mscustparse(clstr picture, lstr result, drcolor *firstcolour, drcolor *secondcolour, u16 *isdate);
 
 // Replaces the column-width (columns non-zero) or row-height runs of `www`

@@ -155,6 +155,7 @@ u16 ssopenfile(clstr name, u8 **codepos) {
     s16 keeprow = rrr, keepcol = ccc;
     wsrec *before = www;
     wsrec *ws = nullptr;
+    clearfilenotes();
     if (!ssnewws(name, 1, &ws, 6) || !ws) return 0;
     encrypton = 0;
     readfoundeof = 0;
@@ -311,6 +312,7 @@ u16 ssopenfile(clstr name, u8 **codepos) {
             WNUpdateWindows();
             dlgmessage(getmess(restricted ? u16(ERR_RESTRICTED) : held ? u16(TXT_HELDREADONLY) : u16(ERR_READONLY)));
         }
+        reportfilenotes();
     }
     return ok;
 }

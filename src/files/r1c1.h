@@ -42,6 +42,12 @@ inline int slkoplevel(u16 t) {
 u16 mpparser(const char *text, u8 *buffer);
 // Where the token that ended the last mpparser call began.
 extern const uchar *rsstop;
+// While set, mpparser reads the A1 formulas of A1 writers (their ";;"
+// already single): references such as B2, $B$2 and B2:D3, ";" between
+// arguments, and it refuses the functions whose meaning there differs
+// from this program's in a way no rewrite keeps (MOD, INT, COUNT,
+// DATEVALUE).
+extern u16 rsa1;
 
 // Reads the whole text as an R1C1 reference from rrr, ccc: block holds
 // r1, r2, c1, c2 (absolute positions for absolute parts, offsets for

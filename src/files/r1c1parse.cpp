@@ -1,5 +1,6 @@
 // The R1C1 formula parser: SYLK formula text straight into byte code.
 #include <cstring>
+#include <utility>
 
 #include "engine/bytecode.h"
 #include "engine/extref.h"
@@ -36,6 +37,12 @@ const slkfunc slkthefuncs[] = {
 };
 
 const uchar *rsstop;
+u16 rsa1;
+
+// Functions whose meaning in an A1 writer's files no rewrite keeps here:
+// MOD takes the divisor's sign there, INT rounds down, COUNT counts
+// numbers only, DATEVALUE reads other date texts.
+const char *const a1differs[] = {"mod", "int", "count", "datevalue", nullptr};
 
 namespace {
 
@@ -116,13 +123,13 @@ void rsget_token() {
     bool lookop = false;
     if (c == 0) {
         // the end: token 255 with an empty text
-    } else if (isletterc(c)) {
+    } else if (isletterc(c) || (rsa1 && c == '$')) {
         u32 n = 0;
         int depth = 0;
         while (*s) {
             uchar k = *s;
             bool take = isletterc(k) || isdigitc(k) || strchr("#%.:[]_!", k) != nullptr ||
-                        (depth > 0 && (k == '+' || k == '-'));
+                        (depth > 0 && (k == '+' || k == '-')) || (rsa1 && k == '$');
             if (!take) break;
             if (k == '[') depth++;
             if (k == ']' && depth > 0) depth--;
@@ -136,7 +143,9 @@ void rsget_token() {
         toklen = u16(n);
         estring = s;
         if (*peekpast(s) == '(') {
-            for (const slkfunc *f = slkthefuncs; f->name; f++)
+            bool differs = false;
+            for (const char *const *d = a1differs; rsa1 && *d; d++) differs = differs || cicharcmp(*d, token) == 0;
+            for (const slkfunc *f = slkthefuncs; f->name && !differs; f++)
                 if (cicharcmp(f->name, token) == 0) {
                     toknumb = f->token;
                     const tokdef *d = gettok(f->token);
@@ -174,7 +183,7 @@ void rsget_token() {
                     s++;
                     break;
                 }
-            } else if (*s == ';' && s[1] == ';') {
+            } else if (*s == ';' && s[1] == ';' && !rsa1) {
                 s++;
             }
             if (n >= TOKEN_MAX - 1) break;
@@ -196,7 +205,7 @@ void rsget_token() {
         token[n] = 0;
         toklen = u16(n);
         estring = s + n;
-        if (c == ',') toknumb = OP_ARGSEP;
+        if (c == ',' || (rsa1 && c == ';')) toknumb = OP_ARGSEP;
         else lookop = true;
     }
     if (lookop && toknumb == TOK_NAME) {
@@ -349,6 +358,54 @@ bool closedexpr() {
     return p_err == 0;
 }
 
+// One A1 corner: [$]letters[$]digits, 0-based; false when malformed or
+// outside the sheet.
+bool a1corner(const char *&s, s32 *row, s32 *col, bool *rabs, bool *cabs) {
+    *cabs = *s == '$';
+    if (*cabs) s++;
+    s32 c = 0;
+    int letters = 0;
+    while ((c_info[uchar(*s)] & CC_LETTER) && uchar(*s) < 128 && letters < 4) {
+        c = c * 26 + (c_upper[uchar(*s++)] - 'A' + 1);
+        letters++;
+    }
+    *rabs = *s == '$';
+    if (*rabs) s++;
+    s32 r = 0;
+    int digits = 0;
+    while (isdigitc(uchar(*s)) && digits < 7) {
+        r = r * 10 + (*s++ - '0');
+        digits++;
+    }
+    if (!letters || !digits || c > LASTRC + 1 || r < 1 || r > LASTRC + 1) return false;
+    *row = r - 1;
+    *col = c - 1;
+    return true;
+}
+
+// The whole text as an A1 reference (B2, $B$2, B2:D3) in the form
+// rscvtregion gives; other sheets are not read.
+u16 rsa1region(const char *text, s16 block[4], u16 *sheetflag, const char **sheetname) {
+    *sheetflag = 0;
+    *sheetname = nullptr;
+    refabs = 0;
+    const char *s = text;
+    s32 r[2], c[2];
+    bool ra[2], ca[2];
+    if (!a1corner(s, &r[0], &c[0], &ra[0], &ca[0])) return 0;
+    r[1] = r[0], c[1] = c[0], ra[1] = ra[0], ca[1] = ca[0];
+    if (*s == ':' && (++s, !a1corner(s, &r[1], &c[1], &ra[1], &ca[1]))) return 0;
+    if (*s) return 0;
+    if (r[1] < r[0]) std::swap(r[0], r[1]), std::swap(ra[0], ra[1]);
+    if (c[1] < c[0]) std::swap(c[0], c[1]), std::swap(ca[0], ca[1]);
+    block[0] = s16(ra[0] ? r[0] : r[0] - rrr);
+    block[1] = s16(ra[1] ? r[1] : r[1] - rrr);
+    block[2] = s16(ca[0] ? c[0] : c[0] - ccc);
+    block[3] = s16(ca[1] ? c[1] : c[1] - ccc);
+    refabs = u16((ra[0] ? ABS_R1 : 0) | (ca[0] ? ABS_C1 : 0) | (ra[1] ? ABS_R2 : 0) | (ca[1] ? ABS_C2 : 0));
+    return 1;
+}
+
 void parse_elem() {
     ++p_level;
     if (p_level > 30 || rstokptr >= rsend) {
@@ -450,7 +507,7 @@ void parse_elem() {
             s16 b[4];
             u16 prefixed = 0;
             const char *sheet = nullptr;
-            if (rscvtregion(token, b, &prefixed, &sheet)) {
+            if (rsa1 ? rsa1region(token, b, &prefixed, &sheet) : rscvtregion(token, b, &prefixed, &sheet)) {
                 const u16 abs = refabs;
                 if (prefixed) {
                     const char *bang = strrchr(token, '!');

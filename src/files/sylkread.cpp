@@ -404,32 +404,21 @@ void idrecord(uchar *line) {
     });
 }
 
-// A formula of an A1 writer (its ";;" already single) in the program's own
-// syntax: ranges with "..", arguments separated by ","; texts in quotes
-// stay as they are. Compiled with the program's parser into tokbuf; the
-// code length, 0 when it does not compile.
-u16 a1formula(wsrec *ws, const std::string &text) {
-    std::string own;
-    bool quoted = false;
-    for (char ch : text) {
-        if (ch == '"') quoted = !quoted;
-        if (!quoted && ch == ':') own += "..";
-        else if (!quoted && ch == ';') own += ',';
-        else own += ch;
-    }
+// A formula of an A1 writer (its ";;" already single), read with the
+// function table and argument corrections of the R1C1 formulas, into code.
+// The code length, 0 when it does not compile or uses a function whose
+// meaning differs here.
+u16 a1formula(wsrec *ws, const std::string &text, u8 *code) {
     s16 kr = rrr, kc = ccc;
     wsrec *kw = www;
     rrr = s16(rd->row);
     ccc = s16(rd->col);
     www = ws;
-    const u16 keep = parsing, style = ws->refstyle;
-    parsing = 1;
-    ws->refstyle = RS_A1;
-    u16 n = ssparser(own.c_str());
-    if (n && parse_leftover()) n = 0;
-    if (n && !ssverifyformula(tokbuf, n)) n = 0;  // kept out, never run
-    ws->refstyle = style;
-    parsing = keep;
+    rsa1 = 1;
+    u16 n = mpparser(text.c_str(), code);
+    rsa1 = 0;
+    if (n && rsstop && *rsstop) n = 0;  // the formula must end at the field's end
+    if (n && !ssverifyformula(code, n)) n = 0;  // kept out, never run
     www = kw;
     rrr = kr;
     ccc = kc;
@@ -515,7 +504,15 @@ void precord(uchar *line) {
             p = dopictfmt(p + 2);
             continue;
         }
-        if (!dofntfmt(line)) rd->failed = true;
+        // A font record that cannot be read is left out (a plain font keeps
+        // the numbers of the later ones), never the file.
+        if (!dofntfmt(line)) {
+            font f{};
+            f.name.push_back(0);
+            f.color = blackrgb;
+            rd->fonts.push_back(std::move(f));
+            notefile(TXT_BADFMTREC);
+        }
         return;
     }
 }
@@ -714,6 +711,7 @@ void frecord(uchar *line) {
     if (pic && pic->stdkind >= 0) {
         if (pic->stdkind >= FK_DATE) fmt = u16((fmt & ~FMT_KIND) | (pic->stdkind << 4));
         else if (pic->stdkind > 0 && !kindfield) fmt = u16((fmt & ~(FMT_KIND | FMT_DECIMALS)) | (pic->stdkind << 4) | 2);
+        else if (pic->stdkind == 0 && !kindfield) fmt = u16(fmt & ~FMT_KIND);  // General
         pic = nullptr;
     }
     if (pic && pic->text[0]) {
@@ -721,6 +719,8 @@ void frecord(uchar *line) {
         if (custom_parse(code) == -1) {
             proto.fmttext = code;
             fmt = u16((fmt & 0xFF0F) | 0xE0);
+        } else {
+            notefile(TXT_BADFMTREC);
         }
     }
     u16 idx;
@@ -891,9 +891,8 @@ void crecord(uchar *line) {
                     if (*s == ';' && s + 1 < e && s[1] == ';') s++;
                     f += char(*s);
                 }
-                u16 n = a1formula(ws, f);
-                if (n && n <= sizeof code) {
-                    memcpy(code, tokbuf, n);
+                u16 n = a1formula(ws, f, code);
+                if (n) {
                     codelen = n;
                 } else {
                     unread = true;

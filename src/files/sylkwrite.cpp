@@ -393,7 +393,10 @@ void slkcountreport(u16 numerr, u16 kept) {
         VX_sprintf(both, msg[0] ? "%s. %s" : "%s%s", msg, part);
         VX_sprintf(msg, "%s", both);
     }
-    if (msg[0]) serrorc(msg, TXT_FMLCOUNT);
+    if (!msg[0]) return;
+    // Each open or save counts once: a count left from an earlier one goes.
+    std::erase_if(filenotes, [](const filenote &f) { return f.code == TXT_FMLCOUNT; });
+    notetext(TXT_FMLCOUNT, msg);
 }
 
 const uchar *rgbtocolor(drcolor c, u16 *index) {

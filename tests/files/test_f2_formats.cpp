@@ -50,13 +50,21 @@ TEST_F(ForeignFmtTest, PicturesAsTable) {
         EXPECT_EQ(at, pic.b[0]) << k.picture;
     }
     issylk = 0;
-    // In SYLK mode a single ";" ends the field.
+    // In SYLK mode a single ";" separates sections as ";;" does (peers
+    // write it so), and the picture runs to its end.
     issylk = 1;
     uchar res[LSTR_BUF + 1];
     drcolor c1, c2;
     u16 d;
-    EXPECT_EQ(mscustparse(L("0.00;N"), res, &c1, &c2, &d), 4);
-    EXPECT_EQ(S(res), "0.00");
+    EXPECT_EQ(mscustparse(L("0.00;N"), res, &c1, &c2, &d), 6);
+    EXPECT_EQ(S(res), "0.00;N");
+    EXPECT_EQ(mscustparse(L("0.00;-0.00"), res, &c1, &c2, &d), 10);
+    EXPECT_EQ(S(res), "0.00;-0.00");
+    EXPECT_EQ(mscustparse(L("#,##0.00;[Red]-#,##0.00"), res, &c1, &c2, &d), 23);
+    EXPECT_EQ(S(res), "#,##0.00;-#,##0.00");
+    EXPECT_EQ(c2, redrgb);
+    EXPECT_EQ(mscustparse(L("$0.00;;\\-$0.00"), res, &c1, &c2, &d), 14);
+    EXPECT_EQ(S(res), "$0.00;\\-$0.00");
     issylk = 0;
 }
 

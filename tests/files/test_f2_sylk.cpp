@@ -8,6 +8,7 @@
 #include "files/filenotes.h"
 #include "files/sylk.h"
 #include "lib/messages.h"
+#include "sheetwin/sheetwin.h"
 #include "support/scwin_util.h"
 
 namespace {
@@ -124,6 +125,26 @@ TEST_F(SylkTest, A1FormulasOfTheirWritersAndTheValuesOfUnreadOnes) {
                            "file gives");
 }
 
+// The A1 formulas take the argument corrections of the R1C1 ones; those
+// whose meaning differs here keep the file's values.
+TEST_F(SylkTest, A1FormulasMeanWhatTheyMeantThere) {
+    answers({2});
+    ASSERT_TRUE(read("ID;PCALCOOO32\nC;X1;Y1;K\"HELLO world\"\nC;X2;Y1;K10\nC;X3;Y1;K20\nC;X4;Y1;K30\n"
+                     "C;X1;Y2;K\"ELL\";EMID(A1;;2;;3)\nC;X2;Y2;K\"xyLLO world\";EREPLACE(A1;;1;;2;;\"xy\")\n"
+                     "C;X3;Y2;K\"b\";ECHOOSE(2;;\"a\";;\"b\")\nC;X4;Y2;K10;EVLOOKUP(20;;B1:D1;;1)\n"
+                     "C;X1;Y3;K1.176;EMOD(-2.824;;2)\nC;X2;Y3;K3;ECOUNT(A1:D1)\nC;X3;Y3;K-3;EINT(-2.5)\n"
+                     "C;X4;Y3;K20;EHLOOKUP(20;;B1:D1;;1)\nE\n"));
+    recalc();
+    const char *want[3][4] = {{"", "", "", ""}, {"ELL", "xyLLO world", "b", "10"}, {"1.176", "3", "-3", "20"}};
+    for (s16 c = 0; c < 4; c++) {
+        EXPECT_EQ(val(1, c), want[1][c]) << c;
+        EXPECT_EQ(val(2, c), want[2][c]) << c;
+    }
+    EXPECT_EQ(ftext(1, 0), "MID(A1,2-1,3)");
+    EXPECT_EQ(ftext(2, 3), "HLOOKUP(20,B1..D1,1-1)");
+    EXPECT_EQ(S(scerrstr), "3 formulas could not be read: their cells keep the values the file gives");
+}
+
 TEST_F(SylkTest, BoundsByTheirLetters) {
     ASSERT_TRUE(read("ID;P\nB;X5;Y3\nC;K7\nE\n"));
     EXPECT_EQ(val(2, 4), "7");  // row 3, column 5: the last cell
@@ -174,10 +195,35 @@ TEST_F(SylkTest, FormatsFontsAndStyles) {
     EXPECT_EQ(fmt_kind(aitem.fmt), FK_FIXED);  // this program's own picture 1 with the F field
     EXPECT_EQ(fmt_decimals(aitem.fmt), 3);
     EXPECT_EQ(aitem.fmt & FMT_ALIGN, 0x1000);
-    // A damaged font record ends the import.
+    // A damaged font record costs that record, with a notice: the fonts
+    // after it keep their numbers, the cells their values.
     wsrec *w2 = sheet("Two");
     ws = w2;
-    EXPECT_FALSE(read("ID;P\nP;FTimes;P1\nE\n"));
+    clearfilenotes();
+    ASSERT_TRUE(read("ID;P\nP;FTimes;P1\nP;FCourier;M200\nF;SM2;X1;Y1\nC;K7\nE\n"));
+    EXPECT_EQ(val(0, 0), "7");
+    EXPECT_EQ(S(style(0, 0).fontname), "Courier");
+    ASSERT_EQ(filenotes.size(), 1u);
+    EXPECT_EQ(filenotes[0].code, TXT_BADFMTREC);
+}
+
+// Gnumeric's pictures: sections separated by a single ";", and General.
+TEST_F(SylkTest, PeerPicturesOpenWhole) {
+    auto shown = [&](s16 r, s16 c) {
+        uchar buf[LSTR_BUF + 1];
+        format_item(ws, u16(ws->view[VIEW_FLAGS]), buf, r, c, 10);
+        return S(buf);
+    };
+    ASSERT_TRUE(read("ID;PGnumeric;N;E\nP;PGeneral\nP;P0.00;-0.00\nP;P#,##0.00;[Red]-#,##0.00\nP;ESans;M200\n"
+                     "F;P0;SM1;Y1;X1\nC;K3.14159\nF;P1;SM1;Y2;X1\nC;K-1.5\nF;P2;SM1;Y3;X1\nC;K-1234.5\nE\n"));
+    getcell(ws, 0, 0);
+    EXPECT_EQ(fmt_kind(aitem.fmt), FK_GENERAL);
+    EXPECT_EQ(shown(0, 0), "3.14159");
+    getcell(ws, 1, 0);
+    EXPECT_EQ(fmt_kind(aitem.fmt), FK_CUSTOM);
+    EXPECT_EQ(shown(1, 0), "-1.50");
+    EXPECT_EQ(shown(2, 0), "-1,234.50");
+    EXPECT_EQ(style(2, 0).negcolour, redrgb);
 }
 
 TEST_F(SylkTest, ThousandsSwitch) {
@@ -225,8 +271,9 @@ TEST_F(SylkTest, NamesAndOutOfRangeNumbers) {
     // A cell outside the sheet is left out, and the first is named.
     EXPECT_EQ(val(0, 0), "");
     EXPECT_EQ(cerror, TXT_OUTSIDE);
-    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at row 40000, "
-                           "column 1 of the file");
+    // Named as the sheet names cells: R1C1 style without an O record.
+    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at R40000C1 of "
+                           "the file");
 }
 
 TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {

@@ -76,8 +76,8 @@ TEST_F(TextDifTest, TextPastTheSheetIsReportedOnce) {
     EXPECT_EQ(val(32765, 0), "1");
     EXPECT_EQ(val(32767, 0), "3");
     EXPECT_EQ(cerror, TXT_OUTSIDE);
-    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at row 32769, "
-                           "column 1 of the file");
+    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at A32769 of the "
+                           "file");
     EXPECT_EQ(errcount, 1);
     reset_errors();
     clearfilenotes();
@@ -85,8 +85,8 @@ TEST_F(TextDifTest, TextPastTheSheetIsReportedOnce) {
     EXPECT_EQ(val(0, 32766), "a");
     EXPECT_EQ(val(0, 32767), "b");
     EXPECT_EQ(cerror, TXT_OUTSIDE);
-    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at row 1, "
-                           "column 32769 of the file");
+    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at AVLI1 of the "
+                           "file");
 }
 
 TEST_F(TextDifTest, TextExportOfC5) {
@@ -208,8 +208,8 @@ TEST_F(TextDifTest, DifPastTheSheetIsReadUpToItsEdge) {
     ASSERT_TRUE(dif(f, 32766, 0));
     EXPECT_EQ(val(32767, 0), "2");
     EXPECT_EQ(cerror, TXT_OUTSIDE);
-    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at row 32769, "
-                           "column 1 of the file");
+    EXPECT_EQ(S(scerrstr), "Cells outside the sheet's 32768 rows and columns were left out, the first at A32769 of the "
+                           "file");
 }
 
 TEST_F(TextDifTest, DifExport) {

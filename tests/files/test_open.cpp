@@ -504,14 +504,19 @@ TEST_F(ConverterTest, ImportsNameWhatTheyLeftOut) {
         std::string err;
     } cases[] = {
         {"tall.txt", tall, 5,
-         "1162\tCells outside the sheet's 32768 rows and columns were left out, the first at row 32769, column 1 of the file\n"},
-        {"long.txt", std::string(300, 'b') + "\n", 5, "1163\tTexts longer than 255 characters were cut, the first at row 1, column 1\n"},
+         "1162\tCells outside the sheet's 32768 rows and columns were left out, the first at A32769 of the file\n"},
+        {"long.txt", std::string(300, 'b') + "\n", 5, "1163\tTexts longer than 255 characters were cut, the first in A1\n"},
+        // Every note is listed, cells named as the sheet names them.
+        {"notes.slk", "ID;P\nC;Y7;X4;K\"" + std::string(300, 'd') + "\"\nC;Y2;X1;ENOSUCH(1)\nE\n", 5,
+         "1163\tTexts longer than 255 characters were cut, the first in R7C4\n1097\t1 formula was kept as text\n"},
+        {"notesa1.slk", "ID;P\nO;L\nC;Y7;X4;K\"" + std::string(300, 'd') + "\"\nE\n", 5,
+         "1163\tTexts longer than 255 characters were cut, the first in D7\n"},
         {"line.txt", std::string(7000, 'c') + "\n", 3,
          "1165\tA line of the file is longer than 6143 characters: it cannot be read as lines of text\n"},
         {"cut.slk", "ID;P\nC;Y1;X1;K1\nC;Y2;X1;K2\n", 5,
          "1164\tThe file ends early: its end record is missing, so cells may be missing\n"},
         {"edge.slk", "ID;P\nC;Y1;X1;K1\nC;Y0;X1;K2\nC;Y40000;X1;K3\nE\n", 5,
-         "1162\tCells outside the sheet's 32768 rows and columns were left out, the first at row 0, column 1 of the file\n"},
+         "1162\tCells outside the sheet's 32768 rows and columns were left out, the first at R0C1 of the file\n"},
         {"bad.dif", "TABLE\n0,1\n\"\"\nVECTORS\n0,1\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\nxx\nV\n", 3,
          "1167\tThe DIF file is damaged: its header or data items are not in DIF form\n"},
         {"b5.xls", std::string("\x09\x08\x08\x00\x00\x05\x05\x00", 8) + std::string(64, '\0'), 3,

@@ -41,6 +41,36 @@ def in_scratch(prefix, *steps):
         shutil.rmtree(work, ignore_errors=True)
 
 
+def write_file(work, name, text):
+    """Writes text to the file name in work; its path."""
+    path = os.path.join(work, name)
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(text)
+    return path
+
+
+def soffice(work, target, files, outdir):
+    """LibreOffice converts the files to target in outdir (its profile in work)."""
+    profile = "file://" + os.path.join(work, "lo-profile")
+    r = run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", target, "--outdir",
+             outdir] + files, timeout=300)
+    if r.returncode != 0:
+        fail("soffice --convert-to %s: %s" % (target, r.stderr.strip()))
+
+
+def in_workdir(prefix, *steps):
+    """A main that runs each step with a fresh work directory, removed after."""
+    def main():
+        import tempfile
+        work = tempfile.mkdtemp(prefix=prefix)
+        try:
+            for step in steps:
+                step(work)
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+    return main
+
+
 def peer_main(main, peers=("ssconvert", "soffice")):
     """Runs main once every peer is there; the failures, and the status."""
     for tool in peers:

@@ -8,12 +8,10 @@ import csv
 import math
 import os
 import re
-import shutil
 import sys
-import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peerrun import VXCALC, a1, fail, peer_main, run  # noqa: E402
+from peerrun import VXCALC, a1, fail, in_workdir, peer_main, run, soffice  # noqa: E402
 
 
 def refa1(ref):
@@ -51,14 +49,6 @@ def same(a, b):
     except ValueError:
         return a == b
     return x == y or abs(x - y) <= 1e-12 * max(abs(x), abs(y))
-
-
-def soffice(work, target, files, outdir):
-    profile = "file://" + os.path.join(work, "lo-profile")
-    r = run(["soffice", "-env:UserInstallation=" + profile, "--headless", "--convert-to", target, "--outdir",
-             outdir] + files, timeout=300)
-    if r.returncode != 0:
-        fail("soffice --convert-to %s: %s" % (target, r.stderr.strip()))
 
 
 def libreoffice_sylk(work):
@@ -160,14 +150,7 @@ def largest_number(work):
             fail("Gnumeric reads our text A1 as %r" % got.get("A1"))
 
 
-def main():
-    work = tempfile.mkdtemp(prefix="vxvalues")
-    try:
-        libreoffice_sylk(work)
-        dif_numbers(work)
-        largest_number(work)
-    finally:
-        shutil.rmtree(work, ignore_errors=True)
+main = in_workdir("vxvalues", libreoffice_sylk, dif_numbers, largest_number)
 
 
 if __name__ == "__main__":
