@@ -60,15 +60,7 @@ def soffice(work, target, files, outdir):
 
 def in_workdir(prefix, *steps):
     """A main that runs each step with a fresh work directory, removed after."""
-    def main():
-        import tempfile
-        work = tempfile.mkdtemp(prefix=prefix)
-        try:
-            for step in steps:
-                step(work)
-        finally:
-            shutil.rmtree(work, ignore_errors=True)
-    return main
+    return lambda: in_scratch(prefix, *steps)
 
 
 def peer_main(main, peers=("ssconvert", "soffice")):
