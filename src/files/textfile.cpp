@@ -123,5 +123,8 @@ u16 sswrascii(clstr name) {
     getmax(1);
     // As the sheet shows it, General with 15 significant digits.
     const u16 ok = sswrttext(packrc(0, s16(row_max)), packrc(0, s16(col_max)), ws, ssbytewriter2);
+    const wrttextchanges w = wrttextchanged;
+    if (ok && w.infrow >= 0) noteformatcell(TXT_INFINITE, TXT_TEXTNAME, w.infrow, w.infcol);
+    if (ok && w.ctlrow >= 0) noteformatcell(TXT_CTLCHARS, TXT_TEXTNAME, w.ctlrow, w.ctlcol);
     return export_end(ok);
 }
