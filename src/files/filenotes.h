@@ -61,5 +61,6 @@ enum : u16 {
     TXT_LABELCUT = 1178,     // texts cut to the 238 characters of a Lotus label
     TXT_INFINITE = 1179,     // infinite numbers written as error values
     TXT_CTLCHARS = 1180,     // control characters of texts written as blanks
+    TXT_UTF16 = 1182,        // a UTF-16 text file, refused as 1166 would
     TXT_DIFNAME = 1052, TXT_TEXTNAME = 1056,  // names of formats (SYLK, WKS, WK1: their headers)
 };
