@@ -16,6 +16,7 @@
 #include "engine/reftext.h"
 #include "engine/sheet.h"
 #include "lib/cmdfile.h"
+#include "lib/numfmt.h"
 #include "lib/numparse.h"
 #include "lib/ustr.h"
 #include "macroman.h"
@@ -112,8 +113,12 @@ inline u16 enter(wsrec *ws, s16 row, s16 col, const std::string &mac) {
     valrec nr{};
     const uchar *cur = text + 1;
     double v = 0;
-    if (n) zoratof(&cur, &v, text + 1 + n);
-    if (n && cur == text + 1 + n) {
+    // A number as the edit bar takes one: it starts with a digit, the
+    // decimal separator or a sign (so "e5" stays a text) and reads whole.
+    const uchar c0 = n ? text[1] : 0;
+    const bool numstart = (c0 >= '0' && c0 <= '9') || c0 == decimal_separator || c0 == '-' || c0 == '+';
+    if (numstart) zoratof(&cur, &v, text + 1 + n);
+    if (numstart && cur == text + 1 + n) {
         nr.type = VT_NUMBER;
         nr.v.num = v;
     } else {

@@ -322,16 +322,27 @@ u16 sscpymkblk(const mkblk *src, mkblk *dst) {
     return 1;
 }
 
-void sstabsafe(lstr text) {
+wrttextchanges wrttextchanged;
+
+u16 sstabsafe(lstr text, bool tabs) {
     uchar *p = text + 1, *e = p + text[0];
-    // Eight bytes at a time while none is below 14 (no tab, LF or CR).
+    // Eight bytes at a time while none is below 14 (no NUL, tab, LF or CR)
+    // nor 26 or 27 (Control-Z, ESC).
+    auto zero = [](u64 v) { return (v - 0x0101010101010101ULL) & ~v & 0x8080808080808080ULL; };
     for (; e - p >= 8; p += 8) {
         u64 w;
         memcpy(&w, p, 8);
-        if ((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL) break;
+        if (((w - 0x0E0E0E0E0E0E0E0EULL) & ~w & 0x8080808080808080ULL) || zero(w ^ 0x1A1A1A1A1A1A1A1AULL) ||
+            zero(w ^ 0x1B1B1B1B1B1B1B1BULL))
+            break;
     }
+    u16 n = 0;
     for (; p < e; p++)
-        if (*p <= '\r' && (*p == '\t' || *p == '\n' || *p == '\r')) *p = ' ';
+        if ((*p <= '\r' && ((*p == '\t' && tabs) || *p == '\n' || *p == '\r' || *p == 0)) || *p == 26 || *p == 27) {
+            *p = ' ';
+            n++;
+        }
+    return n;
 }
 
 namespace {
@@ -362,6 +373,7 @@ u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
     // A row goes to the writer whole: its fields, each followed by a tab
     // or, the last, a line end.
     std::vector<uchar> line;
+    wrttextchanged = wrttextchanges{};
     for (s32 r = r1; r <= r2; r++) {
         line.clear();
         for (s32 c = c1; c <= c2; c++) {
@@ -373,7 +385,11 @@ u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
                 const double v = aitem.v.num;
                 numtext(text, &v);
             }
-            sstabsafe(text);
+            if ((shown & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && !std::isfinite(aitem.v.num)) {
+                c2pcopy("#NUM!", text);
+                if (wrttextchanged.infrow < 0) wrttextchanged.infrow = r, wrttextchanged.infcol = c;
+            }
+            if (sstabsafe(text) && wrttextchanged.ctlrow < 0) wrttextchanged.ctlrow = r, wrttextchanged.ctlcol = c;
             line.insert(line.end(), text + 1, text + 1 + text[0]);
             line.push_back(c < c2 ? '\t' : '\n');
         }

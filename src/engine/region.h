@@ -60,9 +60,19 @@ void free_mkblks(mkblk *first);
 // A writer takes characters and a count; 0 on failure.
 typedef u16 (*textwriter)(const uchar *chars, u32 n);
 u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer);
-// Replaces tabs, line feeds and carriage returns in a cell's text by blanks,
-// so that the text cannot shift the grid it is written into.
-void sstabsafe(lstr text);
+// Replaces tabs, line feeds, carriage returns, NULs, ESCs and Control-Zs
+// in a cell's text by blanks, so that the text cannot shift the grid it is
+// written into nor end the file early; how many it replaced. Without tabs,
+// tabs stay (a format whose lines they cannot split).
+u16 sstabsafe(lstr text, bool tabs = true);
+// What the last sswrttext changed: the first cell whose text had bytes
+// replaced by sstabsafe, and the first infinite number (written "#NUM!",
+// which no other text reads back as); rows -1 when none.
+struct wrttextchanges {
+    s32 ctlrow = -1, ctlcol = -1;
+    s32 infrow = -1, infcol = -1;
+};
+extern wrttextchanges wrttextchanged;
 void sssetupundo(u16 kind);
 u16 ssouttoundows();
 

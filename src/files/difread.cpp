@@ -1,4 +1,5 @@
 // DIF files: the import and the export.
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -181,13 +182,16 @@ u16 sswrdif(clstr name) {
                 f = NF_NUMBER;
             }
             std::string t(reinterpret_cast<char *>(text + 1), text[0]);
-            if (f & NF_NUMBER) {
+            if ((f & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && !std::isfinite(aitem.v.num)) {
+                noteformatcell(TXT_INFINITE, TXT_DIFNAME, r, c);
+                item += "0,0\nERROR\n";  // DIF's error value
+            } else if (f & NF_NUMBER) {
                 // Numbers in the file always use ".".
                 for (char &ch : t)
                     if (uchar(ch) == dec) ch = '.';
                 item += "0," + t + "\nV\n";
             } else {
-                sstabsafe(text);
+                if (sstabsafe(text, false)) noteformatcell(TXT_CTLCHARS, TXT_DIFNAME, r, c);
                 item += "1,0\n\"" + std::string(reinterpret_cast<char *>(text + 1), text[0]) + "\"\n";
             }
             ok = ssbytewriter2(reinterpret_cast<const u8 *>(item.data()), u32(item.size()));

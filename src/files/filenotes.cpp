@@ -30,6 +30,12 @@ std::string notecellname(s32 row0, s32 col0) {
     return letters + std::to_string(row0 + 1);
 }
 
+void noteformatcell(u16 n, u16 nametext, s32 row0, s32 col0) {
+    char fmtname[LSTR_BUF];
+    cbufmess(nametext, fmtname);
+    notefile(n, fmtname, notecellname(row0, col0).c_str());
+}
+
 void reportfilenotes() {
     if (filenotes.size() < 2) return;
     size_t first = 0;

@@ -33,6 +33,8 @@ void notefile(u16 n, const A &...a) {
 std::string notecellname(s32 row0, s32 col0);
 // Text n with the name of a cell.
 inline void notecell(u16 n, s32 row0, s32 col0) { notefile(n, notecellname(row0, col0).c_str()); }
+// Text n with the name of a file format (text nametext) and a cell.
+void noteformatcell(u16 n, u16 nametext, s32 row0, s32 col0);
 // Clears the list (each open and save starts afresh).
 void clearfilenotes();
 // After an open or a save: when it made more than one note, the error it
@@ -57,4 +59,9 @@ enum : u16 {
     TXT_PLACEHOLDER = 1174,  // characters of a UTF-8 file the internal set lacks
     TXT_HELDREADONLY = 1175, // opened read-only: another program holds it
     TXT_BADFMTREC = 1177,    // a picture or font record that cannot be read
+    TXT_LABELCUT = 1178,     // texts cut to the 238 characters of a Lotus label
+    TXT_INFINITE = 1179,     // infinite numbers written as error values
+    TXT_CTLCHARS = 1180,     // control characters of texts written as blanks
+    TXT_UTF16 = 1182,        // a UTF-16 text file, refused as 1166 would
+    TXT_DIFNAME = 1052, TXT_TEXTNAME = 1056,  // names of formats (SYLK, WKS, WK1: their headers)
 };

@@ -330,7 +330,7 @@ int get_record() {
 bool formerr(s16 r, s16 c) {
     if (lr->toterr) return true;
     wsrec *ws = lr->ws;
-    const bool ok = slkaskformula(TXT_FMLASK_OUT, r, c, &lr->toterr);
+    const bool ok = slkaskformula(TXT_FMLASK_KEEP, r, c, &lr->toterr);  // the cell keeps the file's value
     www = ws;
     return ok;
 }

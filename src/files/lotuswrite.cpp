@@ -14,6 +14,7 @@
 #include "engine/sheet.h"
 #include "engine/tables.h"
 #include "engine/unparse.h"
+#include "files/filenotes.h"
 #include "files/lotus.h"
 #include "files/sylk.h"
 #include "lib/cmdfile.h"
@@ -294,9 +295,29 @@ std::string head(u8 f, s16 r, s16 c) {
     return s;
 }
 
+// The format's name for the notes.
+u16 lotusname() { return lw->kind ? TXT_WK1NAME : TXT_WKSNAME; }
+
+// A text of at most the 238 characters a label holds, told when cut.
+void labeltext(std::string &text, size_t room, s16 r, s16 c) {
+    if (text.size() <= room) return;
+    text.resize(room);
+    noteformatcell(TXT_LABELCUT, lotusname(), r, c);
+}
+
+// The number of a number or formula value: infinity has ERR for it.
+void putvalue(std::string &b, double v, s16 r, s16 c) {
+    if (std::isfinite(v)) {
+        putf64(b, v);
+        return;
+    }
+    noteformatcell(TXT_INFINITE, lotusname(), r, c);
+    b += std::string("\0\0\0\0\0\0\xF0\x7F", 8);
+}
+
 bool label(s16 r, s16 c, const cellrec &cell, char prefix, std::string text) {
+    labeltext(text, 238, r, c);
     text.insert(text.begin(), prefix);
-    if (text.size() > 239) text.resize(239);
     if (!text.empty()) wc2ec(reinterpret_cast<uchar *>(&text[0]), u32(text.size()), 0);
     std::string b = head((cell.flags & CF_LOCKED) ? 0xFF : 0x7F, r, c);
     b += text;
@@ -314,7 +335,7 @@ bool write_item(s16 r, s16 c, const cellrec &cell) {
         u16 st;
         if (postfixequ(cell.formula, r, c, lw->kind, lw->lastcol, lw->llastrow, &code, &st)) {
             std::string b = head(f, r, c);
-            if (kind == CK_NUMBER) putf64(b, cell.v.num);
+            if (kind == CK_NUMBER) putvalue(b, cell.v.num, r, c);
             else if (kind == CK_ERROR) b += std::string(cell.v.err == ERR_NA ? "\0\0\0\0\0\0\xF0\xFF" : "\0\0\0\0\0\0\xF0\x7F", 8);
             else b += std::string(8, '\0');
             put16(b, u16(code.size()));
@@ -322,7 +343,7 @@ bool write_item(s16 r, s16 c, const cellrec &cell) {
             if (!record(0x0010, b)) return false;
             if (kind == CK_STEXT || kind == CK_LTEXT) {
                 std::string t(reinterpret_cast<const char *>(celltext(&cell) + 1), celltext(&cell)[0]);
-                if (t.size() > 239) t.resize(239);
+                labeltext(t, 239, r, c);
                 if (!t.empty()) wc2ec(reinterpret_cast<uchar *>(&t[0]), u32(t.size()), 0);
                 std::string s = head(f, r, c) + t + std::string(1, '\0');
                 return record(0x0033, s);
@@ -363,7 +384,7 @@ bool write_item(s16 r, s16 c, const cellrec &cell) {
             put16(b, u16(s16(v)));
             ok = record(0x000D, b);
         } else {
-            putf64(b, v);
+            putvalue(b, v, r, c);
             ok = record(0x000E, b);
         }
     } else if (kind == CK_STEXT || kind == CK_LTEXT) {

@@ -61,6 +61,7 @@ enum {
     TXT_EXPORTFAIL = 1072,   // the export failed
     TXT_FMLASK_OUT = 1073,   // a formula without a SYLK form (cell %s)
     TXT_FMLASK_IN = 1074,    // a formula that cannot be read (cell %s)
+    TXT_FMLASK_KEEP = 1181,  // the same where the cell keeps the file's value
     TXT_FMLQUESTION = 1096,  // the command line asking %s, numeric answer
     TXT_FMLCOUNT = 1097,     // %d formulas were kept as text
     TXT_FMLCOUNT1 = 1151,    // the same for one

@@ -753,7 +753,8 @@ void frecord(uchar *line) {
 enum vkind { V_NONE, V_NUM, V_TEXT };
 bool failedformula(uchar *p, uchar *e, bool hasvalue, uchar *text, vkind *vtype, bool *fmltext) {
     rd->numerr++;
-    if (!rd->toterr && !slkaskformula(TXT_FMLASK_IN, s16(rd->row), s16(rd->col), &rd->toterr)) {
+    const u16 ask = hasvalue ? TXT_FMLASK_KEEP : TXT_FMLASK_IN;  // the cell keeps the value, or the text
+    if (!rd->toterr && !slkaskformula(ask, s16(rd->row), s16(rd->col), &rd->toterr)) {
         rd->failed = true;
         return false;
     }

@@ -233,12 +233,23 @@ bool wswrite_item(wsrec *ws, s16 row, s16 col, const cellrec &cell) {
     bool some = false;
     switch (kind) {
     case CK_STEXT:
-    case CK_LTEXT:
-        c += ";K\"" + semis(lstrtext(celltext(&cell))) + "\"";
+    case CK_LTEXT: {
+        // Bytes that would end the line or the file, or start an escape,
+        // go out as blanks.
+        uchar t[LSTR_BUF + 1];
+        ustrcpy(t, celltext(&cell));
+        if (sstabsafe(t, false)) noteformatcell(TXT_CTLCHARS, TXT_SYLKNAME, row, col);
+        c += ";K\"" + semis(lstrtext(t)) + "\"";
         some = true;
         break;
+    }
     case CK_NUMBER:
-        c += ";K" + number(cell.v.num);
+        if (!std::isfinite(cell.v.num)) {
+            noteformatcell(TXT_INFINITE, TXT_SYLKNAME, row, col);
+            c += ";K#NUM!";  // SYLK's error value
+        } else {
+            c += ";K" + number(cell.v.num);
+        }
         some = true;
         break;
     case CK_ERROR:

@@ -19,6 +19,21 @@
 
 seqfcb *asciiseq = nullptr;
 
+namespace {
+
+// The block read holds the start of a UTF-16 text: its byte-order mark,
+// or ASCII characters with a NUL byte beside each. The reader's refusal
+// has cleared the first byte: the test starts at the second.
+bool utf16start(const seqfcb *s) {
+    const uchar *b = s->buffer;
+    if (!b || s->carried) return false;
+    auto ascii = [](uchar c) { return c >= 9 && c < 128; };
+    if ((b[1] == 0xFE && ascii(b[2]) && !b[3]) || (b[1] == 0xFF && !b[2] && ascii(b[3]))) return true;
+    return (!b[1] && ascii(b[2]) && !b[3] && ascii(b[4])) || (ascii(b[1]) && !b[2] && ascii(b[3]) && !b[4]);
+}
+
+}  // namespace
+
 u16 asciireader(uchar **line) {
     *line = nullptr;
     if (!asciiseq) return 0;
@@ -26,7 +41,7 @@ u16 asciireader(uchar **line) {
     if (!l) {
         // The reasons of the line reader's own refusals.
         if (fstatus == FL_LONGLINE) notefile(TXT_LONGLINE, s16(SEQ_MAXLINE));
-        else if (fstatus == FL_NULBYTE) notefile(TXT_NULCHAR);
+        else if (fstatus == FL_NULBYTE) notefile(utf16start(asciiseq) ? TXT_UTF16 : TXT_NULCHAR);
         else if (fstatus != FL_EOF) FLError();
         return 0;
     }
@@ -158,5 +173,8 @@ u16 sswrascii(clstr name) {
     getmax(1);
     // As the sheet shows it, General with 15 significant digits.
     const u16 ok = sswrttext(packrc(0, s16(row_max)), packrc(0, s16(col_max)), ws, ssbytewriter2);
+    const wrttextchanges w = wrttextchanged;
+    if (ok && w.infrow >= 0) noteformatcell(TXT_INFINITE, TXT_TEXTNAME, w.infrow, w.infcol);
+    if (ok && w.ctlrow >= 0) noteformatcell(TXT_CTLCHARS, TXT_TEXTNAME, w.ctlrow, w.ctlcol);
     return export_end(ok);
 }

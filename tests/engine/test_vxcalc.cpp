@@ -82,6 +82,21 @@ TEST_F(VxcalcTest, EntriesGiveCellsInRowOrder) {
               "B4\tnumber\t35165.5\t=SUM(A1..B2)\n");
 }
 
+// Entries are numbers as the edit bar takes them: only texts that start
+// with a digit, the decimal separator or a sign.
+TEST_F(VxcalcTest, EntriesAreNumbersAsInTheEditBar) {
+    result r = run("A1\te5\nA2\tE10\nA3\t+5\nA4\t.5\nA5\t-2e3\nA6\t1e5\nA7\tinf\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.out,
+              "A1\ttext\te5\t\n"
+              "A2\ttext\tE10\t\n"
+              "A3\tnumber\t5\t\n"
+              "A4\tnumber\t0.5\t\n"
+              "A5\tnumber\t-2000\t\n"
+              "A6\tnumber\t100000\t\n"
+              "A7\ttext\tinf\t\n");
+}
+
 TEST_F(VxcalcTest, OrderOptionsChangeWhatOnePassSees) {
     // A2 needs B1 (later in column order); A3 needs A4 (later in both).
     std::string in = "C1\t1\nA2\t=B1+1\nB1\t=C1*5\nA3\t=A4+1\nA4\t=C1*3\n";

@@ -2,6 +2,9 @@
 // of each kind, the decimal separator, and failed exports that leave the
 // old file as it was.
 #include <signal.h>
+#include <algorithm>
+#include <cmath>
+#include <cstring>
 #include <sys/resource.h>
 
 #include "engine/recalc.h"
@@ -245,6 +248,51 @@ TEST_F(TextDifTest, DifExport) {
     EXPECT_EQ(val(back, 0, 0), "2.5");
     EXPECT_EQ(val(back, 0, 1), "caf\x8e");
     EXPECT_EQ(val(back, 1, 0), "5");
+}
+
+// Texts with bytes that would end a line or the file, or start a SYLK
+// escape, and infinite numbers: every format's file reads back, the
+// bytes as blanks and the numbers as error values, and the save says so.
+TEST_F(TextDifTest, ControlCharactersAndInfinityReadBack) {
+    const std::string texts[] = {std::string("a\0b", 3), "c\nd", "e\rf", "g\x1Ah", "i\x1BNAj", "k\tl"};
+    const struct {
+        const char *name;
+        u16 (*save)(clstr);
+        bool tabs;  // tabs go out as blanks
+    } formats[] = {
+        {"c.slk", [](clstr n) { return sswr123(n, 3); }, false},
+        {"c.dif", sswrdif, false},
+        {"c.txt", sswrascii, true},
+    };
+    for (s16 r = 0; r < 6; r++) {
+        uchar t[LSTR_BUF];
+        t[0] = uchar(texts[r].size());
+        memcpy(t + 1, texts[r].data(), texts[r].size());
+        cellrec p = proto();
+        ASSERT_TRUE(enter_item(ws, r, 0, t, &p, EK_TEXT, 0));
+    }
+    ASSERT_TRUE(num(ws, 6, 0, HUGE_VAL));
+    ASSERT_TRUE(num(ws, 7, 0, 7));
+    for (const auto &f : formats) {
+        clearfilenotes();
+        www = ws;
+        L n(path(f.name).c_str());
+        ASSERT_TRUE(f.save(n)) << f.name;
+        std::vector<u16> codes;
+        for (const filenote &k : filenotes) codes.push_back(k.code);
+        std::sort(codes.begin(), codes.end());
+        EXPECT_EQ(codes, (std::vector<u16>{TXT_INFINITE, TXT_CTLCHARS})) << f.name;
+        wsrec *back = open(path(f.name));
+        ASSERT_TRUE(back) << f.name << " " << cerror;
+        for (s16 r = 0; r < 6; r++) {
+            std::string want = texts[r];
+            for (char &ch : want)
+                if (ch == 0 || ch == '\n' || ch == '\r' || ch == 26 || ch == 27 || (ch == '\t' && f.tabs)) ch = ' ';
+            EXPECT_EQ(val(back, r, 0), want) << f.name << " " << r;
+        }
+        EXPECT_NE(val(back, 6, 0), "") << f.name;
+        EXPECT_EQ(val(back, 7, 0), "7") << f.name;
+    }
 }
 
 TEST_F(TextDifTest, OpenByKind) {

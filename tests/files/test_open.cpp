@@ -511,6 +511,11 @@ TEST_F(ConverterTest, ImportsNameWhatTheyLeftOut) {
          "1163\tTexts longer than 255 characters were cut, the first in R7C4\n1097\t1 formula was kept as text\n"},
         {"notesa1.slk", "ID;P\nO;L\nC;Y7;X4;K\"" + std::string(300, 'd') + "\"\nE\n", 5,
          "1163\tTexts longer than 255 characters were cut, the first in D7\n"},
+        {"u16.txt", std::string("\xFF\xFE" "a\0\tb\0\n\0", 8), 3,
+         "1182\tThe file is a text file in UTF-16 (two bytes a character): this version reads text files of one byte a "
+         "character only\n"},
+        {"nul.txt", std::string("ab\0cd\n", 6), 3,
+         "1166\tThe file holds a NUL character: it is no text file, nor of a kind this version reads\n"},
         {"line.txt", std::string(7000, 'c') + "\n", 3,
          "1165\tA line of the file is longer than 6143 characters: it cannot be read as lines of text\n"},
         {"cut.slk", "ID;P\nC;Y1;X1;K1\nC;Y2;X1;K2\n", 5,

@@ -3,7 +3,9 @@
 reads back: Gnumeric's SYLK pictures (single ";" sections, General) show
 as Gnumeric shows them; a Vorlex -> Gnumeric -> Vorlex SYLK round trip
 keeps every value; LibreOffice's SYLK of every function both programs
-have opens with LibreOffice's values, or keeps them with a notice."""
+have opens with LibreOffice's values, or keeps them with a notice; saves
+of long texts to WK1 and WKS, of infinities and of control characters in
+texts say what they changed, and Gnumeric reads what they wrote."""
 import csv
 import os
 import re
@@ -174,7 +176,51 @@ def libreoffice_functions(work):
         fail("LibreOffice's functions: %d of %d formulas left out" % (kept, len(FORMULAS)))
 
 
-main = in_workdir("vxkeep", gnumeric_pictures, gnumeric_round_trip, libreoffice_functions)
+def saves_say_what_they_change(work):
+    # A text too long for a Lotus label, infinities, and texts with bytes
+    # that end a line or a file or start a SYLK escape.
+    entries = write_file(work, "m.txt", "A1\t" + "L" * 250 + "\nA2\t1e309\nA3\t=-1E308*10\nA4\tz\x1aw\n"
+                         "A5\te\x1bNAx\nA6\tplain\nA7\t2.5\n")
+    infinite = ("A2", "A3")
+    for kind, ext, peer in (("sylk", "slk", []), ("dif", "dif", []), ("text", "tsv", ["-I", "Gnumeric_stf:stf_csvtab"]),
+                            ("wk1", "wk1", []), ("wks", "wks", [])):
+        path = os.path.join(work, "m." + ext)
+        _, r = vx(["--quiet", "--save", kind, path, entries])
+        codes = sorted(line.split("\t")[0] for line in r.stderr.splitlines())
+        want = sorted(["1179"] + (["1178"] if kind in ("wk1", "wks") else ["1180"]))
+        if r.returncode != 5 or codes != want:
+            fail("the %s save of long texts, infinities and control characters: status %d, notes %r, want 5 and %r"
+                 % (kind, r.returncode, r.stderr, want))
+        back, r = vx(["--open", path, os.devnull])
+        back = {refa1(ref): value for ref, _, value, _, _ in back}
+        gcsv = os.path.join(work, "m-%s.csv" % ext)
+        if run(["ssconvert"] + peer + [path, gcsv]).returncode != 0:
+            fail("ssconvert cannot read our %s file" % kind)
+            continue
+        theirs = dict(csv_values(gcsv))
+        cut = "L" * (238 if kind in ("wk1", "wks") else 250)
+        for ref, text in (("A1", cut), ("A4", "z w"), ("A5", "e NAx"), ("A6", "plain"), ("A7", "2.5")):
+            if kind in ("wk1", "wks") and ref in ("A4", "A5"):
+                text = text.replace(" ", "\x1a" if ref == "A4" else "\x1b")  # Lotus labels hold them
+                if back.get(ref) != text:
+                    fail("our %s %s reads back as %r, want %r" % (kind, ref, back.get(ref), text))
+                continue  # Gnumeric cuts a label at Control-Z and drops ESC
+            if back.get(ref) != text or not same(theirs.get(ref, ""), text):
+                fail("our %s %s: vxcalc reads back %r, Gnumeric %r, want %r" % (kind, ref, back.get(ref),
+                                                                                theirs.get(ref), text))
+        for ref in infinite:
+            for who, v in (("Gnumeric", theirs.get(ref, "")), ("vxcalc", back.get(ref, ""))):
+                if kind in ("wk1", "wks") and who == "vxcalc":
+                    continue
+                try:
+                    finite = abs(float(v)) < float("inf")
+                except ValueError:
+                    finite = False
+                if finite:
+                    fail("our %s %s (infinity) reads in %s as the number %r" % (kind, ref, who, v))
+
+
+main = in_workdir("vxkeep", gnumeric_pictures, gnumeric_round_trip, libreoffice_functions, saves_say_what_they_change)
 
 
 if __name__ == "__main__":
