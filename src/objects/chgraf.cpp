@@ -609,14 +609,16 @@ u16 chset(u8 *args) {
         default: continue;
         }
         if (m->kind != MK_OBJECT && m->kind != MK_CHARTPART) {
-            if (!query && (gridpen || sheetpart) && (kind == 1 || kind == 2))
-                ssinvalidate(ws, 0, 0, 0, 0, 0x26D, 0x107);
             r = apply(a, s);
             if (r && !query && gridpen) {
                 u16 width = s.line->width;
                 ws->hdpen.width = ws->titlepen.width = ws->gridpen.width = ws->brkpen.width = width;
                 ws->gridwidth = width;
             }
+            // Queued once the new width is stored: every row and column moves
+            // with it, so the whole window lays out and repaints.
+            if (!query && (gridpen || sheetpart) && (kind == 1 || kind == 2))
+                ssinvalidate(ws, -1, LASTRC, -1, LASTRC, 0x26D, 0x107);
         }
         if (!r) break;
         if (!query) need_inval = 1;
