@@ -372,6 +372,10 @@ int main(int argc, char **argv) {
             p_err = 0;
             u16 n = compcmdline(mac.c_str());
             if (!n || cmdbuf[0] != 22) return bad("not a chart command line");
+            // A series option makes the series record as picking the
+            // series does in the program.
+            if (part == GP_SERIES && index > g->seriescap && !seriesall(g, s16(index)))
+                return bad("no room for series " + std::to_string(index));
             cmdend = cmdbuf + n;
             u32 before = errcount;
             u16 ok = grafopts(g, s16(part), s16(index), cmdbuf + 1);

@@ -112,6 +112,27 @@ TEST(VxChart, BadLinesGiveTheirNumber) {
 // Ghostscript finds the title, tick labels (the 3-D ones too), category
 // labels and legend on the page, and ink inside the plot; the dump gives
 // the 3-D box and the levels.
+// Value labels set by series options show on paper: the first series'
+// values, which no tick label of 0, 5, 10 and 15 spells, are words of the
+// page (Ghostscript's text output).
+TEST(VxChart, SeriesOptionsShowOnPaper) {
+    char dir[] = "/tmp/vxchartlabXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    result r = run("A1\tx\nB1\tNorth\nC1\tSouth\nA2\tJan\nB2\t11\nC2\t13\nA3\tFeb\nB3\t14\nC3\t9\n"
+                   "chart A1..C3\noption 4 1 chart series labels 64\noption 4 1 chart series labelflags 1\n",
+                   "--ps " + d + "/l.ps", "env -u DISPLAY");
+    ASSERT_EQ(r.status, 0) << r.err;
+    pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -sOutputFile=" + d + "/l.txt " + d +
+             "/l.ps 2>/dev/null");
+    const std::string words = pst::slurp(d + "/l.txt");
+    pst::run("rm -rf " + d);
+    EXPECT_NE(words.find("10.00"), std::string::npos) << "no tick labels: " << words;
+    EXPECT_NE(words.find("11.00"), std::string::npos) << "no value label: " << words;
+    EXPECT_NE(words.find("13.00"), std::string::npos) << "no value label: " << words;
+    EXPECT_EQ(words.find("14.00"), std::string::npos) << "a label of the second series: " << words;
+}
+
 TEST(VxChart, EveryTypeOnPaperWithThePrintersMetrics) {
     ASSERT_TRUE(vxt::have_ghostscript());
     const std::string cells =
