@@ -482,8 +482,8 @@ s16 thumbtarget(sswin *w, u16 horizontal, s16 value);
 u16 sstipstate();
 // Auto-save, then the sheet script's idle handler.
 void apidle(wind *w);
-// Milliseconds until apidle has work for the window, -1 for none: a sheet
-// script hears every idle pass, so its window always has.
+// Milliseconds until apidle has work for the window, -1 for none; 55 (the
+// loop's poll) when the sheet has a script, which hears every idle pass.
 long apidledue(wind *w);
 
 // The numbers a worksheet window's bar is scaled by (the window layer's
