@@ -11,6 +11,7 @@
 #include "engine/cells.h"
 #include "engine/engine.h"
 #include "engine/entry.h"
+#include "engine/fn_stat.h"
 #include "engine/recalc.h"
 #include "engine/reftext.h"
 #include "engine/sheet.h"
@@ -86,6 +87,18 @@ wsrec *sums32k(bool running) {
 wsrec *totals32k() { return sums32k(true); }
 wsrec *singles32k() { return sums32k(false); }
 
+// 1,000,000 numbers in A..AF of rows 1..31250 and 100,000 sums of eight
+// columns each in AG..AJ of rows 1..25000: blocks that no later walk shares.
+wsrec *sums100k() {
+    wsrec *ws = fresh();
+    for (s16 r = 0; r < 31250; r++)
+        for (s16 c = 0; c < 32; c++) put(ws, r, c, std::to_string((r * 32 + c) % 1009));
+    for (s16 r = 0; r < 25000; r++)
+        for (s16 k = 0; k < 4; k++)
+            put(ws, r, s16(32 + k), "=SUM(" + name(r, s16(k * 8)) + ".." + name(r, s16(k * 8 + 7)) + ")");
+    return ws;
+}
+
 void run(benchmark::State &state, wsrec *(*make)(), bool reorder) {
     if (!loaded()) {
         state.SkipWithError("no commands file");
@@ -110,6 +123,37 @@ void BM_Totals20k_Replay(benchmark::State &s) { run(s, totals, false); }
 void BM_Totals32k_OrderAndReplay(benchmark::State &s) { run(s, totals32k, true); }
 void BM_OneCellSums32k_OrderAndReplay(benchmark::State &s) { run(s, singles32k, true); }
 
+// The sums' sheet replayed, with walks kept for reuse or every block walked
+// whole; and five numbers entered, each recalculating the sheet.
+void sums100k_bench(benchmark::State &state, bool whole, bool entries) {
+    if (!loaded()) {
+        state.SkipWithError("no commands file");
+        return;
+    }
+    wsrec *ws = sums100k();
+    ssrecalc(ws, nullptr);
+    stat_memo_off = whole;
+    double v = 0;
+    for (auto _ : state) {
+        if (entries) {
+            for (s16 i = 0; i < 5; i++) {
+                put(ws, s16(i * 5000), s16(i), std::to_string(v += 1));
+                benchmark::DoNotOptimize(ssrecalc(ws, nullptr));
+            }
+            continue;
+        }
+        ws->calcall = 1;
+        benchmark::DoNotOptimize(ssrecalc(ws, nullptr));
+    }
+    stat_memo_off = false;
+    state.counters["formulas"] = double(ws->nformuses);
+    engine_reset();
+}
+void BM_Sums100k_Replay(benchmark::State &s) { sums100k_bench(s, false, false); }
+void BM_Sums100k_ReplayWholeWalks(benchmark::State &s) { sums100k_bench(s, true, false); }
+void BM_Sums100k_FiveEntries(benchmark::State &s) { sums100k_bench(s, false, true); }
+void BM_Sums100k_FiveEntriesWholeWalks(benchmark::State &s) { sums100k_bench(s, true, true); }
+
 }  // namespace
 
 BENCHMARK(BM_Chain100k_OrderAndReplay)->Unit(benchmark::kMillisecond);
@@ -119,4 +163,8 @@ BENCHMARK(BM_Totals20k_OrderAndReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Totals20k_Replay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Totals32k_OrderAndReplay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_OneCellSums32k_OrderAndReplay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sums100k_Replay)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sums100k_ReplayWholeWalks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sums100k_FiveEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sums100k_FiveEntriesWholeWalks)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

@@ -314,6 +314,7 @@ int main(int argc, char **argv) {
     read_messages();  // the texts of the file errors, as the program shows them
     if (!loadcommands("vxcalc", std::string(home) + "/.vorlex_cmds")) return 1;
     chinit();  // the object templates, so that object lines make objects
+    nosheetwindows = 1;  // no window shows the sheet: no repaints are queued
     if (loadwordlists() < 0) {
         fprintf(stderr, "vxcalc: out of memory\n");
         return 1;

@@ -27,8 +27,10 @@ namespace vxentry {
 // can (the text in the internal character set in out, at most most
 // characters).
 inline const char *texterror(const std::string &utf8, std::string &out, size_t most = LSTR_MAX) {
-    out.clear();
+    // A run of ASCII goes over as it is.
     size_t i = 0;
+    while (i < utf8.size() && static_cast<unsigned char>(utf8[i]) < 0x80) i++;
+    out.assign(utf8, 0, i);
     while (i < utf8.size()) {
         uint32_t cp;
         if (!macroman::next_utf8(utf8, i, cp)) return "is not valid UTF-8";
@@ -74,15 +76,21 @@ inline bool loadcommands(const char *prog, const std::string &path) {
 
 // Reads one line of the input without its LF; false at the end. A read
 // error ends the program with status 2.
+// The line is found in the stream's buffer a block at a time.
 inline bool readline(const char *prog, FILE *in, const char *name, std::string &line) {
-    line.clear();
-    int c;
-    while ((c = fgetc(in)) != EOF && c != '\n') line.push_back(char(c));
-    if (c == EOF && ferror(in)) {
-        fprintf(stderr, "%s: cannot read %s: %s\n", prog, name, strerror(errno));
-        exit(2);
+    static char *buf = nullptr;
+    static size_t cap = 0;
+    const ssize_t n = getline(&buf, &cap, in);
+    if (n < 0) {
+        line.clear();
+        if (ferror(in) || !feof(in)) {
+            fprintf(stderr, "%s: cannot read %s: %s\n", prog, name, strerror(errno));
+            exit(2);
+        }
+        return false;
     }
-    return c != EOF || !line.empty();
+    line.assign(buf, size_t(n) - (buf[n - 1] == '\n' ? 1 : 0));
+    return true;
 }
 
 // Reads the reference of one cell of the sheet.

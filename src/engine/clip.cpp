@@ -12,6 +12,7 @@
 #include "engine/undo.h"
 #include "files/files.h"
 #include "shell/page.h"
+#include "shell/startup.h"
 #include "vxtokens.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
@@ -523,7 +524,8 @@ u16 cliptotext() {
     bool cells = false;
     for (mkblk *m = &clip_mkblk; m; m = m->next)
         if (m->kind == MK_CELLS) cells = true;
-    if (!clipws || !cells) return 0;
+    // Without a display there is no clipboard to put the text on: none is made.
+    if (!clipws || !cells || !display) return 0;
     blk b;
     encloseblk(&clip_mkblk, &b, nullptr);
     sslimblk(clipws, &b);

@@ -1,5 +1,6 @@
 // Built-in functions of numbers, logic, list statistics, text, dates and
 // times, on the value stack.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/cells.h"
@@ -289,6 +290,32 @@ walkmemo memo[NMEMO];
 u32 memonext;
 u32 memoused;   // slots handed out since the last forget: memo[0, memoused)
 u32 memodepth;  // replays under way that let blocks be reused
+// The rows and columns that the slots handed out cover together (only
+// grows until the next forget), and the sheet when they are all of one.
+s32 boxr1, boxr2, boxc1, boxc2;
+u32 boxserial;
+
+// The blocks walked since the last forget, by a hash of the sheet, first
+// cell, columns and function: a block takes a slot only when an earlier walk
+// shared all of them, so sheets of blocks that no later walk shares keep no
+// slots at all. An entry holds for the generation it was written in.
+enum { NSEEN = 256 };
+u32 seenkey[NSEEN], seengen[NSEEN];
+u32 memogen = 1;
+
+// True when a walk with this key was seen since the last forget; notes it.
+bool seen_before(const wsrec *ws, s32 r1, s32 c1, s32 c2, u16 stat) {
+    u32 h = ws->serial * 0x9E3779B1u;
+    h = (h ^ u32(r1)) * 0x85EBCA77u;
+    h = (h ^ u32(c1) ^ (u32(c2) << 16)) * 0xC2B2AE3Du;
+    h ^= stat;
+    h ^= h >> 15;
+    const u32 i = h % NSEEN;
+    if (seengen[i] == memogen && seenkey[i] == h) return true;
+    seengen[i] = memogen;
+    seenkey[i] = h;
+    return false;
+}
 
 bool sameblock(const walkmemo &m, const wsrec *ws, s32 r1, s32 c1, s32 c2, u16 stat) {
     return m.serial == ws->serial && m.r1 == r1 && m.c1 == c1 && m.c2 == c2 && m.stat == stat;
@@ -307,6 +334,19 @@ walkmemo *memo_slot(walkmemo *found, const wsrec *ws, s32 r1, s32 c1, s32 c2, u1
     if (found) return found;
     for (u32 i = 0; i < memoused; i++)
         if (sameblock(memo[i], ws, r1, c1, c2, stat)) return &memo[i];
+    if (!stat_memo_live) {
+        boxr1 = r1;
+        boxr2 = last;
+        boxc1 = c1;
+        boxc2 = c2;
+        boxserial = ws->serial;
+    } else {
+        boxr1 = std::min(boxr1, r1);
+        boxc1 = std::min(boxc1, c1);
+        boxc2 = std::max(boxc2, c2);
+        if (boxserial != ws->serial) boxserial = 0;
+    }
+    stat_memo_live = 1;
     walkmemo *m = &memo[memonext];
     memonext = (memonext + 1) % NMEMO;
     if (memoused < NMEMO) memoused++;
@@ -317,6 +357,21 @@ walkmemo *memo_slot(walkmemo *found, const wsrec *ws, s32 r1, s32 c1, s32 c2, u1
     m->stat = stat;
     m->rend = last;
     return m;
+}
+
+// True when the block may take a slot: a slot of the same block is kept,
+// or an earlier walk of this replay started at its first cell.
+bool memo_shared(const wsrec *ws, s32 r1, s32 c1, s32 c2, u16 stat) {
+    if (seen_before(ws, r1, c1, c2, stat)) return true;
+    for (u32 i = 0; i < memoused; i++)
+        if (sameblock(memo[i], ws, r1, c1, c2, stat)) return true;
+    return false;
+}
+
+// The slot's walk now reaches row last.
+void memo_reach(walkmemo *m, s32 last) {
+    m->rend = last;
+    if (last > boxr2) boxr2 = last;
 }
 
 // An accumulator as stat_clear left it.
@@ -331,7 +386,7 @@ void stat_block(statacc *a, wsrec *ws, blk b) {
     if (b.c1 > b.c2) std::swap(b.c1, b.c2);
     const s32 first = b.r1 < 0 ? 0 : b.r1;
     const s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
-    const bool reuse = memodepth && !stat_memo_off && first <= last;
+    bool reuse = memodepth && !stat_memo_off && first <= last;
     if (a->stat == ST_SUM) {
         double sum = 0;
         u16 err = 0;
@@ -341,11 +396,11 @@ void stat_block(statacc *a, wsrec *ws, blk b) {
             sum = m->sum;
             err = m->err;
             from = m->rend + 1;
-        }
+        } else if (reuse && !memo_shared(ws, first, b.c1, b.c2, ST_SUM)) reuse = false;
         sum_rows(ws, from, last, b.c1, b.c2, sum, err);
         if (reuse) {
             m = memo_slot(m, ws, first, b.c1, b.c2, ST_SUM, last);
-            m->rend = last;
+            memo_reach(m, last);
             m->sum = sum;
             m->err = err;
         }
@@ -359,16 +414,19 @@ void stat_block(statacc *a, wsrec *ws, blk b) {
     if (m) {
         *a = m->acc;
         from = m->rend + 1;
+    } else if (!memo_shared(ws, first, b.c1, b.c2, a->stat)) {
+        return feed_rows(a, ws, first, last, b.c1, b.c2);
     }
     feed_rows(a, ws, from, last, b.c1, b.c2);
     m = memo_slot(m, ws, first, b.c1, b.c2, a->stat, last);
-    m->rend = last;
+    memo_reach(m, last);
     m->acc = *a;
 }
 
 }  // namespace
 
 bool stat_memo_off;
+u32 stat_memo_live;
 
 stat_memo_guard::stat_memo_guard() {
     stat_memo_forget();
@@ -379,7 +437,8 @@ stat_memo_guard::~stat_memo_guard() {
     memodepth--;
 }
 
-void stat_memo_stored(const wsrec *ws, s32 row, s32 col) {
+void stat_memo_drop(const wsrec *ws, s32 row, s32 col) {
+    if (col < boxc1 || col > boxc2 || row < boxr1 || row > boxr2 || (boxserial && boxserial != ws->serial)) return;
     for (u32 i = 0; i < memoused; i++)
         if (walkmemo &m = memo[i]; m.serial == ws->serial && col >= m.c1 && col <= m.c2 && row >= m.r1 && row <= m.rend) m.serial = 0;
 }
@@ -387,6 +446,11 @@ void stat_memo_stored(const wsrec *ws, s32 row, s32 col) {
 void stat_memo_forget() {
     for (u32 i = 0; i < memoused; i++) memo[i].serial = 0;
     memoused = memonext = 0;
+    stat_memo_live = 0;
+    if (++memogen == 0) {
+        std::fill(seengen, seengen + NSEEN, 0u);
+        memogen = 1;
+    }
 }
 
 namespace {

@@ -52,7 +52,12 @@ struct stat_memo_guard {
     stat_memo_guard &operator=(const stat_memo_guard &) = delete;
 };
 struct wsrec;
-void stat_memo_stored(const wsrec *ws, s32 row, s32 col);
+// Nonzero while some walk is kept: a store elsewhere costs one test.
+extern u32 stat_memo_live;
+void stat_memo_drop(const wsrec *ws, s32 row, s32 col);
+inline void stat_memo_stored(const wsrec *ws, s32 row, s32 col) {
+    if (stat_memo_live) stat_memo_drop(ws, row, col);
+}
 void stat_memo_forget();
 // True: every block is walked whole (the tests compare both ways).
 extern bool stat_memo_off;

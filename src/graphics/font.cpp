@@ -152,28 +152,65 @@ u16 Check_if_Loaded(const char *name, s32 *index) {
     return 0;
 }
 
+namespace {
+// The names that setXFont found in the server's list, by what it looked
+// for: the list walk and its strings are made once per family, size and
+// style. An entry holds while the list it indexes is the current one.
+struct foundfont {
+    char **list;
+    int count;
+    std::string fam;
+    s16 points;
+    bool bold, italic;
+    s32 at;  // index in the list
+};
+std::vector<foundfont> found_cache;
+
+// True when the list's name n is of the family, size and style.
+bool fits(const char *n, const std::string &fam, const std::string &ptext, bool bold, bool italic) {
+    static const char *const boldw[] = {"bold", "demi", "demi"}, *const plain[] = {"medium", "light", "book"};
+    static const char *const italics[] = {"o", "i"}, *const roman[] = {"r"};
+    const char *const *weights = bold ? boldw : plain;
+    const char *const *slants = italic ? italics : roman;
+    int nslants = italic ? 2 : 1;
+    if (!n || field(n, 2) != fam || field(n, 8) != ptext) return false;
+    std::string w = field(n, 3), s = field(n, 4);
+    bool wok = false, sok = false;
+    for (int k = 0; k < 3; k++) wok = wok || w == weights[k];
+    for (int k = 0; k < nslants; k++) sok = sok || s == slants[k];
+    return wok && sok;
+}
+
+// The list's first name of the family, size and style, or null.
+const char *find_xfont(const std::string &fam, s16 points, bool bold, bool italic) {
+    std::string ptext = std::to_string(s32(points) * 10);
+    for (size_t k = 0; k < found_cache.size(); k++) {
+        const foundfont &c = found_cache[k];
+        if (c.list != fonts_list || c.count != fonts_count || c.points != points || c.bold != bold ||
+            c.italic != italic || c.fam != fam)
+            continue;
+        // A list made anew at the same place: its names are looked at again.
+        if (fits(fonts_list[c.at], fam, ptext, bold, italic)) return fonts_list[c.at];
+        found_cache.erase(found_cache.begin() + std::ptrdiff_t(k));
+        break;
+    }
+    for (s32 i = 0; i < fonts_count; i++)
+        if (fits(fonts_list[i], fam, ptext, bold, italic)) {
+            if (found_cache.size() >= 64) found_cache.clear();
+            found_cache.push_back({fonts_list, fonts_count, fam, points, bold, italic, i});
+            return fonts_list[i];
+        }
+    return nullptr;
+}
+}  // namespace
+
 u16 setXFont(u32 *fontid) {
     const fontinforec *f = family();
     if (!f || !f->nsizes || !fonts_list || !fontnames || !fontnames[font_index]) return 0;
-    static const char *const bold[] = {"bold", "demi", "demi"}, *const plain[] = {"medium", "light", "book"};
-    static const char *const italic[] = {"o", "i"}, *const roman[] = {"r"};
-    const char *const *weights = fontstyle & FONT_BOLD ? bold : plain;
-    const char *const *slants = fontstyle & FONT_ITALIC ? italic : roman;
-    int nslants = fontstyle & FONT_ITALIC ? 2 : 1;
     if (fontsize_ind < 0 || fontsize_ind >= f->nsizes) fontsize_ind = s16(f->nsizes - 1);
     s16 points = s16(f->sizes[fontsize_ind]);
-    std::string ptext = std::to_string(s32(points) * 10);
     std::string fam(reinterpret_cast<const char *>(fontnames[font_index] + 1), fontnames[font_index][0]);
-    const char *found = nullptr;
-    for (s32 i = 0; i < fonts_count && !found; i++) {
-        const char *n = fonts_list[i];
-        if (!n || field(n, 2) != fam || field(n, 8) != ptext) continue;
-        std::string w = field(n, 3), s = field(n, 4);
-        bool wok = false, sok = false;
-        for (int k = 0; k < 3; k++) wok = wok || w == weights[k];
-        for (int k = 0; k < nslants; k++) sok = sok || s == slants[k];
-        if (wok && sok) found = n;
-    }
+    const char *found = find_xfont(fam, points, (fontstyle & FONT_BOLD) != 0, (fontstyle & FONT_ITALIC) != 0);
     if (!found) return 0;
     s32 idx;
     if (Check_if_Loaded(found, &idx)) {

@@ -96,3 +96,19 @@ void checksave() {
         if (now - ws->nextsave > 0) save_sheet(ws);
     }
 }
+
+long ssnextsave_ms() {
+    double now = 0, due = -1;
+    getnow(&now);
+    for (wsrec *ws = firstws; ws; ws = ws->next) {
+        if (!ws->savearmed) continue;
+        // A save that a pending undo put off is due when the undo gives way.
+        double d = ws->nextsave - now;
+        if (d <= 0) d += 2 * ws->saveevery;
+        if (d < 0) d = 0;
+        if (due < 0 || d < due) due = d;
+    }
+    if (due < 0) return -1;
+    const double ms = due * 86400000.0 + 1;
+    return ms > 3600000.0 ? 3600000 : long(ms);
+}

@@ -168,3 +168,9 @@ void apidle(wind *win) {
     if (w && w == psswin) sssyncedit();
     if (w && w->ws && w->ws->script) scmessage(w->ws->script, MSG_IDLE, nullptr);
 }
+
+long apidledue(wind *win) {
+    sswin *w = sheetof(win);
+    if (w && w->ws && w->ws->script) return 55;
+    return ssnextsave_ms();
+}

@@ -288,6 +288,9 @@ bool meets(const blk &a, const blk &b) { return a.r1 != BLK_NONE && b.r1 != BLK_
 
 }  // namespace
 
+u16 pntcollect;
+u16 nosheetwindows;
+
 void ssinvalidate(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2, u16 sheetflags, u16 blockflags) {
     if (!ws) return;
     blk b{r1, r2, c1, c2};
@@ -310,7 +313,7 @@ void ssinvalidate(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2, u16 sheetflags, u16
         blockflags |= 0x20;
     }
     blockflags &= u16(~0x50);
-    if (!blockflags) return;
+    if (!blockflags || (nosheetwindows && !pntcollect)) return;
     pntblk nb{b, blockflags, nullptr};
     if (empty(ws->pnthead)) {
         dropfront(ws);

@@ -185,7 +185,11 @@ extern u16 paintselecton;   // selection highlighting on
 // Queues a block (sheet-level layout flags, then block paint flags) in the
 // sheet's repaint queue; ssupdatews paints every queue into its windows and
 // empties them all.
+// With nosheetwindows set (a driver that never shows a sheet in a window)
+// no blocks are queued, only the sheet-level flags kept, except while
+// pntcollect is nonzero (the queue then merges blocks for a caller).
 void ssinvalidate(wsrec *ws, s16 r1, s16 r2, s16 c1, s16 c2, u16 sheetflags, u16 blockflags);
+extern u16 pntcollect, nosheetwindows;
 void ssinvalheading(wsrec *ws);
 // Merges queued block b into a; 1 when merged (b's flags 0 when absorbed,
 // c a third band when its flags are not 0).
@@ -454,6 +458,9 @@ void apmenuchoice(wind *w, mnlist *l, mnitem *i);
 void checksave();
 // Set by checksave when it postponed a due save for a pending undo record.
 extern u16 time_to_save;
+// Milliseconds until checksave has a save to make (at most an hour), -1
+// when no sheet saves itself.
+long ssnextsave_ms();
 void sssetsaveevery(wsrec *ws);
 // Sorts the manual page breaks and recomputes the automatic row and
 // column breaks of the sheet.
@@ -480,6 +487,9 @@ s16 thumbtarget(sswin *w, u16 horizontal, s16 value);
 u16 sstipstate();
 // Auto-save, then the sheet script's idle handler.
 void apidle(wind *w);
+// Milliseconds until apidle has work for the window, -1 for none; 55 (the
+// loop's poll) when the sheet has a script, which hears every idle pass.
+long apidledue(wind *w);
 
 // The numbers a worksheet window's bar is scaled by (the window layer's
 // scroll bars); 0 when there is nothing to scale.

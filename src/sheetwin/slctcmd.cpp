@@ -240,6 +240,7 @@ void set_mkblks(blk *b) {
         b = &all;
         painton = 1;
     }
+    pntcollect++;
     for (s32 r = b->r1 < 0 ? 0 : b->r1; ws->rowtab && r <= b->r2 && r <= ws->lastrow; r++) {
         rowrec *rp = ws->rowtab[r];
         if (!rp) continue;
@@ -256,6 +257,7 @@ void set_mkblks(blk *b) {
             }
         }
     }
+    pntcollect--;
     if (b != &all) return;
     // The queue's merged blocks become the selection.
     std::vector<blk> merged;

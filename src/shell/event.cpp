@@ -217,6 +217,59 @@ void wait_input() {
     drain_signals();
 }
 
+// ---- Sleeping while nothing is due ----------------------------------------------------
+
+// Milliseconds slept and not yet taken out of the idle-rate measurement.
+long slept_ms = 0;
+bool wake_timer = false;
+
+void on_wake_timer(XtPointer, XtIntervalId *) { wake_timer = true; }
+void on_x_input(XtPointer, int *, XtInputId *) {}
+
+// Milliseconds until the loop has work of its own, or -1 for none: 55
+// where it polls as every pass did, 0 for a pass at once. ran_menu: this
+// pass's idle work was the first menu update, so the idle slot waits.
+long loop_due_ms(bool ran_menu) {
+    if (scroll_incr_down == 1 || scroll_decr_down == 1 || misdown || doabort || my_events_pending()) return 55;
+    if (ran_menu) return 0;
+    if (pwin && pwin->caretshown && Blinkflag) return 55;
+    long due = -1;
+    if (pwin && pwin->funcs.idle) {
+        if (pwin->funcs.idle != apidle) return 55;
+        due = apidledue(pwin);
+    }
+    // The clipboard watch counts passes of 55 ms: its next question is due
+    // when those passes would have run.
+    const long clip = long(CBPassesDue()) * 55;
+    return due < 0 || clip < due ? clip : due;
+}
+
+// Sleeps until the X connection or the signal pipe has input, a toolkit
+// timer fires or ms milliseconds have passed (ms < 0: no bound). The
+// clipboard watch counts the passes of 55 ms that the sleep stood for; the
+// idle rate leaves its time out.
+void sleep_input(long ms) {
+    XFlush(display);
+    if (XEventsQueued(display, QueuedAfterReading)) return;
+    const long t0 = steady_ms();
+    wake_timer = false;
+    XtInputId in =
+        XtAppAddInput(ap_context, ConnectionNumber(display), XtPointer(XtInputReadMask), on_x_input, nullptr);
+    XtIntervalId t =
+        ms >= 0 ? XtAppAddTimeOut(ap_context, static_cast<unsigned long>(ms), on_wake_timer, nullptr) : 0;
+    XtAppProcessEvent(ap_context, XtIMTimer | XtIMAlternateInput | XtIMSignal);
+    XtRemoveInput(in);
+    if (t && !wake_timer) XtRemoveTimeOut(t);
+    drain_signals();
+    const long slept = steady_ms() - t0;
+    CBPassesSlept(wake_timer && ms == long(CBPassesDue()) * 55 ? CBPassesDue() : u32((slept + 27) / 55));
+    slept_ms += slept;
+    if (measuring && slept_ms >= 1000) {
+        measure_start += slept_ms / 1000;
+        slept_ms %= 1000;
+    }
+}
+
 }  // namespace
 
 time_t (*loop_clock)() = wall_clock;
@@ -264,8 +317,15 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
                         call_bar(held.bar, XmNdecrementCallback, XmCR_DECREMENT, &held.press, 20000);
                 }
             }
+            const bool ran_menu = first_time_menu == 1 && maccmenubar && pwin && pwin->funcs.idle;
             Idle_proc();
-            wait_input();
+            // With nothing due the loop sleeps until input or the due time
+            // instead of polling every 55 ms.
+            const long due = deadline == 0 ? loop_due_ms(ran_menu) : 55;
+            if (due > 55 || due < 0)
+                sleep_input(due);
+            else if (due > 0)
+                wait_input();
         } else if (!done && deadline > now) {
             // A timed wait: presses end it without reaching a window.
             dispatch_exposures();
@@ -441,6 +501,7 @@ void reset_event_state() {
     misdown_count = 0;
     first_time_menu = no_more_menu = 0;
     measuring = false;
+    slept_ms = 0;
     last_repeat = 0;
     test_iskey_after = test_abort_after = -1;
     test_iskey_calls = test_updates = test_abort_polls = 0;

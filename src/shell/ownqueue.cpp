@@ -107,6 +107,8 @@ void queue_activation(wind *w, s16 active, s16 drop) {
     enterEvent(w, 0, ad);
 }
 
+bool my_events_pending() { return my_event_ct > 0; }
+
 void do_my_events() {
     while (my_event_ct > 0) {
         myevent *e = event_head;

@@ -7,6 +7,8 @@ union _XEvent;
 
 // Runs the program's own event queue (activations and repaints).
 void do_my_events();
+// True when the own queue holds events.
+bool my_events_pending();
 // Brings the front window's caret on the screen up to date: blinks it
 // when due; off 1 (or a caret not shown) erases it.
 void domaccaret(u16 off);

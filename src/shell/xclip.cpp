@@ -2,6 +2,8 @@
 // got, the watcher of the event loop, and the clipboard viewer.
 #include "shell/xclip.h"
 
+#include <algorithm>
+
 #include <X11/Intrinsic.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -11,6 +13,7 @@
 #include <sys/select.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <cstdlib>
 #include <unordered_map>
@@ -562,6 +565,16 @@ void CBUpdateClipboard(s16 force) {
     if (maccclipwind && (force || clipboard_get_time < clipboard_timestamp) && maccclipwind->funcs.update)
         maccclipwind->funcs.update(maccclipwind, mkcoor(maccclipwind->port.portrect.left, maccclipwind->port.portrect.top),
                                    mkcoor(maccclipwind->port.portrect.right, maccclipwind->port.portrect.bottom));
+}
+
+u32 CBPassesDue() {
+    const u32 at = callback_requested ? 1000 : 76;
+    return cbcount >= at ? 0 : at - cbcount;
+}
+
+void CBPassesSlept(u32 n) {
+    const u32 at = callback_requested ? 1000 : 76;
+    cbcount = u16(std::min<u32>(u32(cbcount) + n, at));
 }
 
 // Another client took the clipboard: our cells are no longer what it holds.

@@ -16,6 +16,11 @@ void CBClearClipboard();
 // another client's contents are older than ours, or at once when forced
 // (cut, copy and the editor's paste force it).
 void CBUpdateClipboard(s16 force);
+// Calls of CBUpdateClipboard(0) until the one that asks the owner (or
+// gives up an unanswered question); a loop that sleeps counts the calls
+// that its sleep stood for (at most up to that one).
+u32 CBPassesDue();
+void CBPassesSlept(u32 n);
 
 struct picture;
 

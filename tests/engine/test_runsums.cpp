@@ -200,4 +200,55 @@ TEST_F(RunningSums, GrowingBlocksGiveTheBitsOfWholeWalks) {
     }
 }
 
+// Blocks that no later walk shares (one row of several columns each, more
+// of them than the walks kept are looked up by) among running totals, a
+// total of totals and sums over formula cells: walks kept only for the
+// blocks whose first cell recurs still give the bits of whole walks.
+TEST_F(RunningSums, UnsharedBlocksAmongRunningTotalsGiveTheBitsOfWholeWalks) {
+    enum { ROWS = 700 };
+    for (u16 order : {0, 1, 2}) {
+        SCOPED_TRACE("order " + std::to_string(order));
+        reset();
+        wsrec *plain = sheet("Plain"), *reused = sheet("Reused");
+        ASSERT_TRUE(plain && reused);
+        std::mt19937 g(4242 + order);
+        std::uniform_real_distribution<double> u(-1, 1);
+        std::uniform_int_distribution<int> e(-6, 12);
+        for (wsrec *ws : {plain, reused}) {
+            ws->order = order;
+            ws->autocalc = 1;
+        }
+        for (int n = 0; n < ROWS; n++) {
+            std::string r = std::to_string(n + 1);
+            std::vector<std::string> row;
+            for (int c = 0; c < 3; c++) {
+                char buf[40];
+                snprintf(buf, sizeof buf, "%.17g", u(g) * std::pow(10.0, e(g)));
+                row.push_back(buf);
+            }
+            row.push_back("=SUM(A" + r + "..C" + r + ")");    // D: a block of its own
+            row.push_back("=SUM($D$1..D" + r + ")");          // E: running total of D
+            row.push_back("=AVERAGE(A" + r + "..B" + r + ")");  // F: a block of its own
+            row.push_back("=SUM(D" + r + "..F" + r + ")");    // G: over formula cells
+            row.push_back("=MAX($G$1..G" + r + ")");          // H: running, over G
+            for (size_t c = 0; c < row.size(); c++) {
+                enter(plain, n, int(c), row[c]);
+                enter(reused, n, int(c), row[c]);
+            }
+        }
+        recalc(plain, true, true);
+        recalc(reused, false, true);
+        ASSERT_EQ(dump(plain), dump(reused));
+        for (int k = 0; k < 5; k++) {
+            std::uniform_int_distribution<int> row(0, ROWS - 1), col(0, 2);
+            int r = row(g), c = col(g);
+            enter(plain, r, c, "1e" + std::to_string(k * 3));
+            enter(reused, r, c, "1e" + std::to_string(k * 3));
+            recalc(plain, true, false);
+            recalc(reused, false, false);
+            ASSERT_EQ(dump(plain), dump(reused)) << "after entry " << k;
+        }
+    }
+}
+
 }  // namespace

@@ -19,6 +19,7 @@ using node = std::vector<int>;  // r1, r2, c1, c2, flags
 class Repaint : public FormulaTest {
 protected:
     void TearDown() override {
+        nosheetwindows = pntcollect = 0;
         painton = 1;
         sspntflags = 0;
         paintselecton = 1;
@@ -170,6 +171,24 @@ TEST_F(Repaint, FailedAllocationWidensANode) {
     q(20, 21, 3, 3, 0x100);
     vxfailalloc(-1);
     EXPECT_EQ(nodes(), (std::vector<node>{{1, 1, 1, 1, 1}, {10, 21, 3, 10, 0x104}}));
+    free_pntflags(ws);
+}
+
+// A driver that shows no sheet in a window queues no blocks: the sheet's
+// own flags are kept; blocks merged for a caller are still queued.
+TEST_F(Repaint, NoSheetWindowsQueueNoBlocks) {
+    nosheetwindows = 1;
+    q(1, 2, 1, 3, 0x107, 0x201);
+    q(4, 4, 0, LASTRC, 0x116);
+    EXPECT_TRUE(nodes().empty());
+    EXPECT_EQ(ws->pntflags, 0x201);
+    pntcollect = 1;
+    q(5, 5, 2, 2, 0x100);
+    EXPECT_EQ(nodes(), (std::vector<node>{{5, 5, 2, 2, 0x100}}));
+    pntcollect = 0;
+    nosheetwindows = 0;
+    q(7, 7, 1, 1, 1);
+    EXPECT_EQ(nodes(), (std::vector<node>{{5, 5, 2, 2, 0x100}, {7, 7, 1, 1, 1}}));
     free_pntflags(ws);
 }
 

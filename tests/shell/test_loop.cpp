@@ -172,6 +172,24 @@ TEST_F(WinLoop, TimedWaitEndsAtItsDeadlineOrAtAPress) {
     for (auto &e : tw->delivered) EXPECT_NE(e.type, KeyPress);
 }
 
+// With nothing due an idle loop sleeps until input or its due time: a
+// second runs a few passes, not one every 55 ms, and a key sent meanwhile
+// wakes it at once (delivered within the run).
+TEST_F(WinLoop, AnIdleLoopSleepsUntilInput) {
+    ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 50, 50));
+    run_for(200);
+    tw->delivered.clear();
+    XtAppAddTimeOut(ap_context, 300, [](XtPointer dpy, XtIntervalId *) {
+        vxt::key(*static_cast<std::string *>(dpy), "a");
+    }, &d);
+    const u32 before = idle_count;
+    run_for(1200);
+    bool pressed = false;
+    for (auto &e : tw->delivered) pressed = pressed || e.type == KeyPress;
+    EXPECT_TRUE(pressed);
+    EXPECT_LE(idle_count - before, 8u);
+}
+
 TEST_F(WinLoop, IsKeySeesAQueuedPressAndRemovesNothing) {
     ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 40, 40));
     modalloop(nullptr, nullptr, -1);

@@ -24,6 +24,7 @@
 #include "graphics/graphics.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "shell/event.h"
 #include "shell/page.h"
 #include "shell/resources.h"
 #include "shell/window.h"
@@ -175,6 +176,18 @@ TEST_F(WinXclip, TextBothWays) {
     EXPECT_EQ(XGetSelectionOwner(display, Atom(XA_CLIPBOARD)), None);
     EXPECT_EQ(CBQryClipboard(), CB_NONE);
     EXPECT_EQ(get_text(), "<none>");
+}
+
+// An idle loop that sleeps counts the passes its sleep stood for: over
+// four and a half seconds it runs a few passes, yet the watcher asks the
+// owner's time once, as on the 77th pass of 55 ms.
+TEST_F(WinXclip, ASleepingLoopStillAsksAboutEveryFourSeconds) {
+    put_text("ours");
+    tk::run_for(100);
+    const u32 passes = idle_count, asked = cbrequests;
+    tk::run_for(4500);
+    EXPECT_LE(idle_count - passes, 6u);
+    EXPECT_EQ(cbrequests - asked, 1u);
 }
 
 TEST_F(WinXclip, WatcherAsksOnThe77thCall) {
