@@ -706,3 +706,19 @@ TEST_F(ConverterTest, ShortMemoryGivesTheValuesOrError21) {
     }
     EXPECT_GT(computed, 5);
 }
+
+// The manual's references to another sheet by a quoted name are entered as
+// they are written there.
+TEST_F(ConverterTest, TheManualsQuotedSheetReferencesAreEntered) {
+    std::ifstream in(std::string(getenv("VX_SOURCE_DIR")) + "/data/help/30-formulas.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int seen = 0;
+    for (size_t at = text.find("{f '"); at != std::string::npos; at = text.find("{f '", at + 1)) {
+        const std::string ref = text.substr(at + 3, text.find('}', at) - at - 3);
+        SCOPED_TRACE(ref);
+        seen++;
+        EXPECT_EQ(run("", "A1\t=" + ref + "\n"), 0) << err;
+        EXPECT_EQ(out, "A1\terror\t60\t=" + ref + "\n");
+    }
+    EXPECT_GT(seen, 0);
+}
