@@ -179,6 +179,21 @@ s16 saveinplace(s16 kind) {
     wsrec *ws = www;
     if (!ws) return 0;
     if (!openrw(ws->file)) return saveasloop(kind);
+    // A sheet read from a foreign file is saved in that file's format (with
+    // the export's questions); a kind that cannot be written asks for a
+    // name and type.
+    const s16 own = ssownsavetype(ws);
+    if (own == -2) return saveasloop(kind);
+    if (own > 0) {
+        uchar name[LSTR_BUF];
+        ustrcpy(name, ws->file.fullname);
+        s16 row = rrr, col = ccc;
+        const u16 ok = sssaveforeign(u8(own), name);
+        rrr = row;
+        ccc = col;
+        if (ok) ws->modified = 0;
+        return s16(ok);
+    }
     s16 r = sswrvorlex();
     if (r == 0) return saveasloop(kind);
     if (r != -99) {

@@ -78,3 +78,22 @@ u16 sssaveforeign(u8 type, clstr name) {
     if (ok) reportfilenotes();
     return ok;
 }
+
+s16 ssownsavetype(wsrec *ws) {
+    if (!ws || ws->hasfile || !(ws->file.flags & FLF_OPEN)) return -1;
+    const s32 at = FLGetPos(&ws->file);
+    u8 head[13] = {};
+    u32 got = 0;
+    if (at >= 0 && FLSetPos(&ws->file, 0) == FL_OK && FLRead(&ws->file, head, 13) != FL_FAIL) got = factual > 13 ? 13 : factual;
+    if (at >= 0) FLSetPos(&ws->file, at);
+    if (got == 0) return -1;  // an empty file the sheet made: native
+    switch (ssfilekind(head, got)) {
+    case FK_DIF: return 1;
+    case FK_SYLK: return 5;
+    case FK_TEXT: return 4;
+    case FK_LOTUS: return got >= 6 && head[4] == 0x04 && head[5] == 0x04 ? 2 : 3;
+    case FK_NATIVE:
+    case FK_NATIVE1: return -1;
+    default: return -2;
+    }
+}

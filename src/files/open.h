@@ -40,3 +40,7 @@ u16 sssaveto(u8 type, clstr name);
 u16 ssfileinuse(clstr name, const wsrec *ws);
 // The exports (types 1-5), each writing the named file.
 u16 sssaveforeign(u8 type, clstr name);
+// The save type of the foreign file a sheet was read from and is still
+// bound to (1-5 as sssaveto), -1 for a native save (a native sheet, or an
+// empty file), -2 for a kind that cannot be written.
+s16 ssownsavetype(wsrec *ws);

@@ -120,6 +120,71 @@ TEST_F(WinFiles, OpenAndSaveAsThroughTheDialogs) {
     EXPECT_EQ(p.wait(60), 0) << p.stderr_text();
 }
 
+// Ctrl+S of a sheet read from a foreign file writes that file's own
+// format under its name, which its peer reader then reads with the change.
+TEST_F(WinFiles, SaveInPlaceOfAForeignFileKeepsItsFormat) {
+    const struct {
+        const char *name;
+        u8 type;
+        const char *head;
+    } kinds[] = {{"book.slk", 5, "ID;P"}, {"book.dif", 1, "TABLE"}, {"book.wk1", 3, ""}, {"book.txt", 4, ""}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.name);
+        const std::string f = path(k.name);
+        wsrec *ws = sheet("Book");
+        num(ws, 0, 0, 1);
+        num(ws, 0, 1, 2);
+        www = ws;
+        reset_errors();
+        ASSERT_TRUE(sssaveto(k.type, L(f.c_str()))) << cerror;
+        free_ws(ws, 1);
+        www = nullptr;
+        struct stat st0;
+        ASSERT_EQ(stat(f.c_str(), &st0), 0);
+        // The Lotus head: the start record and version 0x0406 (WK1).
+        const std::string head = k.type == 3 ? std::string("\x00\x00\x02\x00\x06\x04", 6) : k.head;
+        const size_t headlen = head.size();
+        vxt::program p;
+        p.args = {f};
+        ASSERT_TRUE(p.start());
+        unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
+        unsigned long win = vxt::wait_window(d, k.name, 30);
+        ASSERT_NE(win, 0u) << p.stderr_text();
+        vxt::pause_ms(300);
+        vxt::type(d, "9");
+        vxt::key(d, "Return");
+        vxt::pause_ms(200);
+        vxt::key(d, "ctrl+s");
+        struct stat st1 {};
+        for (int i = 0; i < 50; i++) {
+            vxt::pause_ms(100);
+            if (stat(f.c_str(), &st1) == 0 && st1.st_ino != st0.st_ino) break;
+        }
+        EXPECT_NE(st1.st_ino, st0.st_ino) << p.stderr_text();
+        Bytes b = readbytes(f);
+        ASSERT_GE(b.size(), headlen);
+        if (k.type == 4) {
+            // The text export writes the cells as shown: the numbers 9 and 2.
+            const std::string line = std::string(b.begin(), b.end()).substr(0, std::string(b.begin(), b.end()).find('\n'));
+            const size_t tab = line.find('\t');
+            ASSERT_NE(tab, std::string::npos) << line;
+            EXPECT_EQ(strtod(line.substr(0, tab).c_str(), nullptr), 9) << line;
+            EXPECT_EQ(strtod(line.substr(tab + 1).c_str(), nullptr), 2) << line;
+        } else EXPECT_EQ(std::string(b.begin(), b.begin() + long(headlen)), head);
+        if (k.type != 4) {
+            const std::string csv = path("peer.csv");
+            std::string cmd = "ssconvert '" + f + "' '" + csv + "' >/dev/null 2>&1";
+            EXPECT_EQ(system(cmd.c_str()), 0);
+            std::ifstream in(csv);
+            std::string first;
+            std::getline(in, first);
+            EXPECT_EQ(first, "9,2");
+        }
+        ASSERT_TRUE(vxt::send_delete(d, bar));
+        EXPECT_EQ(p.wait(60), 0) << p.stderr_text();
+    }
+}
+
 // Sheets named on the command line get the questions of File > Open: the
 // password of a protected sheet, then the question about a sheet's scripts
 // (answered No with Return). Each window comes once its question is

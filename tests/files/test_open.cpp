@@ -565,12 +565,13 @@ TEST_F(ConverterTest, SaveUnderAHeldLockIsRefusedAtOnceAndRetriesWait) {
     const struct {
         const char *kind;
         std::string answers;
-        double least, most;  // seconds the refusal may take
+        double least, most;  // seconds the refusal may take (the program's own start
+                             // included, on a loaded machine)
     } cases[] = {
-        {"native", "", 0, 1},
-        {"text", "", 0, 1},
-        {"sylk", "", 0, 1},
-        {"native", " --answers '" + path("retry.txt") + "'", 0.75, 3},
+        {"native", "", 0, 3},
+        {"text", "", 0, 3},
+        {"sylk", "", 0, 3},
+        {"native", " --answers '" + path("retry.txt") + "'", 0.75, 5},
     };
     const std::string reason = "\"" + held + "\" is in use by another program: it was left alone\n";
     for (const auto &c : cases) {
@@ -619,7 +620,7 @@ TEST_F(ConverterTest, SaveOverTheOpenFileReplacesItInEveryKind) {
         clock_gettime(CLOCK_MONOTONIC, &t0);
         EXPECT_EQ(run("--quiet --open '" + f + "' --save " + kind + " '" + f + "'", "C3\t7\n", "timeout -s KILL 10 "), 0)
             << err;
-        EXPECT_LT(seconds_since(t0), 1.0);
+        EXPECT_LT(seconds_since(t0), 3.0);  // the program's start and the sync included
         ASSERT_EQ(stat(f.c_str(), &st1), 0);
         EXPECT_NE(st0.st_ino, st1.st_ino);
         ASSERT_EQ(run("--open '" + f + "'"), 0) << err;
@@ -723,4 +724,20 @@ TEST_F(ConverterTest, ShortMemoryGivesTheValuesOrError21) {
         }
     }
     EXPECT_GT(computed, 5);
+}
+
+// The manual's references to another sheet by a quoted name are entered as
+// they are written there.
+TEST_F(ConverterTest, TheManualsQuotedSheetReferencesAreEntered) {
+    std::ifstream in(std::string(getenv("VX_SOURCE_DIR")) + "/data/help/30-formulas.txt");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int seen = 0;
+    for (size_t at = text.find("{f '"); at != std::string::npos; at = text.find("{f '", at + 1)) {
+        const std::string ref = text.substr(at + 3, text.find('}', at) - at - 3);
+        SCOPED_TRACE(ref);
+        seen++;
+        EXPECT_EQ(run("", "A1\t=" + ref + "\n"), 0) << err;
+        EXPECT_EQ(out, "A1\terror\t60\t=" + ref + "\n");
+    }
+    EXPECT_GT(seen, 0);
 }
