@@ -1,6 +1,8 @@
 // Number parsing and integer text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -311,51 +313,67 @@ TEST(Zoratof, ShortcutAgreesWithTheGeneralReader) {
 TEST(Zoratof, NearestDoubleAsPythonReadsIt) {
   SepGuard g;
   decimal_separator = '.';
-  std::vector<std::string> texts = {"2.0487e-258", "7.3177701707893310e+15", "9.007199254740993e15",
-                                    "2.2250738585072011e-308", "2.4703282292062328e-324",
-                                    "2.4703282292062327e-324", "1.7976931348623158e308",
-                                    "1.7976931348623159e308", "0.1", "123456789012345678901234e-330"};
-  std::mt19937_64 rng(20261217);
+  // The texts, one a line in one block.
+  std::string all =
+      "2.0487e-258\n7.3177701707893310e+15\n9.007199254740993e15\n2.2250738585072011e-308\n"
+      "2.4703282292062328e-324\n2.4703282292062327e-324\n1.7976931348623158e308\n1.7976931348623159e308\n"
+      "0.1\n123456789012345678901234e-330\n";
+  u64 state = 20261217;
+  auto next = [&state]() {  // splitmix64
+    u64 z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+  };
+  all.reserve(2000000 * 32);
   for (int i = 0; i < 2000000; i++) {
-    std::string t;
-    if (rng() % 4 == 0) t += rng() % 2 ? '-' : '+';
-    int n = 1 + int(rng() % 25), at = int(rng() % (n + 1));
-    for (int k = 0; k < n; k++) {
-      if (k == at) t += '.';
-      t += char('0' + (k == 0 ? 1 + rng() % 9 : rng() % 10));
+    u64 r = next();
+    if (r % 4 == 0) all += (r >> 2) % 2 ? '-' : '+';
+    const int n = 1 + int((r >> 3) % 25), at = int((r >> 8) % (n + 1));
+    u64 d = next();
+    for (int k = 0; k < n; k++, d /= 10) {
+      if (k == 19) d = next();
+      if (k == at) all += '.';
+      all += char('0' + (k == 0 ? 1 + d % 9 : d % 10));
     }
-    if (rng() % 8) t += (rng() % 2 ? "e" : "E") + std::to_string(int(rng() % 700) - 350 - at + n);
-    texts.push_back(t);
+    if ((r >> 16) % 8) {
+      char e[16];
+      e[0] = (r >> 19) % 2 ? 'e' : 'E';
+      all.append(e, std::to_chars(e + 1, e + 16, int((r >> 20) % 700) - 350 - at + n).ptr);
+    }
+    all += '\n';
   }
   char path[] = "/tmp/vxnumbersXXXXXX";
   int fd = mkstemp(path);
   ASSERT_GE(fd, 0);
-  FILE *f = fdopen(fd, "w");
-  for (const std::string &t : texts) std::fprintf(f, "%s\n", t.c_str());
-  std::fclose(f);
+  ASSERT_EQ(write(fd, all.data(), all.size()), ssize_t(all.size()));
+  close(fd);
   std::string cmd = std::string("python3 -c \"import sys, array; sys.stdout.buffer.write(array.array('d', "
-                                "(float(l) for l in open(sys.argv[1]))).tobytes())\" ") + path;
+                                "map(float, open(sys.argv[1]))).tobytes())\" ") + path;
   FILE *p = popen(cmd.c_str(), "r");
   ASSERT_NE(p, nullptr);
-  std::vector<double> want(texts.size());
+  const size_t count = size_t(std::count(all.begin(), all.end(), '\n'));
+  std::vector<double> want(count + 1);
   size_t got = std::fread(want.data(), sizeof(double), want.size(), p);
   pclose(p);
   unlink(path);
-  ASSERT_EQ(got, texts.size()) << "python3 gave too few numbers";
+  ASSERT_EQ(got, count) << "python3 gave another count of numbers";
   int wrong = 0;
-  for (size_t i = 0; i < texts.size(); i++) {
-    const std::string &t = texts[i];
-    const uchar *b = reinterpret_cast<const uchar *>(t.c_str());
+  const uchar *b = reinterpret_cast<const uchar *>(all.data());
+  for (size_t i = 0; i < count; i++) {
+    const uchar *e = static_cast<const uchar *>(std::memchr(b, '\n', all.size()));
     using Reader = void (*)(const uchar **, double *, const uchar *);
     for (Reader read : {Reader(zoratof), Reader(zoratof_general)}) {
       const uchar *c = b;
       double v = -1;
-      read(&c, &v, b + t.size());
-      if (std::memcmp(&v, &want[i], sizeof v) != 0 && std::fabs(v) + std::fabs(want[i]) != 0 &&
-          wrong++ < 10)
-        ADD_FAILURE() << t << ": " << v << " vs " << want[i];
-      if (c != b + t.size() && wrong++ < 10) ADD_FAILURE() << t << " read to " << c - b;
+      read(&c, &v, e);
+      if ((std::memcmp(&v, &want[i], sizeof v) != 0 && std::fabs(v) + std::fabs(want[i]) != 0) || c != e) {
+        if (wrong++ < 10)
+          ADD_FAILURE() << std::string(reinterpret_cast<const char *>(b), size_t(e - b)) << ": " << v << " vs "
+                        << want[i] << ", read " << c - b << " of " << e - b;
+      }
     }
+    b = e + 1;
   }
   EXPECT_EQ(wrong, 0);
 }
