@@ -98,6 +98,8 @@ u16 dglogcount();
 const dganswerlog *dglogentry(u16 i);
 // 1 when boxes answer from the queue (no display, or answers queued).
 u16 dgscripted();
+// 1 while answers wait in the queue.
+u16 dganswersqueued();
 // Modal dialogs answer from the text answers (controls.h) the same way: 1
 // without a display or with answers pushed. The next answer fills the
 // fields and number wheels in list order (its pieces split at tabs) and
