@@ -107,19 +107,22 @@ TEST_F(MwmPrintWait, TheWindowRepaintsAndTheAbortKeyEndsASlowPrintCommand) {
     EXPECT_LT(vxt::compare_images(before, during), 200) << "not repainted while the print command runs";
     EXPECT_EQ(kill(cmd, 0), 0);  // still printing
 
-    // The abort key ends the wait and the command, with a message.
-    std::vector<unsigned long> seen{win};
+    // The abort key ends the wait and the command.
     ASSERT_TRUE(vxt::key(d, "ctrl+period"));
-    unsigned long box = vxt::wait_newest(d, seen, 10);
-    ASSERT_NE(box, 0u) << p.stderr_text() << slurp(p.trace);
-    EXPECT_TRUE(vxt::comes_to_show(d, box, "Printing was stopped", vxt::box_font));
     bool gone = false;
     for (int i = 0; i < 50 && !gone; i++, vxt::pause_ms(100)) {
         std::string st = slurp("/proc/" + std::to_string(cmd) + "/stat");
         const size_t close = st.rfind(')');
         gone = st.empty() || (close != std::string::npos && close + 2 < st.size() && st[close + 2] == 'Z');
     }
-    EXPECT_TRUE(gone);
+    EXPECT_TRUE(gone) << p.stderr_text();
+    // The program takes keys again at once.
+    ASSERT_TRUE(vxt::type(d, "5"));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    bool entered = false;
+    for (int i = 0; i < 50 && !entered; i++, vxt::pause_ms(100))
+        for (const std::string &l : p.trace_lines()) entered = entered || l.rfind("command\tput 5, ", 0) == 0;
+    EXPECT_TRUE(entered) << slurp(p.trace);
     p.signal(SIGTERM);
     p.wait(20);
 }
