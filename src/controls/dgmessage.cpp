@@ -66,6 +66,7 @@ void dgclearlog() {
 u16 dglogcount() { return u16(std::min<size_t>(boxes.size(), 65535)); }
 const dganswerlog *dglogentry(u16 i) { return i < boxes.size() ? &boxes[i] : nullptr; }
 u16 dgshowboxes = 0;
+u16 dganswersqueued() { return answers.empty() ? 0 : 1; }
 u16 dgscripted() { return !dgshowboxes || !display || !top_level || !answers.empty(); }
 u16 dgunattended() { return dgscripted() && answers.empty(); }
 

@@ -100,6 +100,8 @@ const dganswerlog *dglogentry(u16 i);
 u16 dgscripted();
 // 1 when a box would answer without anyone: scripted, with no answer queued.
 u16 dgunattended();
+// 1 while answers wait in the queue.
+u16 dganswersqueued();
 // Modal dialogs answer from the text answers (controls.h) the same way: 1
 // without a display or with answers pushed. The next answer fills the
 // fields and number wheels in list order (its pieces split at tabs) and

@@ -316,7 +316,8 @@ bool okblk(const blk &b) {
     return b.r1 >= 0 && b.r1 <= b.r2 && b.r2 <= LASTRC && b.c1 >= 0 && b.c1 <= b.c2 && b.c2 <= LASTRC;
 }
 
-// A saved auto-save name is kept only as a bare file name.
+// A saved auto-save name is kept only as a bare file name (it ends the
+// name of the auto-save file beside the sheet).
 bool baresavename(clstr s) {
     if (!s || s[0] == 0) return false;
     if ((s[0] == 1 && s[1] == '.') || (s[0] == 2 && s[1] == '.' && s[2] == '.')) return false;
@@ -506,6 +507,9 @@ u16 readwinfo(wsrec *ws) {
         if_free(&scratch->savename);
         scratch->savename = stralloc(reading_ssv1 && ws->savename ? ws->savename : getmess(TXT_AUTOSAVE));
     }
+    // A switch read from a file never arms the auto-save: the sheet opens
+    // with it off until the user turns it on.
+    scratch->autosave = 0;
     if (!scratch->font.name) scratch->font.name = stralloc(reinterpret_cast<const uchar *>(""));
     if_free(&ws->font.name);
     if_free(&ws->savename);

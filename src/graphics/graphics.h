@@ -272,6 +272,8 @@ struct drdriver {
 extern const drdriver screen_driver;
 // Puts all 28 operations of d into the slots.
 void DInstallDriver(const drdriver *d);
+// The operations now in the slots.
+drdriver DCurrentDriver();
 
 // ---- Start-up and ports ---------------------------------------------------
 

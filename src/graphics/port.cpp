@@ -93,6 +93,14 @@ void DInstallDriver(const drdriver *d) {
     SSetBrush = d->setbrush;
 }
 
+drdriver DCurrentDriver() {
+    return drdriver{SSetPort,      SLineTo,       SMoveTo,       S3DLineTo,       SSegmentArc, S3DJustifyText,
+                    SJustifyText,  SRotateText,   SStringDraw,   SDrawRect,       SDrawPolygon, SDrawRoundRect,
+                    SDrawPie,      SDrawOval,     SDrawArc,      SDrawPicture,    SSaveClip,   SRestoreClip,
+                    SIntClipRect,  SExcClipRect,  SExcClipRoundRect, SSetFont,    SSetWorldOn, SSetWorldOff,
+                    S3DMoveTo,     SFillLine,     SSetPen,       SSetBrush};
+}
+
 namespace {
 Display *x_owner = nullptr;  // the display the X resources below were made on
 }  // namespace

@@ -170,11 +170,12 @@ void free_printer_info() {
     pr_copiesopt[0] = pr_printeropt[0] = 0;
 }
 
-u16 ReadPrinterInfo() {
-    free_printer_info();
+namespace {
+const uchar infoname[] = "\x0cprinter.info";
+
+u16 readinfo() {
     reader r;
-    uchar name[] = "\x0cprinter.info";
-    if (FLSetFCB(&r.seq.file, name, 0, FLM_NOLOCK) != FL_OK) return 0;
+    if (FLSetFCB(&r.seq.file, infoname, 0, FLM_NOLOCK) != FL_OK) return 0;
     if (!openseq(&r.seq)) {
         FLError();
         FLFreeFCB(&r.seq.file);
@@ -209,6 +210,16 @@ u16 ReadPrinterInfo() {
     tot_printers = s16(n);
     printer_ind = 0;
     return 1;
+}
+}  // namespace
+
+u16 ReadPrinterInfo() {
+    free_printer_info();
+    // A damaged start-folder copy gives way to the next place.
+    u16 ok;
+    while (!(ok = readinfo()) && FLPassOver(infoname)) {
+    }
+    return ok;
 }
 
 s16 printer_index(const char *name) {

@@ -36,7 +36,12 @@ s32 remove_printfile();
 // recorded (message 90 when it could not start) and 0.
 u16 send_to_printer();
 // The text of a non-zero exit status (commands file).
-enum { PS_TEXT_STATUS = 1186 };
+enum { PS_TEXT_STATUS = 1186, PS_TEXT_ABORTED = 1395, PS_TEXT_TIMEOUT = 1396 };
+// The longest the print command may run, in milliseconds (tests shorten
+// it), and how the last run ended early: 1 the abort key, 2 the time
+// limit, 0 it ended by itself.
+extern s32 ps_time_limit_ms;
+extern u16 ps_command_stopped;
 // The print command's words as the child gets them (the file name last).
 // Exposed for tests; at most 15 words.
 s32 ps_command_words(char words[16][1024]);

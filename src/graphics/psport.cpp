@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "graphics/xdraw.h"
 #include "lib/cmdfile.h"
 #include "lib/messages.h"
+#include "shell/event.h"
+#include "shell/startup.h"
 
 extern char **environ;
 
@@ -146,11 +149,37 @@ static void add_words(const char *s, char words[16][1024], s32 &n) {
     }
 }
 
+// The words of an option made of its text and a value (print_name is the
+// printer option's text and the printer's name): the value is one word,
+// blanks and all, joined to the option's last word unless the option ends
+// in a blank.
+static void add_option(const char *opt, const char *full, char words[16][1024], s32 &n) {
+    const size_t k = strlen(opt);
+    if (strncmp(full, opt, k) != 0) {
+        add_words(full, words, n);
+        return;
+    }
+    const char *value = full + k;
+    const bool apart = k == 0 || opt[k - 1] == ' ' || opt[k - 1] == '\t';
+    const s32 before = n;
+    add_words(opt, words, n);
+    if (!*value) return;
+    if (!apart && n > before) {
+        const size_t l = strlen(words[n - 1]);
+        strncpy(words[n - 1] + l, value, 1023 - l);
+        words[n - 1][1023] = 0;
+    } else if (n < 14) {
+        strncpy(words[n], value, 1023);
+        words[n][1023] = 0;
+        n++;
+    }
+}
+
 s32 ps_command_words(char words[16][1024]) {
     s32 n = 0;
     add_words(pr_cmd, words, n);
     if (n == 0) return 0;  // no program to run
-    if (pr_printeropt[0]) add_words(print_name, words, n);
+    if (pr_printeropt[0]) add_option(pr_printeropt, print_name, words, n);
     if (pr_copiesopt[0]) add_words(print_copies, words, n);
     if (n == 0) return 0;
     strncpy(words[n], reinterpret_cast<const char *>(printfile + 1), 1023);
@@ -171,45 +200,113 @@ void heard(const char *b, ssize_t n) {
 }
 }  // namespace
 
-// Runs the command with its standard error read through a pipe while it
-// runs; waits for it by its process id. A child that leaves the pipe open
-// behind it does not hold the wait.
+s32 ps_time_limit_ms = 120000;
+u16 ps_command_stopped = 0;
+
+namespace {
+long now_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// Paints the windows' pending exposures on the screen in the middle of a
+// print job: the screen's driver, resolution and text measures for the
+// time, the job's again afterwards.
+void paint_screen() {
+    const drdriver keep = DCurrentDriver();
+    wind *keepwin = curwin;
+    const s32 kx = screen_xperinch, ky = screen_yperinch;
+    const double kf = printer_factor, ks = printscalefactor;
+    screen_xperinch = screen_dpix;
+    screen_yperinch = screen_dpiy;
+    printer_factor = printscalefactor = 1.0;
+    DInstallDriver(&screen_driver);
+    WNUpdateWindows();
+    DInstallDriver(&keep);
+    curwin = keepwin;
+    screen_xperinch = kx;
+    screen_yperinch = ky;
+    printer_factor = kf;
+    printscalefactor = ks;
+}
+
+// Ends the command's process group: asked first, then killed.
+void stop_command(pid_t pid, int *status) {
+    kill(-pid, SIGTERM);
+    for (int i = 0; i < 20; i++) {
+        if (waitpid(pid, status, WNOHANG) == pid) {
+            kill(-pid, SIGKILL);  // what it left behind
+            return;
+        }
+        usleep(50000);
+    }
+    kill(-pid, SIGKILL);
+    while (waitpid(pid, status, 0) < 0 && errno == EINTR) {
+    }
+}
+}  // namespace
+
+// Runs the command, in a process group of its own, with its standard
+// error read through a pipe while it runs; waits for it by its process id.
+// While it runs the windows stay painted, and the abort key or the time
+// limit ends the command (ps_command_stopped 1 or 2). A child that leaves
+// the pipe open behind it does not hold the wait.
 static s32 spawn_and_wait(char *const argv[]) {
     ps_command_said.clear();
+    ps_command_stopped = 0;
     int fds[2];
     if (pipe2(fds, O_CLOEXEC) != 0) return -1;
     posix_spawn_file_actions_t acts;
     posix_spawn_file_actions_init(&acts);
     posix_spawn_file_actions_adddup2(&acts, fds[1], 2);
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    posix_spawnattr_setpgroup(&attr, 0);
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
     pid_t pid;
-    const int r = posix_spawnp(&pid, argv[0], &acts, nullptr, argv, environ);
+    const int r = posix_spawnp(&pid, argv[0], &acts, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&acts);
+    posix_spawnattr_destroy(&attr);
     close(fds[1]);
     if (r != 0) {
         close(fds[0]);
         return -1;
     }
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
+    const u16 keepallow = allowabort;
+    allowabort = 1;
+    const long began = now_ms();
     char b[512];
     int status = 0;
     bool open = true;
     for (;;) {
         if (open) {
             pollfd pf{fds[0], POLLIN, 0};
-            if (poll(&pf, 1, 100) > 0) {
+            if (poll(&pf, 1, 50) > 0) {
                 ssize_t n = read(fds[0], b, sizeof b);
                 if (n > 0) heard(b, n);
                 else if (n == 0 || (errno != EAGAIN && errno != EINTR)) open = false;
-                continue;
             }
+        } else {
+            usleep(50000);
         }
-        const pid_t w = waitpid(pid, &status, open ? WNOHANG : 0);
+        const pid_t w = waitpid(pid, &status, WNOHANG);
         if (w == pid) break;
         if (w < 0 && errno != EINTR) {
             close(fds[0]);
+            allowabort = keepallow;
             return -1;
         }
+        paint_screen();
+        const u16 aborted = WNAbort();
+        if (aborted || now_ms() - began > ps_time_limit_ms) {
+            ps_command_stopped = aborted ? 1 : 2;
+            stop_command(pid, &status);
+            break;
+        }
     }
+    allowabort = keepallow;
     for (ssize_t n; open && (n = read(fds[0], b, sizeof b)) > 0;) heard(b, n);
     close(fds[0]);
     return status;
@@ -239,8 +336,19 @@ u16 send_to_printer() {
     sigemptyset(&dfl.sa_mask);
     sigaction(SIGCHLD, &dfl, &old);
     ps_command_said.clear();
+    ps_command_stopped = 0;
     s32 status = n ? ps_run_command(argv) : -1;
     sigaction(SIGCHLD, &old, nullptr);
+    if (ps_command_stopped) {
+        // Stopped by the abort key or after the time limit.
+        char text[256];
+        if (ps_command_stopped == 1)
+            VX_sprintf(text, "%s", cgetmess(PS_TEXT_ABORTED));
+        else
+            VX_sprintf(text, cgetmess(PS_TEXT_TIMEOUT), ps_time_limit_ms / 1000);
+        serrorc(text, ps_command_stopped == 1 ? PS_TEXT_ABORTED : PS_TEXT_TIMEOUT);
+        return 0;
+    }
     if (status < 0 || (WIFEXITED(status) && WEXITSTATUS(status) == 127)) {
         // The message file's text ends in a line feed for standard error.
         char text[256];

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -322,6 +323,144 @@ bool installed(const std::string &self) {
 
 u16 FLIsInstalledFile(const fcb *f) { return installed(selfpath(f)) ? 1 : 0; }
 
+namespace {
+
+// Start-folder copies of program files the user was asked about, by
+// resolved path and contents: a changed file is asked about again.
+struct launchanswer {
+  std::string path, contents;
+  bool yes;
+};
+std::vector<launchanswer> launchanswers;
+
+enum : s16 {
+  MSG_ASKFILE = 241,   // 241-245: the question for each asking name
+  MSG_REFUSED = 246,   // standard error: not allowed, passed over
+  MSG_DAMAGED = 247,   // standard error: damaged, passed over
+  MSG_YESWORD = 248,
+  MSG_NOWORD = 249,
+  MSG_TTYPROMPT = 250,
+  MSG_TITLE = 101,
+};
+
+// The names whose start-folder copies ask, in the order of their questions.
+const char *const asking[] = {".vorlex_cmds", "DG", "VXScript", "Startup.scv", "printer.info"};
+
+int askindex(const std::string &name) {
+  for (int i = 0; i < 5; i++)
+    if (name == asking[i]) return i;
+  return -1;
+}
+
+// The start folder is the home folder: the ownership rule alone holds.
+bool launchishome() {
+  if (!home_dir || !*home_dir) return false;
+  std::string l = resolved(launch_base()), h = resolved(home_dir);
+  return !l.empty() && l == h;
+}
+
+// The whole of a small file; false when it cannot be read or is too large.
+bool readwhole(int fd, std::string &out) {
+  const off_t cap = off_t(64) << 20;
+  out.clear();
+  char buf[65536];
+  off_t at = 0;
+  for (;;) {
+    ssize_t r = pread(fd, buf, sizeof buf, at);
+    if (r < 0 && errno == EINTR) continue;
+    if (r < 0) return false;
+    if (r == 0) return true;
+    out.append(buf, size_t(r));
+    at += r;
+    if (at > cap) return false;
+  }
+}
+
+launchanswer *answerfor(const std::string &path) {
+  for (launchanswer &a : launchanswers)
+    if (a.path == path) return &a;
+  return nullptr;
+}
+
+void stderrmsg(s16 n, const std::string &path) {
+  char text[2 * LSTR_BUF];
+  VX_sprintf(text, sizeof text, getcmessage(n), path.c_str());
+  std::fputs(text, stderr);
+}
+
+// Yes or No to the question: a message box once boxes show (or answers
+// wait, in tests); before that on the terminal the program was started
+// from; without either, No.
+bool askuse(const std::string &question) {
+  if (!dgscripted() || dganswersqueued() || !isatty(0) || !isatty(2)) {
+    uchar t[LSTR_BUF], y[LSTR_BUF], n[LSTR_BUF], title[LSTR_BUF + 1];
+    c2pcopy(question.c_str(), t);
+    c2pcopy(getcmessage(MSG_YESWORD), y);
+    c2pcopy(getcmessage(MSG_NOWORD), n);
+    ustrcpy(title, getmessage(MSG_TITLE));
+    const uchar *strings[] = {t, y, n};
+    return dgmessage(strings, 3, 2, 2, title) == 1;
+  }
+  int tty = sysopen("/dev/tty", O_RDWR | O_NOCTTY);
+  if (tty < 0) return false;
+  std::string prompt = question + getcmessage(MSG_TTYPROMPT);
+  bool yes = false;
+  if (write(tty, prompt.data(), prompt.size()) == ssize_t(prompt.size())) {
+    char c = 0, first = 0;
+    ssize_t r;
+    while ((r = read(tty, &c, 1)) == 1 || (r < 0 && errno == EINTR)) {
+      if (r != 1) continue;
+      if (c == '\n') break;
+      if (!first) first = c;
+    }
+    yes = first == 'y' || first == 'Y';
+  }
+  close(tty);
+  return yes;
+}
+
+// Whether the start-folder copy open on fd may be used: asked once for its
+// resolved path and contents.
+bool launchallowed(int fd, const std::string &ext, const std::string &name) {
+  const int q = askindex(name);
+  if (q < 0 || launchishome()) return true;
+  std::string path = resolved(ext), contents;
+  if (path.empty() || !readwhole(fd, contents)) return false;
+  launchanswer *a = answerfor(path);
+  if (a && a->contents == contents) return a->yes;
+  char text[2 * LSTR_BUF];
+  VX_sprintf(text, sizeof text, getcmessage(s16(MSG_ASKFILE + q)), path.c_str());
+  const bool yes = askuse(text);
+  if (!a) {
+    launchanswers.push_back({path, std::string(), false});
+    a = &launchanswers.back();
+  }
+  a->contents = std::move(contents);
+  a->yes = yes;
+  if (!yes) stderrmsg(MSG_REFUSED, path);
+  return yes;
+}
+
+// The start-folder copy of a system name as an external path; empty when
+// the name asks nothing there.
+std::string launchcopy(clstr name) {
+  std::string n = lstr_text(name), path;
+  if (askindex(n) < 0 || launchishome() || !joinpath(launch_base().c_str(), n, path)) return std::string();
+  return to_external(reinterpret_cast<const uchar *>(path.data()), path.size());
+}
+
+}  // namespace
+
+u16 FLPassOver(clstr name) {
+  std::string ext = launchcopy(name);
+  if (ext.empty()) return 0;
+  launchanswer *a = answerfor(resolved(ext));
+  if (!a || !a->yes) return 0;
+  a->yes = false;
+  stderrmsg(MSG_DAMAGED, a->path);
+  return 1;
+}
+
 u16 FLIsOwnFile(const fcb *f) {
   std::string self = selfpath(f);
   if (self.empty()) return 0;
@@ -338,6 +477,15 @@ u16 FLIsOwnFile(const fcb *f) {
     struct stat st;
     if (stat(ext.c_str(), &st) != 0) continue;
     if (!S_ISREG(st.st_mode) || !trusted(st)) continue;
+    if (&dir == &dirs[0] && askindex(name) >= 0 && !launchishome()) {
+      // A start-folder copy counts only as allowed, with these contents.
+      const launchanswer *a = answerfor(resolved(ext));
+      std::string now;
+      int fd = sysopen(ext, O_RDONLY | O_NONBLOCK);
+      bool same = fd >= 0 && a && a->yes && readwhole(fd, now) && now == a->contents;
+      closefd(fd);
+      if (!same) continue;
+    }
     return resolved(ext) == self ? 1 : 0;
   }
   return 0;
@@ -450,6 +598,8 @@ u32 FLOpen(fcb *f) {
       std::fputs(warn, stderr);
       bad = EPERM;
     }
+    else if (i == 0 && system && !launchallowed(fd, ext, given))
+      bad = EPERM;  // a start-folder copy the user did not allow
     else if (fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
       bad = errno;
     if (bad) {
@@ -917,6 +1067,7 @@ u16 FLNotFound() { return fstatus == FL_FAIL && flerrno == ENOENT ? 1 : 0; }
 
 void fl_reset() {
   abandon_save();
+  launchanswers.clear();
   fstatus = 0;
   factual = 0;
   flerrno = 0;

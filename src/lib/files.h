@@ -93,6 +93,15 @@ u16 FLIsOwnFile(const struct fcb *f);
 // 1 when the bound file, by its resolved path, lies in the installation
 // directory: the only worksheets whose scripts run without a question.
 u16 FLIsInstalledFile(const struct fcb *f);
+// A start-folder copy of ".vorlex_cmds", "DG", "VXScript", "Startup.scv" or
+// "printer.info" (when the start folder is not the home folder) is opened
+// only when the user allowed it: the question names the file and what it
+// does and is asked once for its resolved path and contents; a refusal
+// (with a message on standard error) lets the search go on. FLPassOver(name):
+// the allowed start-folder copy of name turned out damaged; it is passed
+// over from now on, with a message on standard error. 1 when there was such
+// a copy (the caller reads the name again), else 0.
+u16 FLPassOver(clstr name);
 
 // ---- Control blocks -------------------------------------------------------
 

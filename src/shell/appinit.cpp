@@ -10,6 +10,7 @@
 #include "engine/valstack.h"
 #include "lib/cmdfile.h"
 #include "lib/dates.h"
+#include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
@@ -140,13 +141,24 @@ void show_error(bool fatal) {
     apshowerror();
 }
 
+// The pending error of a file that was passed over is no error of the run.
+void forgeterror() {
+    cerror = 0;
+    scerrstr[0] = 0;
+}
+
 }  // namespace
 
 s32 apinit(clstr name) {
     const drcolor colours[9] = {redrgb, greenrgb, bluergb, blackrgb, whitergb, whitergb, cyanrgb, magentargb, yellowrgb};
     std::memcpy(ctclrtab, colours, sizeof ctclrtab);
     u32 before = errcount;
-    if (!loadcmds(name)) {
+    // A damaged start-folder copy gives way to the next place.
+    while (!loadcmds(name) && FLPassOver(name)) {
+        forgeterror();
+        before = errcount;
+    }
+    if (!cmdsloaded()) {
         // A file that could not be read records no error of its own.
         if (errcount == before) {
             std::string n(reinterpret_cast<const char *>(name + 1), name[0]);
@@ -166,6 +178,11 @@ s32 apinit(clstr name) {
     }
     before = errcount;
     scriptrec *dg = scload(DGName, SCL_DIALOGLIB, nullptr, nullptr, nullptr);
+    while ((!dg || errcount != before) && FLPassOver(DGName)) {
+        forgeterror();
+        before = errcount;
+        dg = scload(DGName, SCL_DIALOGLIB, nullptr, nullptr, nullptr);
+    }
     if (!dg || errcount != before) {
         show_error(true);
         return 0;
@@ -173,6 +190,12 @@ s32 apinit(clstr name) {
     before = errcount;
     if (!vxscript) vxscript = static_cast<scriptrec *>(erralloc(scriptrec_size()));
     if (!vxscript) return -1;
-    if (!scload(VXScriptName, SCL_STARTUP, nullptr, nullptr, vxscript) || errcount != before) show_error(false);
+    u16 vx = scload(VXScriptName, SCL_STARTUP, nullptr, nullptr, vxscript) ? 1 : 0;
+    while (!vx && FLPassOver(VXScriptName)) {
+        forgeterror();
+        before = errcount;
+        vx = scload(VXScriptName, SCL_STARTUP, nullptr, nullptr, vxscript) ? 1 : 0;
+    }
+    if (!vx || errcount != before) show_error(false);
     return 1;
 }

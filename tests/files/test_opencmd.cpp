@@ -407,9 +407,10 @@ TEST_F(OpenScriptsTest, OnlyFilesWithHandlersAreAskedAbout) {
     scripted("Startup.scv", handler);
     const char *keep = launch_dir;
     launch_dir = dir.c_str();
+    queue_box_answers({1});  // the start folder's copy may be used
     ASSERT_TRUE(run("open \"Startup.scv\"")) << cerror;
     launch_dir = keep;
-    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes().size(), 2u);
     EXPECT_FALSE(www->script->flags & SCF_READY);
     closeall();
     reset_controls_state();
@@ -515,12 +516,13 @@ TEST_F(OpenScriptsTest, StartupSearchPassesOverWorksheets) {
     EXPECT_EQ(ReadPrinterInfo(), 1) << cerror;
     std::string warned = testing::internal::GetCapturedStderr();
     EXPECT_NE(warned.find("printer.info\" is a worksheet"), std::string::npos) << warned;
+    queue_box_answers({1});  // the start folder's copy may be used
     ASSERT_TRUE(run("open \"DG\"")) << cerror;
     launch_dir = keeplaunch;
     vorlex_dir = keepdir;
     free_messages();
     EXPECT_EQ(str(www->file.fullname), start + "/DG");
-    EXPECT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes().size(), 2u);
     EXPECT_FALSE(www->script->flags & SCF_READY);
 }
 

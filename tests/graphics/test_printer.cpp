@@ -9,7 +9,9 @@
 #include <fstream>
 #include <string>
 
+#include "controls/dialog.h"
 #include "graphics/graphics.h"
+#include "graphics/ps.h"
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
@@ -36,14 +38,15 @@ struct Printer : ::testing::Test {
     }
     void TearDown() override {
         free_printer_info();
+        fl_reset();
         launch_dir = home_dir = nullptr;
         vorlex_dir = saved_vorlex;
         std::string cmd = "rm -rf " + dir;
         (void)system(cmd.c_str());
     }
-    // Writes printer.info into the launch directory.
-    void write(const std::string &text) {
-        std::string path = launch + "/printer.info";
+    // Writes printer.info into the home directory (or the launch directory).
+    void write(const std::string &text, bool inlaunch = false) {
+        std::string path = (inlaunch ? launch : home) + "/printer.info";
         std::ofstream(path) << text;
         chmod(path.c_str(), 0644);
     }
@@ -51,6 +54,55 @@ struct Printer : ::testing::Test {
 
 const char *const HEAD = "COMMAND \"lpr\"\nCOPIES \"-#\"\nDESTINATION \"-P\"\n";
 }  // namespace
+
+// A start-folder copy asks first: refused, its command never runs and the
+// installation's file is read; allowed, it is read; allowed but damaged,
+// it is passed over for the installation's.
+TEST_F(Printer, AStartFolderCopyIsReadOnlyWhenAllowed) {
+    const std::string planted = "/bin/sh -c touch${IFS}" + dir + "/PWNED";
+    write("COMMAND \"" + planted + "\"\nCOPIES \"-#\"\nDESTINATION \"-P\"\n"
+          "NUMBER PRINTERS 1\nDEFINE MONOCHROME PRINTER NAME \"planted\"\nNUMBER FONTS 0\nNUMBER MAPPED FONTS 0\n",
+          true);
+    const std::string installed = std::string(getenv("VORLEX")) + "/vxprint";
+    static std::string ran;
+    s32 (*keep)(char *const[]) = ps_run_command;
+    ps_run_command = [](char *const argv[]) -> s32 {
+        ran = argv[0];
+        return 0;
+    };
+    dgclearlog();
+    dgqueueanswer(2);
+    ASSERT_EQ(ReadPrinterInfo(), 1);
+    EXPECT_EQ(dglogcount(), 1);
+    EXPECT_EQ(std::string(pr_cmd), installed);
+    ASSERT_TRUE(create_printfile());
+    FLFreeFCB(&printfcb);
+    ran.clear();
+    EXPECT_EQ(send_to_printer(), 1);
+    EXPECT_EQ(ran, installed);
+    remove_printfile();
+    // Read again: the answer holds, nothing is asked.
+    ASSERT_EQ(ReadPrinterInfo(), 1);
+    EXPECT_EQ(dglogcount(), 1);
+    EXPECT_STREQ(printer_table[0].name, "file");
+    ps_run_command = keep;
+    // A changed copy asks again; allowed, it is read.
+    write(std::string(HEAD) + "NUMBER PRINTERS 1\nDEFINE MONOCHROME PRINTER NAME \"lp two\"\n"
+          "NUMBER FONTS 0\nNUMBER MAPPED FONTS 0\n", true);
+    dgqueueanswer(1);
+    ASSERT_EQ(ReadPrinterInfo(), 1);
+    EXPECT_EQ(dglogcount(), 2);
+    EXPECT_STREQ(printer_table[0].name, "lp two");
+    // Damaged, the allowed copy gives way to the installation's.
+    write(std::string(HEAD) + "NUMBER PRINTERS 2\n", true);
+    dgqueueanswer(1);
+    ASSERT_EQ(ReadPrinterInfo(), 1);
+    EXPECT_EQ(dglogcount(), 3);
+    EXPECT_STREQ(printer_table[0].name, "file");
+    struct stat st;
+    EXPECT_NE(stat((dir + "/PWNED").c_str(), &st), 0);
+    dgclearlog();
+}
 
 // The installation's file: its print command vxprint beside it, and two
 // printers alike but for their names, the file printer first.

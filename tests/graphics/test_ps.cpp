@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -184,6 +185,9 @@ TEST_F(PS, TheCommandsWords) {
         {"lpr -h", "-P", "", "-Pps2", "-#2", {"lpr", "-h", "-Pps2", "/tmp/Vorlexabc"}},
         {"a b c d e f g h i j k l m n o p q r s t", "-P", "-#", "-Pps2", "-#2",
          {"a", "b", "c", "d", "e", "f", "g", "h", "i", "j", "k", "l", "m", "n", "/tmp/Vorlexabc"}},
+        // A printer's name is one word, blanks and all.
+        {"lpr", "-P", "", "-Poffice queue", "", {"lpr", "-Poffice queue", "/tmp/Vorlexabc"}},
+        {"lp", "-d ", "", "-d office\tqueue", "", {"lp", "-d", "office\tqueue", "/tmp/Vorlexabc"}},
         {"", "-P", "-#", "-Pps2", "-#2", {}},
     };
     for (const row &r : rows) {
@@ -258,6 +262,73 @@ TEST_F(PS, FailuresOfTheCommandAreRecorded) {
     EXPECT_EQ(send_to_printer(), 0);
     EXPECT_EQ(cerror, 90);
     remove_printfile();
+}
+
+// A print command that starts a 30-second sleep in its own child and
+// writes that child's process id.
+std::string sleeping_command(const std::string &dir) {
+    std::string path = dir + "/slowlpr";
+    std::ofstream f(path);
+    f << "#!/bin/sh\nsleep 30 &\necho $! > '" << dir << "/sleeper'\nwait\n";
+    f.close();
+    chmod(path.c_str(), 0755);
+    return path;
+}
+
+// Gone, or a zombie waiting for its parent to notice.
+bool ended(pid_t pid) {
+    for (int i = 0; i < 60; i++) {
+        std::ifstream st("/proc/" + std::to_string(pid) + "/stat");
+        std::string all;
+        if (!std::getline(st, all)) return true;
+        size_t close = all.rfind(')');
+        if (close != std::string::npos && close + 2 < all.size() && all[close + 2] == 'Z') return true;
+        usleep(50000);
+    }
+    return false;
+}
+
+TEST_F(PS, ALongCommandEndsAtTheAbortKeyOrTheTimeLimit) {
+    struct {
+        int abort_after;  // WNAbort answers 1 after this many looks; -1 never
+        s32 limit_ms;
+        u16 stopped;
+        s16 code;
+        const char *text;
+    } cases[] = {
+        {5, 60000, 1, PS_TEXT_ABORTED, "Printing was stopped: the print command was ended"},
+        {-1, 400, 2, PS_TEXT_TIMEOUT, "The print command did not end within 0 seconds: it was stopped"},
+    };
+    const s32 keep = ps_time_limit_ms;
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        reset_errors();
+        unlink((tmp + "/sleeper").c_str());
+        strcpy(pr_cmd, sleeping_command(tmp).c_str());
+        ASSERT_TRUE(create_printfile());
+        FLFreeFCB(&printfcb);
+        ps_time_limit_ms = c.limit_ms;
+        reset_event_state();
+        loop_test_abort_after(c.abort_after);
+        timespec t0{}, t1{};
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        EXPECT_EQ(send_to_printer(), 0);
+        clock_gettime(CLOCK_MONOTONIC, &t1);
+        ps_time_limit_ms = keep;
+        loop_test_abort_after(-1);
+        EXPECT_LT(t1.tv_sec - t0.tv_sec, 5);
+        EXPECT_EQ(ps_command_stopped, c.stopped);
+        EXPECT_EQ(cerror, c.code);
+        EXPECT_STREQ(reinterpret_cast<char *>(scerrstr + 1), c.text);
+        // The windows were kept painted while it ran.
+        EXPECT_GT(loop_test_updates(), 0);
+        // The command's own child went with it.
+        pid_t sleeper = 0;
+        std::ifstream(tmp + "/sleeper") >> sleeper;
+        ASSERT_GT(sleeper, 0);
+        EXPECT_TRUE(ended(sleeper));
+        remove_printfile();
+    }
 }
 
 // ---- Lines and shapes -------------------------------------------------------

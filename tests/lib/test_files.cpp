@@ -347,6 +347,94 @@ TEST_F(Files, SearchOrder) {
   }
 }
 
+TEST_F(Files, StartFolderProgramFilesAreUsedOnlyWhenAllowed) {
+  const char *names[] = {".vorlex_cmds", "DG", "VXScript", "Startup.scv", "printer.info"};
+  for (const char *name : names) {
+    SCOPED_TRACE(name);
+    fl_reset();
+    reset_controls_state();
+    const std::string copy = launch + "/" + name;
+    putfile(copy, "launch");
+    putfile(home + "/" + name, "home");
+    putfile(inst + "/" + name, "inst");
+    auto opened = [&](const char *want) {
+      fcb f;
+      bind(f, name, 0);
+      ASSERT_EQ(FLOpen(&f), FL_OK);
+      EXPECT_EQ(readall(f), want);
+      EXPECT_EQ(FLIsOwnFile(&f), 1);
+      FLFreeFCB(&f);
+    };
+    // Asked, refused: the search goes on to the home folder, and the copy
+    // is no file of the user's own.
+    queue_box_answers({2});
+    opened("home");
+    auto log = box_log();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_NE(log[0].text.find("\"" + copy + "\""), std::string::npos) << log[0].text;
+    EXPECT_NE(log[0].text.find("started in"), std::string::npos) << log[0].text;
+    ASSERT_EQ(log[0].buttons.size(), 2u);
+    EXPECT_EQ(log[0].buttons[0], "Yes");
+    EXPECT_EQ(log[0].buttons[1], "No");
+    EXPECT_EQ(log[0].def, 2);
+    fcb c;
+    bind(c, copy, 0);
+    EXPECT_EQ(FLIsOwnFile(&c), 0);
+    // Asked once: the refusal holds for the same contents.
+    opened("home");
+    EXPECT_EQ(box_log().size(), 1u);
+    // Without the home copy the installation's is next.
+    unlink((home + "/" + name).c_str());
+    opened("inst");
+    EXPECT_EQ(box_log().size(), 1u);
+    // A changed file asks again; allowed, it is used and is the user's own.
+    putfile(copy, "launch, changed");
+    queue_box_answers({1});
+    opened("launch, changed");
+    EXPECT_EQ(box_log().size(), 2u);
+    EXPECT_EQ(FLIsOwnFile(&c), 1);
+    opened("launch, changed");
+    EXPECT_EQ(box_log().size(), 2u);
+    // Changed behind the answer, it is no longer the allowed file.
+    putfile(copy, "launch, again");
+    EXPECT_EQ(FLIsOwnFile(&c), 0);
+    queue_box_answers({1});
+    opened("launch, again");
+    EXPECT_EQ(box_log().size(), 3u);
+    FLFreeFCB(&c);
+    // Found damaged, the allowed copy is passed over, once.
+    EXPECT_EQ(FLPassOver(L(name)), 1);
+    EXPECT_EQ(FLPassOver(L(name)), 0);
+    opened("inst");
+    EXPECT_EQ(box_log().size(), 3u);
+    unlink(copy.c_str());
+  }
+}
+
+TEST_F(Files, ProgramFilesOfTheHomeFolderAndOtherNamesAskNothing) {
+  // Started in the home folder: its copies are the user's own.
+  putfile(home + "/printer.info", "home");
+  putfile(inst + "/printer.info", "inst");
+  launch_dir = home.c_str();
+  fcb f;
+  bind(f, "printer.info", 0);
+  ASSERT_EQ(FLOpen(&f), FL_OK);
+  EXPECT_EQ(readall(f), "home");
+  FLFreeFCB(&f);
+  // The help file and documents of the start folder are used as before.
+  launch_dir = launch.c_str();
+  putfile(launch + "/VrlxHelp", "launch");
+  putfile(launch + "/book.wkv", "launch");
+  for (const char *name : {"VrlxHelp", "book.wkv"}) {
+    bind(f, name, 0);
+    ASSERT_EQ(FLOpen(&f), FL_OK) << name;
+    EXPECT_EQ(readall(f), "launch");
+    FLFreeFCB(&f);
+  }
+  EXPECT_EQ(box_log().size(), 0u);
+  EXPECT_EQ(FLPassOver(L("VrlxHelp")), 0);
+}
+
 TEST_F(Files, SearchSkipsAPlaceWhosePathIsTooLong) {
   std::string longhome = "/" + std::string(250, 'h');
   home_dir = longhome.c_str();

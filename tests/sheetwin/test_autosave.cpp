@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <csignal>
 #include <fstream>
@@ -17,6 +19,7 @@
 #include "lib/files.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "sheetwin/autosave.h"
 #include "sheetwin/sheetwin.h"
 #include "support/window_util.h"
 
@@ -35,13 +38,25 @@ std::string slurp(const std::string &path) {
 class AutoSave : public FormulaTest {
 protected:
     char dir[32] = "/tmp/vxautosave.XXXXXX";
-    std::string file;
+    std::string file, own;
+    const char *keephome = home_dir;
     std::vector<sswin *> wins;
+    void bindsheet(const std::string &path) {
+        FLFreeFCB(&ws->file);
+        uchar b[LSTR_BUF];
+        b[0] = uchar(path.size());
+        memcpy(b + 1, path.data(), path.size());
+        ASSERT_EQ(FLSetFCB(&ws->file, b, 1, FLM_RW2), 0u);
+    }
     void SetUp() override {
         FormulaTest::SetUp();
         ASSERT_NE(mkdtemp(dir), nullptr);
-        file = std::string(dir) + "/auto.vxl";
-        name(file);
+        // The sheet's own file is on disk: the copy goes beside it.
+        own = std::string(dir) + "/book.wkv";
+        std::ofstream(own) << "the sheet's own file";
+        bindsheet(own);
+        file = own + ".Autosave";
+        name("Autosave");
         getnow_offset = 0;
         window();
     }
@@ -52,8 +67,9 @@ protected:
         getnow_offset = 0;
         undo = UNDO_NONE;
         time_to_save = 0;
-        std::remove(file.c_str());
-        rmdir(dir);
+        home_dir = keephome;
+        std::string rm = std::string("rm -rf '") + dir + "'";
+        if (system(rm.c_str())) {}
         FormulaTest::TearDown();
     }
     void name(const std::string &n) {
@@ -148,7 +164,10 @@ TEST_F(AutoSave, NotDueOrNotModifiedWritesNothing) {
 
 TEST_F(AutoSave, FailedCreationIsReportedOncePerWindowAndTurnsItOff) {
     window();  // the sheet in two windows
-    name(std::string(dir) + "/no/such/dir/auto.vxl");
+    // A sheet not on disk saves in a home folder that is not there.
+    std::remove(own.c_str());
+    const std::string gone = std::string(dir) + "/no/such/dir";
+    home_dir = gone.c_str();
     arm();
     late(1);
     const u32 before = errcount;
@@ -163,7 +182,12 @@ TEST_F(AutoSave, FailedCreationIsReportedOncePerWindowAndTurnsItOff) {
 }
 
 TEST_F(AutoSave, AFailedWriteLeavesTheLastCopyAsItWas) {
+    arm();
+    late(1);
+    checksave();
+    ASSERT_EQ(slurp(file).substr(0, 12), SIG_SHEET);
     {
+        // The copy the auto-save wrote, marked in place.
         std::ofstream out(file, std::ios::binary);
         out << "the last copy";
     }
@@ -190,6 +214,54 @@ TEST_F(AutoSave, AFailedWriteLeavesTheLastCopyAsItWas) {
     late(1);
     checksave();
     EXPECT_EQ(slurp(file).substr(0, 12), SIG_SHEET);
+}
+
+TEST_F(AutoSave, TheCopyLiesBesideTheSheetAndNeverReplacesAnotherFile) {
+    const std::string home = std::string(dir) + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    home_dir = home.c_str();
+    std::ofstream(home + "/.profile") << "the user's profile";
+    // A name of the sheet's own ends the copy's name beside the sheet.
+    name(".profile");
+    EXPECT_EQ(ssautosavepath(ws), own + "..profile");
+    // A file of that name the auto-save did not write stays as it is; the
+    // copy takes the next free name and keeps it.
+    name("Autosave");
+    std::ofstream(file) << "another program's file";
+    arm();
+    late(1);
+    checksave();
+    EXPECT_EQ(slurp(file), "another program's file");
+    EXPECT_EQ(slurp(file + " 2").substr(0, 12), SIG_SHEET);
+    EXPECT_EQ(ws->autosave, 1);
+    ws->modified = 1;
+    late(1);
+    checksave();
+    EXPECT_EQ(slurp(file + " 3"), "<none>");
+    EXPECT_EQ(slurp(file + " 2").substr(0, 12), SIG_SHEET);
+    // Replaced behind its back (here by a link), the copy is no longer its
+    // own: the next name is taken.
+    std::remove((file + " 2").c_str());
+    ASSERT_EQ(symlink((home + "/.profile").c_str(), (file + " 2").c_str()), 0);
+    ws->modified = 1;
+    late(1);
+    checksave();
+    EXPECT_EQ(slurp(home + "/.profile"), "the user's profile");
+    EXPECT_EQ(slurp(file + " 3").substr(0, 12), SIG_SHEET);
+    EXPECT_EQ(slurp(own), "the sheet's own file");
+}
+
+TEST_F(AutoSave, ASheetNotOnDiskSavesInTheHomeFolder) {
+    const std::string home = std::string(dir) + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0755), 0);
+    home_dir = home.c_str();
+    std::remove(own.c_str());
+    EXPECT_EQ(ssautosavepath(ws), home + "/book.wkv.Autosave");
+    arm();
+    late(1);
+    checksave();
+    EXPECT_EQ(slurp(home + "/book.wkv.Autosave").substr(0, 12), SIG_SHEET);
+    EXPECT_EQ(slurp(file), "<none>");
 }
 
 }  // namespace

@@ -296,7 +296,7 @@ bool program::start() {
         {"HOME", home}, {"VORLEX_TRACE", trace}, {"LANG", "C"}, {"LC_ALL", std::nullopt},
         {"DISPLAY", display.empty() ? fixture_display() : display}};
     for (auto &[k, v] : env) e[k] = v;
-    pid = spawn(argv, child_env(e), launch, "", errfile);
+    pid = spawn(argv, child_env(e), start_in.empty() ? launch : start_in, "", errfile);
     return pid > 0;
 }
 

@@ -56,6 +56,7 @@ struct program {
     std::map<std::string, std::optional<std::string>> env;      // added or removed variables
     std::string display;                                        // default: the fixture's
     bool wm = false;                                            // true: the server runs mwm
+    std::string start_in;                                       // current directory instead of launch/
     // Made by start: a scratch directory holding home/, launch/, trace, err.
     std::string scratch, home, launch, trace, errfile;
     pid_t pid = -1;
