@@ -3,6 +3,7 @@
 // of selected things, the chart element of the selection and the
 // select-graphics command.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/sheet.h"
 #include "engine/valstack.h"
 #include "lib/chars.h"
+#include "lib/marker.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
@@ -166,6 +168,7 @@ struct slots {
     pen *line = nullptr;
     u16 *dope = nullptr;
     view3d *view = nullptr;
+    symbrec *symbol = nullptr;
 };
 
 // A slot the attribute needs that is missing is skipped and counts as
@@ -178,6 +181,7 @@ bool offered(u8 kind, const slots &s) {
     case 3: return s.font;
     case 4:
     case 5: return s.dope;
+    case 6: return s.symbol;
     case 7: return s.view;
     default: return false;
     }
@@ -186,14 +190,18 @@ bool offered(u8 kind, const slots &s) {
 u16 apply(u8 *args, const slots &s) {
     // An empty command has no sub-code: the set decoder reports it.
     if (!doqry && args && args < cmdend && !offered(args[0], s)) return 1;
-    return scsetone(args, s.font, s.frame, s.back, s.line, s.dope, nullptr, s.view);
+    return scsetone(args, s.font, s.frame, s.back, s.line, s.dope, s.symbol, s.view);
 }
 
 const u16 piecepart[6] = {GP_FRAME, GP_PLOT, GP_TITLE, GP_TITLE2, GP_LEGEND, GP_FRAME};
 
 u16 setgraf(graf *g, u16 part, s16 index, u8 *args) {
     slots s;
-    grafgetset(g, part, index, &s.line, &s.back, &s.frame, &s.font, nullptr, nullptr, &s.view);
+    marker *mark = nullptr;
+    grafgetset(g, part, index, &s.line, &s.back, &s.frame, &s.font, nullptr, &mark, &s.view);
+    // A series' marker is laid out as the symbol record the set command takes.
+    static_assert(sizeof(marker) == sizeof(symbrec) && offsetof(marker, size) == offsetof(symbrec, size));
+    s.symbol = reinterpret_cast<symbrec *>(mark);
     return apply(args, s);
 }
 

@@ -343,7 +343,13 @@ protected:
         if (fn == "series.labels") return se ? hex(se->labelflags) : "none";
         if (fn == "series.kind") return se ? std::to_string(se->kind) : "none";
         if (fn == "series.ranges") return se ? blockof(se->range1) + " " + blockof(se->range2) : "none";
-        if (fn == "series.marker") return se ? std::to_string(se->mark.size > 0) : "none";
+        if (fn == "series.symbol") return se ? std::to_string(se->mark.color >> 24) : "none";  // the shape
+        if (fn == "series.states") {  // every series' state, the first first
+            std::string out;
+            for (s32 i = 0; i < gr->nseries && i < gr->seriescap; i++)
+                out += (i ? "," : "") + std::to_string(gr->series[i].state);
+            return out;
+        }
         if (fn == "stacking") return std::to_string(gr->stacking);
         if (fn == "seriesmode") return std::to_string(gr->seriesmode & 3);
         if (fn == "layout") return std::to_string(gr->manual);
@@ -495,6 +501,8 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
                         add(chartobj, MK_OBJECT);
                     }
                     if (n == 203) chartobj->flags |= CHF_LOCKED;
+                    if (n == 172)  // the series hidden or left out of the legend
+                        for (s32 i = 0; i < gr->seriescap; i++) gr->series[i].state = u8(i % 2);
                 }
             }
             for (const std::string &c : row->second.prep) EXPECT_EQ(line(c.c_str()), 1) << c;
@@ -508,6 +516,11 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
             apmenuupdate();
             EXPECT_TRUE(it->flags & MI_ENABLED) << "not enabled on its sheet";
             const bool wasticked = it->flags & MI_TICKED;
+            // A row whose checks all hold already cannot see the item fail.
+            bool held = true;
+            for (const auto &[p, want] : row->second.checks) held = held && probe(p) == want;
+            EXPECT_FALSE(held) << "its checks hold before it is chosen";
+            apmenuupdate();
             reset_errors();
             apmenuchoice(&w->w, l, it);
             EXPECT_EQ(cerror, 0) << "error " << cerror;
