@@ -417,15 +417,20 @@ bool tickrule(int n) {
 
 TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
     const fakefonts fonts;
+    // A defined name: the Names list, brought up to date, holds one item
+    // made from it.
+    auto named = [&] { ASSERT_EQ(line("name define \"B2..C3\", \"Totals\""), 1); };
     loaddg({}, 0);
     loadbar();
+    named();
     const std::map<std::string, effectrow> table = effecttable();
     std::set<std::string> seen;
     const bool dump = getenv("VX_MENUWALK_DUMP") != nullptr;  // prints what each item did
 
     for (u16 li = 0; li < showbar->count; li++) {
         mnlist *l = &showbar->lists[li];
-        if (l->kind != ML_PLAIN && l->kind != ML_WINDOWS && l->kind != ML_FONTS) continue;
+        if (l->kind != ML_PLAIN && l->kind != ML_WINDOWS && l->kind != ML_FONTS && l->kind != ML_NAMES) continue;
+        if (l->kind == ML_NAMES) apmenuupdate();
         for (u16 ii = 0; ii < l->count; ii++) {
             mnitem *it = &l->items[ii];
             if (!it->text || (it->flags & MI_SUBMENU) || it->number == MN_WINITEM) continue;
@@ -540,7 +545,9 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
             SetUp();
             loaddg({}, 0);
             loadbar();
+            named();
             l = &showbar->lists[li];
+            if (l->kind == ML_NAMES) apmenuupdate();
             it = &l->items[ii];
         }
     }
