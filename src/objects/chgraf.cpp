@@ -3,6 +3,7 @@
 // of selected things, the chart element of the selection and the
 // select-graphics command.
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "engine/sheet.h"
 #include "engine/valstack.h"
 #include "lib/chars.h"
+#include "lib/marker.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
@@ -195,11 +197,11 @@ const u16 piecepart[6] = {GP_FRAME, GP_PLOT, GP_TITLE, GP_TITLE2, GP_LEGEND, GP_
 
 u16 setgraf(graf *g, u16 part, s16 index, u8 *args) {
     slots s;
-    marker *m = nullptr;
-    grafgetset(g, part, index, &s.line, &s.back, &s.frame, &s.font, nullptr, &m, &s.view);
-    // A series marker has the symbol record's layout.
-    static_assert(sizeof(marker) == sizeof(symbrec));
-    s.symbol = reinterpret_cast<symbrec *>(m);
+    marker *mark = nullptr;
+    grafgetset(g, part, index, &s.line, &s.back, &s.frame, &s.font, nullptr, &mark, &s.view);
+    // A series' marker is laid out as the symbol record the set command takes.
+    static_assert(sizeof(marker) == sizeof(symbrec) && offsetof(marker, size) == offsetof(symbrec, size));
+    s.symbol = reinterpret_cast<symbrec *>(mark);
     return apply(args, s);
 }
 

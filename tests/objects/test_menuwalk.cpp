@@ -343,7 +343,13 @@ protected:
         if (fn == "series.labels") return se ? hex(se->labelflags) : "none";
         if (fn == "series.kind") return se ? std::to_string(se->kind) : "none";
         if (fn == "series.ranges") return se ? blockof(se->range1) + " " + blockof(se->range2) : "none";
-        if (fn == "series.marker") return se ? std::to_string(se->mark.size > 0) : "none";
+        if (fn == "series.symbol") return se ? std::to_string(se->mark.color >> 24) : "none";  // the shape
+        if (fn == "series.states") {  // every series' state, the first first
+            std::string out;
+            for (s32 i = 0; i < gr->nseries && i < gr->seriescap; i++)
+                out += (i ? "," : "") + std::to_string(gr->series[i].state);
+            return out;
+        }
         if (fn == "stacking") return std::to_string(gr->stacking);
         if (fn == "seriesmode") return std::to_string(gr->seriesmode & 3);
         if (fn == "layout") return std::to_string(gr->manual);
@@ -411,15 +417,20 @@ bool tickrule(int n) {
 
 TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
     const fakefonts fonts;
+    // A defined name: the Names list, brought up to date, holds one item
+    // made from it.
+    auto named = [&] { ASSERT_EQ(line("name define \"B2..C3\", \"Totals\""), 1); };
     loaddg({}, 0);
     loadbar();
+    named();
     const std::map<std::string, effectrow> table = effecttable();
     std::set<std::string> seen;
     const bool dump = getenv("VX_MENUWALK_DUMP") != nullptr;  // prints what each item did
 
     for (u16 li = 0; li < showbar->count; li++) {
         mnlist *l = &showbar->lists[li];
-        if (l->kind != ML_PLAIN && l->kind != ML_WINDOWS && l->kind != ML_FONTS) continue;
+        if (l->kind != ML_PLAIN && l->kind != ML_WINDOWS && l->kind != ML_FONTS && l->kind != ML_NAMES) continue;
+        if (l->kind == ML_NAMES) apmenuupdate();
         for (u16 ii = 0; ii < l->count; ii++) {
             mnitem *it = &l->items[ii];
             if (!it->text || (it->flags & MI_SUBMENU) || it->number == MN_WINITEM) continue;
@@ -495,6 +506,8 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
                         add(chartobj, MK_OBJECT);
                     }
                     if (n == 203) chartobj->flags |= CHF_LOCKED;
+                    if (n == 172)  // the series hidden or left out of the legend
+                        for (s32 i = 0; i < gr->seriescap; i++) gr->series[i].state = u8(i % 2);
                 }
             }
             for (const std::string &c : row->second.prep) EXPECT_EQ(line(c.c_str()), 1) << c;
@@ -508,6 +521,11 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
             apmenuupdate();
             EXPECT_TRUE(it->flags & MI_ENABLED) << "not enabled on its sheet";
             const bool wasticked = it->flags & MI_TICKED;
+            // A row whose checks all hold already cannot see the item fail.
+            bool held = true;
+            for (const auto &[p, want] : row->second.checks) held = held && probe(p) == want;
+            EXPECT_FALSE(held) << "its checks hold before it is chosen";
+            apmenuupdate();
             reset_errors();
             apmenuchoice(&w->w, l, it);
             EXPECT_EQ(cerror, 0) << "error " << cerror;
@@ -527,7 +545,9 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
             SetUp();
             loaddg({}, 0);
             loadbar();
+            named();
             l = &showbar->lists[li];
+            if (l->kind == ML_NAMES) apmenuupdate();
             it = &l->items[ii];
         }
     }
