@@ -276,6 +276,9 @@ static s32 spawn_and_wait(char *const argv[]) {
     fcntl(fds[0], F_SETFL, O_NONBLOCK);
     const u16 keepallow = allowabort;
     allowabort = 1;
+    // An abort asked for before the command started stopped the pages;
+    // those done still print. Only a new one ends the command.
+    const bool pending = doabort || WNAbort();
     const long began = now_ms();
     char b[512];
     int status = 0;
@@ -299,7 +302,7 @@ static s32 spawn_and_wait(char *const argv[]) {
             return -1;
         }
         paint_screen();
-        const u16 aborted = WNAbort();
+        const u16 aborted = pending ? 0 : WNAbort();
         if (aborted || now_ms() - began > ps_time_limit_ms) {
             ps_command_stopped = aborted ? 1 : 2;
             stop_command(pid, &status);
