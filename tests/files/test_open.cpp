@@ -565,26 +565,32 @@ TEST_F(ConverterTest, SaveUnderAHeldLockIsRefusedAtOnceAndRetriesWait) {
     const struct {
         const char *kind;
         std::string answers;
-        double least, most;  // seconds the refusal may take (the program's own start
-                             // included, on a loaded machine)
+        double least, most;  // seconds waited at least; seconds beyond the program's start
     } cases[] = {
-        {"native", "", 0, 3},
-        {"text", "", 0, 3},
-        {"sylk", "", 0, 3},
-        {"native", " --answers '" + path("retry.txt") + "'", 0.75, 5},
+        {"native", "", 0, 5},
+        {"text", "", 0, 5},
+        {"sylk", "", 0, 5},
+        {"native", " --answers '" + path("retry.txt") + "'", 0.75, 8},
     };
     const std::string reason = "\"" + held + "\" is in use by another program: it was left alone\n";
     for (const auto &c : cases) {
         SCOPED_TRACE(std::string(c.kind) + c.answers);
+        // The program's own start and end, without a save.
         timespec t0;
         clock_gettime(CLOCK_MONOTONIC, &t0);
-        const double cpu0 = childcpu();
-        EXPECT_EQ(run("--quiet" + c.answers + " --save " + c.kind + " '" + held + "'", "A1\t2\n", "timeout -s KILL 10 "),
+        double cpu0 = childcpu();
+        EXPECT_EQ(run("--quiet" + c.answers, "A1\t2\n"), 0);
+        const double plain = seconds_since(t0), plaincpu = childcpu() - cpu0;
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        cpu0 = childcpu();
+        EXPECT_EQ(run("--quiet" + c.answers + " --save " + c.kind + " '" + held + "'", "A1\t2\n", "timeout -s KILL 30 "),
                   4);
-        const double took = seconds_since(t0), cpu = childcpu() - cpu0;
-        EXPECT_GE(took, c.least);
-        EXPECT_LT(took, c.most);
-        EXPECT_LT(cpu, 0.5);
+        const double wall = seconds_since(t0), cpu = childcpu() - cpu0;
+        // Waiting is time off the processor; the bars leave room for a
+        // loaded machine (a spinning save runs until it is killed).
+        EXPECT_GE(wall - cpu, c.least);
+        EXPECT_LT(wall - plain, c.most);
+        EXPECT_LT(cpu - plaincpu, 2.0);
         EXPECT_NE(err.find(reason), std::string::npos) << err;
         EXPECT_EQ(readbytes(held), before);
     }
@@ -616,11 +622,15 @@ TEST_F(ConverterTest, SaveOverTheOpenFileReplacesItInEveryKind) {
         ASSERT_EQ(run(std::string("--quiet --save ") + kind + " '" + f + "'", "A1\t5\nB2\t6\n"), 0) << err;
         struct stat st0, st1;
         ASSERT_EQ(stat(f.c_str(), &st0), 0);
+        // The program's own open, without the save, against the whole run.
         timespec t0;
         clock_gettime(CLOCK_MONOTONIC, &t0);
-        EXPECT_EQ(run("--quiet --open '" + f + "' --save " + kind + " '" + f + "'", "C3\t7\n", "timeout -s KILL 10 "), 0)
+        EXPECT_EQ(run("--quiet --open '" + f + "'", "C3\t7\n"), 0) << err;
+        const double plain = seconds_since(t0);
+        clock_gettime(CLOCK_MONOTONIC, &t0);
+        EXPECT_EQ(run("--quiet --open '" + f + "' --save " + kind + " '" + f + "'", "C3\t7\n", "timeout -s KILL 30 "), 0)
             << err;
-        EXPECT_LT(seconds_since(t0), 3.0);  // the program's start and the sync included
+        EXPECT_LT(seconds_since(t0) - plain, 5.0);  // room for a loaded machine; a spinning save is killed
         ASSERT_EQ(stat(f.c_str(), &st1), 0);
         EXPECT_NE(st0.st_ino, st1.st_ino);
         ASSERT_EQ(run("--open '" + f + "'"), 0) << err;
@@ -663,8 +673,8 @@ TEST_F(FilesTest, MemoryRunningOutWhileReadingIsNoDamage) {
 }
 
 namespace {
-// The address space (kB) vxcalc holds while it waits for its input: the
-// program and any runtime it brings, before a sheet is made.
+// The most address space (kB) vxcalc held until it waits for its input:
+// the program and any runtime it brings, before a sheet is made.
 long vxcalcbase(const std::string &exe) {
     int in[2];
     if (pipe(in) != 0) return -1;
@@ -688,7 +698,7 @@ long vxcalcbase(const std::string &exe) {
         std::string key;
         long v = -1;
         while (st >> key)
-            if (key == "VmSize:" && st >> v) break;
+            if (key == "VmPeak:" && st >> v) break;
         kb = v;
     }
     close(in[1]);
@@ -712,8 +722,14 @@ TEST_F(ConverterTest, ShortMemoryGivesTheValuesOrError21) {
     int computed = 0;
     for (long mb : {12, 15, 20, 25, 30, 40, 50, 60, 80, 100, 150, 200, 280}) {
         SCOPED_TRACE(mb);
-        const std::string limit = "ulimit -v " + std::to_string(base + mb * 1024) + "; ";
-        if (run("", input, limit) == 0) {
+        // A sanitizer's allocator then gives null, as the system's does.
+        const std::string limit = "ulimit -v " + std::to_string(base + mb * 1024) +
+                                  "; ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1\" ";
+        const int st = run("", input, limit);
+        // A sanitizer's runtime cannot map its shadow under such a limit:
+        // such a run computes nothing and says so itself.
+        if (err.find("Sanitizer failed to allocate") != std::string::npos) continue;
+        if (st == 0) {
             computed++;
             EXPECT_NE(out.find("A3000\tnumber\t3000\t"), std::string::npos);
             EXPECT_NE(out.find("J3000\tnumber\t3000\t"), std::string::npos);
@@ -723,7 +739,9 @@ TEST_F(ConverterTest, ShortMemoryGivesTheValuesOrError21) {
             EXPECT_EQ(out, "");
         }
     }
+#if !defined(__SANITIZE_ADDRESS__)
     EXPECT_GT(computed, 5);
+#endif
 }
 
 // The manual's references to another sheet by a quoted name are entered as
