@@ -77,7 +77,7 @@ seqfcb *beginlines(seqfcb *s) {
 
 void endlines(seqfcb *previous) {
     asciiseq = previous;
-    if (lost.texts) notefile(TXT_PLACEHOLDER, s32(lost.texts), lost.row + 1, lost.col + 1);
+    if (lost.texts) notefile(TXT_PLACEHOLDER, s32(lost.texts), notecellname(lost.row, lost.col).c_str());
     lost.texts = 0;
 }
 

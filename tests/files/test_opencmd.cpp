@@ -309,7 +309,7 @@ TEST_F(OpenCmdTest, ImportOfAUtf8File) {
     EXPECT_EQ(textat(5, 3), "\xF0\x97" "d\xF0");
     EXPECT_EQ(cerror, 1174);
     EXPECT_EQ(S(scerrstr), "2 texts held characters that the sheet's character set lacks: they show as a placeholder, "
-                           "the first at row 5, column 4");
+                           "the first in D5");
     const std::string latin = "caf\xE9\t\xA4\n";
     writebytes(path("l.txt"), Bytes(latin.begin(), latin.end()));
     rrr = 10;

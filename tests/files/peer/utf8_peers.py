@@ -48,7 +48,7 @@ def check(what, path, want, notice):
     for ref, v in sorted(want.items()):
         if got.get(ref) != v:
             fail("%s %s: %r, want %r" % (what, ref, got.get(ref), v))
-    told = "2 texts held characters" in r.stderr and re.search(r"row 6, column 1|\bA6\b|R6C1", r.stderr)
+    told = "2 texts held characters" in r.stderr and re.search(r"\bA6\b|R6C1", r.stderr)
     if notice and not (told and r.returncode == 5):
         fail("%s: no notice of the 2 texts from A6 on (status %d): %r" % (what, r.returncode, r.stderr))
     if not notice and "texts held characters" in r.stderr:
