@@ -220,7 +220,8 @@ u16 ssenter(u32 rows, u32 cols, wsrec *ws, const valrec *numrec, clstr text, con
         epitem->v.err = errcode;
     }
     ws->modified = 1;
-    ws->changes++;
+    // Cut cells an undo put back: the next paste copies them instead.
+    if (cutback.ws == ws->serial) cutback.changes = CUTBACK_CHANGED;
 
     // 10: what the replaced contents mean for the recalculation.
     sscheckform(ws, &old);

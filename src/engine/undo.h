@@ -48,6 +48,8 @@ struct cutbackrec {
     blk b;
 };
 extern cutbackrec cutback;
+// A change count no sheet has: the sheet changed since the undo.
+constexpr u32 CUTBACK_CHANGED = 0x80000000u;
 // Called by a paste of the cut cells: 1 when the paste is still a move
 // (the restored cells emptied first), 0 when it is a copy.
 u16 takecutback(wsrec *ws);
