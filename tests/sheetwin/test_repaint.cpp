@@ -177,11 +177,16 @@ TEST_F(Repaint, FailedAllocationWidensANode) {
 // A driver that shows no sheet in a window queues no blocks: the sheet's
 // own flags are kept; blocks merged for a caller are still queued.
 TEST_F(Repaint, NoSheetWindowsQueueNoBlocks) {
+    wsrec *queued_on = sheet("Queued");
+    ssinvalidate(queued_on, 1, 2, 1, 3, 0x201, 0x107);
+    ssinvalidate(queued_on, 4, 4, 0, LASTRC, 0, 0x116);
+    EXPECT_FALSE(queued(queued_on).empty());
     nosheetwindows = 1;
     q(1, 2, 1, 3, 0x107, 0x201);
     q(4, 4, 0, LASTRC, 0x116);
     EXPECT_TRUE(nodes().empty());
-    EXPECT_EQ(ws->pntflags, 0x201);
+    EXPECT_EQ(ws->pntflags, queued_on->pntflags);
+    free_pntflags(queued_on);
     pntcollect = 1;
     q(5, 5, 2, 2, 0x100);
     EXPECT_EQ(nodes(), (std::vector<node>{{5, 5, 2, 2, 0x100}}));
