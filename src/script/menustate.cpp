@@ -331,7 +331,8 @@ void sheetrules(u8 *st, sswin *sw) {
     }
     bool clip = clipws || CBQryClipboard();
     ctrl *field = sheetfield(sw);
-    st[5] = ws->hasfile ? 1 : 0;
+    // A sheet read from a foreign file keeps it open and can go back to it.
+    st[5] = (ws->hasfile || (ws->file.flags & FLF_OPEN)) ? 1 : 0;
     st[7] = st[178] = st[191] = 1;
     st[8] = undo ? 1 : 0;
     st[9] = ((field || blocks) && clip) ? 1 : 0;

@@ -43,6 +43,7 @@ protected:
     std::string dir;
     sswin *w = nullptr;
     const char *saved_vorlex = nullptr;
+    const char *saved_home = nullptr;
     void SetUp() override {
         ASSERT_TRUE(gx::open());
         FormulaTest::SetUp();
@@ -63,7 +64,9 @@ protected:
         saved_vorlex = vorlex_dir;
         vorlex_dir = getenv("VORLEX");
         read_messages();
-        launch_dir = dir.c_str();
+        // Started in the home folder: its printer.info is the user's own.
+        saved_home = home_dir;
+        launch_dir = home_dir = dir.c_str();
         ASSERT_EQ(ReadPrinterInfo(), 1);
         w = sheetwindow(ws);
         psswin = w;
@@ -74,6 +77,7 @@ protected:
         psswin = nullptr;
         free_printer_info();
         launch_dir = nullptr;
+        home_dir = saved_home;
         vorlex_dir = saved_vorlex;
         sh("rm -rf '" + dir + "'");
         FormulaTest::TearDown();
@@ -526,6 +530,7 @@ TEST_F(WinPrint, TheShippedFilePrinterKeepsTheJobInTheHomeFolder) {
     const std::string keephome = getenv("HOME") ? getenv("HOME") : "", keeppath = getenv("PATH") ? getenv("PATH") : "";
     setenv("HOME", home.c_str(), 1);
     launch_dir = launch.c_str();
+    home_dir = home.c_str();
     free_printer_info();
     ASSERT_EQ(ReadPrinterInfo(), 1);  // the installation's
     ASSERT_EQ(tot_printers, 2);

@@ -254,6 +254,14 @@ protected:
         }
         if (k == "nofile") return !exists(v);
         if (k == "native") return waitfor([&] { return head(v, 4) == "VRLX"; });  // a native sheet file
+        if (k == "holds") {  // PATH,TEXT: a file that is not native and holds the text
+            const size_t comma = v.find(',');
+            const std::string f = v.substr(0, comma), text = v.substr(comma + 1);
+            return waitfor([&] {
+                const std::string all = head(f, 1 << 20);
+                return all.compare(0, 4, "VRLX") != 0 && all.find(text) != std::string::npos;
+            });
+        }
         if (k == "sheetwin") {  // the sheet's window is now the one of that title
             win = anywindow(v);
             return win != 0;
