@@ -1,5 +1,5 @@
 // X event dispatch into the windows' handler slots: keys through the key
-// map, button 1 with its clicks, the wheel over dialogs, motion, activation by focus and enter,
+// map, button 1 with its clicks, the wheel over dialogs and help topics, motion, activation by focus and enter,
 // exposures and the keyboard mapping.
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
@@ -128,11 +128,12 @@ void process_key(wind *w, XEvent *e) {
 void process_button(wind *w, XEvent *e) {
     last_event_time = e->xbutton.time;
     coor p = mkcoor(s16(e->xbutton.x), s16(e->xbutton.y));
-    // A notch of the wheel over a dialog: its scroll slot, a line up or
-    // down at the pointer (the keys give that slot only pages and ends).
+    // A notch of the wheel over a dialog or a help topic: its scroll slot,
+    // a line up or down at the pointer (the keys give a dialog's slot only
+    // pages and ends).
     unsigned b = e->xbutton.button;
     if ((b == Button4 || b == Button5) && e->type == ButtonPress && w->funcs.scroll &&
-        (w->winkind == WKIND_DIALOG || w->winkind == WKIND_MODELESS)) {
+        (w->winkind == WKIND_DIALOG || w->winkind == WKIND_MODELESS || w->winkind == WKIND_HELP)) {
         mousecoor = p;
         w->funcs.scroll(w, b == Button4 ? 1 : 3, plain_mods(e->xbutton.state));
         return;

@@ -37,15 +37,7 @@ std::string source(const std::string &rel) {
     return t.str();
 }
 
-class MwmDialogMouse : public SheetLinesTest {
-protected:
-    bool wheel(unsigned long win, int x, int y, int button) {
-        return vxt::run({"xdotool", "mousemove", "--window", std::to_string(win), std::to_string(x), std::to_string(y),
-                         "click", std::to_string(button)},
-                        {{"DISPLAY", d}}, 10)
-                   .status == 0;
-    }
-};
+class MwmDialogMouse : public SheetLinesTest {};
 
 // The Topics list of the help window: 14-597 x 14-361 pixels, rows of 17
 // from y 14, its scroll bar the right 24 pixels. Its bar pages it down,
@@ -79,7 +71,7 @@ TEST_F(MwmDialogMouse, HelpTopicsScrollByBarAndWheelAndChooseByDoubleClick) {
         return ctshot::changed(s0, s1, row(0)) > 50 && highlighted(s1) == 0;
     })) << "the bar does not scroll the list";
     // A notch of the wheel down moves the rows on.
-    ASSERT_TRUE(wheel(dlg, 300, 150, 5));
+    ASSERT_TRUE(vxt::wheel(d, dlg, 300, 150, 5));
     shot s2;
     EXPECT_TRUE(until([&] {
         s2 = grab(d, dlg);

@@ -545,6 +545,10 @@ bool move(const std::string &display, unsigned long win, int x, int y) {
     return xdotool(display, {"mousemove", std::to_string(ox + x), std::to_string(oy + y)});
 }
 
+bool wheel(const std::string &display, unsigned long win, int x, int y, int button) {
+    return move(display, win, x, y) && xdotool(display, {"click", std::to_string(button)});
+}
+
 bool release(const std::string &display) { return xdotool(display, {"mouseup", "1"}); }
 
 bool send_delete(const std::string &display, unsigned long win) {

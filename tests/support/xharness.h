@@ -123,6 +123,8 @@ bool click(const std::string &display, unsigned long win, int x, int y);
 bool press(const std::string &display, unsigned long win, int x, int y);  // button 1 down
 bool release(const std::string &display);                                // button 1 up
 bool move(const std::string &display, unsigned long win, int x, int y);   // the pointer
+// A notch of the wheel (button 4 up, 5 down) at the point of the window.
+bool wheel(const std::string &display, unsigned long win, int x, int y, int button);
 
 // Window-manager messages: WM_DELETE_WINDOW of WM_PROTOCOLS, and message n
 // of _MOTIF_WM_MESSAGES (1 opens the About box).
