@@ -1,15 +1,11 @@
-# The printer descriptions "printer.info", made from data/printer.info with
-# the path of the installation's print command, and that command "vxprint".
+# The printer descriptions "printer.info" and the installation's print
+# command "vxprint" they name (found beside them at run time).
 set(VX_PRINTER_FILE ${VX_HOME}/printer.info)
 set(VX_PRINT_COMMAND ${VX_HOME}/vxprint)
-if(VX_HOME MATCHES "[ \t\"]")
-  message(WARNING "The installation path holds a blank or a quote: the shipped print command cannot be named in printer.info")
-endif()
 add_custom_command(
   OUTPUT ${VX_PRINTER_FILE}
-  COMMAND ${CMAKE_COMMAND} -DIN=${CMAKE_SOURCE_DIR}/data/printer.info -DOUT=${VX_PRINTER_FILE}
-          -DVXPRINT=${VX_PRINT_COMMAND} -P ${CMAKE_SOURCE_DIR}/tools/printer_info.cmake
-  DEPENDS ${CMAKE_SOURCE_DIR}/data/printer.info ${CMAKE_SOURCE_DIR}/tools/printer_info.cmake
+  COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/data/printer.info ${VX_PRINTER_FILE}
+  DEPENDS ${CMAKE_SOURCE_DIR}/data/printer.info
   COMMENT "Installing printer.info"
   VERBATIM)
 add_custom_command(

@@ -5,7 +5,10 @@
 // Any fault (a missing line or token, a wrong keyword, a value over 1023
 // characters, a quote never closed, no memory) refuses the whole file and
 // leaves no table behind.
+#include <unistd.h>
+
 #include <cstring>
+#include <string>
 
 #include "graphics/graphics.h"
 #include "lib/chars.h"
@@ -173,6 +176,24 @@ void free_printer_info() {
 namespace {
 const uchar infoname[] = "\x0cprinter.info";
 
+// The print command: a program named without a folder that the
+// installation holds (such as the shipped vxprint) runs from there, so a
+// moved installation still prints.
+void installed_command(const char *cmd) {
+    const size_t word = strcspn(cmd, " \t");
+    const std::string first(cmd, word);
+    if (vorlex_dir && *vorlex_dir && !first.empty() && first.find('/') == std::string::npos) {
+        const std::string path = std::string(vorlex_dir) + "/" + first + (cmd + word);
+        const std::string program = std::string(vorlex_dir) + "/" + first;
+        if (path.size() < sizeof pr_cmd && path.find_first_of(" \t") >= program.size() &&
+            access(program.c_str(), X_OK) == 0) {
+            strcpy(pr_cmd, path.c_str());
+            return;
+        }
+    }
+    strcpy(pr_cmd, cmd);
+}
+
 u16 readinfo() {
     reader r;
     if (FLSetFCB(&r.seq.file, infoname, 0, FLM_NOLOCK) != FL_OK) return 0;
@@ -203,7 +224,7 @@ u16 readinfo() {
         if (table) free_table(table, built);
         return 0;
     }
-    strcpy(pr_cmd, cmd);
+    installed_command(cmd);
     strcpy(pr_copiesopt, copies);
     strcpy(pr_printeropt, dest);
     printer_table = table;

@@ -30,6 +30,13 @@ void prCheckLen(s16 len);
 void ps_put(const char *fmt);
 template <typename... A>
 void ps_put(const char *fmt, const A &...a);
+// The print job's name (a sheet's file name; empty: "Vorlex"): the print
+// file is named after it, in a private folder of its own.
+extern std::string ps_job_name;
+// The print file's name for a job: the name without its extension, only
+// letters, digits, '-', '_' and blanks kept ('_' for others), never
+// starting with '-' or '.'; "Vorlex" when nothing is left.
+std::string ps_job_file_name(const std::string &job);
 u16 create_printfile();
 s32 remove_printfile();
 // 1 when the command ran and ended with status 0; otherwise one error is

@@ -14,10 +14,12 @@
 #include <string>
 #include <vector>
 
+#include "controls/controls.h"
 #include "graphics/ps.h"
 #include "graphics/xdraw.h"
 #include "lib/cmdfile.h"
 #include "lib/messages.h"
+#include "lib/ustr.h"
 #include "shell/event.h"
 #include "shell/startup.h"
 
@@ -99,8 +101,8 @@ void prCheckLen(s16 len) {
 
 void ps_put(const char *fmt) { ps_put<int>(fmt, 0); }
 
-// The directory of print files: $TMPDIR when set, plain and short enough,
-// else /tmp.
+// The directory of print files: $TMPDIR when set, plain and short enough
+// for the folder and the longest job name, else /tmp.
 static std::string print_dir() {
     const char *t = getenv("TMPDIR");
     if (t && *t == '/') {
@@ -108,33 +110,68 @@ static std::string print_dir() {
         bool plain = true;
         for (unsigned char c : d) plain = plain && c >= 32 && c < 127;
         while (d.size() > 1 && d.back() == '/') d.pop_back();
-        if (plain && d.size() + 13 <= 255) return d == "/" ? std::string() : d;
+        if (plain && d.size() + 13 + 1 + 64 <= 255) return d == "/" ? std::string() : d;
     }
     return "/tmp";
 }
 
+std::string ps_job_name;
+
+std::string ps_job_file_name(const std::string &job) {
+    std::string name = job.substr(job.find_last_of('/') == std::string::npos ? 0 : job.find_last_of('/') + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos && dot > 0) name.resize(dot);
+    if (name.size() > 64) name.resize(64);
+    for (char &c : name) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        const bool keep = (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || u == '-' ||
+                          u == '_' || u == ' ';
+        if (!keep) c = '_';
+    }
+    while (!name.empty() && (name[0] == '-' || name[0] == ' ')) name.erase(0, 1);
+    while (!name.empty() && name.back() == ' ') name.pop_back();
+    return name.empty() ? std::string("Vorlex") : name;
+}
+
+namespace {
+// The private folder that holds the print file; "" when none.
+std::string printfolder;
+}  // namespace
+
 u16 create_printfile() {
-    std::string name = print_dir() + "/VorlexXXXXXX";
-    std::vector<char> buf(name.begin(), name.end());
+    std::string dir = print_dir() + "/VorlexXXXXXX";
+    std::vector<char> buf(dir.begin(), dir.end());
     buf.push_back(0);
-    int fd = mkstemp(buf.data());
-    if (fd < 0) return 0;
-    size_t n = strlen(buf.data());
-    printfile[0] = u8(n);
-    memcpy(printfile + 1, buf.data(), n + 1);
-    if (FLSetFCB(&printfcb, printfile, 0, FLM_RW3) != FL_OK) {
-        close(fd);
-        unlink(buf.data());
+    if (!mkdtemp(buf.data())) return 0;
+    dir = buf.data();
+    const std::string name = dir + "/" + ps_job_file_name(ps_job_name);
+    int fd = name.size() <= 255 ? open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    if (fd < 0) {
+        rmdir(dir.c_str());
         return 0;
     }
-    // The file mkstemp made is the print file: it is never opened again by name.
+    printfile[0] = u8(name.size());
+    memcpy(printfile + 1, name.c_str(), name.size() + 1);
+    if (FLSetFCB(&printfcb, printfile, 0, FLM_RW3) != FL_OK) {
+        close(fd);
+        unlink(name.c_str());
+        rmdir(dir.c_str());
+        return 0;
+    }
+    printfolder = dir;
+    // The file made here is the print file: it is never opened again by name.
     printfcb.descriptor = fd;
     printfcb.flags = u16(printfcb.flags | FLF_OPEN | FLF_WRITABLE);
     ps_write_failed = 0;
     return 1;
 }
 
-s32 remove_printfile() { return unlink(reinterpret_cast<const char *>(printfile + 1)); }
+s32 remove_printfile() {
+    const s32 r = unlink(reinterpret_cast<const char *>(printfile + 1));
+    if (!printfolder.empty()) rmdir(printfolder.c_str());
+    printfolder.clear();
+    return r;
+}
 
 // Appends the blank- and tab-separated words of s while fewer than 14 are taken.
 static void add_words(const char *s, char words[16][1024], s32 &n) {
@@ -372,6 +409,13 @@ u16 send_to_printer() {
                        WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status));
         serrorc(text, PS_TEXT_STATUS);
         return 0;
+    }
+    // The command's word on where the pages went, such as the print file's
+    // name, shown to the user.
+    const std::string said = last_line(ps_command_said);
+    if (!said.empty()) {
+        uchar text[LSTR_BUF];
+        dlgmessage(c2pcopy(said.substr(0, LSTR_BUF - 2).c_str(), text));
     }
     return 1;
 }

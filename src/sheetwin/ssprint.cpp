@@ -9,6 +9,7 @@
 #include "objects/objects.h"
 #include "engine/sheet.h"
 #include "graphics/graphics.h"
+#include "graphics/ps.h"
 #include "lib/ustr.h"
 #include "script/decode.h"
 #include "shell/page.h"
@@ -373,6 +374,9 @@ u16 ssprintwindow(wsrec *ws, s16 code) {
     st.printed = printedblock(ws);
     ws->prtext = st.printed;
     st.cur = NOT_STARTED;
+    // The print file is named after the sheet (the preview prints too).
+    const lstr b = ws->file.basename;
+    ps_job_name = b ? std::string(reinterpret_cast<const char *>(b + 1), b[0]) : std::string();
     if (code == 3) {
         PRPrintPreview(&w->w, printpage, &ws->page);
     } else if (code == 0 || code == 1) {
@@ -380,6 +384,7 @@ u16 ssprintwindow(wsrec *ws, s16 code) {
     } else {
         ssgetprinterinfo(w);
     }
+    ps_job_name.clear();
     st.cur = 0;
     ws->prtext.r2 = ws->prtext.c2 = BLK_NONE;
     freetemp(w);
@@ -461,6 +466,7 @@ u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u1
     u32 one = 1;
     u16 r = WNMakePicture(&w->w, out, picturepage, &one);
     st.makepicture--;
+    ps_job_name.clear();
     st.cur = 0;
     ws->prtext.r2 = ws->prtext.c2 = BLK_NONE;
     freetemp(w);

@@ -104,6 +104,30 @@ TEST_F(Printer, AStartFolderCopyIsReadOnlyWhenAllowed) {
     dgclearlog();
 }
 
+// The shipped file names its print command without a folder: it runs from
+// the installation found at run time, so a moved installation still prints.
+TEST_F(Printer, APlainCommandRunsFromTheInstallation) {
+    const std::string moved = dir + "/moved";
+    const std::string from = getenv("VORLEX");
+    ASSERT_EQ(system(("mkdir '" + moved + "' && cp '" + from + "/printer.info' '" + from + "/vxprint' '" + moved +
+                      "/'").c_str()),
+              0);
+    vorlex_dir = moved.c_str();
+    ASSERT_EQ(ReadPrinterInfo(), 1);
+    EXPECT_EQ(std::string(pr_cmd), moved + "/vxprint");
+    EXPECT_EQ(access(pr_cmd, X_OK), 0);
+    const struct {
+        std::string cmd, want;
+    } rows[] = {{"vxprint -x", moved + "/vxprint -x"}, {"lpr -h", "lpr -h"}, {"/bin/vxprint", "/bin/vxprint"}};
+    for (const auto &r : rows) {
+        write("COMMAND \"" + r.cmd + "\"\nCOPIES \"-#\"\nDESTINATION \"-P\"\nNUMBER PRINTERS 1\n"
+              "DEFINE MONOCHROME PRINTER NAME \"p\"\nNUMBER FONTS 0\nNUMBER MAPPED FONTS 0\n");
+        fl_reset();
+        ASSERT_EQ(ReadPrinterInfo(), 1) << r.cmd;
+        EXPECT_EQ(std::string(pr_cmd), r.want);
+    }
+}
+
 // The installation's file: its print command vxprint beside it, and two
 // printers alike but for their names, the file printer first.
 TEST_F(Printer, InstalledFileReads) {

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "controls/dialog.h"
 #include "graphics/ps.h"
 #include "pstest.h"
 #include "lib/cmdfile.h"
@@ -161,6 +162,57 @@ TEST_F(PS, TheFlushRuleAndItsReserve) {
     prCheckLen(10000);
     EXPECT_EQ(drvr_prlen, 9999u);
     drvr_prlen = 0;
+}
+
+// The print file is named after the job, and the file printer keeps it
+// in the home folder under that name, numbered when taken, never over an
+// earlier file, and says where it went in a notice.
+TEST_F(PS, TheFilePrinterNamesThePrintFileAfterTheSheet) {
+    const struct {
+        const char *job, *want;
+    } names[] = {{"budget.wkv", "budget"},  {"Q3 plan.wkv", "Q3 plan"}, {"", "Vorlex"},
+                 {"-rf.wkv", "rf"},         {"a;b$(c).wkv", "a_b__c_"}, {"/x/y/na\xe9ve.wkv", "na_ve"},
+                 {"notes", "notes"},        {"..", "_"}};
+    for (const auto &n : names) EXPECT_EQ(ps_job_file_name(n.job), n.want) << n.job;
+
+    const std::string home = tmp + "/home";
+    ASSERT_EQ(mkdir(home.c_str(), 0700), 0);
+    const char *keephome = getenv("HOME");
+    const std::string oldhome = keephome ? keephome : "";
+    setenv("HOME", home.c_str(), 1);
+    std::ofstream(home + "/budget-1.ps") << "mine";
+    strcpy(pr_cmd, (std::string(getenv("VORLEX")) + "/vxprint").c_str());
+    strcpy(pr_printeropt, "-P");
+    strcpy(pr_copiesopt, "-#");
+    strcpy(print_name, "-Pfile");
+    strcpy(print_copies, "-#1");
+    ps_job_name = "budget.wkv";
+    dgclearlog();
+    const char *want[] = {"budget.ps", "budget-2.ps", "budget-3.ps"};
+    for (int i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        ASSERT_TRUE(create_printfile());
+        const std::string name(reinterpret_cast<char *>(printfile + 1));
+        EXPECT_EQ(name.substr(name.rfind('/')), "/budget");
+        ps_put("%%!PS job %d\n", i);
+        prCheckLen(10000);
+        FLClose(&printfcb);
+        FLFreeFCB(&printfcb);
+        EXPECT_EQ(send_to_printer(), 1);
+        remove_printfile();
+        EXPECT_EQ(slurp(home + "/" + want[i]), "%!PS job " + std::to_string(i) + "\n");
+        ASSERT_EQ(dglogcount(), u16(i + 1));
+        const dganswerlog *e = dglogentry(u16(i));
+        EXPECT_TRUE(e->notice);
+        const std::string text(reinterpret_cast<const char *>(e->text + 1), e->text[0]);
+        EXPECT_NE(text.find(home + "/" + want[i]), std::string::npos) << text;
+    }
+    EXPECT_EQ(slurp(home + "/budget-1.ps"), "mine");
+    // Nothing is left in the folder of print files but the home folder.
+    EXPECT_EQ(run("ls -A '" + tmp + "'"), "home\n");
+    ps_job_name.clear();
+    setenv("HOME", oldhome.c_str(), 1);
+    dgclearlog();
 }
 
 TEST_F(PS, PrintFilesGoToTmpWhenTheDirectoryNameIsTooLong) {

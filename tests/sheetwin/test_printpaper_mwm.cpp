@@ -229,6 +229,18 @@ TEST_F(MwmPrintPaper, ATypedFieldPrintsLikeACellText) {
                 }
             return false;
         })) << "no print file in the home folder\n" << trace() << p.stderr_text();
+        // Named after the sheet, numbered once the name is taken, and a
+        // notice says where it went; Return closes it.
+        const std::string name = *r.dpi ? "notes-1.ps" : "notes.ps";
+        EXPECT_EQ(job, p.home + "/" + name);
+        const unsigned long bar = vxt::wait_window(d, "Vorlex", 10);
+        const unsigned long box = vxt::wait_newest(d, {bar, win}, 20);
+        ASSERT_NE(box, 0u) << "no notice\n" << trace();
+        EXPECT_TRUE(vxt::comes_to_show(d, box, "/" + name, vxt::box_font)) << "the notice does not name " << name;
+        ASSERT_TRUE(vxt::move(d, box, 30, 30));
+        vxt::pause_ms(200);
+        ASSERT_TRUE(vxt::key(d, "Return"));
+        ASSERT_TRUE(waitfor([&] { return !vxt::viewable(d, box); })) << "the notice stays";
 
         // The cell's line of text and the field's, top down: the spans of a
         // line (the field's words may be spans of their own) joined.
