@@ -441,7 +441,7 @@ TEST_F(SylkTest, SizeQuestion) {
     ASSERT_TRUE(num(ws, 0, 0, 2));
     queue_box_answers({1});
     std::string f = write();
-    EXPECT_NE(f.find("\nB;Y32766;X1\n"), std::string::npos) << f.substr(0, 900);
+    EXPECT_NE(f.find("\nB;Y32767;X1\n"), std::string::npos) << f.substr(0, 900);
     EXPECT_EQ(f.find("C;K1\n"), std::string::npos);  // the cell beyond is cut
     ASSERT_FALSE(box_log().empty());
     // Cancel: no file, no error 1072.
