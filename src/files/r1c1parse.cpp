@@ -134,12 +134,16 @@ void rsget_token() {
             if (k == '[') depth++;
             if (k == ']' && depth > 0) depth--;
             if (n >= TOKEN_MAX - 1) break;
-            uchar o = n == 0 ? k : c_lower[k];
-            if (k == '.') o = '_';
-            token[n++] = char(o);
+            token[n] = char(n == 0 ? k : c_lower[k]);
+            n++;
             s++;
         }
         token[n] = 0;
+        // A dot of a name becomes "_"; the sheet before "!" is a file name
+        // and keeps its dots, so that big.wkv!R1C1 binds to big.wkv.
+        char *bang = strrchr(token, '!');
+        for (char *t = bang ? bang : token; *t; t++)
+            if (*t == '.') *t = '_';
         toklen = u16(n);
         estring = s;
         if (*peekpast(s) == '(') {

@@ -576,9 +576,9 @@ u16 sswsylk(slkwriter writer) {
                 stopped = true;
                 ok = false;
             }
-            // Both bounds become 32766 at most.
-            if (lr > LASTRC - 2) lr = LASTRC - 2;
-            if (lc > LASTRC - 2) lc = LASTRC - 2;
+            // The format holds 32767 rows and columns: the last index is 32766.
+            if (lr > LASTRC - 1) lr = LASTRC - 1;
+            if (lc > LASTRC - 1) lc = LASTRC - 1;
         }
     }
     if (ok) {

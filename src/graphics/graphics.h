@@ -280,6 +280,9 @@ drdriver DCurrentDriver();
 // Needs the display resources of the start-up (display, colours, stipples,
 // fonts); makes the graphics contexts, regions, work pixmap and buffers.
 void drinit();
+// Frees the X fonts loaded for drawing while their display is still open
+// (at quit, before it closes).
+void drfontsfree();
 u16 ReadPrinterInfo();
 // Index of the printer of that name (exact), 0 when empty or unknown;
 // also sets printer_ind.

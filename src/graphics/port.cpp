@@ -123,6 +123,8 @@ static void release_x() {
     x_owner = nullptr;
 }
 
+void drfontsfree() { gr_font_release(display && display == x_owner); }
+
 // ---- Start-up ---------------------------------------------------------------------
 
 namespace {

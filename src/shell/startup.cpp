@@ -561,6 +561,7 @@ void wnopenstart(int argc, char **argv) {
 }
 
 int shutdown_program() {
+    drfontsfree();
     if (display) XtCloseDisplay(display);
     display = nullptr;
     xfcnexit();

@@ -276,6 +276,22 @@ TEST_F(SylkTest, NamesAndOutOfRangeNumbers) {
                            "the file");
 }
 
+// The sheet of an external reference is a file name and keeps its dots;
+// a name keeps reading its dots as "_", before and after the "!".
+TEST_F(SylkTest, ExternalSheetKeepsItsDots) {
+    ASSERT_TRUE(read("ID;PWXL;N;E\nNN;Nx.y;ER2C2\nC;Y1;X1;K0;Ebig.wkv!R1C1+1\nC;Y2;X1;K0;Ebig.wkv!R2C3:R4C3\n"
+                     "C;Y3;X1;K0;Ex.y*2\nC;Y4;X1;K0;Ebig.wkv!x.y\nE\n"));
+    EXPECT_NE(ftext(0, 0).find("big.wkv"), std::string::npos) << ftext(0, 0);
+    EXPECT_EQ(ftext(0, 0).find("big_wkv"), std::string::npos) << ftext(0, 0);
+    EXPECT_NE(ftext(1, 0).find("big.wkv"), std::string::npos) << ftext(1, 0);
+    EXPECT_EQ(ftext(2, 0), "x_y*2");
+    EXPECT_NE(ftext(3, 0).find("big.wkv"), std::string::npos) << ftext(3, 0);
+    EXPECT_NE(ftext(3, 0).find("x_y"), std::string::npos) << ftext(3, 0);
+    // and back out to SYLK with the same sheet
+    const std::string back = write();
+    EXPECT_NE(back.find("big.wkv!R1C1+1"), std::string::npos) << back;
+}
+
 TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {
     answers({1, 2});
     ASSERT_TRUE(read("ID;P\nC;Y1;X1;EFOO(1)\nC;Y2;X1;EBAR(2);N\nC;Y3;X1;EBAZ(3)\nC;Y4;X1;E1+1\nE\n"));
@@ -425,7 +441,7 @@ TEST_F(SylkTest, SizeQuestion) {
     ASSERT_TRUE(num(ws, 0, 0, 2));
     queue_box_answers({1});
     std::string f = write();
-    EXPECT_NE(f.find("\nB;Y32766;X1\n"), std::string::npos) << f.substr(0, 900);
+    EXPECT_NE(f.find("\nB;Y32767;X1\n"), std::string::npos) << f.substr(0, 900);
     EXPECT_EQ(f.find("C;K1\n"), std::string::npos);  // the cell beyond is cut
     ASSERT_FALSE(box_log().empty());
     // Cancel: no file, no error 1072.

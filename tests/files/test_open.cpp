@@ -435,6 +435,18 @@ TEST_F(ConverterTest, RoundTripsKeepEveryCellOrSayWhatTheyCouldNot) {
         EXPECT_EQ(err, s.err) << s.kind << s.extra;
         EXPECT_EQ(access(f.c_str(), F_OK) == 0, s.status != 4) << s.kind << s.extra;
     }
+    // Past the SYLK rows: every row the format holds is written, the last
+    // one (32767) too, and the notice names what it holds.
+    const std::string slk = path("tall.slk");
+    ASSERT_EQ(run("--quiet --save sylk '" + slk + "' --answers '" + path("go.txt") + "'",
+                  "A32766\t1\nA32767\t2\nA32768\t3\n"),
+              5);
+    EXPECT_EQ(err, "1161\tThe SYLK file holds only 32767 rows and 32767 columns: the cells beyond them were left out\n");
+    const Bytes sb = readbytes(slk);
+    const std::string st(sb.begin(), sb.end());
+    EXPECT_NE(st.find("\nB;Y32767;X1\n"), std::string::npos) << st.substr(0, 200);
+    ASSERT_EQ(run("--open '" + slk + "'"), 0) << err;
+    EXPECT_EQ(out, "A32766\tnumber\t1\t\nA32767\tnumber\t2\t\n");
 }
 
 // Imports that reach past the sheet's edge or end early open what they
