@@ -37,14 +37,7 @@ std::map<std::string, shown> cellsof(const std::string &out) {
     std::istringstream in(out);
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        size_t at = 0;
-        for (;;) {
-            size_t tab = line.find('\t', at);
-            f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-            if (tab == std::string::npos) break;
-            at = tab + 1;
-        }
+        std::vector<std::string> f = vxcalc::tabfields(line);
         if (f.size() < 6) continue;
         std::string info;
         for (size_t i = 5; i < f.size(); i++) info += f[i] + " ";

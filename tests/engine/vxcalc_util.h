@@ -236,20 +236,25 @@ inline std::string unescape(const std::string &t) {
     return out;
 }
 
+// The fields of one of vxcalc's lines, split at its tabs.
+inline std::vector<std::string> tabfields(const std::string &line) {
+    std::vector<std::string> f;
+    size_t at = 0;
+    for (;;) {
+        size_t tab = line.find('\t', at);
+        f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+        if (tab == std::string::npos) return f;
+        at = tab + 1;
+    }
+}
+
 // vxcalc's output, read back by reference.
 inline std::map<std::string, cellout> parse(const std::string &out) {
     std::map<std::string, cellout> cells;
     std::istringstream in(out);
     std::string line;
     while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        size_t at = 0;
-        for (;;) {
-            size_t tab = line.find('\t', at);
-            f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
-            if (tab == std::string::npos) break;
-            at = tab + 1;
-        }
+        std::vector<std::string> f = tabfields(line);
         f.resize(4);
         for (std::string &field : f) field = unescape(field);
         cellout o{f[1], f[2], f[3]};
