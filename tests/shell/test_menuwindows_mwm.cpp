@@ -242,6 +242,7 @@ protected:
             return w && vxt::send_delete(d, w);
         }
         if (k == "gone") return waitfor([&] { return window_named(v) == 0; });
+        if (k == "shut") return waitfor([&] { return !vxt::viewable(d, current); });  // the current window, by its kind
         if (k == "trace") return traced_since("command\t" + v);  // the line the item ran
         if (k == "beep") return traced_since("beep");
         if (k == "file") {  // a file of that name or pattern
