@@ -279,6 +279,13 @@ TEST_F(MwmMenuWalk, FilePrintOffersBothPrintersAndAsksThePageOnce) {
         EXPECT_TRUE(vxt::comes_to_show(d, dialog, "lp", vxt::message_font)) << "the print system's printer is offered";
         vxt::key(d, "Return");
         EXPECT_TRUE(waitfor([&] { return kept().size() == size_t(round + 1); })) << trace() << p.stderr_text();
+        // A notice says where the pages went; Return closes it.
+        const unsigned long box = vxt::wait_newest(d, {strip, win}, 20);
+        ASSERT_NE(box, 0u) << "no notice\n" << trace();
+        EXPECT_TRUE(vxt::comes_to_show(d, box, "print file", vxt::box_font));
+        vxt::pause_ms(300);
+        vxt::key(d, "Return");
+        ASSERT_TRUE(waitfor([&] { return !vxt::viewable(d, box); })) << "the notice stays";
     }
     std::vector<std::string> files = kept();
     ASSERT_EQ(files.size(), 2u);
