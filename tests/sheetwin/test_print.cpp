@@ -545,7 +545,7 @@ TEST_F(WinPrint, TheShippedFilePrinterKeepsTheJobInTheHomeFolder) {
     EXPECT_EQ(run("print now"), 1);
     std::vector<std::string> one = kept();
     ASSERT_EQ(one.size(), 1u);
-    EXPECT_EQ(std::regex_match(one[0], std::regex(".*/Vorlex[A-Za-z0-9]{6}\\.ps")), true) << one[0];
+    EXPECT_EQ(one[0], home + "/Sheet1.ps") << "named after the sheet";
     EXPECT_EQ(prt::words(one), std::vector<std::string>{"Groceries Rent"});
     const std::string first = pst::slurp(one[0]);
     EXPECT_EQ(run("print now"), 1);
