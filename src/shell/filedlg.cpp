@@ -307,6 +307,39 @@ void setup_dialog(Widget dlg, const char *cancel) {
     XtVaSetValues(XtParent(dlg), XmNdeleteResponse, XmDO_NOTHING, nullptr);
 }
 
+// The Directories and Files lists share the row they lie in alike, their
+// labels above them: the lists of a folder with long paths and short
+// names would leave the Files list a sliver of it.
+void share_lists(Widget dlg) {
+    Widget dl = XmFileSelectionBoxGetChild(dlg, XmDIALOG_DIR_LIST), fl = XmFileSelectionBoxGetChild(dlg, XmDIALOG_LIST);
+    if (!dl || !fl || !XtIsManaged(dlg)) return;
+    Widget ds = XtParent(dl), fs = XtParent(fl);
+    const int left = ds->core.x, right = fs->core.x + fs->core.width + 2 * fs->core.border_width;
+    const int gap = fs->core.x - (ds->core.x + ds->core.width + 2 * ds->core.border_width);
+    const int half = (right - left - gap) / 2;
+    if (gap < 0 || half < 20 || fs->core.y != ds->core.y) return;
+    XtConfigureWidget(ds, Position(left), ds->core.y, Dimension(half - 2 * ds->core.border_width), ds->core.height,
+                      ds->core.border_width);
+    const int fx = left + half + gap;
+    XtConfigureWidget(fs, Position(fx), fs->core.y, Dimension(right - fx - 2 * fs->core.border_width),
+                      fs->core.height, fs->core.border_width);
+    if (Widget lab = XmFileSelectionBoxGetChild(dlg, XmDIALOG_LIST_LABEL)) XtMoveWidget(lab, Position(fx), lab->core.y);
+    if (XtIsRealized(dlg)) XClearArea(display, XtWindow(dlg), 0, 0, 0, 0, True);
+}
+
+// Every listing of the folder goes through the dialog's search procedure:
+// the lists share their row again once the dialog has laid them out.
+XmSearchProc motif_filesearch = nullptr;
+XtIntervalId share_due = 0;
+void share_later(XtPointer dlg, XtIntervalId *) {
+    share_due = 0;
+    share_lists(static_cast<Widget>(dlg));
+}
+void filesearch(Widget dlg, XtPointer data) {
+    if (motif_filesearch) motif_filesearch(dlg, data);
+    if (!share_due) share_due = XtAppAddTimeOut(ap_context, 0, share_later, dlg);
+}
+
 // Wide enough for the filter (its folder's path and pattern) and a file
 // name more, within the screen.
 void fit_width(Widget dlg) {
@@ -324,6 +357,12 @@ void fit_width(Widget dlg) {
     int most = WidthOfScreen(XtScreen(dlg)) - 40;
     want = std::max(400, std::min(want, most));
     XtVaSetValues(XtParent(dlg), XmNwidth, Dimension(want), nullptr);
+    share_lists(dlg);
+}
+
+// A new size of the dialog has laid its lists out afresh.
+void on_configure(Widget dlg, XtPointer, XEvent *e, Boolean *) {
+    if (e->type == ConfigureNotify) share_lists(dlg);
 }
 
 // The open dialog's switch: every file, or its own pattern again.
@@ -358,7 +397,12 @@ void show_dialog(Widget *slot, const char *name, const char *cancel, const std::
         XtSetArg(a[n], XmNdirectory, xd); n++;
         XtSetArg(a[n], XmNdialogTitle, xt); n++;
         XtSetArg(a[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL); n++;
+        // The width it opens with stays when a listing would want another.
+        XtSetArg(a[n], XmNresizePolicy, XmRESIZE_NONE); n++;
         *slot = XmCreateFileSelectionDialog(top_level, const_cast<char *>(name), a, Cardinal(n));
+        if (!motif_filesearch) XtVaGetValues(*slot, XmNfileSearchProc, &motif_filesearch, nullptr);
+        XtVaSetValues(*slot, XmNfileSearchProc, filesearch, nullptr);
+        XtAddEventHandler(*slot, StructureNotifyMask, False, on_configure, nullptr);
         setup_dialog(*slot, cancel);
         MNApplyLook(*slot);
     } else {

@@ -1,0 +1,201 @@
+// The Open and Save dialogs of the running program under the window
+// manager, driven with the pointer and read from the server: they keep
+// their width, their Files list sharing it, whatever the user does in them.
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <algorithm>
+#include <fstream>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+#include "support/program_fixture.h"
+#include "support/xharness.h"
+
+namespace {
+
+struct box {
+    unsigned long w = 0;
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+int ignore_errors(Display *, XErrorEvent *) { return 0; }
+
+class MwmFileDialogs : public ProgramWindowTest {
+protected:
+    Display *x = nullptr;
+
+    void SetUp() override {
+        ProgramWindowTest::SetUp();
+        if (HasFatalFailure()) return;
+        x = XOpenDisplay(d.c_str());
+        ASSERT_NE(x, nullptr);
+        XSetErrorHandler(ignore_errors);
+        p.wm = true;
+        start_on("s.txt", "Hello\n");
+        if (HasFatalFailure()) return;
+        for (const char *f : {"a.wkv", "b.wkv", "c.dif"}) std::ofstream(p.launch + "/" + f) << "x";
+        mkdir((p.launch + "/folder").c_str(), 0700);
+        vxt::click(d, win, 300, 300);
+        vxt::pause_ms(300);
+    }
+    void TearDown() override {
+        if (x) XCloseDisplay(x);
+        ProgramWindowTest::TearDown();
+    }
+
+    std::vector<unsigned long> children(unsigned long w) {
+        Window root, parent, *kids = nullptr;
+        unsigned n = 0;
+        std::vector<unsigned long> out;
+        if (XQueryTree(x, Window(w), &root, &parent, &kids, &n)) {
+            out.assign(kids, kids + n);
+            if (kids) XFree(kids);
+        }
+        return out;
+    }
+    // The window's rectangle on the root window.
+    box geometry(unsigned long w) {
+        box b{w};
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(x, Window(w), &a)) return b;
+        Window child;
+        XTranslateCoordinates(x, Window(w), DefaultRootWindow(x), 0, 0, &b.x, &b.y, &child);
+        b.width = a.width;
+        b.height = a.height;
+        return b;
+    }
+    bool mapped(unsigned long w) {
+        XWindowAttributes a;
+        return XGetWindowAttributes(x, Window(w), &a) && a.map_state == IsViewable;
+    }
+    // The file selection box inside the dialog's shell.
+    unsigned long selection_box(unsigned long shell) {
+        std::vector<unsigned long> k = children(shell);
+        return k.empty() ? 0 : k.front();
+    }
+    // The box's parts with windows, top to bottom: the lists' scrolled
+    // windows (which hold windows of their own) and the rest.
+    void parts(unsigned long fsb, std::vector<box> *lists, std::vector<box> *plain) {
+        for (unsigned long c : children(fsb)) {
+            if (!mapped(c)) continue;
+            (children(c).empty() ? plain : lists)->push_back(geometry(c));
+        }
+        auto order = [](const box &a, const box &b) { return a.y != b.y ? a.y < b.y : a.x < b.x; };
+        std::sort(lists->begin(), lists->end(), order);
+        std::sort(plain->begin(), plain->end(), order);
+    }
+    // The dialog's width and its Files list's (the rightmost list's) width.
+    std::pair<int, int> widths(unsigned long shell) {
+        std::vector<box> lists, plain;
+        parts(selection_box(shell), &lists, &plain);
+        if (lists.size() < 2) return {geometry(shell).width, 0};
+        return {geometry(shell).width, lists[1].width};
+    }
+    std::vector<box> lists_of(unsigned long shell) {
+        std::vector<box> lists, plain;
+        parts(selection_box(shell), &lists, &plain);
+        return lists;
+    }
+    std::vector<box> plain_of(unsigned long shell) {
+        std::vector<box> lists, plain;
+        parts(selection_box(shell), &lists, &plain);
+        return plain;
+    }
+    void click_at(int rx, int ry) {
+        vxt::click(d, DefaultRootWindow(x), rx, ry);
+        vxt::pause_ms(200);
+    }
+    // Double-clicks the first item of the Directories list: the folder
+    // itself, listed again.
+    void list_again(unsigned long shell) {
+        std::vector<box> lists = lists_of(shell);
+        ASSERT_GE(lists.size(), 2u);
+        const box &dirs = lists[0];
+        vxt::run({"xdotool", "mousemove", std::to_string(dirs.x + 30), std::to_string(dirs.y + 8), "click",
+                  "--repeat", "2", "--delay", "80", "1"},
+                 {{"DISPLAY", d}}, 10);
+        vxt::pause_ms(600);
+    }
+    // Waits until the dialog's width and its Files list's width are again
+    // those given (three seconds, for a late layout), and says what they are.
+    std::pair<int, int> settled(unsigned long shell, std::pair<int, int> want) {
+        std::pair<int, int> now = widths(shell);
+        for (int i = 0; i < 30 && now != want; i++) {
+            vxt::pause_ms(100);
+            now = widths(shell);
+        }
+        return now;
+    }
+};
+
+// The Open dialog keeps the width it opens with, its Files list sharing
+// it with the Directories list, when All files is switched on and when
+// the folder is listed again; the Save dialog when a format is chosen and
+// when the folder is listed again.
+TEST_F(MwmFileDialogs, TheDialogsKeepTheirWidthAndTheFilesListItsShare) {
+    vxt::key(d, "ctrl+o");
+    unsigned long dlg = vxt::wait_window(d, "Open Worksheet", 20);
+    ASSERT_NE(dlg, 0u) << trace();
+    std::pair<int, int> open;
+    waitfor([&] { return (open = widths(dlg)).second >= open.first * 2 / 5; }, 30);
+    EXPECT_GE(open.first, 400);
+    EXPECT_GE(open.second, open.first * 2 / 5) << "the Files list is " << open.second << " of " << open.first;
+    {
+        std::vector<box> plain = plain_of(dlg);
+        ASSERT_GE(plain.size(), 3u);  // filter, All files, selection
+        const box &all = plain[1];
+        click_at(all.x + 10, all.y + all.height / 2);
+        EXPECT_EQ(settled(dlg, open), open) << "after All files: (dialog, Files list)";
+    }
+    list_again(dlg);
+    EXPECT_EQ(settled(dlg, open), open) << "after listing the folder again: (dialog, Files list)";
+    vxt::key(d, "Escape");
+    ASSERT_TRUE(waitfor([&] { return !mapped(dlg); }, 50));
+
+    vxt::click(d, win, 300, 300);
+    vxt::pause_ms(300);
+    ASSERT_TRUE(command("save as")) << trace();
+    dlg = vxt::wait_window(d, "Save Worksheet", 20);
+    ASSERT_NE(dlg, 0u) << trace();
+    std::pair<int, int> save;
+    waitfor([&] { return (save = widths(dlg)).second >= save.first * 2 / 5; }, 30);
+    EXPECT_GE(save.first, 400);
+    EXPECT_GE(save.second, save.first * 2 / 5) << "the Files list is " << save.second << " of " << save.first;
+    {
+        std::vector<box> plain = plain_of(dlg);
+        ASSERT_GE(plain.size(), 3u);  // filter, the format menu, selection
+        const box &menu = plain[1];
+        std::vector<unsigned long> before;
+        for (unsigned long t : children(DefaultRootWindow(x)))
+            if (mapped(t)) before.push_back(t);
+        click_at(menu.x + menu.width / 2, menu.y + menu.height / 2);
+        // The format menu: a window on the root shown now, its buttons top
+        // to bottom.
+        unsigned long pane = 0;
+        waitfor([&] {
+            for (unsigned long t : children(DefaultRootWindow(x)))
+                if (mapped(t) && std::find(before.begin(), before.end(), t) == before.end()) pane = t;
+            return pane != 0;
+        }, 30);
+        ASSERT_NE(pane, 0u) << "no format menu";
+        std::vector<box> items;
+        std::vector<unsigned long> level = children(pane);
+        while (level.size() == 1) level = children(level[0]);
+        for (unsigned long b : level)
+            if (mapped(b)) items.push_back(geometry(b));
+        std::sort(items.begin(), items.end(), [](const box &a, const box &b) { return a.y < b.y; });
+        ASSERT_GE(items.size(), 2u);
+        click_at(items[1].x + items[1].width / 2, items[1].y + items[1].height / 2);  // DIF
+        EXPECT_EQ(settled(dlg, save), save) << "after choosing a format: (dialog, Files list)";
+    }
+    list_again(dlg);
+    EXPECT_EQ(settled(dlg, save), save) << "after listing the folder again: (dialog, Files list)";
+    vxt::key(d, "Escape");
+    EXPECT_TRUE(waitfor([&] { return !mapped(dlg); }, 50));
+}
+
+}  // namespace
