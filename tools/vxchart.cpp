@@ -401,8 +401,15 @@ int main(int argc, char **argv) {
             p_err = 0;
             u16 n = compcmdline(mac.c_str());
             if (!n || cmdbuf[0] != 22) return bad("not a chart command line");
-            // A series option makes the series record as picking the
-            // series does in the program.
+            // The series as the program's last drawing of the chart left
+            // them when a part of it is picked; a series option makes the
+            // series record as picking the series does.
+            chgrlabels(g);
+            if (g->graftype < GT_WIREFRAME || g->graftype > GT_SURFACE) {
+                seriesadd(g);
+                seriesdel(g);
+            }
+            grafpars(g);
             if (part == GP_SERIES && index > g->seriescap && !seriesall(g, s16(index)))
                 return bad("no room for series " + std::to_string(index));
             cmdend = cmdbuf + n;
