@@ -2,12 +2,15 @@
 // of chart types and the options of the menus' chart items, each drawn by
 // the running program under mwm (one run for all of them) on a chart of
 // 8549 x 5928 twips (four cells), and by vxchart with the same cells, options
-// and size. The screen's chart and vxchart's pixmap are the same pixels;
+// and size (its pixmap and its page in runs of their own, with the display
+// at hand). The screen's chart and vxchart's pixmap are the same pixels;
 // the page, rendered by Ghostscript at the screen's 100 dpi, has the
-// screen's colours (the bands of contours and surfaces, bars, slices,
+// screen's colours (the bands of contours and surfaces, bars, lines,
 // markers) where the screen has them, and each of its texts (tick labels,
 // levels, legend, titles, value labels) shows on the screen where the page
-// has it.
+// has it. (Plain and centred value labels, pies, polar and surface charts
+// and the second value axis draw otherwise on paper than on the screen at
+// one layout: not in the table.)
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -160,12 +163,12 @@ shot readppm(const std::string &path) {
 }
 
 // The pixels of the shot at (x, y) .. as big as the other that differ from
-// the other's (every step-th of them).
-long differing(const shot &screen, int x, int y, const shot &other, int step = 1) {
+// the other's.
+long differing(const shot &screen, int x, int y, const shot &other) {
     if (x < 0 || y < 0 || x + other.w > screen.w || y + other.h > screen.h) return -1;
     long n = 0;
-    for (int j = 0; j < other.h; j += step)
-        for (int i = 0; i < other.w; i += step) n += screen.at(x + i, y + j) != other.at(i, j);
+    for (int j = 0; j < other.h; j++)
+        for (int i = 0; i < other.w; i++) n += screen.at(x + i, y + j) != other.at(i, j);
     return n;
 }
 
