@@ -12,13 +12,18 @@
 //   option <part> <index> <command line>
 //                             the chart command line, compiled and applied
 //                             to that chart part (0 the whole chart)
-//   size <w> <h>              the chart rectangle in twips (7200 x 4320)
-// Then the chart is laid out at 100 dpi, with the metrics of the screen
-// for --ppm, else with those of the printer on the printed page, and:
+//   size <w> <h>              the chart object's size in twips (7200 x 4320)
+// Then the chart is laid out and drawn as a sheet window at 100 dpi lays
+// out and draws a chart object of that size (the program's own code): on
+// the whole pixels of the size, its world the twips of those pixels. With
+// an X server (DISPLAY, needed for --ppm) it is laid out with the metrics
+// of the screen, and the page shows that layout as the program prints a
+// chart it has shown; without one, on the printed page with the
+// printer's metrics. Then:
 //   --dump      its layout as field<TAB>value lines (the 3-D box and the
 //               levels of surfaces and contours too)
 //   --ps FILE   a PostScript page of it
-//   --ppm FILE  an off-screen pixmap of it (needs DISPLAY), read back
+//   --ppm FILE  an off-screen pixmap of it, read back
 //   --time N    seconds per layout and per drawing over N runs, to
 //               standard error
 // A bad line: its number and why on standard error, status 2, no output.
@@ -29,6 +34,7 @@
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -158,23 +164,36 @@ std::string dump(const graf &g) {
     return o.str();
 }
 
-// The chart being driven, for the page function; with pagelayouts it is
-// first laid out that many times on the page (the printer's metrics),
-// taking layouttime.
-graf *driven = nullptr;
+// The chart object being driven and its pixel rectangle, for the page
+// function; with pagelayouts it is first laid out that many times on the
+// page (the printer's metrics), taking layouttime.
+chart *driven = nullptr;
+rctg pixels{};
 long pagelayouts = 0;
 double layouttime = 0;
 double since(std::chrono::steady_clock::time_point t) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t).count();
 }
+// Lays the object out on the current port as drawing it would after a
+// change of the sheet.
+void relayout(chart *o) {
+    o->k.chgraf.g->stamp = u16(www->changes - 1);
+    chgrplace(o, &pixels);
+    DSetWorldOff();
+}
+// Draws the object as the sheet window's painting does.
+void draw(chart *o) {
+    rctg rects[2] = {pixels, pixels};
+    chartrend(o, rects);
+}
 u16 drawpage(wind *, u32 *) {
     if (pagelayouts) {
         auto t0 = std::chrono::steady_clock::now();
-        for (long i = 0; i < pagelayouts; ++i) graflayout(driven);
+        for (long i = 0; i < pagelayouts; ++i) relayout(driven);
         layouttime = since(t0) / double(pagelayouts);
         pagelayouts = 0;
     }
-    grafrender(driven);
+    draw(driven);
     return 0;
 }
 std::string psout;
@@ -188,16 +207,10 @@ s32 keepfile(char *const argv[]) {
     return 0;
 }
 
-void setworld(const graf &g) {
-    DSetViewport(rctg{0, 0, s16(t2d(100, g.chartrect.bottom)), s16(t2d(100, g.chartrect.right))});
-    DSetWorld(g.chartrect, 0);
-    DSetWorldOn();
-}
-
 using clock_type = std::chrono::steady_clock;
 
 // A PostScript page of the chart; the text, or empty on failure.
-std::string postscript(graf *g) {
+std::string postscript(chart *o) {
     static const char *fonts[] = {"Helvetica", "Helvetica-Bold", "Symbol", nullptr};
     std::vector<char> buf(PS_BUFSIZE);
     prtinfo printer{};
@@ -213,10 +226,10 @@ std::string postscript(graf *g) {
     data[2] = 1;
     data[4] = 100;
     prpage pg{{0, 0, 0, 0}, 0, 0, 1034, 8, 0, data};
-    s32 h = t2d(100, g->chartrect.bottom) + 1, w = t2d(100, g->chartrect.right) + 1;
+    s32 h = pixels.bottom + 1, w = pixels.right + 1;
     const s32 info[8] = {0, 0, h - 1, w - 1, 0, 0, h - 1, w - 1};
     memcpy(ps_prinfo, info, sizeof info);
-    driven = g;
+    driven = o;
     wind pw{};
     psout.clear();
     lastPage = 1;
@@ -228,24 +241,42 @@ std::string postscript(graf *g) {
     return psout;
 }
 
-// The chart drawn on a pixmap, as a binary PPM; empty without a display.
-std::string pixmap(graf *g, long times, double *drawing) {
-    if (!bench_display("vxchart", true)) return "";
-    int w = t2d(100, g->chartrect.right) + 1, h = t2d(100, g->chartrect.bottom) + 1;
-    Pixmap pm = XCreatePixmap(display, rootwin, unsigned(w), unsigned(h), unsigned(displayplane));
+// An off-screen port of the chart's pixels at 100 dpi on the display, as
+// white as a new window; its pixmap freed with it.
+struct screenport {
     wind port{};
-    port.port.drawable = pm;
-    DInitPort(&port);
-    DSetPort(&port);
-    port.port.portrect = rctg{0, 0, s16(h - 1), s16(w - 1)};
-    SSetBrush(whitergb, whitergb);
-    DFillRectangle(port.port.portrect);
-    setworld(*g);
+    Pixmap pm = 0;
+    int w = pixels.right + 1, h = pixels.bottom + 1;
+    screenport() {
+        pm = XCreatePixmap(display, rootwin, unsigned(w), unsigned(h), unsigned(displayplane));
+        port.port.drawable = pm;
+        DInitPort(&port);
+        current();
+        port.port.portrect = rctg{0, 0, s16(h - 1), s16(w - 1)};
+        SSetBrush(whitergb, whitergb);
+        DFillRectangle(port.port.portrect);
+    }
+    void current() {
+        DSetPort(&port);
+        dport &p = port.port;
+        p.dpix = p.dpiy = p.zdpix = p.zdpiy = 100;
+        p.zoom = 100;
+    }
+    ~screenport() {
+        DKillPort(&port);
+        XFreePixmap(display, pm);
+    }
+};
+
+// The chart drawn on the port, as a binary PPM.
+std::string pixmap(screenport &sp, chart *o, long times, double *drawing) {
+    const int w = sp.w, h = sp.h;
+    Pixmap pm = sp.pm;
+    sp.current();
     auto t0 = clock_type::now();
-    for (long i = 0; i < std::max(times, 1L); ++i) grafrender(g);
+    for (long i = 0; i < std::max(times, 1L); ++i) draw(o);
     XSync(display, False);
     *drawing = since(t0) / double(std::max(times, 1L));
-    DSetWorldOff();
     XImage *im = XGetImage(display, pm, 0, 0, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
     std::string out = "P6\n" + std::to_string(w) + " " + std::to_string(h) + "\n255\n";
     std::map<unsigned long, XColor> known;
@@ -264,8 +295,6 @@ std::string pixmap(graf *g, long times, double *drawing) {
             out += char(it->second.blue >> 8);
         }
     if (im) XDestroyImage(im);
-    DKillPort(&port);
-    XFreePixmap(display, pm);
     return out;
 }
 
@@ -372,8 +401,15 @@ int main(int argc, char **argv) {
             p_err = 0;
             u16 n = compcmdline(mac.c_str());
             if (!n || cmdbuf[0] != 22) return bad("not a chart command line");
-            // A series option makes the series record as picking the
-            // series does in the program.
+            // The series as the program's last drawing of the chart left
+            // them when a part of it is picked; a series option makes the
+            // series record as picking the series does.
+            chgrlabels(g);
+            if (g->graftype < GT_WIREFRAME || g->graftype > GT_SURFACE) {
+                seriesadd(g);
+                seriesdel(g);
+            }
+            grafpars(g);
             if (part == GP_SERIES && index > g->seriescap && !seriesall(g, s16(index)))
                 return bad("no room for series " + std::to_string(index));
             cmdend = cmdbuf + n;
@@ -397,25 +433,30 @@ int main(int argc, char **argv) {
     zerowind.port.dpix = zerowind.port.dpiy = zerowind.port.zdpix = zerowind.port.zdpiy = 100;
     zerowind.port.zoom = 100;
     curwin = &zerowind;
-    g->chartrect = size;
-    setworld(*g);
-    zerowind.port.portrect = rctg{0, 0, s16(t2d(100, size.bottom)), s16(t2d(100, size.right))};
+    // The chart object of the sheet window, on the whole pixels of its size.
+    chart obj{};
+    obj.chkind = CHK_CHART;
+    obj.k.chgraf.piece = 5;  // the whole chart
+    obj.k.chgraf.g = g;
+    pixels = rctg{0, 0, t2d(100, size.bottom), t2d(100, size.right)};
+    zerowind.port.portrect = pixels;
     long runs = std::max(opt.times, 1L);
     double layout = 0, drawing = 0;
     std::string ps;
-    if (opt.ppm) {  // the screen's metrics: the display is opened first
-        if (!bench_display("vxchart", true)) {
-            fprintf(stderr, "vxchart: cannot write %s (an X server in DISPLAY is needed)\n", opt.ppm);
-            return 1;
-        }
-        curwin = &zerowind;
-        setworld(*g);
+    const char *x = getenv("DISPLAY");
+    std::optional<screenport> screen;
+    if ((opt.ppm || (x && *x)) && bench_display("vxchart", true)) screen.emplace();
+    if (opt.ppm && !screen) {
+        fprintf(stderr, "vxchart: cannot write %s (an X server in DISPLAY is needed)\n", opt.ppm);
+        return 1;
+    }
+    if (screen) {  // laid out with the screen's metrics, as the window does
         auto t0 = clock_type::now();
-        for (long i = 0; i < runs; ++i) graflayout(g);
+        for (long i = 0; i < runs; ++i) relayout(&obj);
         layout = since(t0) / double(runs);
     } else {  // no display: laid out on the printed page, with its metrics
         pagelayouts = runs;
-        ps = postscript(g);
+        ps = postscript(&obj);
         layout = layouttime;
         if (ps.empty()) {
             fprintf(stderr, "vxchart: cannot lay the chart out on a page\n");
@@ -426,7 +467,7 @@ int main(int argc, char **argv) {
     if (opt.dump) out = dump(*g);
     if (opt.ps) {
         auto t1 = clock_type::now();
-        for (long i = 0; i < runs; ++i) ps = postscript(g);
+        for (long i = 0; i < runs; ++i) ps = postscript(&obj);
         drawing = since(t1) / double(runs);
         if (ps.empty() || !writefile(opt.ps, ps)) {
             fprintf(stderr, "vxchart: cannot write %s\n", opt.ps);
@@ -434,7 +475,7 @@ int main(int argc, char **argv) {
         }
     }
     if (opt.ppm) {
-        std::string ppm = pixmap(g, opt.times, &drawing);
+        std::string ppm = pixmap(*screen, &obj, opt.times, &drawing);
         if (ppm.empty() || !writefile(opt.ppm, ppm)) {
             fprintf(stderr, "vxchart: cannot write %s (an X server in DISPLAY is needed)\n", opt.ppm);
             return 1;

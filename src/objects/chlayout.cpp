@@ -243,6 +243,20 @@ void chdrawarrow(s16 size, coor from, coor to) {
     DKillPolygon();
 }
 
+rctg chgrplace(chart *o, const rctg *local) {
+    graf *g = o->k.chgraf.g;
+    rctg wr{0, 0, d2t(curwin->port.zdpiy, local->bottom), d2t(curwin->port.zdpix, local->right)};
+    DSetViewport(*local);
+    DSetWorld(wr, 0);
+    wsrec *ws = curw ? curw->ws : www;
+    if (g && ws && g->stamp != ws->changes) {
+        chgrlayout(o, mkcoor(wr.left, wr.top), mkcoor(wr.right, wr.bottom), 1);
+        DSetViewport(*local);
+        DSetWorld(wr, 0);
+    }
+    return wr;
+}
+
 namespace {
 
 void setpenbrush(const pen &p, const brush &b) {
@@ -300,16 +314,7 @@ void drawpoly(chart *o, const rctg *local) {
 void drawchart(chart *o, const rctg *local) {
     graf *g = o->k.chgraf.g;
     if (!g) return;
-    rctg vp = *local;
-    rctg wr{0, 0, d2t(curwin->port.zdpiy, local->bottom), d2t(curwin->port.zdpix, local->right)};
-    DSetViewport(vp);
-    DSetWorld(wr, 0);
-    wsrec *ws = curw ? curw->ws : www;
-    if (ws && g->stamp != ws->changes) {
-        chgrlayout(o, mkcoor(wr.left, wr.top), mkcoor(wr.right, wr.bottom), 1);
-        DSetViewport(vp);
-        DSetWorld(wr, 0);
-    }
+    rctg wr = chgrplace(o, local);
     switch (o->k.chgraf.piece) {
     case 0: DPaintBorder(&g->frame, wr); break;
     case 1:

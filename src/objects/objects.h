@@ -200,6 +200,10 @@ void ssgrlayout(wsrec *ws);
 void grlayfree(sswin *w);
 void grlinkmkblks();
 void chartrend(chart *obj, rctg *rects);
+// Maps world twips onto a chart object's local pixel rectangle (0, 0 to
+// its size) as drawing it does, laying the chart out first when the sheet
+// changed since its last layout; the world rectangle.
+rctg chgrplace(chart *obj, const rctg *local);
 // The ellipse of an arc drawn in r.
 void charc2ellipse(const chart *arc, const rctg *r, rctg *out);
 s16 modcoor(s16 i, s16 n, u16 closed);

@@ -61,7 +61,9 @@ TEST(VxChart, DumpsTheLayout) {
     result r = run(input, "--dump");
     ASSERT_EQ(r.status, 0) << r.err;
     auto f = fields(r.out);
-    EXPECT_EQ(f["chart"], "0 0 5000 8000");
+    // 8000 x 5000 twips on whole pixels at 100 dpi: 556 x 347, the twips of
+    // those pixels, as the sheet window lays a chart object of that size out
+    EXPECT_EQ(f["chart"], "0 0 4997 8006");
     EXPECT_EQ(f["points"], "3");
     EXPECT_EQ(f["series"], "2");
     EXPECT_EQ(f["series.1.range1"], "1 1 0 2");
