@@ -269,8 +269,59 @@ u16 wrttext(const uchar *chars, u32 n) {
     return 1;
 }
 
+// A one-cell block at the cursor.
+bool atcursor(const sswin *w, const mkblk *m) {
+    return m->kind == MK_CELLS && m->b.r1 == m->b.r2 && m->b.c1 == m->b.c2 && m->b.r1 == w->view[VIEW_CROW] &&
+           m->b.c1 == w->view[VIEW_CCOL];
+}
+
+// Beside selected objects a one-cell block at the cursor is the cursor,
+// not a selected cell: into *only goes the selection without it. False
+// when there is none to leave out (or memory ran out).
+bool objectsalone(const sswin *w, mkblk *only) {
+    bool objects = false, cursor = false;
+    for (const mkblk *m = &w->sel; m; m = m->next) {
+        objects |= mk_is_object(m) && m->g.obj;
+        cursor |= atcursor(w, m);
+    }
+    if (!objects || !cursor || !sscpymkblk(&w->sel, only)) return false;
+    for (mkblk *m = only; m->next;) {
+        if (!atcursor(w, m->next)) {
+            m = m->next;
+            continue;
+        }
+        mkblk *n = m->next;
+        m->next = n->next;
+        vxfree(n);
+    }
+    if (atcursor(w, only) && only->next) {
+        mkblk *n = only->next;
+        *only = *n;
+        vxfree(n);
+    }
+    return true;
+}
+
+u16 cutcopyof(sswin *w, bool cut);
+
 // Cut (cut set) or copy of the current window's selection.
 u16 cutcopy(sswin *w, bool cut) {
+    mkblk only{};
+    if (!objectsalone(w, &only)) return cutcopyof(w, cut);
+    mkblk keep = w->sel;
+    w->sel = only;
+    u16 ok = cutcopyof(w, cut);
+    free_mkblks(&w->sel);
+    w->sel = keep;
+    // The layout's entries point back at the selection's nodes.
+    sswin *keepw = curw;
+    curw = w;
+    grlinkmkblks();
+    curw = keepw;
+    return ok;
+}
+
+u16 cutcopyof(sswin *w, bool cut) {
     wsrec *ws = w->ws;
     if (w->sel.kind == MK_NONE) {
         error(ERR_NOSELECTION);
