@@ -567,16 +567,16 @@ u16 ssclipboard(u8 *args) {
 
 void apcvtclipboard() {
     if (!clipws) return;
-    if (clip_mkblk.kind == MK_CELLS) cliptotext();
+    // The text is made when a program asks for it.
+    if (clip_mkblk.kind == MK_CELLS) CBOfferText(cliptextof);
     else cliptopicture();
 }
 
-u16 cliptotext() {
+u16 cliptextof(ctext *out) {
     bool cells = false;
     for (mkblk *m = &clip_mkblk; m; m = m->next)
         if (m->kind == MK_CELLS) cells = true;
-    // Without a display there is no clipboard to put the text on: none is made.
-    if (!clipws || !cells || !display) return 0;
+    if (!clipws || !cells || !out) return 0;
     blk b;
     encloseblk(&clip_mkblk, &b, nullptr);
     sslimblk(clipws, &b);
@@ -584,10 +584,23 @@ u16 cliptotext() {
     cliptext.text = static_cast<uchar *>(erralloc(4095));
     if (!cliptext.text) return 0;
     clipbuflength = 4095;
-    u16 ok = sswrttext(packrc(b.r1, b.r2), packrc(b.c1, b.c2), clipws, wrttext);
+    if (!sswrttext(packrc(b.r1, b.r2), packrc(b.c1, b.c2), clipws, wrttext)) {
+        freecliptext();
+        return 0;
+    }
+    *out = cliptext;
+    cliptext = ctext{};
+    clipbuflength = curcliptext = 0;
+    return 1;
+}
+
+u16 cliptotext() {
+    // Without a display there is no clipboard to put the text on: none is made.
+    ctext t{};
+    if (!display || !cliptextof(&t)) return 0;
     // A stopped or short text is not put: the clipboard keeps what it had.
-    if (ok) ok = CBPutClipboard(&cliptext, CB_TEXT);
-    freecliptext();
+    u16 ok = CBPutClipboard(&t, CB_TEXT);
+    vxfree(t.text);
     return ok;
 }
 
