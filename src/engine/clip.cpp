@@ -28,6 +28,7 @@ wsrec *clippictws;
 s16 copytype;
 
 void apkillclipboard() {
+    if (clipws) CBSettleText();  // other programs keep the text
     wsrec *c = clipws;
     clipws = nullptr;
     if (c) free_ws(c, 1);

@@ -99,6 +99,7 @@ Window clipwindow() {
 cbtextmaker offered = nullptr;
 std::string offered_ext, offered_utf8;
 bool offered_made = false;
+long offered_ids[2];  // the formats' data ids
 
 void by_name(Widget, long *data_id, long *private_id, int *reason);
 
@@ -126,9 +127,12 @@ u16 put_item(const char *label, const char *format, XtPointer data, unsigned lon
     const bool byname = !data;
     bool ok = XmClipboardStartCopy(d, w, xl, t, byname ? top_level : nullptr, byname ? by_name : nullptr, &item) ==
               ClipboardSuccess;
-    if (ok) ok = XmClipboardCopy(d, w, item, const_cast<char *>(format), data, len, 1, nullptr) == ClipboardSuccess;
+    if (ok)
+        ok = XmClipboardCopy(d, w, item, const_cast<char *>(format), data, len, 1, byname ? &offered_ids[0] : nullptr) ==
+             ClipboardSuccess;
     if (ok && format2)
-        ok = XmClipboardCopy(d, w, item, const_cast<char *>(format2), data2, len2, 2, nullptr) == ClipboardSuccess;
+        ok = XmClipboardCopy(d, w, item, const_cast<char *>(format2), data2, len2, 2,
+                             byname ? &offered_ids[1] : nullptr) == ClipboardSuccess;
     if (ok) ok = XmClipboardEndCopy(d, w, item) == ClipboardSuccess;
     else XmClipboardCancelCopy(d, w, item);
     XmClipboardUnlock(d, w, True);
@@ -562,6 +566,20 @@ u16 CBOfferText(cbtextmaker make) {
     offered_ext.clear();
     offered_utf8.clear();
     return put_item("Vorlex String", STRING_FMT, nullptr, 0, 1, UTF8_FMT, nullptr, 0);
+}
+
+void CBSettleText() {
+    if (!offered || !display) return;
+    Window w = clipwindow();
+    if (w && XGetSelectionOwner(display, Atom(XA_CLIPBOARD)) == w) {
+        make_offered();
+        if (XmClipboardLock(display, w) == ClipboardSuccess) {
+            XmClipboardCopyByName(display, w, offered_ids[0], XtPointer(offered_ext.data()), offered_ext.size(), 1);
+            XmClipboardCopyByName(display, w, offered_ids[1], XtPointer(offered_utf8.data()), offered_utf8.size(), 2);
+            XmClipboardUnlock(display, w, True);
+        }
+    }
+    offered = nullptr;
 }
 
 u16 CBQryClipboard() {

@@ -41,6 +41,8 @@ u16 CBPutClipboard(const void *source, u16 kind);
 // for it, at most once for this offer; 0 from make offers nothing. 1, or 0.
 typedef u16 (*cbtextmaker)(ctext *out);
 u16 CBOfferText(cbtextmaker make);
+// Makes the offered text now, while its maker can (the clipboard keeps it).
+void CBSettleText();
 // What the system clipboard holds: 1 text, 2 a picture, 0 nothing usable.
 u16 CBQryClipboard();
 // Gets the contents when they are of the kind asked for: kind 1 into a

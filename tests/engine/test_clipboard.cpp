@@ -312,6 +312,13 @@ TEST_F(WinClipboard, TheTextIsMadeWhenAProgramAsksForIt) {
     ASSERT_EQ(copy(), 1);
     EXPECT_EQ(sysclip::text(), "early\t7.00\r");
     EXPECT_EQ(peer_reads(), "early\t7.00\n");
+    // The clipboard sheet dropped (an undone cut) before anyone asked: the
+    // text is made first, so other programs still get it.
+    ASSERT_EQ(copy(), 1);
+    ASSERT_TRUE(text(clipws, 0, 0, "dropped"));
+    apkillclipboard();
+    EXPECT_EQ(peer_reads(), "dropped\t7.00\n");
+    EXPECT_EQ(sysclip::text(), "dropped\t7.00\r");
 }
 
 TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
