@@ -2,7 +2,7 @@
 // two right columns formulas): copy to the clipboard sheet, paste, a move
 // (cut and paste), clear, the undo of a clear, making a clear final, and
 // the text for the system clipboard. Run with VORLEX set to the
-// installation tree.
+// installation tree; the copy onto the X clipboard runs with DISPLAY set.
 #include <benchmark/benchmark.h>
 
 #include "bench_engine.h"
@@ -25,6 +25,7 @@
 #include "script/command.h"
 #include "sheetwin/sheetwin.h"
 #include "support/resets.h"
+#include "support/xshell.h"
 
 namespace {
 
@@ -88,7 +89,10 @@ void run(benchmark::State &state, Prepare prepare, Op op) {
         state.PauseTiming();
         prepare();
         state.ResumeTiming();
-        if (!op()) state.SkipWithError("the operation failed");
+        if (!op()) {
+            state.SkipWithError("the operation failed");
+            break;
+        }
         state.PauseTiming();
         sskillundo();
         fresh();
@@ -119,8 +123,19 @@ void BM_UndoClear(benchmark::State &s) {
 void BM_ClearMadeFinal(benchmark::State &s) {
     run(s, [] { select(all); ssclear(); sssetupundo(UNDO_CLEAR); }, [] { sskillundo(); return u16(1); });
 }
+// The X clipboard of DISPLAY, as the start-up makes it.
+bool xclipboard(benchmark::State &s) {
+    static const bool shell = getenv("DISPLAY") && vxt::open_clip_shell(getenv("DISPLAY"));
+    if (!shell) s.SkipWithError("no X server in DISPLAY");
+    return shell;
+}
+// The copy onto the X clipboard, which another program may ask for the text.
+void BM_CopyOntoTheXClipboard(benchmark::State &s) {
+    if (xclipboard(s)) run(s, [] { select(all); }, [] { return clipcmd(1); });
+}
+// The text made and put, as when another program asks for it.
 void BM_ClipToText(benchmark::State &s) {
-    run(s, [] { select(all); clipcmd(1); }, [] { return cliptotext(); });
+    if (xclipboard(s)) run(s, [] { select(all); clipcmd(1); }, [] { return cliptotext(); });
 }
 
 }  // namespace
@@ -132,4 +147,5 @@ BENCHMARK(BM_Clear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UndoClear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClearMadeFinal)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClipToText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CopyOntoTheXClipboard)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

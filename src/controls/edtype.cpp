@@ -180,9 +180,10 @@ u16 edclipboard(ctrl *c, s16 op, ctpainter painter) {
     if (op < 2) {
         if (e->selstart >= e->selend) return 0;
         CBClearClipboard();
-        apkillclipboard();
         ctext t{u32(e->selend - e->selstart), e->text + e->selstart};
-        if (!CBPutClipboard(&t, CB_TEXT)) return 0;
+        const u16 put = CBPutClipboard(&t, CB_TEXT);
+        apkillclipboard();  // after the put: the cells' text is not made
+        if (!put) return 0;
         if (op == 0) eddelete(c, painter);
         return 1;
     }

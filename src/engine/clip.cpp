@@ -28,6 +28,7 @@ wsrec *clippictws;
 s16 copytype;
 
 void apkillclipboard() {
+    if (clipws) CBSettleText();  // other programs keep the text
     wsrec *c = clipws;
     clipws = nullptr;
     if (c) free_ws(c, 1);
@@ -269,8 +270,59 @@ u16 wrttext(const uchar *chars, u32 n) {
     return 1;
 }
 
+// A one-cell block at the cursor.
+bool atcursor(const sswin *w, const mkblk *m) {
+    return m->kind == MK_CELLS && m->b.r1 == m->b.r2 && m->b.c1 == m->b.c2 && m->b.r1 == w->view[VIEW_CROW] &&
+           m->b.c1 == w->view[VIEW_CCOL];
+}
+
+// Beside selected objects a one-cell block at the cursor is the cursor,
+// not a selected cell: into *only goes the selection without it. False
+// when there is none to leave out (or memory ran out).
+bool objectsalone(const sswin *w, mkblk *only) {
+    bool objects = false, cursor = false;
+    for (const mkblk *m = &w->sel; m; m = m->next) {
+        objects |= mk_is_object(m) && m->g.obj;
+        cursor |= atcursor(w, m);
+    }
+    if (!objects || !cursor || !sscpymkblk(&w->sel, only)) return false;
+    for (mkblk *m = only; m->next;) {
+        if (!atcursor(w, m->next)) {
+            m = m->next;
+            continue;
+        }
+        mkblk *n = m->next;
+        m->next = n->next;
+        vxfree(n);
+    }
+    if (atcursor(w, only) && only->next) {
+        mkblk *n = only->next;
+        *only = *n;
+        vxfree(n);
+    }
+    return true;
+}
+
+u16 cutcopyof(sswin *w, bool cut);
+
 // Cut (cut set) or copy of the current window's selection.
 u16 cutcopy(sswin *w, bool cut) {
+    mkblk only{};
+    if (!objectsalone(w, &only)) return cutcopyof(w, cut);
+    mkblk keep = w->sel;
+    w->sel = only;
+    u16 ok = cutcopyof(w, cut);
+    free_mkblks(&w->sel);
+    w->sel = keep;
+    // The layout's entries point back at the selection's nodes.
+    sswin *keepw = curw;
+    curw = w;
+    grlinkmkblks();
+    curw = keepw;
+    return ok;
+}
+
+u16 cutcopyof(sswin *w, bool cut) {
     wsrec *ws = w->ws;
     if (w->sel.kind == MK_NONE) {
         error(ERR_NOSELECTION);
@@ -516,16 +568,16 @@ u16 ssclipboard(u8 *args) {
 
 void apcvtclipboard() {
     if (!clipws) return;
-    if (clip_mkblk.kind == MK_CELLS) cliptotext();
+    // The text is made when a program asks for it.
+    if (clip_mkblk.kind == MK_CELLS) CBOfferText(cliptextof);
     else cliptopicture();
 }
 
-u16 cliptotext() {
+u16 cliptextof(ctext *out) {
     bool cells = false;
     for (mkblk *m = &clip_mkblk; m; m = m->next)
         if (m->kind == MK_CELLS) cells = true;
-    // Without a display there is no clipboard to put the text on: none is made.
-    if (!clipws || !cells || !display) return 0;
+    if (!clipws || !cells || !out) return 0;
     blk b;
     encloseblk(&clip_mkblk, &b, nullptr);
     sslimblk(clipws, &b);
@@ -533,10 +585,23 @@ u16 cliptotext() {
     cliptext.text = static_cast<uchar *>(erralloc(4095));
     if (!cliptext.text) return 0;
     clipbuflength = 4095;
-    u16 ok = sswrttext(packrc(b.r1, b.r2), packrc(b.c1, b.c2), clipws, wrttext);
+    if (!sswrttext(packrc(b.r1, b.r2), packrc(b.c1, b.c2), clipws, wrttext)) {
+        freecliptext();
+        return 0;
+    }
+    *out = cliptext;
+    cliptext = ctext{};
+    clipbuflength = curcliptext = 0;
+    return 1;
+}
+
+u16 cliptotext() {
+    // Without a display there is no clipboard to put the text on: none is made.
+    ctext t{};
+    if (!display || !cliptextof(&t)) return 0;
     // A stopped or short text is not put: the clipboard keeps what it had.
-    if (ok) ok = CBPutClipboard(&cliptext, CB_TEXT);
-    freecliptext();
+    u16 ok = CBPutClipboard(&t, CB_TEXT);
+    vxfree(t.text);
     return ok;
 }
 

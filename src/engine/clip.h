@@ -28,6 +28,9 @@ u16 ssinfromws(wsrec *src, mkblk *list, u32 cut);
 // Hands the clipboard sheet to the system clipboard: text when its list
 // starts with a cell block, else a picture.
 void apcvtclipboard();
+// The clipboard sheet's cells as tab-separated text into *out (the bytes
+// owned by the caller); 0 when there are none or the writing was stopped.
+u16 cliptextof(ctext *out);
 // The clipboard sheet's cells as tab-separated text onto the system
 // clipboard; nothing is put when the writing was stopped. 1, or 0.
 u16 cliptotext();

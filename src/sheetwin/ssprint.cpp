@@ -459,8 +459,9 @@ u16 ssmakepicture(u32 rows, u32 cols, wsrec *ws, u32 positions, picture *out, u1
     p.portrect = rctg{0, 0, s16(ph - 1), s16(pw - 1)};
     st.baseinsets[0] = clamp16(s64(whole.top) - pos.top);
     st.baseinsets[1] = clamp16(s64(whole.left) - pos.left);
-    st.baseinsets[2] = clamp16(s64(whole.bottom) - pos.bottom);
-    st.baseinsets[3] = clamp16(s64(whole.right) - pos.right);
+    // Negative insets: the cells run past the picture's edges.
+    st.baseinsets[2] = clamp16(s64(pos.bottom) - whole.bottom);
+    st.baseinsets[3] = clamp16(s64(pos.right) - whole.right);
     st.cur = NOT_STARTED;
     st.makepicture++;
     u32 one = 1;

@@ -94,8 +94,18 @@ Window clipwindow() {
     return Window(top_level_window);
 }
 
+// The maker of the text offered by name, and the text it made (external
+// set, then as UTF-8) for the formats asked for after it.
+cbtextmaker offered = nullptr;
+std::string offered_ext, offered_utf8;
+bool offered_made = false;
+long offered_ids[2];  // the formats' data ids
+
+void by_name(Widget, long *data_id, long *private_id, int *reason);
+
 // One put under the format (a second one with its data when format2 is
-// given): lock (tries times), copy, unlock.
+// given): lock (tries times), copy, unlock. A format without data is
+// passed by name: by_name makes it when asked.
 u16 put_item(const char *label, const char *format, XtPointer data, unsigned long len, int tries,
              const char *format2 = nullptr, XtPointer data2 = nullptr, unsigned long len2 = 0) {
     Display *d = display;
@@ -114,15 +124,21 @@ u16 put_item(const char *label, const char *format, XtPointer data, unsigned lon
     XmString xl = XmStringCreateLocalized(const_cast<char *>(label));
     long item = 0;
     Time t = last_event_time;
-    bool ok = XmClipboardStartCopy(d, w, xl, t, nullptr, nullptr, &item) == ClipboardSuccess;
-    if (ok) ok = XmClipboardCopy(d, w, item, const_cast<char *>(format), data, len, 0, nullptr) == ClipboardSuccess;
+    const bool byname = !data;
+    bool ok = XmClipboardStartCopy(d, w, xl, t, byname ? top_level : nullptr, byname ? by_name : nullptr, &item) ==
+              ClipboardSuccess;
+    if (ok)
+        ok = XmClipboardCopy(d, w, item, const_cast<char *>(format), data, len, 1, byname ? &offered_ids[0] : nullptr) ==
+             ClipboardSuccess;
     if (ok && format2)
-        ok = XmClipboardCopy(d, w, item, const_cast<char *>(format2), data2, len2, 0, nullptr) == ClipboardSuccess;
+        ok = XmClipboardCopy(d, w, item, const_cast<char *>(format2), data2, len2, 2,
+                             byname ? &offered_ids[1] : nullptr) == ClipboardSuccess;
     if (ok) ok = XmClipboardEndCopy(d, w, item) == ClipboardSuccess;
     else XmClipboardCancelCopy(d, w, item);
     XmClipboardUnlock(d, w, True);
     XmStringFree(xl);
     if (!ok) return 0;
+    if (!byname) offered = nullptr;
     XSync(d, False);
     // A time older than the clipboard's last change leaves it to its owner.
     if (XGetSelectionOwner(d, Atom(XA_CLIPBOARD)) != w) return 0;
@@ -157,6 +173,30 @@ u16 put_text(const ctext *t) {
     std::string utf8 = latin1_to_utf8(ext, t->len);
     return put_item("Vorlex String", STRING_FMT, XtPointer(ext), t->len, 1, UTF8_FMT,
                     XtPointer(utf8.data()), utf8.size());
+}
+
+// A text format passed by name is asked for: the text is made once for
+// both formats (private id 1 the external set, 2 UTF-8).
+void make_offered() {
+    if (!offered_made && offered) {
+        offered_made = true;
+        ctext t{};
+        if (offered(&t)) {
+            const uchar *ext = t.len ? wcchars2ecchars(t.text, t.len, 0) : reinterpret_cast<const uchar *>("");
+            if (ext) {
+                offered_ext.assign(reinterpret_cast<const char *>(ext), t.len);
+                offered_utf8 = latin1_to_utf8(ext, t.len);
+            }
+        }
+        vxfree(t.text);
+    }
+}
+
+void by_name(Widget, long *data_id, long *private_id, int *reason) {
+    if (!reason || *reason != XmCR_CLIPBOARD_DATA_REQUEST || !data_id || !private_id) return;
+    make_offered();
+    const std::string &v = *private_id == 2 ? offered_utf8 : offered_ext;
+    XmClipboardCopyByName(display, clipwindow(), *data_id, XtPointer(v.data()), v.size(), *private_id);
 }
 
 // Keeps the pixmap of a put picture; the oldest of five is freed.
@@ -297,6 +337,16 @@ u16 get_text(ctext *out) {
     if (!w || XmClipboardInquireLength(display, w, const_cast<char *>(STRING_FMT), &len) != ClipboardSuccess)
         return 0;
     if (len > 0x7FFFFFF0) return 0;
+    // Our own text not yet made has no length yet: made here, as a program
+    // asking for it would have it.
+    if (!len && offered) {
+        make_offered();
+        len = offered_ext.size();
+        uchar *b = static_cast<uchar *>(erralloc(u32(len) + 1));
+        if (!b) return 0;
+        memcpy(b, offered_ext.data(), len);
+        return finish_text(b, u32(len), out);
+    }
     uchar *b = static_cast<uchar *>(erralloc(u32(len) + 1));
     if (!b) return 0;
     long got = len ? get_item(STRING_FMT, b, len) : 0;
@@ -507,6 +557,29 @@ u16 CBPutClipboard(const void *source, u16 kind) {
     if (kind == CB_TEXT) return put_text(static_cast<const ctext *>(source));
     if (kind == CB_PICTURE) return put_picture(static_cast<const picture *>(source));
     return 0;
+}
+
+u16 CBOfferText(cbtextmaker make) {
+    if (!display || !make) return 0;
+    offered = make;
+    offered_made = false;
+    offered_ext.clear();
+    offered_utf8.clear();
+    return put_item("Vorlex String", STRING_FMT, nullptr, 0, 1, UTF8_FMT, nullptr, 0);
+}
+
+void CBSettleText() {
+    if (!offered || !display) return;
+    Window w = clipwindow();
+    if (w && XGetSelectionOwner(display, Atom(XA_CLIPBOARD)) == w) {
+        make_offered();
+        if (XmClipboardLock(display, w) == ClipboardSuccess) {
+            XmClipboardCopyByName(display, w, offered_ids[0], XtPointer(offered_ext.data()), offered_ext.size(), 1);
+            XmClipboardCopyByName(display, w, offered_ids[1], XtPointer(offered_utf8.data()), offered_utf8.size(), 2);
+            XmClipboardUnlock(display, w, True);
+        }
+    }
+    offered = nullptr;
 }
 
 u16 CBQryClipboard() {

@@ -36,6 +36,13 @@ enum { CB_NONE = 0, CB_TEXT = 1, CB_PICTURE = 2 };
 // Puts a counted text (kind 1, internal character set) or a picture
 // (kind 2) on the system clipboard. 1, or 0.
 u16 CBPutClipboard(const void *source, u16 kind);
+// Offers text on the system clipboard without making it: make builds it
+// (internal character set, bytes freed with vxfree) when a program asks
+// for it, at most once for this offer; 0 from make offers nothing. 1, or 0.
+typedef u16 (*cbtextmaker)(ctext *out);
+u16 CBOfferText(cbtextmaker make);
+// Makes the offered text now, while its maker can (the clipboard keeps it).
+void CBSettleText();
 // What the system clipboard holds: 1 text, 2 a picture, 0 nothing usable.
 u16 CBQryClipboard();
 // Gets the contents when they are of the kind asked for: kind 1 into a

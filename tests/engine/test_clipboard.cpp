@@ -7,6 +7,16 @@
 #include "shell/event.h"
 #include "vxcalc_util.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+extern char **environ;
+
 namespace {
 
 class Clipboard : public ClipTest {};
@@ -201,16 +211,114 @@ TEST_F(WinClipboard, StoppedOrShortTextPutsNothing) {
     const std::string wide(200, 'x');
     for (s16 r = 0; r <= 39; r++) ASSERT_TRUE(text(ws, r, 0, wide.c_str()));
     select(blk{0, 39, 0, 0});
-    allowabort = doabort = 1;  // the abort key was pressed
+    // The copy writes no text, so the abort key stops nothing there.
+    allowabort = doabort = 1;
     ASSERT_EQ(copy(), 1);
     allowabort = doabort = 0;
-    EXPECT_EQ(sysclip::text(), "before");
+    EXPECT_EQ(sysclip::text().size(), 40u * 201u);
+    sysclip::put("before");
     vxfailalloc(0);  // the buffer cannot grow past its first 4095 bytes
     EXPECT_EQ(cliptotext(), 0);
     vxfailalloc(-1);
     EXPECT_EQ(sysclip::text(), "before");
     ASSERT_EQ(cliptotext(), 1);
     EXPECT_EQ(sysclip::text().size(), 40u * 201u);
+}
+
+namespace {
+
+// What another program (xclip) reads as STRING; this process serves its
+// X events meanwhile.
+std::string peer_reads() {
+    char dir[] = "/tmp/vxpeer.XXXXXX";
+    if (!mkdtemp(dir)) return "<no folder>";
+    const std::string out = std::string(dir) + "/out";
+    const std::string cmd =
+        "DISPLAY=" + vxt::fixture_display() + " xclip -o -selection clipboard -t STRING > " + out;
+    pid_t pid = -1;
+    const char *argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+    if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) return "<no xclip>";
+    int st = -1;
+    for (int i = 0; i < 2000 && waitpid(pid, &st, WNOHANG) != pid; i++) {
+        while (XtAppPending(ap_context)) XtAppProcessEvent(ap_context, XtIMAll);
+        usleep(5000);
+    }
+    std::ifstream in(out, std::ios::binary);
+    std::stringstream got;
+    got << in.rdbuf();
+    std::remove(out.c_str());
+    rmdir(dir);
+    return WIFEXITED(st) && WEXITSTATUS(st) == 0 ? got.str() : "<xclip failed>";
+}
+
+}  // namespace
+
+// Another program gets the text it got when the copy made the text at once.
+TEST_F(WinClipboard, AnotherProgramGetsTheTextOfTheCells) {
+    ASSERT_TRUE(num(ws, 0, 0, 1));
+    ASSERT_TRUE(num(ws, 0, 1, 2.5));
+    ASSERT_TRUE(num(ws, 0, 2, -3));
+    ASSERT_TRUE(text(ws, 1, 0, "two words"));
+    ASSERT_TRUE(text(ws, 1, 2, "caf\x8E"));  // Latin-1 for another program
+    ASSERT_TRUE(put(2, 0, "A1+B1"));
+    ASSERT_TRUE(put(2, 1, "\"a\"&\"b\""));
+    ASSERT_TRUE(put(2, 2, "1/0"));
+    const std::string row(60, 'w');
+    for (s16 r = 10; r < 3010; r++)
+        for (s16 c = 0; c < 4; c++)
+            ASSERT_TRUE(c == 3 ? put(r, c, "A11*2") : r == 3009 && c == 1 ? text(ws, r, c, row.c_str()) : num(ws, r, c, r * 4 + c));
+    if (ws->ordstale) ssbuildorder(ws);
+    ASSERT_EQ(ssrecalc(ws, nullptr), 1);
+    struct {
+        blk b;
+        const char *want;  // null: the big block, checked against the text made at once
+    } cases[] = {
+        {blk{0, 0, 0, 2}, "1.00\t2.50\t-3.00\n"},
+        {blk{1, 1, 0, 2}, "two words\t\tcaf\xE9\n"},
+        {blk{2, 2, 0, 2}, "3.50\tab\t#ERR 9\n"},
+        {blk{0, 3, 0, 2}, "1.00\t2.50\t-3.00\ntwo words\t\tcaf\xE9\n3.50\tab\t#ERR 9\n\t\t\n"},
+        {blk{10, 3009, 0, 3}, nullptr},
+    };
+    for (auto &k : cases) {
+        SCOPED_TRACE(k.b.r1);
+        select(k.b);
+        ASSERT_EQ(cliptotext(), 0);  // nothing copied yet
+        ASSERT_EQ(copy(), 1);
+        const std::string offered = peer_reads();
+        ASSERT_EQ(cliptotext(), 1);  // the text made at once, as before
+        const std::string made = peer_reads();
+        EXPECT_EQ(offered, made);
+        if (k.want) EXPECT_EQ(offered, k.want);
+        else EXPECT_GT(offered.size(), 3000u * 20);
+        apkillclipboard();
+    }
+}
+
+// The copy makes no text: the text comes from the clipboard sheet as it is
+// when a program asks, here after a change to it; it is made once, and the
+// program itself (the viewer, a paste) gets the same.
+TEST_F(WinClipboard, TheTextIsMadeWhenAProgramAsksForIt) {
+    ASSERT_TRUE(text(ws, 0, 0, "early"));
+    ASSERT_TRUE(num(ws, 0, 1, 7));
+    select(blk{0, 0, 0, 1});
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(cliptext.text, nullptr);
+    ASSERT_TRUE(text(clipws, 0, 0, "late"));
+    EXPECT_EQ(peer_reads(), "late\t7.00\n");
+    ASSERT_TRUE(text(clipws, 0, 0, "later still"));
+    EXPECT_EQ(peer_reads(), "late\t7.00\n");
+    EXPECT_EQ(sysclip::text(), "late\t7.00\r");
+    // A new copy offers the new cells.
+    ASSERT_EQ(copy(), 1);
+    EXPECT_EQ(sysclip::text(), "early\t7.00\r");
+    EXPECT_EQ(peer_reads(), "early\t7.00\n");
+    // The clipboard sheet dropped (an undone cut) before anyone asked: the
+    // text is made first, so other programs still get it.
+    ASSERT_EQ(copy(), 1);
+    ASSERT_TRUE(text(clipws, 0, 0, "dropped"));
+    apkillclipboard();
+    EXPECT_EQ(peer_reads(), "dropped\t7.00\n");
+    EXPECT_EQ(sysclip::text(), "dropped\t7.00\r");
 }
 
 TEST_F(Clipboard, ObjectsAreHandedOverAsAPicture) {
