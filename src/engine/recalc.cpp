@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "engine/audit.h"
+#include "engine/bytecode.h"
 #include "engine/eval.h"
 #include "engine/extref.h"
 #include "engine/fn_stat.h"
 #include "engine/reftext.h"
+#include "engine/refwalk.h"
 #include "engine/region.h"
 #include "engine/tables.h"
 #include "lib/cmdfile.h"
@@ -214,22 +216,10 @@ u16 closeorder() {
     return 1;
 }
 
-// Appends the cell to the order (or computes a formula without references
-// at once). second: met in the second walk or through another sheet.
-u16 next_rc(wsrec *ws, s16 row, s16 col, u16 second) {
-    cellrec *c = cellat(ws, row, col);
-    if (!c) return 1;
-    c->flags &= u8(~(CF_ORDER | CF_ORDERING));
-    const formrec *f = formof(ws, c);
-    u8 pf = f ? f->pflags : 0;
-    if (!(pf & PF_REFS) && !(pf & PF_VOLATILE) && !second) {
-        calcat(ws, row, col);
-        return 1;
-    }
-    if ((pf & PF_VOLATILE) || second) ws->recalcnext = 0;
+// Appends the cell to the order, encoded against the last ordered cell.
+u16 putcell(u16 r, u16 k) {
     u8 op[5];
     u32 n;
-    u16 r = u16(row), k = u16(col);
     if (r == ow.lastrow && k == u16(ow.lastcol + 1)) {
         op[0] = ORD_NEXTCOL;
         n = 1;
@@ -257,6 +247,22 @@ u16 next_rc(wsrec *ws, s16 row, s16 col, u16 second) {
     ow.lastrow = r;
     ow.lastcol = k;
     return putop(op, n);
+}
+
+// Appends the cell to the order (or computes a formula without references
+// at once). second: met in the second walk or through another sheet.
+u16 next_rc(wsrec *ws, s16 row, s16 col, u16 second) {
+    cellrec *c = cellat(ws, row, col);
+    if (!c) return 1;
+    c->flags &= u8(~(CF_ORDER | CF_ORDERING));
+    const formrec *f = formof(ws, c);
+    u8 pf = f ? f->pflags : 0;
+    if (!(pf & PF_REFS) && !(pf & PF_VOLATILE) && !second) {
+        calcat(ws, row, col);
+        return 1;
+    }
+    if ((pf & PF_VOLATILE) || second) ws->recalcnext = 0;
+    return putcell(u16(row), u16(col));
 }
 
 // ---- The depth-first walk ----------------------------------------------------------
@@ -511,13 +517,10 @@ inline bool isformula(const cellrec *c) { return (c->flags & (CF_FORMULA | CF_CL
 
 // ---- Replay -------------------------------------------------------------------------
 
-u16 replay(wsrec *ws) {
-    std::optional<stat_memo_guard> reuse;
-    if (!auditing) reuse.emplace();
-    ws->calcall = 0;
-    ws->calcpend = 0;
+// Hands each cell of the order to fn (row, column) until fn gives false;
+// false when it did, true at the end of the order (or of a damaged block).
+template <class F> bool forordercells(const wsrec *ws, F fn) {
     u16 row = RC_NONE, col = RC_NONE;
-    u32 count = 0;
     for (u32 b = 0; b < ws->nords; b++) {
         const ordblk *blk = ws->ords[b];
         const u8 *p = blk->ops();
@@ -535,20 +538,28 @@ u16 replay(wsrec *ws) {
                 p += 4;
                 break;
             case ORD_NEXTBLK: p = end; continue;
-            case ORD_END:
-                ws->recalcfrom = RC_NONE;
-                return 1;
-            default:  // a damaged block ends the order
-                ws->recalcfrom = RC_NONE;
-                return 1;
+            default: return true;  // the end, or a damaged block
             }
-            calcat(ws, s16(row), s16(col));
-            if (!auditing && bgcalc_step && ++count % bgcalc_step == 0 && WNIsKey()) {
-                ws->calcpend = 1;
-                ws->recalcfrom = 0;
-                return 0;
-            }
+            if (!fn(row, col)) return false;
         }
+    }
+    return true;
+}
+
+u16 replay(wsrec *ws) {
+    std::optional<stat_memo_guard> reuse;
+    if (!auditing) reuse.emplace();
+    ws->calcall = 0;
+    ws->calcpend = 0;
+    u32 count = 0;
+    bool done = forordercells(ws, [&](u16 row, u16 col) {
+        calcat(ws, s16(row), s16(col));
+        return auditing || !bgcalc_step || ++count % bgcalc_step != 0 || !WNIsKey();
+    });
+    if (!done) {
+        ws->calcpend = 1;
+        ws->recalcfrom = 0;
+        return 0;
     }
     ws->recalcfrom = RC_NONE;
     return 1;
@@ -760,7 +771,126 @@ u16 setbase() {
     return 1;
 }
 
+// ---- The order fixed in place ------------------------------------------------------
+
+// The cells of the order, in order, as row << 16 | column.
+std::vector<u32> ordercells(const wsrec *ws) {
+    std::vector<u32> out;
+    forordercells(ws, [&](u16 row, u16 col) {
+        out.push_back(u32(row) << 16 | col);
+        return true;
+    });
+    return out;
+}
+
+// Makes the cells the sheet's order; 0 when memory ran out (the sheet is
+// then left without an order).
+u16 writeorder(wsrec *ws, const std::vector<u32> &cells) {
+    free_orders(ws);
+    ow = orderwriter{ws, nullptr, 0, 0, RC_NONE, RC_NONE, 0};
+    for (u32 x : cells)
+        if (!putcell(u16(x >> 16), u16(x & 0xFFFF))) break;
+    if (!ow.failed && closeorder()) return 1;
+    free_orders(ws);
+    return 0;
+}
+
+// A formula computed once when the order is built (no references, not
+// volatile).
+inline bool computedonce(const formrec *f) { return !f || !(f->pflags & (PF_REFS | PF_VOLATILE)); }
+
+bool anycomputedonce(const wsrec *ws) {
+    for (u32 i = 0; i < ws->nforms; i++)
+        if (const formrec *f = ws->forms[i]; f && f->uses && computedonce(f)) return true;
+    return false;
+}
+
+// Computes the formulas of the sheet that a built order computes at once.
+void computeonce(wsrec *ws) {
+    for (s32 r = 0; r <= ws->lastrow; r++) {
+        rowrec *rp = ws->rowtab[r];
+        if (!rp) continue;
+        for (s32 c = rp->c1; c <= rp->c2; c++) {
+            cellrec *x = rp->cell(s16(c));
+            if (isformula(x) && computedonce(formof(ws, x))) calcat(ws, s16(r), s16(c));
+        }
+    }
+}
+
+// A name whose code holds a relative reference: it reads other cells for
+// formulas in other places, which a shift does not follow.
+bool relativenames(const wsrec *ws) {
+    const u8 *keepptr = tokptr, *keepend = tokend;
+    bool found = false;
+    for (u32 i = 0; i < ws->nnames && !found; i++) {
+        const namerec *n = ws->names[i];
+        if (!n || n->codelen1 < 1) continue;
+        tokptr = n->code();
+        tokend = tokptr + (n->codelen1 - 1);
+        for (;;) {
+            s16 cls = ssgetref(WR_REFS);
+            if (cls == TC_END || cls > TC_BLOCK) break;
+            if (cls < TC_BLOCK) {
+                found = found || (cls & 3) != 3;
+                tokptr += 4;
+            } else {
+                found = found || (tokptr[0] & 15) != 15;
+                tokptr += 9;
+            }
+        }
+    }
+    tokptr = keepptr;
+    tokend = keepend;
+    return found;
+}
+
 }  // namespace
+
+bool ssshiftable(wsrec *ws, bool ins) {
+    if (!ws || ws->ordstale || !ws->nords || ws->circular || auditing) return false;
+    // A deletion in natural order changes the walk's order of what is left;
+    // without formulas that run on every pass any such order gives the
+    // same results.
+    if (!ins && ws->order == 0 && ws->recalcnext != RC_NONE) return false;
+    // Formulas computed once are computed again at once, as the rebuilt
+    // order would at the next recalculation.
+    if (!ws->autocalc && anycomputedonce(ws)) return false;
+    return !relativenames(ws);
+}
+
+u16 ssshiftorder(wsrec *ws, const blk &st, bool rows, bool ins) {
+    if (!ws) return 0;
+    s32 a = rows ? st.r1 : st.c1, z = rows ? st.r2 : st.c2, n = z - a + 1;
+    std::vector<u32> cells = ordercells(ws);
+    size_t w = 0;
+    bool volatiles = false;
+    for (u32 x : cells) {
+        s32 r = s32(x >> 16), c = s32(x & 0xFFFF);
+        s32 &v = rows ? r : c;
+        if (v >= a) {
+            if (ins) v += n;
+            else if (v <= z) continue;
+            else v -= n;
+        }
+        if (v > LASTRC) return 0;
+        cells[w++] = u32(r) << 16 | u32(c);
+        if (ws->order != 0 && !volatiles) {
+            cellrec *k = cellat(ws, r, c);
+            const formrec *f = k && isformula(k) ? formof(ws, k) : nullptr;
+            volatiles = f && (f->pflags & PF_VOLATILE);
+        }
+    }
+    cells.resize(w);
+    recalcguard guard;
+    if (!setbase() || !writeorder(ws, cells)) return 0;
+    // By rows or columns only volatile formulas run on every pass.
+    if (ws->order != 0) ws->recalcnext = volatiles ? 0 : RC_NONE;
+    if (anycomputedonce(ws)) {
+        www = ws;
+        computeonce(ws);
+    }
+    return 1;
+}
 
 u16 ssbuildorder(wsrec *ws) {
     if (!ws) return 0;
