@@ -515,6 +515,16 @@ u16 frwd_ref(wsrec *ws, s16 row, s16 col) {
 
 inline bool isformula(const cellrec *c) { return (c->flags & (CF_FORMULA | CF_CLEARED)) == CF_FORMULA; }
 
+// Hands each stored cell of the block (rows up to the sheet's last) to fn.
+template <class F> void forcells(wsrec *ws, const blk &b, F fn) {
+    s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
+    for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
+        rowrec *rp = ws->rowtab[r];
+        if (!rp) continue;
+        for (s32 c = b.c1 > rp->c1 ? b.c1 : rp->c1; c <= b.c2 && c <= rp->c2; c++) fn(r, c, rp->cell(s16(c)));
+    }
+}
+
 // ---- Replay -------------------------------------------------------------------------
 
 // Hands each cell of the order to fn (row, column) until fn gives false;
@@ -575,16 +585,10 @@ void markvisible(wsrec *ws, bool on) {
         for (const sspane &pane : sw->panes) {
             blk b = pane.cells;
             if (b.r1 < 0 || b.c1 < 0 || b.r1 > b.r2 || b.c1 > b.c2) continue;
-            s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
-            for (s32 r = b.r1; r <= last; r++) {
-                rowrec *rp = ws->rowtab[r];
-                if (!rp) continue;
-                for (s32 c = b.c1 > rp->c1 ? b.c1 : rp->c1; c <= b.c2 && c <= rp->c2; c++) {
-                    cellrec *x = rp->cell(s16(c));
-                    if (on && isformula(x)) x->marks |= CM_VISIBLE;
-                    else if (!on) x->marks &= u8(~CM_VISIBLE);
-                }
-            }
+            forcells(ws, b, [on](s32, s32, cellrec *x) {
+                if (on && isformula(x)) x->marks |= CM_VISIBLE;
+                else if (!on) x->marks &= u8(~CM_VISIBLE);
+            });
         }
     }
 }
@@ -642,6 +646,35 @@ struct recalcguard {
     }
 };
 
+// The first walk of a natural ordering over the block: formulas with
+// references are walked, those without and without volatile functions are
+// computed at once; *left tells that a volatile one waits for the second
+// walk. 0 when memory ran out.
+u16 firstwalk(wsrec *ws, const blk &b, bool *left) {
+    s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
+    for (s32 r = b.r1; r <= last; r++) {
+        for (s32 c = b.c1; c <= b.c2; c++) {
+            rowrec *rp = ws->rowtab[r];
+            if (!rp || c > rp->c2) break;
+            if (c < rp->c1) c = rp->c1;
+            cellrec *x = rp->cell(s16(c));
+            if (!isformula(x) || !(x->flags & CF_ORDER)) continue;
+            const formrec *f = formof(ws, x);
+            u8 pf = f ? f->pflags : 0;
+            if (pf & PF_REFS) {
+                if (!frwd_ref(ws, s16(r), s16(c))) return 0;
+            } else if (!(pf & PF_VOLATILE)) {
+                x->flags &= u8(~(CF_ORDER | CF_ORDERING));
+                calcat(ws, s16(r), s16(c));
+            } else {
+                *left = true;
+            }
+            if (ow.failed) return 0;
+        }
+    }
+    return 1;
+}
+
 u16 set_order(wsrec *ws) {
     free_orders(ws);
     ow = orderwriter{ws, nullptr, 0, 0, RC_NONE, RC_NONE, 0};
@@ -663,29 +696,7 @@ u16 set_order(wsrec *ws) {
             }
         }
         bool left = false;
-        for (s32 r = 0; r <= ws->lastrow && ok; r++) {
-            for (s32 c = 0;; c++) {
-                rowrec *rp = ws->rowtab[r];
-                if (!rp || c > rp->c2) break;
-                if (c < rp->c1) c = rp->c1;
-                cellrec *x = rp->cell(s16(c));
-                if (!isformula(x) || !(x->flags & CF_ORDER)) continue;
-                const formrec *f = formof(ws, x);
-                u8 pf = f ? f->pflags : 0;
-                if (pf & PF_REFS) {
-                    if (!frwd_ref(ws, s16(r), s16(c))) {
-                        ok = 0;
-                        break;
-                    }
-                } else if (!(pf & PF_VOLATILE)) {
-                    x->flags &= u8(~(CF_ORDER | CF_ORDERING));
-                    calcat(ws, s16(r), s16(c));
-                } else {
-                    left = true;
-                }
-                if (ow.failed) ok = 0;
-            }
-        }
+        ok = firstwalk(ws, blk{0, LASTRC, 0, LASTRC}, &left);
         for (s32 r = 0; left && ok && r <= ws->lastrow; r++) {
             rowrec *rp = ws->rowtab[r];
             if (!rp) continue;
@@ -807,14 +818,9 @@ bool anycomputedonce(const wsrec *ws) {
 
 // Computes the formulas of the sheet that a built order computes at once.
 void computeonce(wsrec *ws) {
-    for (s32 r = 0; r <= ws->lastrow; r++) {
-        rowrec *rp = ws->rowtab[r];
-        if (!rp) continue;
-        for (s32 c = rp->c1; c <= rp->c2; c++) {
-            cellrec *x = rp->cell(s16(c));
-            if (isformula(x) && computedonce(formof(ws, x))) calcat(ws, s16(r), s16(c));
-        }
-    }
+    forcells(ws, blk{0, LASTRC, 0, LASTRC}, [ws](s32 r, s32 c, cellrec *x) {
+        if (isformula(x) && computedonce(formof(ws, x))) calcat(ws, s16(r), s16(c));
+    });
 }
 
 // A name whose code holds a relative reference: it reads other cells for
@@ -842,6 +848,96 @@ bool relativenames(const wsrec *ws) {
     tokptr = keepptr;
     tokend = keepend;
     return found;
+}
+
+// Whether the formula cell refers to a cell of the block (a name of this
+// sheet by its block).
+bool readsblock(wsrec *ws, s16 row, s16 col, const blk &d) {
+    cellrec *fc = cellat(ws, row, col);
+    const formrec *fr = fc && isformula(fc) ? formof(ws, fc) : nullptr;
+    if (!fr) return false;
+    wframe f;
+    startframe(&f, row, col, 0);
+    while (nextelement(ws, f, fr->code(), fr->len)) {
+        const blk &b = f.ref;
+        if (b.r1 != BLK_NONE && b.r1 <= d.r2 && b.r2 >= d.r1 && b.c1 <= d.c2 && b.c2 >= d.c1) return true;
+        f.ref.r1 = BLK_NONE;
+    }
+    return false;
+}
+
+inline bool inblock(u32 x, const blk &d) {
+    s32 r = s32(x >> 16), c = s32(x & 0xFFFF);
+    return r >= d.r1 && r <= d.r2 && c >= d.c1 && c <= d.c2;
+}
+
+// Natural order: the formulas of the block are walked as a rebuilt order
+// walks them and appended after the rest, which reads nothing of the
+// block; 0 when that would not give a rebuilt order's results.
+u16 pastenatural(wsrec *ws, const blk &d, std::vector<u32> &cells) {
+    size_t w = 0;
+    for (u32 x : cells) {
+        if (inblock(x, d)) continue;
+        if (readsblock(ws, s16(x >> 16), s16(x & 0xFFFF), d)) return 0;
+        cells[w++] = x;
+    }
+    cells.resize(w);
+    free_orders(ws);
+    ow = orderwriter{ws, nullptr, 0, 0, RC_NONE, RC_NONE, 0};
+    for (u32 x : cells)
+        if (!putcell(u16(x >> 16), u16(x & 0xFFFF))) return 0;
+    freeframes();
+    wk.circular = 0;
+    wk.nclean = wk.cleannext = 0;
+    forcells(ws, d, [](s32, s32, cellrec *x) {
+        if (isformula(x)) x->flags = u8((x->flags | CF_ORDER) & ~CF_ORDERING);
+        else if (x->flags && !(x->flags & CF_CLEARED)) x->formula = NO_ORDER;
+    });
+    // Volatile formulas would run on every pass.
+    bool left = false;
+    u16 ok = firstwalk(ws, d, &left);
+    freeframes();
+    if (ok && (left || wk.circular || ws->recalcnext != RC_NONE)) ok = 0;
+    if (!ok) {
+        // Cells left marked; the rebuilt order starts afresh.
+        forcells(ws, d, [](s32, s32, cellrec *x) { x->flags &= u8(~(CF_ORDER | CF_ORDERING)); });
+        return 0;
+    }
+    return closeorder();
+}
+
+// By rows or columns: the block's formulas join the rest in the order's
+// sorting.
+u16 pastesorted(wsrec *ws, const blk &d, std::vector<u32> &cells) {
+    bool bycols = ws->order == 1;
+    auto key = [bycols](u32 x) { return bycols ? (x & 0xFFFF) << 16 | x >> 16 : x; };
+    std::vector<u32> add;
+    bool volatiles = false;
+    forcells(ws, d, [&](s32 r, s32 c, cellrec *x) {
+        if (!isformula(x)) {
+            if (x->flags && !(x->flags & CF_CLEARED)) x->formula = 0;
+        } else if (!computedonce(formof(ws, x))) {
+            add.push_back(u32(r) << 16 | u32(c));
+        }
+    });
+    if (bycols) std::stable_sort(add.begin(), add.end(), [&](u32 a, u32 b) { return key(a) < key(b); });
+    std::vector<u32> out;
+    out.reserve(cells.size() + add.size());
+    size_t i = 0;
+    for (u32 x : cells) {
+        if (inblock(x, d)) continue;
+        while (i < add.size() && key(add[i]) < key(x)) out.push_back(add[i++]);
+        out.push_back(x);
+    }
+    while (i < add.size()) out.push_back(add[i++]);
+    for (u32 x : out) {
+        cellrec *k = cellat(ws, s32(x >> 16), s32(x & 0xFFFF));
+        const formrec *f = k ? formof(ws, k) : nullptr;
+        if (f && (f->pflags & PF_VOLATILE)) volatiles = true;
+    }
+    if (!writeorder(ws, out)) return 0;
+    ws->recalcnext = volatiles ? 0 : RC_NONE;
+    return 1;
 }
 
 }  // namespace
@@ -889,6 +985,27 @@ u16 ssshiftorder(wsrec *ws, const blk &st, bool rows, bool ins) {
         www = ws;
         computeonce(ws);
     }
+    return 1;
+}
+
+bool sspasteable(wsrec *ws) {
+    if (!ws || ws->ordstale || ws->circular || auditing || !ws->autocalc) return false;
+    if (ws->order == 0) return ws->nords ? ws->recalcnext == RC_NONE : ws->nformuses == 0;
+    return ws->nords != 0;
+}
+
+u16 sspasteorder(wsrec *ws, const blk &d) {
+    if (!ws) return 0;
+    recalcguard guard;
+    if (!setbase()) return 0;
+    www = ws;
+    std::vector<u32> cells = ordercells(ws);
+    if (!(ws->order == 0 ? pastenatural(ws, d, cells) : pastesorted(ws, d, cells))) {
+        free_orders(ws);
+        return 0;
+    }
+    if (anycomputedonce(ws)) computeonce(ws);
+    ws->calcall = 1;
     return 1;
 }
 

@@ -13,6 +13,7 @@
 #include "engine/fixref.h"
 #include "engine/insdel.h"
 #include "engine/recalc.h"
+#include "clip_util.h"
 #include "dump_util.h"
 #include "formula_util.h"
 #include "order_util.h"
@@ -85,7 +86,7 @@ std::vector<std::pair<std::pair<int, int>, std::string>> makesheet(u32 seed, boo
 }
 
 class OrderFix : public FormulaTest {
-protected:
+public:
     static void enter(wsrec *on, int r, int c, const std::string &t) {
         if (t[0] == '=') {
             ASSERT_TRUE(put(on, s16(r), s16(c), t.c_str() + 1)) << t;
@@ -96,6 +97,15 @@ protected:
     static void recalc(wsrec *on) {
         www = on;
         ASSERT_TRUE(ssrecalc(on, nullptr));
+    }
+    // A value entered as the cell entry enters it.
+    static void change(wsrec *on, int r, int c, double v) {
+        getcell(on, s16(r), s16(c));
+        cellrec old = aitem;
+        bool had = old.flags != 0;
+        sscheckform(on, had ? &old : nullptr);
+        num(on, s16(r), s16(c), v);
+        if (had) blanker(on, &old, 0);
     }
 };
 
@@ -177,14 +187,7 @@ TEST_F(OrderFix, ShiftsGiveTheValuesOfARebuiltOrder) {
                 for (int k = 0; k < 6; k++) {
                     int r = int(g() % (NR + 2)), c = int(g() % 2);
                     double v = double(g() % 1000) / 7;
-                    for (wsrec *on : {fixed, rebuilt}) {
-                        getcell(on, s16(r), s16(c));
-                        cellrec old = aitem;
-                        bool had = old.flags != 0;
-                        sscheckform(on, had ? &old : nullptr);
-                        num(on, s16(r), s16(c), v);
-                        if (had) blanker(on, &old, 0);
-                    }
+                    for (wsrec *on : {fixed, rebuilt}) change(on, r, c, v);
                 }
                 recalc(fixed);
                 recalc(rebuilt);
@@ -217,4 +220,104 @@ TEST_F(OrderFix, CircularSheetsAndStaleOrdersAreRebuilt) {
     EXPECT_TRUE(other->ordstale);
     ssrecalc(other, nullptr);
     EXPECT_EQ(at(other, 3, 0), 20);
+}
+
+// ---- Paste ------------------------------------------------------------------------------
+
+namespace {
+
+struct pasting {
+    const char *what;
+    blk from, to;  // copied, and the selection pasted into
+    u8 type;       // paste type
+    bool blank;    // nothing on the sheet reads where it goes
+};
+
+const pasting pastes[] = {
+    {"formulas over formulas", {4, 9, 2, 4}, {11, 16, 5, 7}, 0, false},
+    {"formulas over blanks", {0, 7, 2, 5}, {0, 0, 10, 10}, 0, true},
+    {"formulas down blank rows", {3, 5, 0, 7}, {40, 40, 0, 0}, 0, true},
+    {"a block that others read", {10, 13, 2, 6}, {2, 5, 0, 4}, 0, false},
+    {"one cell into a block", {6, 6, 3, 3}, {0, 19, 12, 12}, 0, true},
+    {"values over formulas", {4, 9, 2, 4}, {14, 19, 3, 5}, 1, false},
+};
+
+class PasteOrderFix : public ClipTest {
+protected:
+    static void recalc(wsrec *on) {
+        www = on;
+        ASSERT_TRUE(ssrecalc(on, nullptr));
+    }
+};
+
+}  // namespace
+
+TEST_F(PasteOrderFix, PastesGiveTheValuesOfARebuiltOrder) {
+    u32 inplace = 0, cases = 0, naturalkept = 0;
+    for (u16 ord : {0, 1, 2}) {
+        for (u32 seed = 1; seed <= 6; seed++) {
+            bool volatiles = seed % 3 == 0;
+            auto entries = makesheet(seed * 7919 + ord, volatiles);
+            for (const pasting &e : pastes) {
+                SCOPED_TRACE(std::string(e.what) + ", order " + std::to_string(ord) + ", seed " + std::to_string(seed));
+                wsrec *fixed = sheet("Fixed"), *rebuilt = sheet("Rebuilt");
+                ASSERT_TRUE(fixed && rebuilt);
+                sswin *wins[2] = {show(fixed), show(rebuilt)};
+                for (wsrec *on : {fixed, rebuilt}) {
+                    on->order = ord;
+                    for (auto &x : entries) OrderFix::enter(on, x.first.first, x.first.second, x.second);
+                    recalc(on);
+                }
+                for (int i = 0; i < 2; i++) {
+                    use(wins[i]);
+                    select(e.from);
+                    ASSERT_EQ(copy(), 1);
+                    select(e.to);
+                    // As the paste command, without the recalculation the
+                    // dispatcher runs after it.
+                    sskillundo();
+                    ASSERT_EQ(sspaste(e.type), 1);
+                    ASSERT_TRUE(wins[i]->ws->ordstale || wins[i]->ws->calcall);
+                }
+                bool kept = fixed->ordstale == 0;
+                inplace += kept;
+                naturalkept += kept && ord == 0;
+                cases++;
+                rebuilt->ordstale = 1;
+                recalc(fixed);
+                recalc(rebuilt);
+                // Where nothing reads the pasted block, the order takes it
+                // in, unless it runs formulas on every pass or the pasted
+                // formulas read each other in a circle.
+                if (e.blank) {
+                    EXPECT_EQ(kept, ord != 0 || (!volatiles && !rebuilt->circular));
+                }
+                ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
+                if (ord != 0) {
+                    EXPECT_EQ(ordercells(fixed), ordercells(rebuilt));
+                }
+                EXPECT_EQ(fixed->recalcnext, rebuilt->recalcnext);
+                // Later changes, also of cells the pasted formulas read.
+                std::mt19937 g(seed);
+                for (int k = 0; k < 6; k++) {
+                    int r = int(g() % NR), c = int(g() % 2);
+                    double v = double(g() % 1000) / 7;
+                    for (wsrec *on : {fixed, rebuilt}) OrderFix::change(on, r, c, v);
+                }
+                recalc(fixed);
+                recalc(rebuilt);
+                ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "") << "after later changes";
+                for (sswin *w : wins) {
+                    windows.erase(std::find(windows.begin(), windows.end(), w));
+                    ssfree_window(w);
+                }
+                sskillundo();
+                apkillclipboard();
+                free_ws(fixed, 1);
+                free_ws(rebuilt, 1);
+            }
+        }
+    }
+    EXPECT_GT(inplace, cases / 2);
+    EXPECT_GT(naturalkept, 3u);
 }
