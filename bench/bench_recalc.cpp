@@ -11,7 +11,9 @@
 #include "engine/cells.h"
 #include "engine/engine.h"
 #include "engine/entry.h"
+#include "engine/copy.h"
 #include "engine/fn_stat.h"
+#include "engine/insdel.h"
 #include "engine/recalc.h"
 #include "engine/reftext.h"
 #include "engine/sheet.h"
@@ -154,6 +156,55 @@ void BM_Sums100k_ReplayWholeWalks(benchmark::State &s) { sums100k_bench(s, true,
 void BM_Sums100k_FiveEntries(benchmark::State &s) { sums100k_bench(s, false, true); }
 void BM_Sums100k_FiveEntriesWholeWalks(benchmark::State &s) { sums100k_bench(s, true, true); }
 
+// 1,000,000 numbers in A..AN of rows 1..25000 and 100,000 formulas in
+// AO..AR: sums of ten columns, chains down two columns, cross references.
+wsrec *edits() {
+    wsrec *ws = fresh();
+    for (s16 r = 0; r < 25000; r++) {
+        for (s16 c = 0; c < 40; c++) put(ws, r, c, std::to_string((r * 40 + c) % 997));
+        std::string n = std::to_string(r + 1), p = std::to_string(r);
+        put(ws, r, 40, "=SUM(A" + n + "..J" + n + ")" + (r ? "+AO" + p + "*0.5" : ""));
+        put(ws, r, 41, "=SUM(K" + n + "..T" + n + ")-AO" + n);
+        put(ws, r, 42, "=AP" + n + "*2+U" + n);
+        put(ws, r, 43, "=AQ" + n + (r ? "+AR" + p : ""));
+    }
+    return ws;
+}
+
+// An edit of that sheet and the recalculation after it, with the order
+// fixed in place or (rebuilt) built again as before; after the timing the
+// edit is taken back when there is a way to.
+void edit_bench(benchmark::State &state, bool rebuilt, void (*edit)(wsrec *), void (*back)(wsrec *)) {
+    if (!loaded()) {
+        state.SkipWithError("no commands file");
+        return;
+    }
+    wsrec *ws = edits();
+    ssrecalc(ws, nullptr);
+    for (auto _ : state) {
+        edit(ws);
+        if (rebuilt) ws->ordstale = 1;
+        benchmark::DoNotOptimize(ssrecalc(ws, nullptr));
+        if (!back) continue;
+        state.PauseTiming();
+        back(ws);
+        ssrecalc(ws, nullptr);
+        state.ResumeTiming();
+    }
+    state.counters["formulas"] = double(ws->nformuses);
+    engine_reset();
+}
+// A row inserted at the top (and deleted again).
+void insertrow(wsrec *ws) { ssdelins(packrc(0, 0), packrc(0, LASTRC), ws, 1); }
+void deleterow(wsrec *ws) { ssdelins(packrc(0, 0), packrc(0, LASTRC), ws, 0); }
+// The 100,000 formulas copied into the empty columns AT..AW (over the last
+// copy from the second time on).
+void pasteformulas(wsrec *ws) { sscopy(packrc(0, 24999), packrc(40, 43), ws, packrc(0, 0), packrc(45, 45), ws, 0); }
+void BM_Edits1M_InsertRowAtTop(benchmark::State &s) { edit_bench(s, false, insertrow, deleterow); }
+void BM_Edits1M_InsertRowAtTopRebuilt(benchmark::State &s) { edit_bench(s, true, insertrow, deleterow); }
+void BM_Edits1M_Paste100kFormulas(benchmark::State &s) { edit_bench(s, false, pasteformulas, nullptr); }
+void BM_Edits1M_Paste100kFormulasRebuilt(benchmark::State &s) { edit_bench(s, true, pasteformulas, nullptr); }
+
 }  // namespace
 
 BENCHMARK(BM_Chain100k_OrderAndReplay)->Unit(benchmark::kMillisecond);
@@ -167,4 +218,8 @@ BENCHMARK(BM_Sums100k_Replay)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sums100k_ReplayWholeWalks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sums100k_FiveEntries)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Sums100k_FiveEntriesWholeWalks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Edits1M_InsertRowAtTop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Edits1M_InsertRowAtTopRebuilt)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Edits1M_Paste100kFormulas)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Edits1M_Paste100kFormulasRebuilt)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

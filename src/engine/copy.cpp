@@ -8,6 +8,7 @@
 #include "engine/bytecode.h"
 #include "engine/cells.h"
 #include "engine/extref.h"
+#include "engine/recalc.h"
 #include "engine/region.h"
 #include "engine/refwalk.h"
 #include "engine/tables.h"
@@ -371,6 +372,7 @@ u16 sscopy(u32 srows, u32 scols, wsrec *sws, u32 drows, u32 dcols, wsrec *dws, s
 
     // Prepare the destination: refuse locked cells, empty what is replaced.
     bool empty = rightshape || type == CT_ALL || type == CT_VALUES;
+    bool keeporder = sspasteable(dws);
     if (!walkparts(dws, whole, nparts, empty)) return 0;
     dws->ordstale = 1;
 
@@ -416,6 +418,7 @@ u16 sscopy(u32 srows, u32 scols, wsrec *sws, u32 drows, u32 dcols, wsrec *dws, s
     shrinkv(dws);
     ssinvalidate(dws, d.r1, d.r2, d.c1, d.c2, 384, u16(276 | borders));
     if (carried) decstuffcounts(sws, type);
+    if (keeporder && result && sspasteorder(dws, d)) dws->ordstale = 0;
     return result;
 }
 

@@ -183,12 +183,15 @@ u32 undo_pfrmsheet() { return undopfrmlst ? pfrmws : 0; }
 
 void free_pfrmlst() {
     wsrec *ws = ssfindserial(pfrmws);
+    // No cell holds the kept formulas: the order stays as it is.
+    u16 stale = ws ? ws->ordstale : 0;
     while (pfrmnode *n = undopfrmlst) {
         if (ws)
             for (u16 i = 0; i < n->count; i++) ssformfree(ws, n->ent[i].formula);
         undopfrmlst = n->next;
         vxfree(n);
     }
+    if (ws) ws->ordstale = stale;
     pfrmws = 0;
 }
 

@@ -5,6 +5,7 @@
 
 #include "engine/cells.h"
 #include "engine/fixref.h"
+#include "engine/recalc.h"
 #include "engine/region.h"
 #include "engine/undo.h"
 #include "lib/messages.h"
@@ -237,6 +238,7 @@ u16 ssdelins(u32 rowsp, u32 colsp, wsrec *ws, s16 inserting) {
         }
     }
 
+    bool keeporder = (wholerows || wholecols) && ssshiftable(ws, ins);
     ws->ordstale = 1;
     ws->calcall = 1;
     if (!ins) {
@@ -271,6 +273,7 @@ u16 ssdelins(u32 rowsp, u32 colsp, wsrec *ws, s16 inserting) {
 
     fx::src = st;
     ssfixref(ws, fn);
+    if (keeporder && ssshiftorder(ws, st, wholerows, ins)) ws->ordstale = 0;
     ssinvalidate(ws, -1, LASTRC, -1, LASTRC, 1005, 263);
     ws->modified = 1;
     ws->changes++;

@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "engine/audit.h"
+#include "engine/bytecode.h"
 #include "engine/eval.h"
 #include "engine/extref.h"
 #include "engine/fn_stat.h"
 #include "engine/reftext.h"
+#include "engine/refwalk.h"
 #include "engine/region.h"
 #include "engine/tables.h"
 #include "lib/cmdfile.h"
@@ -214,22 +216,10 @@ u16 closeorder() {
     return 1;
 }
 
-// Appends the cell to the order (or computes a formula without references
-// at once). second: met in the second walk or through another sheet.
-u16 next_rc(wsrec *ws, s16 row, s16 col, u16 second) {
-    cellrec *c = cellat(ws, row, col);
-    if (!c) return 1;
-    c->flags &= u8(~(CF_ORDER | CF_ORDERING));
-    const formrec *f = formof(ws, c);
-    u8 pf = f ? f->pflags : 0;
-    if (!(pf & PF_REFS) && !(pf & PF_VOLATILE) && !second) {
-        calcat(ws, row, col);
-        return 1;
-    }
-    if ((pf & PF_VOLATILE) || second) ws->recalcnext = 0;
+// Appends the cell to the order, encoded against the last ordered cell.
+u16 putcell(u16 r, u16 k) {
     u8 op[5];
     u32 n;
-    u16 r = u16(row), k = u16(col);
     if (r == ow.lastrow && k == u16(ow.lastcol + 1)) {
         op[0] = ORD_NEXTCOL;
         n = 1;
@@ -257,6 +247,22 @@ u16 next_rc(wsrec *ws, s16 row, s16 col, u16 second) {
     ow.lastrow = r;
     ow.lastcol = k;
     return putop(op, n);
+}
+
+// Appends the cell to the order (or computes a formula without references
+// at once). second: met in the second walk or through another sheet.
+u16 next_rc(wsrec *ws, s16 row, s16 col, u16 second) {
+    cellrec *c = cellat(ws, row, col);
+    if (!c) return 1;
+    c->flags &= u8(~(CF_ORDER | CF_ORDERING));
+    const formrec *f = formof(ws, c);
+    u8 pf = f ? f->pflags : 0;
+    if (!(pf & PF_REFS) && !(pf & PF_VOLATILE) && !second) {
+        calcat(ws, row, col);
+        return 1;
+    }
+    if ((pf & PF_VOLATILE) || second) ws->recalcnext = 0;
+    return putcell(u16(row), u16(col));
 }
 
 // ---- The depth-first walk ----------------------------------------------------------
@@ -509,15 +515,22 @@ u16 frwd_ref(wsrec *ws, s16 row, s16 col) {
 
 inline bool isformula(const cellrec *c) { return (c->flags & (CF_FORMULA | CF_CLEARED)) == CF_FORMULA; }
 
+// Hands each stored cell of the block (rows up to the sheet's last) to fn.
+template <class F> void forcells(wsrec *ws, const blk &b, F fn) {
+    s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
+    for (s32 r = b.r1 < 0 ? 0 : b.r1; r <= last; r++) {
+        rowrec *rp = ws->rowtab[r];
+        if (!rp) continue;
+        for (s32 c = b.c1 > rp->c1 ? b.c1 : rp->c1; c <= b.c2 && c <= rp->c2; c++) fn(r, c, rp->cell(s16(c)));
+    }
+}
+
 // ---- Replay -------------------------------------------------------------------------
 
-u16 replay(wsrec *ws) {
-    std::optional<stat_memo_guard> reuse;
-    if (!auditing) reuse.emplace();
-    ws->calcall = 0;
-    ws->calcpend = 0;
+// Hands each cell of the order to fn (row, column) until fn gives false;
+// false when it did, true at the end of the order (or of a damaged block).
+template <class F> bool forordercells(const wsrec *ws, F fn) {
     u16 row = RC_NONE, col = RC_NONE;
-    u32 count = 0;
     for (u32 b = 0; b < ws->nords; b++) {
         const ordblk *blk = ws->ords[b];
         const u8 *p = blk->ops();
@@ -535,20 +548,28 @@ u16 replay(wsrec *ws) {
                 p += 4;
                 break;
             case ORD_NEXTBLK: p = end; continue;
-            case ORD_END:
-                ws->recalcfrom = RC_NONE;
-                return 1;
-            default:  // a damaged block ends the order
-                ws->recalcfrom = RC_NONE;
-                return 1;
+            default: return true;  // the end, or a damaged block
             }
-            calcat(ws, s16(row), s16(col));
-            if (!auditing && bgcalc_step && ++count % bgcalc_step == 0 && WNIsKey()) {
-                ws->calcpend = 1;
-                ws->recalcfrom = 0;
-                return 0;
-            }
+            if (!fn(row, col)) return false;
         }
+    }
+    return true;
+}
+
+u16 replay(wsrec *ws) {
+    std::optional<stat_memo_guard> reuse;
+    if (!auditing) reuse.emplace();
+    ws->calcall = 0;
+    ws->calcpend = 0;
+    u32 count = 0;
+    bool done = forordercells(ws, [&](u16 row, u16 col) {
+        calcat(ws, s16(row), s16(col));
+        return auditing || !bgcalc_step || ++count % bgcalc_step != 0 || !WNIsKey();
+    });
+    if (!done) {
+        ws->calcpend = 1;
+        ws->recalcfrom = 0;
+        return 0;
     }
     ws->recalcfrom = RC_NONE;
     return 1;
@@ -564,16 +585,10 @@ void markvisible(wsrec *ws, bool on) {
         for (const sspane &pane : sw->panes) {
             blk b = pane.cells;
             if (b.r1 < 0 || b.c1 < 0 || b.r1 > b.r2 || b.c1 > b.c2) continue;
-            s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
-            for (s32 r = b.r1; r <= last; r++) {
-                rowrec *rp = ws->rowtab[r];
-                if (!rp) continue;
-                for (s32 c = b.c1 > rp->c1 ? b.c1 : rp->c1; c <= b.c2 && c <= rp->c2; c++) {
-                    cellrec *x = rp->cell(s16(c));
-                    if (on && isformula(x)) x->marks |= CM_VISIBLE;
-                    else if (!on) x->marks &= u8(~CM_VISIBLE);
-                }
-            }
+            forcells(ws, b, [on](s32, s32, cellrec *x) {
+                if (on && isformula(x)) x->marks |= CM_VISIBLE;
+                else if (!on) x->marks &= u8(~CM_VISIBLE);
+            });
         }
     }
 }
@@ -631,6 +646,35 @@ struct recalcguard {
     }
 };
 
+// The first walk of a natural ordering over the block: formulas with
+// references are walked, those without and without volatile functions are
+// computed at once; *left tells that a volatile one waits for the second
+// walk. 0 when memory ran out.
+u16 firstwalk(wsrec *ws, const blk &b, bool *left) {
+    s32 last = b.r2 < ws->lastrow ? b.r2 : ws->lastrow;
+    for (s32 r = b.r1; r <= last; r++) {
+        for (s32 c = b.c1; c <= b.c2; c++) {
+            rowrec *rp = ws->rowtab[r];
+            if (!rp || c > rp->c2) break;
+            if (c < rp->c1) c = rp->c1;
+            cellrec *x = rp->cell(s16(c));
+            if (!isformula(x) || !(x->flags & CF_ORDER)) continue;
+            const formrec *f = formof(ws, x);
+            u8 pf = f ? f->pflags : 0;
+            if (pf & PF_REFS) {
+                if (!frwd_ref(ws, s16(r), s16(c))) return 0;
+            } else if (!(pf & PF_VOLATILE)) {
+                x->flags &= u8(~(CF_ORDER | CF_ORDERING));
+                calcat(ws, s16(r), s16(c));
+            } else {
+                *left = true;
+            }
+            if (ow.failed) return 0;
+        }
+    }
+    return 1;
+}
+
 u16 set_order(wsrec *ws) {
     free_orders(ws);
     ow = orderwriter{ws, nullptr, 0, 0, RC_NONE, RC_NONE, 0};
@@ -652,29 +696,7 @@ u16 set_order(wsrec *ws) {
             }
         }
         bool left = false;
-        for (s32 r = 0; r <= ws->lastrow && ok; r++) {
-            for (s32 c = 0;; c++) {
-                rowrec *rp = ws->rowtab[r];
-                if (!rp || c > rp->c2) break;
-                if (c < rp->c1) c = rp->c1;
-                cellrec *x = rp->cell(s16(c));
-                if (!isformula(x) || !(x->flags & CF_ORDER)) continue;
-                const formrec *f = formof(ws, x);
-                u8 pf = f ? f->pflags : 0;
-                if (pf & PF_REFS) {
-                    if (!frwd_ref(ws, s16(r), s16(c))) {
-                        ok = 0;
-                        break;
-                    }
-                } else if (!(pf & PF_VOLATILE)) {
-                    x->flags &= u8(~(CF_ORDER | CF_ORDERING));
-                    calcat(ws, s16(r), s16(c));
-                } else {
-                    left = true;
-                }
-                if (ow.failed) ok = 0;
-            }
-        }
+        ok = firstwalk(ws, blk{0, LASTRC, 0, LASTRC}, &left);
         for (s32 r = 0; left && ok && r <= ws->lastrow; r++) {
             rowrec *rp = ws->rowtab[r];
             if (!rp) continue;
@@ -760,7 +782,232 @@ u16 setbase() {
     return 1;
 }
 
+// ---- The order fixed in place ------------------------------------------------------
+
+// The cells of the order, in order, as row << 16 | column.
+std::vector<u32> ordercells(const wsrec *ws) {
+    std::vector<u32> out;
+    forordercells(ws, [&](u16 row, u16 col) {
+        out.push_back(u32(row) << 16 | col);
+        return true;
+    });
+    return out;
+}
+
+// Makes the cells the sheet's order; 0 when memory ran out (the sheet is
+// then left without an order).
+u16 writeorder(wsrec *ws, const std::vector<u32> &cells) {
+    free_orders(ws);
+    ow = orderwriter{ws, nullptr, 0, 0, RC_NONE, RC_NONE, 0};
+    for (u32 x : cells)
+        if (!putcell(u16(x >> 16), u16(x & 0xFFFF))) break;
+    if (!ow.failed && closeorder()) return 1;
+    free_orders(ws);
+    return 0;
+}
+
+// A formula computed once when the order is built (no references, not
+// volatile).
+inline bool computedonce(const formrec *f) { return !f || !(f->pflags & (PF_REFS | PF_VOLATILE)); }
+
+bool anycomputedonce(const wsrec *ws) {
+    for (u32 i = 0; i < ws->nforms; i++)
+        if (const formrec *f = ws->forms[i]; f && f->uses && computedonce(f)) return true;
+    return false;
+}
+
+// Computes the formulas of the sheet that a built order computes at once.
+void computeonce(wsrec *ws) {
+    forcells(ws, blk{0, LASTRC, 0, LASTRC}, [ws](s32 r, s32 c, cellrec *x) {
+        if (isformula(x) && computedonce(formof(ws, x))) calcat(ws, s16(r), s16(c));
+    });
+}
+
+// A name whose code holds a relative reference: it reads other cells for
+// formulas in other places, which a shift does not follow.
+bool relativenames(const wsrec *ws) {
+    const u8 *keepptr = tokptr, *keepend = tokend;
+    bool found = false;
+    for (u32 i = 0; i < ws->nnames && !found; i++) {
+        const namerec *n = ws->names[i];
+        if (!n || n->codelen1 < 1) continue;
+        tokptr = n->code();
+        tokend = tokptr + (n->codelen1 - 1);
+        for (;;) {
+            s16 cls = ssgetref(WR_REFS);
+            if (cls == TC_END || cls > TC_BLOCK) break;
+            if (cls < TC_BLOCK) {
+                found = found || (cls & 3) != 3;
+                tokptr += 4;
+            } else {
+                found = found || (tokptr[0] & 15) != 15;
+                tokptr += 9;
+            }
+        }
+    }
+    tokptr = keepptr;
+    tokend = keepend;
+    return found;
+}
+
+// Whether the formula cell refers to a cell of the block (a name of this
+// sheet by its block).
+bool readsblock(wsrec *ws, s16 row, s16 col, const blk &d) {
+    cellrec *fc = cellat(ws, row, col);
+    const formrec *fr = fc && isformula(fc) ? formof(ws, fc) : nullptr;
+    if (!fr) return false;
+    wframe f;
+    startframe(&f, row, col, 0);
+    while (nextelement(ws, f, fr->code(), fr->len)) {
+        const blk &b = f.ref;
+        if (b.r1 != BLK_NONE && b.r1 <= d.r2 && b.r2 >= d.r1 && b.c1 <= d.c2 && b.c2 >= d.c1) return true;
+        f.ref.r1 = BLK_NONE;
+    }
+    return false;
+}
+
+inline bool inblock(u32 x, const blk &d) {
+    s32 r = s32(x >> 16), c = s32(x & 0xFFFF);
+    return r >= d.r1 && r <= d.r2 && c >= d.c1 && c <= d.c2;
+}
+
+// Natural order: the formulas of the block are walked as a rebuilt order
+// walks them and appended after the rest, which reads nothing of the
+// block; 0 when that would not give a rebuilt order's results.
+u16 pastenatural(wsrec *ws, const blk &d, std::vector<u32> &cells) {
+    size_t w = 0;
+    for (u32 x : cells) {
+        if (inblock(x, d)) continue;
+        if (readsblock(ws, s16(x >> 16), s16(x & 0xFFFF), d)) return 0;
+        cells[w++] = x;
+    }
+    cells.resize(w);
+    free_orders(ws);
+    ow = orderwriter{ws, nullptr, 0, 0, RC_NONE, RC_NONE, 0};
+    for (u32 x : cells)
+        if (!putcell(u16(x >> 16), u16(x & 0xFFFF))) return 0;
+    freeframes();
+    wk.circular = 0;
+    wk.nclean = wk.cleannext = 0;
+    forcells(ws, d, [](s32, s32, cellrec *x) {
+        if (isformula(x)) x->flags = u8((x->flags | CF_ORDER) & ~CF_ORDERING);
+        else if (x->flags && !(x->flags & CF_CLEARED)) x->formula = NO_ORDER;
+    });
+    // Volatile formulas would run on every pass.
+    bool left = false;
+    u16 ok = firstwalk(ws, d, &left);
+    freeframes();
+    if (ok && (left || wk.circular || ws->recalcnext != RC_NONE)) ok = 0;
+    if (!ok) {
+        // Cells left marked; the rebuilt order starts afresh.
+        forcells(ws, d, [](s32, s32, cellrec *x) { x->flags &= u8(~(CF_ORDER | CF_ORDERING)); });
+        return 0;
+    }
+    return closeorder();
+}
+
+// By rows or columns: the block's formulas join the rest in the order's
+// sorting.
+u16 pastesorted(wsrec *ws, const blk &d, std::vector<u32> &cells) {
+    bool bycols = ws->order == 1;
+    auto key = [bycols](u32 x) { return bycols ? (x & 0xFFFF) << 16 | x >> 16 : x; };
+    std::vector<u32> add;
+    bool volatiles = false;
+    forcells(ws, d, [&](s32 r, s32 c, cellrec *x) {
+        if (!isformula(x)) {
+            if (x->flags && !(x->flags & CF_CLEARED)) x->formula = 0;
+        } else if (!computedonce(formof(ws, x))) {
+            add.push_back(u32(r) << 16 | u32(c));
+        }
+    });
+    if (bycols) std::stable_sort(add.begin(), add.end(), [&](u32 a, u32 b) { return key(a) < key(b); });
+    std::vector<u32> out;
+    out.reserve(cells.size() + add.size());
+    size_t i = 0;
+    for (u32 x : cells) {
+        if (inblock(x, d)) continue;
+        while (i < add.size() && key(add[i]) < key(x)) out.push_back(add[i++]);
+        out.push_back(x);
+    }
+    while (i < add.size()) out.push_back(add[i++]);
+    for (u32 x : out) {
+        cellrec *k = cellat(ws, s32(x >> 16), s32(x & 0xFFFF));
+        const formrec *f = k ? formof(ws, k) : nullptr;
+        if (f && (f->pflags & PF_VOLATILE)) volatiles = true;
+    }
+    if (!writeorder(ws, out)) return 0;
+    ws->recalcnext = volatiles ? 0 : RC_NONE;
+    return 1;
+}
+
 }  // namespace
+
+bool ssshiftable(wsrec *ws, bool ins) {
+    if (!ws || ws->ordstale || !ws->nords || ws->circular || auditing) return false;
+    // A deletion in natural order changes the walk's order of what is left;
+    // without formulas that run on every pass any such order gives the
+    // same results.
+    if (!ins && ws->order == 0 && ws->recalcnext != RC_NONE) return false;
+    // Formulas computed once are computed again at once, as the rebuilt
+    // order would at the next recalculation.
+    if (!ws->autocalc && anycomputedonce(ws)) return false;
+    return !relativenames(ws);
+}
+
+u16 ssshiftorder(wsrec *ws, const blk &st, bool rows, bool ins) {
+    if (!ws) return 0;
+    s32 a = rows ? st.r1 : st.c1, z = rows ? st.r2 : st.c2, n = z - a + 1;
+    std::vector<u32> cells = ordercells(ws);
+    size_t w = 0;
+    bool volatiles = false;
+    for (u32 x : cells) {
+        s32 r = s32(x >> 16), c = s32(x & 0xFFFF);
+        s32 &v = rows ? r : c;
+        if (v >= a) {
+            if (ins) v += n;
+            else if (v <= z) continue;
+            else v -= n;
+        }
+        if (v > LASTRC) return 0;
+        cells[w++] = u32(r) << 16 | u32(c);
+        if (ws->order != 0 && !volatiles) {
+            cellrec *k = cellat(ws, r, c);
+            const formrec *f = k && isformula(k) ? formof(ws, k) : nullptr;
+            volatiles = f && (f->pflags & PF_VOLATILE);
+        }
+    }
+    cells.resize(w);
+    recalcguard guard;
+    if (!setbase() || !writeorder(ws, cells)) return 0;
+    // By rows or columns only volatile formulas run on every pass.
+    if (ws->order != 0) ws->recalcnext = volatiles ? 0 : RC_NONE;
+    if (anycomputedonce(ws)) {
+        www = ws;
+        computeonce(ws);
+    }
+    return 1;
+}
+
+bool sspasteable(wsrec *ws) {
+    if (!ws || ws->ordstale || ws->circular || auditing || !ws->autocalc) return false;
+    if (ws->order == 0) return ws->nords ? ws->recalcnext == RC_NONE : ws->nformuses == 0;
+    return ws->nords != 0;
+}
+
+u16 sspasteorder(wsrec *ws, const blk &d) {
+    if (!ws) return 0;
+    recalcguard guard;
+    if (!setbase()) return 0;
+    www = ws;
+    std::vector<u32> cells = ordercells(ws);
+    if (!(ws->order == 0 ? pastenatural(ws, d, cells) : pastesorted(ws, d, cells))) {
+        free_orders(ws);
+        return 0;
+    }
+    if (anycomputedonce(ws)) computeonce(ws);
+    ws->calcall = 1;
+    return 1;
+}
 
 u16 ssbuildorder(wsrec *ws) {
     if (!ws) return 0;

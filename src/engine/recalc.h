@@ -45,6 +45,23 @@ void calccell();
 // recalculation is then off for the sheet).
 u16 ssbuildorder(wsrec *ws);
 
+// The order follows an insertion or deletion of whole rows or columns in
+// place of being rebuilt, where the results stay those of a rebuilt order.
+// Asked before the shift: whether the order can follow it.
+bool ssshiftable(wsrec *ws, bool ins);
+// After the shift of the stretch (rows, or else columns): the order's cells
+// move as theirs did and those of a deleted stretch leave it; formulas
+// without references are computed again. 1, or 0 when the order must be
+// rebuilt.
+u16 ssshiftorder(wsrec *ws, const blk &st, bool rows, bool ins);
+// The same for a copy into a block of the sheet (a paste): asked before
+// it, whether the order can take the copied cells in; after it, takes in
+// the cells of the block, the formulas of the block after the others in
+// natural order (when nothing else reads the block), in their places by
+// rows or columns. 1, or 0 when the order must be rebuilt.
+bool sspasteable(wsrec *ws);
+u16 sspasteorder(wsrec *ws, const blk &d);
+
 // Work done by ordering and replay: one unit per formula computed, per step
 // of the ordering walk and per cell it scans. When recalc_budget is not 0 and the work
 // passes it, recalc_overbudget is called (a test's or fuzz target's way to

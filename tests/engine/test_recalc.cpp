@@ -10,6 +10,7 @@
 #include "support/window_util.h"
 #include "engine/tables.h"
 #include "eval_util.h"
+#include "order_util.h"
 #include "lib/messages.h"
 
 namespace {
@@ -57,26 +58,7 @@ protected:
         apitem->v.num = v;
     }
     // The cells of the order, in order.
-    std::vector<std::pair<int, int>> order() {
-        std::vector<std::pair<int, int>> out;
-        u16 row = RC_NONE, col = RC_NONE;
-        for (u32 b = 0; b < ws->nords; b++) {
-            const u8 *p = ws->ords[b]->ops();
-            for (;;) {
-                u8 op = *p++;
-                auto rd = [&](const u8 *q) { return u16(q[0] | (q[1] << 8)); };
-                if (op == ORD_END) return out;
-                if (op == ORD_NEXTBLK) break;
-                if (op == ORD_ROW) row = rd(p), p += 2;
-                else if (op == ORD_COL) col = rd(p), p += 2;
-                else if (op == ORD_NEXTROW) row++;
-                else if (op == ORD_NEXTCOL) col++;
-                else if (op == ORD_CELL) row = rd(p), col = rd(p + 2), p += 4;
-                out.push_back({row, col});
-            }
-        }
-        return out;
-    }
+    std::vector<std::pair<int, int>> order() { return ordercells(ws); }
     // A sheet window whose first pane shows the block.
     void window(blk b) {
         win = static_cast<sswin *>(erralloc(sizeof(sswin)));

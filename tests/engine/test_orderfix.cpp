@@ -1,0 +1,323 @@
+// The recalculation order fixed in place after an insertion or deletion of
+// whole rows or columns, against the order rebuilt: every value the same
+// to the bit, in natural order, by rows and by columns, over random sheets
+// of chains, cross references, blocks and formulas without references;
+// and the cases where the order is rebuilt instead.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/fixref.h"
+#include "engine/insdel.h"
+#include "engine/recalc.h"
+#include "clip_util.h"
+#include "dump_util.h"
+#include "formula_util.h"
+#include "order_util.h"
+
+namespace {
+
+enum { NR = 28, NC = 8 };
+
+std::string ref(int r, int c, bool abs = false) {
+    std::string col(1, char('A' + c)), row = std::to_string(r + 1);
+    return abs ? "$" + col + "$" + row : col + row;
+}
+
+// One random sheet's entries. Every formula reads only cells of lower
+// rank, so that no sheet is circular but the natural order differs from
+// the rows' and the columns'; with volatile set, some formulas run on
+// every pass.
+std::vector<std::pair<std::pair<int, int>, std::string>> makesheet(u32 seed, bool volatiles) {
+    std::mt19937 g(seed);
+    std::vector<int> rank(NR * NC);
+    for (int i = 0; i < NR * NC; i++) rank[i] = i;
+    std::shuffle(rank.begin(), rank.end(), g);
+    auto below = [&](int r, int c, int r1, int r2, int c1, int c2) {
+        for (int y = r1; y <= r2; y++)
+            for (int x = c1; x <= c2; x++)
+                if (rank[y * NC + x] >= rank[r * NC + c]) return false;
+        return true;
+    };
+    std::uniform_int_distribution<int> kind(0, 11), row(0, NR - 1), col(0, NC - 1), span(0, 4);
+    std::vector<std::pair<std::pair<int, int>, std::string>> out;
+    for (int r = 0; r < NR; r++) {
+        for (int c = 0; c < NC; c++) {
+            std::string t;
+            int k = kind(g);
+            if (c < 2 || k < 3) {
+                // Values of many magnitudes, so that a changed order of
+                // additions shows in the last bits.
+                std::uniform_real_distribution<double> u(-1, 1);
+                std::uniform_int_distribution<int> e(-6, 9);
+                char buf[40];
+                snprintf(buf, sizeof buf, "%.17g", u(g) * std::pow(10.0, e(g)));
+                if (k != 1) t = buf;
+            } else if (k < 6) {
+                // Chains and cross references to lower cells.
+                for (int tries = 0; tries < 8 && t.empty(); tries++) {
+                    int y = row(g), x = col(g);
+                    if (below(r, c, y, y, x, x)) t = "=" + ref(y, x, tries % 2) + "/3+0.25";
+                }
+                if (r > 0 && t.empty() && below(r, c, r - 1, r - 1, c, c)) t = "=" + ref(r - 1, c) + "*1.5";
+            } else if (k < 9) {
+                // Blocks, some reaching across the rows and columns that
+                // the edits insert and delete.
+                for (int tries = 0; tries < 12 && t.empty(); tries++) {
+                    int y = row(g), x = col(g), y2 = std::min(NR - 1, y + span(g) * 2), x2 = std::min(NC - 1, x + span(g));
+                    if (!below(r, c, y, y2, x, x2)) continue;
+                    std::string fn = k == 6 ? "SUM" : k == 7 ? "AVERAGE" : "MAX";
+                    t = "=" + fn + "(" + ref(y, x, tries % 3 == 0) + ".." + ref(y2, x2, tries % 3 == 1) + ")";
+                }
+            } else if (k == 9) {
+                t = "=ROW()*100+COLUMN()";  // no references: computed once
+            } else if (k == 10) {
+                t = "=7/3";
+            } else if (volatiles && r > 0 && below(r, c, r - 1, r - 1, 0, 0)) {
+                t = "=0*NOW()+" + ref(r - 1, 0) + "*2";
+            }
+            if (!t.empty()) out.push_back({{r, c}, t});
+        }
+    }
+    return out;
+}
+
+class OrderFix : public FormulaTest {
+public:
+    static void enter(wsrec *on, int r, int c, const std::string &t) {
+        if (t[0] == '=') {
+            ASSERT_TRUE(put(on, s16(r), s16(c), t.c_str() + 1)) << t;
+        } else {
+            ASSERT_TRUE(num(on, s16(r), s16(c), std::stod(t)));
+        }
+    }
+    static void recalc(wsrec *on) {
+        www = on;
+        ASSERT_TRUE(ssrecalc(on, nullptr));
+    }
+    // A value entered as the cell entry enters it.
+    static void change(wsrec *on, int r, int c, double v) {
+        getcell(on, s16(r), s16(c));
+        cellrec old = aitem;
+        bool had = old.flags != 0;
+        sscheckform(on, had ? &old : nullptr);
+        num(on, s16(r), s16(c), v);
+        if (had) blanker(on, &old, 0);
+    }
+};
+
+// The first line where two dumps differ, "" when they are the same.
+std::string firstdiff(const std::string &a, const std::string &b) {
+    size_t i = 0;
+    while (i < a.size() && i < b.size() && a[i] == b[i]) i++;
+    if (i == a.size() && i == b.size()) return "";
+    size_t from = a.rfind('\n', i);
+    from = from == std::string::npos ? 0 : from + 1;
+    return "at byte " + std::to_string(i) + ": " + a.substr(from, 80) + " | " + b.substr(from, 80);
+}
+
+struct edit {
+    const char *what;
+    s16 r1, r2, c1, c2;  // the stretch
+    bool ins;
+};
+
+const edit edits[] = {
+    {"insert rows at the top", 0, 1, 0, LASTRC, true},
+    {"insert a row in the middle", 13, 13, 0, LASTRC, true},
+    {"insert rows inside the blocks", 5, 7, 0, LASTRC, true},
+    {"insert a row below everything", 40, 40, 0, LASTRC, true},
+    {"insert a column at the left", 0, LASTRC, 0, 0, true},
+    {"insert columns in the middle", 0, LASTRC, 3, 4, true},
+    {"delete a row at the top", 0, 0, 0, LASTRC, false},
+    {"delete rows in the middle", 10, 12, 0, LASTRC, false},
+    {"delete a column", 0, LASTRC, 2, 2, false},
+    {"delete columns at the right", 0, LASTRC, 5, 7, false},
+    {"insert cells of a row band", 4, 9, 2, 3, true},
+    {"delete cells of a row band", 4, 9, 2, 2, false},
+};
+
+}  // namespace
+
+TEST_F(OrderFix, ShiftsGiveTheValuesOfARebuiltOrder) {
+    u32 inplace = 0, cases = 0;
+    for (u16 ord : {0, 1, 2}) {
+        for (u32 seed = 1; seed <= 8; seed++) {
+            bool volatiles = seed % 2 == 0;
+            auto entries = makesheet(seed * 104729 + ord, volatiles);
+            for (const edit &e : edits) {
+                SCOPED_TRACE(std::string(e.what) + ", order " + std::to_string(ord) + ", seed " + std::to_string(seed));
+                reset();
+                wsrec *fixed = sheet("Fixed"), *rebuilt = sheet("Rebuilt");
+                ASSERT_TRUE(fixed && rebuilt);
+                for (wsrec *on : {fixed, rebuilt}) {
+                    on->order = ord;
+                    for (auto &x : entries) enter(on, x.first.first, x.first.second, x.second);
+                    recalc(on);
+                }
+                ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
+                for (wsrec *on : {fixed, rebuilt}) {
+                    www = on;
+                    ASSERT_EQ(ssdelins(packrc(e.r1, e.r2), packrc(e.c1, e.c2), on, e.ins), 1);
+                    free_pfrmlst();  // one sheet's undo keeps formulas
+                }
+                // Where the order may follow the shift it does; elsewhere
+                // it is rebuilt.
+                bool whole = (e.c1 == 0 && e.c2 == LASTRC) || (e.r1 == 0 && e.r2 == LASTRC);
+                bool may = whole && (e.ins || ord != 0 || !volatiles);
+                EXPECT_EQ(fixed->ordstale == 0, may) << fixed->recalcnext << " " << fixed->circular;
+                inplace += fixed->ordstale == 0;
+                cases++;
+                rebuilt->ordstale = 1;
+                recalc(fixed);
+                recalc(rebuilt);
+                ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
+                // Moved cells keep their relative order: the same order as
+                // the rebuilt one, except after a deletion in natural order,
+                // where what is left may be walked otherwise.
+                if (e.ins || ord != 0) {
+                    EXPECT_EQ(ordercells(fixed), ordercells(rebuilt));
+                }
+                EXPECT_EQ(fixed->recalcnext, rebuilt->recalcnext);
+                // Later changes reach the formulas that read them.
+                std::mt19937 g(seed);
+                for (int k = 0; k < 6; k++) {
+                    int r = int(g() % (NR + 2)), c = int(g() % 2);
+                    double v = double(g() % 1000) / 7;
+                    for (wsrec *on : {fixed, rebuilt}) change(on, r, c, v);
+                }
+                recalc(fixed);
+                recalc(rebuilt);
+                ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "") << "after later changes";
+            }
+        }
+    }
+    EXPECT_GT(inplace, cases / 2);
+}
+
+// A sheet the shift cannot follow: the order is rebuilt.
+TEST_F(OrderFix, CircularSheetsAndStaleOrdersAreRebuilt) {
+    ASSERT_TRUE(put(0, 0, "B1+1"));
+    ASSERT_TRUE(put(0, 1, "A1+1"));
+    ASSERT_TRUE(put(2, 0, "A1*2"));
+    www = ws;
+    ws->itcount = 3;
+    ssrecalc(ws, nullptr);
+    ASSERT_TRUE(ws->circular);
+    ASSERT_EQ(ssdelins(packrc(1, 1), packrc(0, LASTRC), ws, 1), 1);
+    EXPECT_TRUE(ws->ordstale);
+
+    wsrec *other = sheet("Other");
+    ASSERT_TRUE(put(other, 0, 0, "5"));
+    ASSERT_TRUE(put(other, 1, 0, "A1*2"));
+    www = other;
+    ssrecalc(other, nullptr);
+    ASSERT_TRUE(put(other, 2, 0, "A2*2"));  // the order is stale now
+    ASSERT_EQ(ssdelins(packrc(0, 0), packrc(0, LASTRC), other, 1), 1);
+    EXPECT_TRUE(other->ordstale);
+    ssrecalc(other, nullptr);
+    EXPECT_EQ(at(other, 3, 0), 20);
+}
+
+// ---- Paste ------------------------------------------------------------------------------
+
+namespace {
+
+struct pasting {
+    const char *what;
+    blk from, to;  // copied, and the selection pasted into
+    u8 type;       // paste type
+    bool blank;    // nothing on the sheet reads where it goes
+};
+
+const pasting pastes[] = {
+    {"formulas over formulas", {4, 9, 2, 4}, {11, 16, 5, 7}, 0, false},
+    {"formulas over blanks", {0, 7, 2, 5}, {0, 0, 10, 10}, 0, true},
+    {"formulas down blank rows", {3, 5, 0, 7}, {40, 40, 0, 0}, 0, true},
+    {"a block that others read", {10, 13, 2, 6}, {2, 5, 0, 4}, 0, false},
+    {"one cell into a block", {6, 6, 3, 3}, {0, 19, 12, 12}, 0, true},
+    {"values over formulas", {4, 9, 2, 4}, {14, 19, 3, 5}, 1, false},
+};
+
+class PasteOrderFix : public ClipTest {
+protected:
+    static void recalc(wsrec *on) {
+        www = on;
+        ASSERT_TRUE(ssrecalc(on, nullptr));
+    }
+};
+
+}  // namespace
+
+TEST_F(PasteOrderFix, PastesGiveTheValuesOfARebuiltOrder) {
+    u32 inplace = 0, cases = 0, naturalkept = 0;
+    for (u16 ord : {0, 1, 2}) {
+        for (u32 seed = 1; seed <= 6; seed++) {
+            bool volatiles = seed % 3 == 0;
+            auto entries = makesheet(seed * 7919 + ord, volatiles);
+            for (const pasting &e : pastes) {
+                SCOPED_TRACE(std::string(e.what) + ", order " + std::to_string(ord) + ", seed " + std::to_string(seed));
+                wsrec *fixed = sheet("Fixed"), *rebuilt = sheet("Rebuilt");
+                ASSERT_TRUE(fixed && rebuilt);
+                sswin *wins[2] = {show(fixed), show(rebuilt)};
+                for (wsrec *on : {fixed, rebuilt}) {
+                    on->order = ord;
+                    for (auto &x : entries) OrderFix::enter(on, x.first.first, x.first.second, x.second);
+                    recalc(on);
+                }
+                for (int i = 0; i < 2; i++) {
+                    use(wins[i]);
+                    select(e.from);
+                    ASSERT_EQ(copy(), 1);
+                    select(e.to);
+                    // As the paste command, without the recalculation the
+                    // dispatcher runs after it.
+                    sskillundo();
+                    ASSERT_EQ(sspaste(e.type), 1);
+                    ASSERT_TRUE(wins[i]->ws->ordstale || wins[i]->ws->calcall);
+                }
+                bool kept = fixed->ordstale == 0;
+                inplace += kept;
+                naturalkept += kept && ord == 0;
+                cases++;
+                rebuilt->ordstale = 1;
+                recalc(fixed);
+                recalc(rebuilt);
+                // Where nothing reads the pasted block, the order takes it
+                // in, unless it runs formulas on every pass or the pasted
+                // formulas read each other in a circle.
+                if (e.blank) {
+                    EXPECT_EQ(kept, ord != 0 || (!volatiles && !rebuilt->circular));
+                }
+                ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
+                if (ord != 0) {
+                    EXPECT_EQ(ordercells(fixed), ordercells(rebuilt));
+                }
+                EXPECT_EQ(fixed->recalcnext, rebuilt->recalcnext);
+                // Later changes, also of cells the pasted formulas read.
+                std::mt19937 g(seed);
+                for (int k = 0; k < 6; k++) {
+                    int r = int(g() % NR), c = int(g() % 2);
+                    double v = double(g() % 1000) / 7;
+                    for (wsrec *on : {fixed, rebuilt}) OrderFix::change(on, r, c, v);
+                }
+                recalc(fixed);
+                recalc(rebuilt);
+                ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "") << "after later changes";
+                for (sswin *w : wins) {
+                    windows.erase(std::find(windows.begin(), windows.end(), w));
+                    ssfree_window(w);
+                }
+                sskillundo();
+                apkillclipboard();
+                free_ws(fixed, 1);
+                free_ws(rebuilt, 1);
+            }
+        }
+    }
+    EXPECT_GT(inplace, cases / 2);
+    EXPECT_GT(naturalkept, 3u);
+}
