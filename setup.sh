@@ -56,13 +56,15 @@ case "${1:-}" in
     export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:halt_on_error=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     # Both builds: the sanitizer build, and the optimised build that
-    # "start" makes, with its tests.
+    # "start" makes, with its tests; debugging information of line numbers
+    # only, which stack traces need.
     status=0
     for kind in test release; do
       case "$kind" in
         test) flags=(-DCMAKE_BUILD_TYPE=Debug -DVORLEX_SANITIZE=ON) ;;
         release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEX_SANITIZE=OFF) ;;
       esac
+      flags+=(-DVORLEX_LINES_ONLY=ON)
       echo "== $kind build"
       cmake -S . -B "build/$kind" "${flags[@]}"
       cmake --build "build/$kind" -j "$jobs"

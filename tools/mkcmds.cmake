@@ -1,8 +1,8 @@
 # The commands file ".vorlex_cmds" and the header of token numbers, generated
 # (and checked) from the readable source in data/commands.
 add_executable(mkcmds ${CMAKE_SOURCE_DIR}/tools/mkcmds.cpp
-                      ${CMAKE_SOURCE_DIR}/tools/textsrc.cpp
-                      ${CMAKE_SOURCE_DIR}/src/lib/chars.cpp)
+                      $<TARGET_OBJECTS:vx_textsrc>
+                      $<TARGET_OBJECTS:vx_toolchars>)
 set(VX_CMDS_FILE ${VX_HOME}/.vorlex_cmds)
 set(VX_TOKENS_H ${CMAKE_BINARY_DIR}/generated/vxtokens.h)
 set(VX_CMDS_DUMP ${CMAKE_BINARY_DIR}/generated/vxcmds.dump)

@@ -1,9 +1,9 @@
 # The help compiler and the program's own help file "VrlxHelp", compiled
 # (and checked) from the readable sources in data/help in every build.
 add_executable(mkhelp ${CMAKE_SOURCE_DIR}/tools/mkhelp.cpp
-                      ${CMAKE_SOURCE_DIR}/tools/textsrc.cpp
+                      $<TARGET_OBJECTS:vx_textsrc>
                       ${CMAKE_SOURCE_DIR}/src/help/cwistrcmp.cpp
-                      ${CMAKE_SOURCE_DIR}/src/lib/chars.cpp)
+                      $<TARGET_OBJECTS:vx_toolchars>)
 target_include_directories(mkhelp PRIVATE ${CMAKE_SOURCE_DIR}/tools)
 set(VX_HELP_FILE ${VX_HOME}/VrlxHelp)
 file(GLOB vx_help_sources CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/data/help/*.txt)

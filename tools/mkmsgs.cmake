@@ -1,6 +1,6 @@
 # The message file ".vorlex_msgs", generated from data/messages.txt.
 add_executable(mkmsgs ${CMAKE_SOURCE_DIR}/tools/mkmsgs.cpp
-                      ${CMAKE_SOURCE_DIR}/tools/textsrc.cpp)
+                      $<TARGET_OBJECTS:vx_textsrc>)
 set(VX_MSGS_FILE ${VX_HOME}/.vorlex_msgs)
 add_custom_command(
   OUTPUT ${VX_MSGS_FILE}

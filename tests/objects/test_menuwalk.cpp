@@ -418,19 +418,32 @@ bool tickrule(int n) {
 TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
     const fakefonts fonts;
     // A defined name: the Names list, brought up to date, holds one item
-    // made from it.
-    auto named = [&] { ASSERT_EQ(line("name define \"B2..C3\", \"Totals\""), 1); };
+    // made from it;
+    // and a loaded library (a script listed in menus): the Scripts list
+    // holds one item made from it.
+    auto named = [&] {
+        ASSERT_EQ(line("name define \"B2..C3\", \"Totals\""), 1);
+        scriptrec *s = scload(nullptr, SCF_USE | SCF_LIST | SCF_NODUP, "define toolx", nullptr, nullptr);
+        ASSERT_NE(s, nullptr);
+        uchar n[LSTR_BUF];
+        ASSERT_EQ(scputfcb(c2pcopy("tools.scv", n), s, 0), 1);
+        s->flags |= SCF_MENU;
+    };
     loaddg({}, 0);
     loadbar();
     named();
     const std::map<std::string, effectrow> table = effecttable();
     std::set<std::string> seen;
+    std::string windowlist;  // the title of the window list
     const bool dump = getenv("VX_MENUWALK_DUMP") != nullptr;  // prints what each item did
 
     for (u16 li = 0; li < showbar->count; li++) {
         mnlist *l = &showbar->lists[li];
-        if (l->kind != ML_PLAIN && l->kind != ML_WINDOWS && l->kind != ML_FONTS && l->kind != ML_NAMES) continue;
-        if (l->kind == ML_NAMES) apmenuupdate();
+        if (l->kind != ML_PLAIN && l->kind != ML_WINDOWS && l->kind != ML_FONTS && l->kind != ML_NAMES &&
+            l->kind != ML_SCRIPTS)
+            continue;
+        if (l->kind == ML_WINDOWS) windowlist = bare(l->title);
+        if (l->kind == ML_NAMES || l->kind == ML_SCRIPTS) apmenuupdate();
         for (u16 ii = 0; ii < l->count; ii++) {
             mnitem *it = &l->items[ii];
             if (!it->text || (it->flags & MI_SUBMENU) || it->number == MN_WINITEM) continue;
@@ -547,11 +560,16 @@ TEST_F(MenuWalk, EveryItemOfTheStandardBarDoesWhatItsLabelSays) {
             loadbar();
             named();
             l = &showbar->lists[li];
-            if (l->kind == ML_NAMES) apmenuupdate();
+            if (l->kind == ML_NAMES || l->kind == ML_SCRIPTS) apmenuupdate();
             it = &l->items[ii];
         }
     }
-    for (auto &e : table) EXPECT_TRUE(seen.count(e.first)) << e.first << " is no item";
+    // A window row of the window list other than its own items names a
+    // window of the running program: the window walk chooses it there.
+    for (auto &e : table)
+        EXPECT_TRUE(seen.count(e.first) || (!e.second.window.empty() && !windowlist.empty() &&
+                                            e.first.rfind(windowlist + "/", 0) == 0))
+            << e.first << " is no item";
     for (auto &q : questions()) EXPECT_TRUE(seen.count(q.first)) << q.first << " is no item";
 }
 

@@ -281,11 +281,12 @@ protected:
         // The generated lists (names, scripts) hold just the one asked for.
         std::vector<std::string> labels = bar.items[list];
         if (labels.empty()) labels = {label};
+        // The window list has the windows after its own items.
+        const bool more = list == "Window";
+        if (more && std::find(labels.begin(), labels.end(), label) == labels.end()) return pickwindow(label, before);
         const auto at = std::find(labels.begin(), labels.end(), label);
         EXPECT_NE(at, labels.end()) << label << " is no item of " << list;
         if (at == labels.end()) return 0;
-        // The window list has the windows after its own items.
-        const bool more = list == "Window";
         unsigned long pane = 0;
         std::vector<std::pair<int, int>> lines;
         const bool posted = waitfor([&] {
@@ -299,6 +300,21 @@ protected:
         if (!posted) return 0;
         const auto &line = lines[size_t(at - labels.begin())];
         click(pane, 24, (line.first + line.second) / 2);
+        return pane;
+    }
+    // Clicks the window-list entry with that title where the posted pane
+    // (one that came after `before`) shows it in the menus' face.
+    unsigned long pickwindow(const std::string &title, const std::set<unsigned long> &before) {
+        unsigned long pane = 0;
+        int tx = 0, ty = 0;
+        const bool found = waitfor([&] {
+            for (unsigned long w : panes())
+                if (!before.count(w)) pane = w;
+            return pane && vxt::text_at(d, pane, title, vxt::box_font, &tx, &ty);
+        });
+        EXPECT_TRUE(found) << title << " is not in the window list";
+        if (!found) return 0;
+        click(pane, tx, ty);
         return pane;
     }
     // Clicks the title of the bar; the panes posted before.

@@ -82,9 +82,10 @@ protected:
         EXPECT_TRUE(waitfor([&] { return p.trace_lines().size() > before; })) << line;
     }
 
-    // $DIR: the scratch folder; $HOME: the program's home folder.
+    // $DIR: the scratch folder; $HOME: the program's home folder; $START:
+    // the folder it was started in.
     std::string sub(std::string s) const {
-        for (auto [k, v] : {std::pair<std::string, std::string>{"$DIR", dir}, {"$HOME", p.home}})
+        for (auto [k, v] : {std::pair<std::string, std::string>{"$DIR", dir}, {"$HOME", p.home}, {"$START", p.launch}})
             for (size_t at; (at = s.find(k)) != std::string::npos;) s.replace(at, k.size(), v);
         return s;
     }
@@ -174,6 +175,44 @@ protected:
         s.resize(size_t(in.gcount()));
         return s;
     }
+    // The window's top-level ancestor (its window manager frame), 0 when gone.
+    unsigned long frame(unsigned long w) {
+        Window at = Window(w), root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        while (at && XQueryTree(x, at, &root, &parent, &kids, &n)) {
+            if (kids) XFree(kids);
+            if (parent == root) return at;
+            at = parent;
+        }
+        return 0;
+    }
+    // True when the keyboard's focus is in the window of that name.
+    bool focused(const std::string &name) {
+        Window f = 0, root = 0, parent = 0, *kids = nullptr;
+        int revert = 0;
+        unsigned n = 0;
+        const unsigned long w = anywindow(name);
+        XGetInputFocus(x, &f, &revert);
+        for (; w && f > PointerRoot; f = parent) {
+            if (f == Window(w)) return true;
+            if (!XQueryTree(x, f, &root, &parent, &kids, &n)) return false;
+            if (kids) XFree(kids);
+        }
+        return false;
+    }
+    // The stacking place of the window's frame among the root's children
+    // (higher is nearer the front), -1 when it is not there.
+    int stacked(unsigned long w) {
+        const unsigned long fr = frame(w);
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        int at = -1;
+        if (fr && XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &n))
+            for (unsigned i = 0; i < n; i++)
+                if (kids[i] == Window(fr)) at = int(i);
+        if (kids) XFree(kids);
+        return at;
+    }
     // Two kept geometries tile: side by side or one above the other,
     // neither covering the other.
     static bool apart(const geom &a, const geom &b) {
@@ -217,9 +256,10 @@ protected:
             vxt::pause_ms(300);
             return current != 0;
         }
-        if (k == "script") {  // "name text": a compiled script file of the scratch folder
+        if (k == "script") {  // "name text": a compiled script file of the scratch folder (or at that path)
             const size_t blank = v.find(' ');
-            return vxt::compile_script(v.substr(blank + 1), dir + "/" + v.substr(0, blank));
+            const std::string f = v.substr(0, blank);
+            return vxt::compile_script(v.substr(blank + 1), f.find('/') == std::string::npos ? dir + "/" + f : f);
         }
         if (k == "unsaved") {  // every question about unsaved changes answered so, until the end
             for (int i = 0; i < 10; i++) {
@@ -319,6 +359,14 @@ protected:
                 return g.viewable && g.y >= std::stoi(v.substr(blank + 1));
             });
         }
+        if (k == "focus") return waitfor([&] { return focused(v); });  // the window of that name has the keyboard
+        if (k == "above") {  // "A,B": A's frame is in front of B's
+            const size_t comma = v.find(',');
+            return waitfor([&] {
+                const int a = stacked(anywindow(v.substr(0, comma))), b = stacked(anywindow(v.substr(comma + 1)));
+                return a >= 0 && b >= 0 && a > b;
+            });
+        }
         if (k == "mark" || k == "marked") {  // "c,r": ink at the top left corner of the cell, kept, or grown since
             const int c = std::stoi(v), r = std::stoi(v.substr(v.find(',') + 1));
             const int cx = vxmenu::FIRST_COL_X + c * vxmenu::COL_W, cy = vxmenu::cell(c, r).y1 - 3;
@@ -369,7 +417,21 @@ TEST_F(MwmMenuWindows, EveryWindowItemDoesWhatItsRowSays) {
         tracefrom = p.trace_lines().size();
         known = shown();
         solidbefore = solidlines();
-        choose({name.substr(0, slash), name.substr(slash + 1)});
+        // A list that no title of the bar opens is reached through the items
+        // that open it (Scripts through Script > Loaded Scripts).
+        std::vector<std::string> path{name.substr(0, slash), name.substr(slash + 1)};
+        for (bool up = true; up && std::find(bar.titles.begin(), bar.titles.end(), path[0]) == bar.titles.end();) {
+            up = false;
+            for (const auto &[item, list] : bar.submenu)
+                if (list == path[0]) {
+                    const size_t s = item.find('/');
+                    path[0] = item.substr(s + 1);
+                    path.insert(path.begin(), item.substr(0, s));
+                    up = true;
+                    break;
+                }
+        }
+        choose(path);
         for (const auto &[k, v] : row.checks) {
             const bool ok = step(k, v);
             EXPECT_TRUE(ok) << k << "=" << v << "\nwindows: " << [&] {
