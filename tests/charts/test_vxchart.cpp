@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/bar_runs.h"
 #include "graphics/pstest.h"
 #include "support/tools.h"
 #include "support/xharness.h"
@@ -131,6 +132,41 @@ TEST(VxChart, SeriesOptionsShowOnPaper) {
     EXPECT_NE(words.find("11.00"), std::string::npos) << "no value label: " << words;
     EXPECT_NE(words.find("13.00"), std::string::npos) << "no value label: " << words;
     EXPECT_EQ(words.find("14.00"), std::string::npos) << "a label of the second series: " << words;
+}
+
+// Value labels beyond bars narrower than they are leave every bar whole in
+// vxchart's pixmap: the height of each bar read off the picture (inside
+// the data rectangle of the dump) shows its value.
+TEST(WinVxChart, ValueLabelsLeaveEveryBarWhole) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    char dir[] = "/tmp/vxchartbarsXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    std::string in = "A1\tx\nB1\tNorth\nC1\tSouth\nD1\tEast\nA2\tJan\nB2\t11\nC2\t13\nD2\t8\n"
+                     "A3\tFeb\nB3\t14\nC3\t9\nD3\t12\nA4\tMar\nB4\t7\nC4\t12\nD4\t10\nchart A1..D4\n";
+    for (int s = 1; s <= 3; ++s)
+        in += "option 4 " + std::to_string(s) + " chart series labels 64\noption 4 " + std::to_string(s) +
+              " chart series labelflags 1\n";
+    result r = run(in, "--dump --ppm " + d + "/b.ppm", "DISPLAY=" + display);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string ppm = pst::slurp(d + "/b.ppm");
+    pst::run("rm -rf " + d);
+    int w = 0, h = 0, n = 0;
+    ASSERT_EQ(sscanf(ppm.c_str(), "P6\n%d %d\n255\n%n", &w, &h, &n), 2);
+    ASSERT_EQ(ppm.size(), size_t(n) + size_t(w) * size_t(h) * 3);
+    std::istringstream rect(fields(r.out)["data"]);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    rect >> top >> left >> bottom >> right;
+    const int x0 = left * 100 / 1440 + 2, y0 = h - bottom * 100 / 1440 + 2;
+    barruns::picture pic{right * 100 / 1440 - x0 - 2, h - top * 100 / 1440 - y0 - 2, [&](int x, int y) {
+                             const unsigned char *c =
+                                 reinterpret_cast<const unsigned char *>(ppm.data()) + n + (size_t(y0 + y) * w + x0 + x) * 3;
+                             return long(c[0]) << 16 | long(c[1]) << 8 | c[2];
+                         }};
+    const int base = barruns::baserow(pic, 9);
+    ASSERT_GT(base, 0);
+    EXPECT_EQ(barruns::against(barruns::runs(pic, base), {11, 14, 7, 13, 9, 12, 8, 12, 10}, 2), "");
 }
 
 TEST(VxChart, EveryTypeOnPaperWithThePrintersMetrics) {
