@@ -197,6 +197,48 @@ TEST(VxChart, ThreeDBarsPrintTheirLowestValueLabel) {
     pst::run("rm -rf " + d);
 }
 
+// Scatter markers on the edges of the data rectangle are drawn whole, on
+// the screen (vxchart's pixmap) and on paper (rendered by Ghostscript at
+// 100 dpi): the points at its lower left and upper right corners show
+// marker ink outside it too.
+TEST(WinVxChart, ScatterMarkersOnThePlotsEdgeAreWhole) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    ASSERT_TRUE(vxt::have_ghostscript());
+    char dir[] = "/tmp/vxchartxyXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    const std::string in = "A1\t0\nA2\t1\nA3\t2\nA4\t3\nB1\t0\nB2\t5\nB3\t2\nB4\t8\nchart A1..B4\n"
+                           "option 0 0 chart type 16\n";
+    for (bool paper : {false, true}) {
+        SCOPED_TRACE(paper ? "paper" : "screen");
+        result r = paper ? run(in, "--dump --ps " + d + "/x.ps", "env -u DISPLAY")
+                         : run(in, "--dump --ppm " + d + "/x.ppm", "DISPLAY=" + display);
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (paper)
+            pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g501x301 -sDEVICE=ppmraw -sOutputFile=" + d + "/x.ppm " +
+                     d + "/x.ps 2>/dev/null");
+        const pst::image im = pst::read_ppm(d + "/x.ppm");
+        ASSERT_GT(im.w, 0);
+        std::istringstream rect(fields(r.out)["data"]);
+        int top = 0, left = 0, bottom = 0, right = 0;
+        rect >> top >> left >> bottom >> right;
+        const int x0 = left * 100 / 1440, x1 = right * 100 / 1440, y0 = im.h - bottom * 100 / 1440,
+                  y1 = im.h - top * 100 / 1440;
+        // marker ink in the 6 pixels beyond each corner, outside the rectangle
+        auto ink = [&](int xa, int xb, int ya, int yb) {
+            int n = 0;
+            for (int y = std::max(ya, 0); y <= std::min(yb, im.h - 1); ++y)
+                for (int x = std::max(xa, 0); x <= std::min(xb, im.w - 1); ++x)
+                    n += barruns::kind(im.at(x, y)) == 'r';
+            return n;
+        };
+        EXPECT_GT(ink(x0 - 8, x0 - 2, y1 + 2, y1 + 8), 0) << "the marker at the lower left is cut";
+        EXPECT_GT(ink(x1 + 2, x1 + 8, y0 - 8, y0 - 2), 0) << "the marker at the upper right is cut";
+    }
+    pst::run("rm -rf " + d);
+}
+
 TEST(VxChart, EveryTypeOnPaperWithThePrintersMetrics) {
     ASSERT_TRUE(vxt::have_ghostscript());
     const std::string cells =
