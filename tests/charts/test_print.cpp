@@ -357,6 +357,41 @@ TEST_F(WinPrint, ValueLabelsLeaveTheDataInSight) {
     }
 }
 
+// The error text of a chart narrower than it wraps inside the chart's
+// frame, on the screen and on paper: its ink keeps clear of the frame on
+// both sides, at three widths.
+TEST_F(WinPrint, TheErrorTextWrapsInsideTheChart) {
+    for (s16 width : {2600, 3000, 4000}) {
+        SCOPED_TRACE(testing::Message() << width << " twips wide");
+        failed.chartrect = rctg{0, 0, 2000, width};
+        barworld();
+        graflayout(&failed);
+        ASSERT_EQ(failed.error, GE_NODATA);
+        rctg r = failed.chartrect;
+        w2vrctg(&r);
+        DSetWorldOff();
+        scene_graf[0] = scene_graf[1] = &failed;
+        auto scene = [](wind *, u32 *) -> u16 {
+            barworld();
+            grafrender(scene_graf[0]);
+            DSetWorldOff();
+            return 0;
+        };
+        const image a = screen(300, 300, scene), b = print(300, 300, scene);
+        for (const image *im : {&a, &b}) {
+            SCOPED_TRACE(im == &a ? "screen" : "paper");
+            // dark ink between the frame's rows; none in the 4 pixels inside
+            // each side of the frame (which is 8 pixels deep)
+            int text = 0, edges = 0;
+            for (int y = r.top + (r.bottom - r.top) / 5; y < r.bottom - (r.bottom - r.top) / 5; ++y)
+                for (int x = r.left + 9; x < r.right - 9; ++x)
+                    if (dark(im->at(x, y))) (x < r.left + 13 || x >= r.right - 13 ? edges : text)++;
+            EXPECT_GT(text, 50);
+            EXPECT_EQ(edges, 0) << "the text runs into the frame";
+        }
+    }
+}
+
 TEST_F(WinPrint, PieSlicesAgreeAtTheirAngles) {
     // one pie: a red quarter from 0 to 90 degrees, the rest blue
     num(ws, 10, 0, 1);

@@ -239,6 +239,36 @@ TEST(WinVxChart, ScatterMarkersOnThePlotsEdgeAreWhole) {
     pst::run("rm -rf " + d);
 }
 
+// The error text of a line chart of one column stays inside charts
+// narrower than it in vxchart's pixmap: it wraps, so its ink keeps clear
+// of the chart's frame on both sides.
+TEST(WinVxChart, TheErrorTextWrapsInsideTheChart) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    char dir[] = "/tmp/vxcharterrXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    const std::string in = "A1\t1\nA2\t2\nA3\t3\nA4\t4\nA5\t5\nA6\t6\nchart A1..A6\noption 0 0 chart type 1\n";
+    for (const char *size : {"2600 2000", "3000 2400", "4000 3000"}) {
+        SCOPED_TRACE(size);
+        result r = run(in + "size " + size + "\n", "--dump --ppm " + d + "/e.ppm", "DISPLAY=" + display);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(fields(r.out)["error"], "1500");
+        const pst::image im = pst::read_ppm(d + "/e.ppm");
+        const int w = im.w, h = im.h;
+        ASSERT_GT(w, 100);
+        // dark ink of the text between the frame's rows; none in the 4
+        // pixels inside each side of the frame (which is 8 pixels deep)
+        int text = 0, edges = 0;
+        for (int y = h / 5; y < h * 4 / 5; ++y)
+            for (int x = 9; x < w - 9; ++x)
+                if (barruns::kind(im.at(x, y)) == 'k') (x < 13 || x >= w - 13 ? edges : text)++;
+        EXPECT_GT(text, 50);
+        EXPECT_EQ(edges, 0) << "the text runs into the frame";
+    }
+    pst::run("rm -rf " + d);
+}
+
 TEST(VxChart, EveryTypeOnPaperWithThePrintersMetrics) {
     ASSERT_TRUE(vxt::have_ghostscript());
     const std::string cells =
