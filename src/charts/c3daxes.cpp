@@ -352,20 +352,10 @@ void valueaxis(graf *g) {
             }
             coor3d anchor = at(loff, z);
             // A label that would cover a floor-axis label (where the axes
-            // meet at the corner) moves up its axis until it is clear, by
-            // at most three quarters of a division; one that cannot is left out (its
-            // tick stays).
-            auto boxed = [&](rctg *box) {
-                return left ? D3DTextBox(&anchor, 0, 2, 6, text, box) : D3DTextBox(&anchor, 1, 2, 4, text, box);
-            };
+            // meet at the corner) is left out; its tick stays.
             rctg box{};
-            bool clear = !boxed(&box) || !coversfloorlabel(box);
-            const s32 most = s32(g->ext3z) * 3 / 4 / std::max<s16>(a->majordiv, 1), step = std::max<s32>(most / 12, 1);
-            for (s32 up = step; !clear && up <= most; up += step) {
-                anchor = at(loff, sat(s32(z) + up));
-                clear = !boxed(&box) || !coversfloorlabel(box);
-            }
-            if (clear) {
+            if (!(left ? D3DTextBox(&anchor, 0, 2, 6, text, &box) : D3DTextBox(&anchor, 1, 2, 4, text, &box)) ||
+                !coversfloorlabel(box)) {
                 if (left)
                     S3DJustifyText(&anchor, 0, 2, 6, text);
                 else

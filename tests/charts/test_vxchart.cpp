@@ -170,33 +170,6 @@ TEST(WinVxChart, ValueLabelsLeaveEveryBarWhole) {
     EXPECT_EQ(barruns::against(barruns::runs(pic, base), {11, 14, 7, 13, 9, 12, 8, 12, 10}, 2), "");
 }
 
-// A 3-D bar chart of small values on paper, at several sizes, prints its
-// lowest value label (0) beside the higher ones: where it would cover a
-// floor label it moves up clear of it (Ghostscript's text output).
-TEST(VxChart, ThreeDBarsPrintTheirLowestValueLabel) {
-    ASSERT_TRUE(vxt::have_ghostscript());
-    char dir[] = "/tmp/vxchart3dXXXXXX";
-    ASSERT_TRUE(mkdtemp(dir));
-    const std::string d = dir;
-    const std::string cells = "A1\tx\nB1\tn\nC1\ts\nA2\tq1\nA3\tq2\nA4\tq3\nB2\t12\nB3\t40\nB4\t30\nC2\t25\nC3\t33\n"
-                              "C4\t18\nchart A1..C4\noption 0 0 chart type 5\n";
-    for (const char *size : {"5000 3000", "6000 3600", "7200 3000", "7200 4320", "8500 3600"}) {
-        SCOPED_TRACE(size);
-        result r = run(cells + "size " + size + "\n", "--dump --ps " + d + "/p.ps", "env -u DISPLAY");
-        ASSERT_EQ(r.status, 0) << r.err;
-        ASSERT_EQ(fields(r.out)["toosmall"], "0");
-        pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -sOutputFile=" + d + "/p.txt " + d +
-                 "/p.ps 2>/dev/null");
-        std::istringstream words(pst::slurp(d + "/p.txt"));
-        std::string word, values;
-        while (words >> word)
-            if (word.find(".00") != std::string::npos) values += " " + word;
-        EXPECT_NE(values.find(" 0.00"), std::string::npos) << "value labels:" << values;
-        EXPECT_GE(std::count(values.begin(), values.end(), ' '), 2) << "value labels:" << values;
-    }
-    pst::run("rm -rf " + d);
-}
-
 // Scatter markers on the edges of the data rectangle are drawn whole, on
 // the screen (vxchart's pixmap) and on paper (rendered by Ghostscript at
 // 100 dpi): the points at its lower left and upper right corners show
