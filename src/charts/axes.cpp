@@ -613,36 +613,76 @@ void lablsize(graf *g, gsize *out, clstr text) {
     SSetWorldOn();
 }
 
+void lablboxes(graf *g, coor at, u16 flags, clstr text, rctg *frame, rctg *textbox) {
+    u16 world = DQryWorldOn();
+    if (world) w2vcoor(&at);
+    SSetWorldOff();
+    s32 tw = DQryTextLength(text), asc = DQryAscent(), th = asc + DQryDescent();
+    s32 x = coor_h(at), y = coor_v(at);
+    if (textframed(&g->valuelabel)) {
+        s16 ph, pv;
+        labelpad(g, &ph, &pv);
+        rctg t{};
+        DQryBorderTotal(&g->valuelabel, &t);
+        s32 w = tw + 2 * ph + t.left + t.right;
+        s32 h = asc + 2 * pv + t.top + t.bottom;
+        s32 left = flags & 2 ? x - w : flags & 1 ? x - w / 2 : x;
+        s32 top = flags & 8 ? y : flags & 4 ? y - h / 2 : y - h;
+        *frame = rctg{sat(top), sat(left), sat(top + h), sat(left + w)};
+        s32 tl = left + t.left + ph, tt = top + t.top + pv;
+        *textbox = rctg{sat(tt), sat(tl), sat(tt + th), sat(tl + tw)};
+    } else {  // where the text alone is drawn (its baseline as SJustifyText puts it)
+        s32 left = flags & 2 ? x - tw : flags & 1 ? x - (tw >> 1) : x;
+        s32 base = flags & 8 ? y + asc : flags & 4 ? y + (asc >> 1) : y;
+        *textbox = rctg{sat(base - asc), sat(left), sat(base - asc + th), sat(left + tw)};
+        *frame = *textbox;
+    }
+    if (world) SSetWorldOn();
+}
+
+u16 lablrendbox(graf *g, const rctg &frame, const rctg &textbox, clstr text, coor pick, s16 mode, s16 knob) {
+    if (!textframed(&g->valuelabel)) {
+        if (mode == 0) {
+            u16 world = DQryWorldOn();
+            SSetWorldOff();
+            SJustifyText(mkcoor(textbox.left, textbox.top), text, 8);
+            if (world) SSetWorldOn();
+        }
+        return 0;
+    }
+    u16 world = DQryWorldOn();
+    SSetWorldOff();
+    u16 hit = 0;
+    if (mode == 0) {
+        // the frame around the label, its fill behind the text alone
+        border around = g->valuelabel, behind = g->valuelabel;
+        around.fill = drsetpattern(around.fill, 0);
+        behind.fillback &= 0x00FFFFFF;
+        DPaintBorder(&around, frame);
+        if (drpattern(behind.fill)) DPaintBorder(&behind, textbox);
+        SJustifyText(mkcoor(textbox.left, textbox.top), text, 8);
+    } else if (mode == 1) {
+        hit = pickrctg(mkcoor(frame.left, frame.top), mkcoor(frame.right, frame.bottom), pick);
+    } else if (mode == 2) {
+        u16 show = u16(knob);
+        slctcoor(mkcoor(frame.left, frame.top), show, 0);
+        slctcoor(mkcoor(frame.right, frame.top), show, 0);
+        slctcoor(mkcoor(frame.right, frame.bottom), show, 0);
+        slctcoor(mkcoor(frame.left, frame.bottom), show, 0);
+    }
+    if (world) SSetWorldOn();
+    return hit;
+}
+
 u16 lablrend(graf *g, coor at, u16 flags, clstr text, coor pick, s16 mode, s16 knob) {
     if (!textframed(&g->valuelabel)) {
         if (mode == 0) SJustifyText(at, text, flags);
         return 0;
     }
-    if (DQryWorldOn()) w2vcoor(&at);
+    rctg frame, textbox;
+    lablboxes(g, at, flags, text, &frame, &textbox);
     SSetWorldOff();
-    s16 ph, pv;
-    labelpad(g, &ph, &pv);
-    rctg t{};
-    DQryBorderTotal(&g->valuelabel, &t);
-    s32 w = s32(DQryTextLength(text)) + 2 * ph + t.left + t.right;
-    s32 h = s32(DQryAscent()) + 2 * pv + t.top + t.bottom;
-    s32 x = coor_h(at), y = coor_v(at);
-    s32 left = flags & 2 ? x - w : flags & 1 ? x - w / 2 : x;
-    s32 top = flags & 8 ? y : flags & 4 ? y - h / 2 : y - h;
-    rctg r{sat(top), sat(left), sat(top + h), sat(left + w)};
-    u16 hit = 0;
-    if (mode == 0) {
-        DPaintBorder(&g->valuelabel, r);
-        SJustifyText(mkcoor(sat(left + t.left + ph), sat(top + t.top + pv)), text, 8);
-    } else if (mode == 1) {
-        hit = pickrctg(mkcoor(r.left, r.top), mkcoor(r.right, r.bottom), pick);
-    } else if (mode == 2) {
-        u16 show = u16(knob);
-        slctcoor(mkcoor(r.left, r.top), show, 0);
-        slctcoor(mkcoor(r.right, r.top), show, 0);
-        slctcoor(mkcoor(r.right, r.bottom), show, 0);
-        slctcoor(mkcoor(r.left, r.bottom), show, 0);
-    }
+    u16 hit = lablrendbox(g, frame, textbox, text, pick, mode, knob);
     SSetWorldOn();
     return hit;
 }

@@ -58,40 +58,50 @@ void cartlayo(graf *g) {
 void cartrend(graf *g) {
     axesrend(g);
     traninit(g, 0);
-    DGroupOpen();
     s32 n = seriescount(g), np = std::max<s32>(g->npoints, 0);
+    auto where = [&](const seri &sr, double x, double y) {
+        return mkcoor(tranaxs0(x), sr.valueaxis == 1 ? tranaxs1(y) : tranaxs2(y));
+    };
+    DGroupOpen();
     for (s32 s = n - 1; s >= 0; --s) {
         if (WNAbort()) break;
         const seri &sr = g->series[s];
-        if (!sr.state) continue;
+        if (!sr.state || g->graftype != GT_XYLINE) continue;
         DGroupOpen();
-        auto where = [&](double x, double y) {
-            return mkcoor(tranaxs0(x), sr.valueaxis == 1 ? tranaxs1(y) : tranaxs2(y));
-        };
-        if (g->graftype == GT_XYLINE) {
-            SSetPen(sr.line.color, sr.line.back, sr.line.width);
-            s16 steps = sr.smoothing ? 10 : 1;
-            DGroupOpen();
-            linerun run{steps};
-            for (s32 p = 0; p < np; ++p) {
-                double x, y;
-                bool has = pointof(g, s, p, &x, &y);
-                run.point(has, p == np - 1, has ? where(x, y) : 0);
-            }
-            DGroupClose();
-        }
-        symbrec m{sr.mark.color, s16(sr.mark.width), s16(sr.mark.size)};
-        if (g->graftype == GT_XYSCATTER || symbshape(&m)) {
-            if (!symbshape(&m)) m.color = drsetpattern(m.color, u8(s % 15 + 1));
-            DGroupOpen();
-            for (s32 p = 0; p < np; ++p) {
-                double x, y;
-                if (pointof(g, s, p, &x, &y)) symbol(&m, where(x, y));
-            }
-            DGroupClose();
+        SSetPen(sr.line.color, sr.line.back, sr.line.width);
+        s16 steps = sr.smoothing ? 10 : 1;
+        linerun run{steps};
+        for (s32 p = 0; p < np; ++p) {
+            double x, y;
+            bool has = pointof(g, s, p, &x, &y);
+            run.point(has, p == np - 1, has ? where(sr, x, y) : 0);
         }
         DGroupClose();
     }
     DGroupClose();
     axesbord(g);
+    // The markers after the clip to the data rectangle is gone, so that a
+    // point on its edge shows its whole marker; points outside it show none.
+    if (g->toosmall) return;
+    const rctg &d = g->datarect;
+    DGroupOpen();
+    for (s32 s = n - 1; s >= 0; --s) {
+        if (WNAbort()) break;
+        const seri &sr = g->series[s];
+        symbrec m{sr.mark.color, s16(sr.mark.width), s16(sr.mark.size)};
+        if (!sr.state || (g->graftype != GT_XYSCATTER && !symbshape(&m))) continue;
+        if (!symbshape(&m)) m.color = drsetpattern(m.color, u8(s % 15 + 1));
+        DGroupOpen();
+        for (s32 p = 0; p < np; ++p) {
+            double x, y;
+            if (!pointof(g, s, p, &x, &y)) continue;
+            coor c = where(sr, x, y);
+            s16 h = coor_h(c), v = coor_v(c);
+            if (h >= std::min(d.left, d.right) && h <= std::max(d.left, d.right) && v >= std::min(d.top, d.bottom) &&
+                v <= std::max(d.top, d.bottom))
+                symbol(&m, c);
+        }
+        DGroupClose();
+    }
+    DGroupClose();
 }

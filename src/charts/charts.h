@@ -323,6 +323,13 @@ u16 axistitle(graf *g, s16 axis, rctg *out);
 void serilabl(graf *g, s16 series, double *value, double total, lstr out);
 void lablsize(graf *g, gsize *out, clstr text);
 u16 lablrend(graf *g, coor at, u16 flags, clstr text, coor pick, s16 mode, s16 knob);
+// The device rectangles of the value label lablrend would draw at the point:
+// its frame (the text's own when it has none) and its text, ascent and
+// descent high. World mapping is left as it was.
+void lablboxes(graf *g, coor at, u16 flags, clstr text, rctg *frame, rctg *textbox);
+// lablrend's modes for a label whose device rectangles are given (as
+// lablboxes gives them); the frame's fill lies behind the text alone.
+u16 lablrendbox(graf *g, const rctg &frame, const rctg &textbox, clstr text, coor pick, s16 mode, s16 knob);
 
 // ---- Legend entries (legend.cpp) ----------------------------------------------------
 

@@ -1,6 +1,7 @@
 // Bar, line, layer, step and combination charts: stacking per category
 // and slot, the two drawing passes, and the value labels.
 #include <algorithm>
+#include <vector>
 
 #include "charts/charts.h"
 #include "charts/scale.h"
@@ -118,6 +119,226 @@ u16 combload(graf *g) {
 
 s16 kindof(const graf *g, s32 s) { return g->graftype == GT_COMBINATION ? g->series[s].kind : g->graftype; }
 
+// Where the label of a value stands by the placement (Part's rule): its
+// point and alignment; false for a placement without labels.
+bool labelanchor(graf *g, u8 place, s16 kind, double v, s16 along, s16 base, s16 end, s32 o, coor *pos,
+                 u16 *flags) {
+    bool hbars = horizontalbars(g);
+    if (place == 0x20) {
+        s16 mid = s16((s32(base) + end) / 2);
+        *pos = hbars ? mkcoor(mid, along) : mkcoor(along, mid);
+        *flags = 5;
+        return true;
+    }
+    if (place != 0x10 && place != 0x40) return false;
+    if (place == 0x10) {
+        if (kind == 1) o = -o;
+        end = base;
+    }
+    if (kind == 1 && v < 0) o = -o;
+    if (hbars) {
+        *pos = mkcoor(sat(end + o), along);
+        *flags = o < 0 ? 6 : 4;
+    } else {
+        *pos = mkcoor(along, sat(end + o));
+        *flags = o < 0 ? 9 : 1;
+    }
+    return true;
+}
+
+// ---- Value-label placement ---------------------------------------------------------------
+//
+// The labels of a drawing (or pick) are placed once, in series and point
+// order, in device units: a label stands where its placement puts it when
+// it covers no data there (bars, steps, layer edges and line points of
+// every series but its own bar or step) and no label placed before it;
+// otherwise it stands beyond its own bar or point, moved outward past
+// whatever it would cover.
+
+struct spot {
+    rctg frame, text;
+    bool set;
+};
+std::vector<spot> spots;  // series x points
+struct dataitem {
+    rctg r;
+    s32 s, p;
+};
+
+bool overlaps(const rctg &a, const rctg &b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The part of a label that hides what lies under it: its frame when that
+// draws a line or a shadow, else its text.
+rctg solidpart(graf *g, const spot &l) {
+    const border &b = g->valuelabel;
+    u8 style = u8(b.fillback >> 24);
+    bool line = (style & BORDER_FRAME_MASK) && drpattern(b.frame.color);
+    return line || (style & BORDER_SHADOW_MASK) ? l.frame : l.text;
+}
+
+void shift(spot *l, s32 dx, s32 dy) {
+    for (rctg *r : {&l->frame, &l->text})
+        *r = rctg{sat(r->top + dy), sat(r->left + dx), sat(r->bottom + dy), sat(r->right + dx)};
+}
+
+double seriesoffset(const graf *g, s32 s) {
+    const seri &sr = g->series[s];
+    if (kindof(g, s) == 0)
+        return g->graftype == GT_COMBINATION ? std::max<s32>(sr.slot, 1) * coff : g->two.w[5] ? coff : (s + 1) * coff;
+    return g->graftype == GT_COMBINATION ? std::max<s32>(sr.slot, 1) * coff : 0;
+}
+
+// The device rectangles of the data that labels must leave visible.
+std::vector<dataitem> dataitems(graf *g) {
+    std::vector<dataitem> out;
+    bool hbars = horizontalbars(g);
+    for (s32 s = 0; s < seriescount(g); ++s) {
+        const seri &sr = g->series[s];
+        if (!sr.state) continue;
+        s16 kind = kindof(g, s);
+        if (kind < 0 || kind > 3) continue;
+        double d = seriesoffset(g, s);
+        s32 half = 2;
+        symbrec m{sr.mark.color, s16(sr.mark.width), s16(sr.mark.size)};
+        if (kind == 1 && symbshape(&m)) half = std::max<s32>(half, DWToVWidth(m.size) / 2 + 1);
+        for (s32 p = 0; p < points(g); ++p) {
+            span2 e = at(g, s, p);
+            if (e.base == NOVALUE) continue;
+            s16 a = std::min(e.base, e.end), b = std::max(e.base, e.end);
+            rctg r;
+            if (kind == 0) {
+                s32 c = tranaxs0(p + d);
+                r = hbars ? rctg{sat(c - boff), a, sat(c + boff), b} : rctg{a, sat(c - boff), b, sat(c + boff)};
+            } else if (kind == 3) {
+                r = rctg{a, tranaxs0(double(p)), b, tranaxs0(double(p) + 1)};
+            } else {
+                s16 x = tranaxs0(p + d);
+                r = rctg{kind == 1 ? e.end : a, x, kind == 1 ? e.end : b, x};
+            }
+            w2vrctg(&r);
+            if (r.top > r.bottom) std::swap(r.top, r.bottom);
+            if (r.left > r.right) std::swap(r.left, r.right);
+            if (kind == 1 || kind == 2) {
+                s32 hh = kind == 1 ? half : 1, hv = kind == 1 ? half : 0;
+                r = rctg{sat(r.top - hv), sat(r.left - hh), sat(r.bottom + hv), sat(r.right + hh)};
+            }
+            out.push_back({r, s, kind == 1 ? -1 : p});
+        }
+    }
+    return out;
+}
+
+void placelabels(graf *g) {
+    s32 n = seriescount(g), np = points(g);
+    spots.assign(size_t(n) * size_t(np), spot{{}, {}, false});
+    bool any = false;
+    for (s32 s = 0; s < n; ++s) any = any || (g->series[s].state && (g->series[s].labelflags & 0xF0));
+    if (!any) return;
+    const std::vector<dataitem> items = dataitems(g);
+    std::vector<rctg> placed;
+    bool hbars = horizontalbars(g);
+    std::vector<s32> order;
+    for (s32 p = 0; p < np; ++p) {
+        order.clear();
+        for (s32 s = 0; s < n; ++s) order.push_back(s);
+        // the labels of a point from the innermost base, then from the
+        // outermost end: a stack's from its foot up, side-by-side bars'
+        // from the tallest
+        auto outward = [&](s32 s, bool base) {
+            span2 e = at(g, s, p);
+            s32 v = base ? e.base : e.end;
+            return e.end >= e.base ? v : -v;
+        };
+        std::stable_sort(order.begin(), order.end(), [&](s32 a, s32 b) {
+            if (outward(a, true) != outward(b, true)) return outward(a, true) < outward(b, true);
+            return outward(a, false) > outward(b, false);
+        });
+        for (s32 s : order) {
+            const seri &sr = g->series[s];
+            u8 place = sr.labelflags & 0xF0;
+            span2 e = at(g, s, p);
+            if (!sr.state || !place || e.base == NOVALUE) continue;
+            s16 kind = kindof(g, s);
+            double d = seriesoffset(g, s), v;
+            grafvalu(&sr.range1, s16(p), &v);
+            uchar t[LSTR_BUF];
+            serilabl(g, s16(s), &v, g->axes[sr.valueaxis == 2 ? AX_VALUE2 : AX_VALUE].maximum, t);
+            s16 along = kind == 3 ? s16((s32(tranaxs0(double(p))) + tranaxs0(double(p) + 1)) / 2) : tranaxs0(p + d);
+            s16 base = kind == 1 ? e.end : e.base;
+            s32 o = DQryHeight() / 3;
+            if (e.end < base) o = -o;
+            auto boxes = [&](u8 how, spot *l) {
+                coor pos;
+                u16 flags;
+                if (!labelanchor(g, how, kind, v, along, base, e.end, o, &pos, &flags)) return false;
+                lablboxes(g, pos, flags, t, &l->frame, &l->text);
+                l->set = true;
+                return true;
+            };
+            auto covered = [&](const spot &l) -> const rctg * {
+                rctg r = solidpart(g, l);
+                for (const dataitem &it : items)
+                    if (!(it.s == s && it.p == p) && overlaps(r, it.r)) return &it.r;
+                for (const rctg &q : placed)
+                    if (overlaps(r, q)) return &q;
+                return nullptr;
+            };
+            spot l{};
+            if (!boxes(place, &l)) continue;
+            if (covered(l)) {
+                boxes(0x40, &l);
+                // outward: away from the base, on the screen up or right
+                // for a value above it
+                coor pos;
+                u16 flags;
+                labelanchor(g, 0x40, kind, v, along, base, e.end, o, &pos, &flags);
+                bool up = hbars ? (flags & 2) == 0 : (flags & 8) == 0;
+                coor dmid = pos;
+                w2vcoor(&dmid);
+                s32 mid = hbars ? coor_v(dmid) : coor_h(dmid);
+                // across the value direction, by the smallest step that
+                // clears the label while it still spans its own point
+                auto sideways = [&](spot *at) {
+                    rctg r = solidpart(g, *at);
+                    s32 lo = hbars ? r.top : r.left, hi = hbars ? r.bottom : r.right;
+                    std::vector<s32> steps;
+                    auto consider = [&](const rctg &q) {
+                        bool level = hbars ? q.left <= r.right && r.left <= q.right : q.top <= r.bottom && r.top <= q.bottom;
+                        if (!level) return;
+                        for (s32 d : {(hbars ? q.top : q.left) - 1 - hi, (hbars ? q.bottom : q.right) + 1 - lo})
+                            if (lo + d <= mid && mid <= hi + d) steps.push_back(d);
+                    };
+                    for (const dataitem &it : items) consider(it.r);
+                    for (const rctg &q : placed) consider(q);
+                    std::sort(steps.begin(), steps.end(), [](s32 a, s32 b) { return std::abs(a) < std::abs(b); });
+                    for (s32 d : steps) {
+                        spot c = *at;
+                        shift(&c, hbars ? 0 : d, hbars ? d : 0);
+                        if (!covered(c)) {
+                            *at = c;
+                            return true;
+                        }
+                    }
+                    return false;
+                };
+                for (size_t k = 0; k <= items.size() + placed.size(); ++k) {
+                    const rctg *c = covered(l);
+                    if (!c || sideways(&l)) break;
+                    rctg r = solidpart(g, l);
+                    if (hbars)
+                        shift(&l, up ? c->right + 1 - r.left : c->left - 1 - r.right, 0);
+                    else
+                        shift(&l, 0, up ? c->top - 1 - r.bottom : c->bottom + 1 - r.top);
+                }
+            }
+            placed.push_back(solidpart(g, l));
+            spots[size_t(s) * size_t(np) + size_t(p)] = l;
+        }
+    }
+}
+
 u16 comblabl(graf *g, s16 p, s16 s, s16 along, s16 base, s16 end, coor pick, s16 mode, s16 knob) {
     seri &sr = g->series[s];
     u8 place = sr.labelflags & 0xF0;
@@ -127,32 +348,13 @@ u16 comblabl(graf *g, s16 p, s16 s, s16 along, s16 base, s16 end, coor pick, s16
     uchar t[LSTR_BUF];
     axis &va = g->axes[sr.valueaxis == 2 ? AX_VALUE2 : AX_VALUE];
     serilabl(g, s, &v, va.maximum, t);
+    size_t i = size_t(s) * size_t(points(g)) + size_t(p);
+    if (i < spots.size() && spots[i].set) return lablrendbox(g, spots[i].frame, spots[i].text, t, pick, mode, knob);
     s32 o = DQryHeight() / 3;
     if (end < base) o = -o;
-    s16 kind = kindof(g, s);
-    bool hbars = horizontalbars(g);
     coor pos;
     u16 flags;
-    if (place == 0x20) {
-        s16 mid = s16((s32(base) + end) / 2);
-        pos = hbars ? mkcoor(mid, along) : mkcoor(along, mid);
-        flags = 5;
-    } else if (place == 0x10 || place == 0x40) {
-        if (place == 0x10) {
-            if (kind == 1) o = -o;
-            end = base;
-        }
-        if (kind == 1 && v < 0) o = -o;
-        if (hbars) {
-            pos = mkcoor(sat(end + o), along);
-            flags = o < 0 ? 6 : 4;
-        } else {
-            pos = mkcoor(along, sat(end + o));
-            flags = o < 0 ? 9 : 1;
-        }
-    } else {
-        return 0;
-    }
+    if (!labelanchor(g, place, kindof(g, s), v, along, base, end, o, &pos, &flags)) return 0;
     return lablrend(g, pos, flags, t, pick, mode, knob);
 }
 
@@ -454,9 +656,11 @@ void combrend(graf *g) {
         return;
     }
     offsets(g);
+    placelabels(g);
     s16 t = g->graftype;
     combseri(g, t != GT_COMBINATION && t != 1 && g->two.w[5]);
     freesval();
+    spots.clear();
 }
 
 u16 pickslab(graf *g, coor pick, u16 mode, u16 knob) {
@@ -467,15 +671,18 @@ u16 pickslab(graf *g, coor pick, u16 mode, u16 knob) {
         return 0;
     }
     offsets(g);
+    placelabels(g);
     s32 n = seriescount(g);
     for (s32 s = 0; s < n; ++s) {
         const seri &sr = g->series[s];
         if (!sr.state || !(sr.labelflags & 0xF0)) continue;
         if (byseries(g, s16(s), 0, pick, s16(mode), s16(knob))) {
             freesval();
+            spots.clear();
             return 1;
         }
     }
     freesval();
+    spots.clear();
     return 0;
 }

@@ -1,6 +1,7 @@
 // Chart layout and drawing: the frame, titles and legend around the plot,
 // the type dispatch, and the error text.
 #include <algorithm>
+#include <vector>
 
 #include "charts/c3d.h"
 #include "charts/charts.h"
@@ -175,6 +176,35 @@ void grafmess(graf *g) {
     b.fillback = (b.fillback & 0x00FFFFFF) | (u32(12) << 24);
     DPaintBorder(&b, r);
     SSetFont(&defsysfont);
-    coor at = mkcoor(s16((s32(r.left) + r.right) / 2), s16((s32(r.top) + r.bottom) / 2));
-    SJustifyText(at, getmess(g->error), 1 + 4);
+    // The text in lines that fit inside the frame, broken at spaces (a word
+    // wider than the frame stands on a line of its own), centred both ways.
+    clstr text = getmess(g->error);
+    const uchar space[2] = {1, ' '};
+    const s32 room = std::abs(s32(r.right) - r.left) - 4 * DQryTextLength(space);
+    std::vector<std::vector<uchar>> lines;
+    std::vector<uchar> line{0};
+    s32 n = text ? text[0] : 0, i = 1;
+    while (i <= n) {
+        s32 j = i;
+        while (j <= n && text[j] != ' ') ++j;  // the word text[i..j)
+        std::vector<uchar> longer = line;
+        if (longer[0]) longer.push_back(' ');
+        longer.insert(longer.end(), text + i, text + j);
+        longer[0] = uchar(std::min<size_t>(longer.size() - 1, 255));
+        if (line[0] && DQryTextLength(longer.data()) > room) {
+            lines.push_back(line);
+            line.assign(text + i - 1, text + j);
+            line[0] = uchar(j - i);
+        } else {
+            line = longer;
+        }
+        i = j + 1;
+    }
+    if (line[0] || lines.empty()) lines.push_back(line);
+    const s32 lh = DQryHeight(), cx = (s32(r.left) + r.right) / 2, cy = (s32(r.top) + r.bottom) / 2;
+    const s32 down = DQryWorldOn() ? -1 : 1;  // from one line to the next
+    for (size_t k = 0; k < lines.size(); ++k) {
+        s32 y = cy - down * lh * (s32(lines.size()) - 1) / 2 + down * lh * s32(k);
+        SJustifyText(mkcoor(s16(cx), s16(std::clamp<s32>(y, -32768, 32767))), lines[k].data(), 1 + 4);
+    }
 }

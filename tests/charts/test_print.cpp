@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/bar_runs.h"
 #include "charts/charts.h"
 #include "charts/scale.h"
 #include "engine/clip.h"
@@ -255,6 +256,140 @@ TEST_F(WinPrint, BarsAgreeAtTheirCorners) {
             }
         }
     if_free(&bars.series);
+}
+
+// Value labels of every placement leave the data in sight, on the screen
+// and on paper: the top edge of every bar (or stacked segment; the right
+// edge of horizontal bars) shows its own colour just inside it, and each
+// point of a line keeps its colour. Three series of three values on a
+// 3-inch chart, with labels wider than the bars.
+TEST_F(WinPrint, ValueLabelsLeaveTheDataInSight) {
+    const double v[3][3] = {{11, 14, 7}, {13, 9, 12}, {8, 12, 10}};  // a row a series
+    for (s16 r = 0; r < 3; ++r)
+        for (s16 c = 0; c < 3; ++c) num(ws, s16(60 + r), c, v[r][c]);
+    const u32 colours[] = {mkdrcolor(255, 0, 0, 1), mkdrcolor(0, 0, 255, 1), mkdrcolor(255, 255, 0, 1)};
+    const struct {
+        const char *name;
+        s16 type;
+        u8 place;
+        bool stacked, horizontal;
+    } rows[] = {
+        {"bars, beyond", GT_BAR, 0x40, false, false},       {"bars, centred", GT_BAR, 0x20, false, false},
+        {"bars, at the base", GT_BAR, 0x10, false, false},  {"stacked bars, beyond", GT_BAR, 0x40, true, false},
+        {"stacked bars, centred", GT_BAR, 0x20, true, false}, {"horizontal bars, beyond", GT_BAR, 0x40, false, true},
+        {"line, beyond", GT_LINE, 0x40, false, false},      {"line, centred", GT_LINE, 0x20, false, false},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        graf ch{};
+        worldchart(&ch, row.type, blk{60, 62, 0, 2}, 2);
+        ch.stacking = row.stacked ? 1 : 2;
+        ch.two.w[3] = row.horizontal;
+        for (s32 i = 0; i < 3; ++i) {
+            ch.series[i].fill.color = colours[i];
+            ch.series[i].line = pen{colours[i], whitergb, 30};
+            ch.series[i].labelflags = u8(row.place | 1);
+        }
+        barworld();
+        graflayout(&ch);
+        ASSERT_EQ(ch.error, 0);
+        ASSERT_EQ(ch.toosmall, 0);
+        traninit(&ch, 0);
+        // each bar's (or point's) across and end coordinates on the screen:
+        // across from lo to hi, its end at the value
+        struct mark {
+            int lo, hi, end, foot;  // foot: of a segment on another, else -1
+            char colour;
+        };
+        std::vector<mark> marks;
+        const double slot = 1.0 / (ch.two.w[1] + 1);
+        const s32 half = tranaxs0(ch.two.w[2] * 0.005 / (ch.two.w[1] + 1)) - tranaxs0(0);
+        for (s16 p = 0; p < 3; ++p) {
+            double sum = 0;
+            for (s16 s = 0; s < 3; ++s) {
+                sum = row.stacked ? sum + v[s][p] : v[s][p];
+                const char colour = "rby"[s];
+                if (row.type == GT_LINE) {
+                    s16 x = w2vx(tranaxs0(p)), y = w2vy(tranaxs1(v[s][p]));
+                    marks.push_back({x, x, y, -1, colour});
+                    continue;
+                }
+                const s32 c = tranaxs0(p + (row.stacked ? 1 : s + 1) * slot);
+                const s16 end = tranaxs1(sum), foot = tranaxs1(sum - v[s][p]);
+                // a segment on another, whose foot the label below it must leave
+                // (a centred label stands in its own segment)
+                const bool on = row.stacked && s > 0 && row.place == 0x40;
+                if (row.horizontal)
+                    marks.push_back({w2vy(s16(c + half)), w2vy(s16(c - half)), w2vx(end), on ? w2vx(foot) : -1, colour});
+                else
+                    marks.push_back({w2vx(s16(c - half)), w2vx(s16(c + half)), w2vy(end), on ? w2vy(foot) : -1, colour});
+            }
+        }
+        DSetWorldOff();
+        const image a = screen(300, 300, barscene), b = print(300, 300, barscene);
+        for (const image *im : {&a, &b}) {
+            SCOPED_TRACE(im == &a ? "screen" : "paper");
+            for (size_t k = 0; k < marks.size(); ++k) {
+                const mark &m = marks[k];
+                SCOPED_TRACE(testing::Message() << "point " << k / 3 << " of series " << k % 3);
+                if (row.type == GT_LINE) {
+                    bool seen = false;
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx) seen |= barruns::kind(im->at(m.lo + dx, m.end + dy)) == m.colour;
+                    EXPECT_TRUE(seen) << "the point is hidden";
+                    continue;
+                }
+                // the bands 2 to 4 pixels inside the end and 6 to 10 inside
+                // the foot, 2 pixels in from the sides
+                for (int edge : {m.end, m.foot}) {
+                    if (edge < 0) continue;
+                    const int in = edge == m.end ? 1 : -1;
+                    std::string band;
+                    for (int d = in > 0 ? 2 : 6; d <= (in > 0 ? 4 : 10); ++d)
+                        for (int q = std::min(m.lo, m.hi) + 2; q <= std::max(m.lo, m.hi) - 2; ++q)
+                            band += barruns::kind(row.horizontal ? im->at(edge - in * d, q) : im->at(q, edge + in * d));
+                    EXPECT_EQ(band, std::string(band.size(), m.colour))
+                        << "the " << (edge == m.end ? "end" : "foot") << " of the bar is covered";
+                }
+            }
+        }
+        if_free(&ch.series);
+    }
+}
+
+// The error text of a chart narrower than it wraps inside the chart's
+// frame, on the screen and on paper: its ink keeps clear of the frame on
+// both sides, at three widths.
+TEST_F(WinPrint, TheErrorTextWrapsInsideTheChart) {
+    for (s16 width : {2600, 3000, 4000}) {
+        SCOPED_TRACE(testing::Message() << width << " twips wide");
+        failed.chartrect = rctg{0, 0, 2000, width};
+        barworld();
+        graflayout(&failed);
+        ASSERT_EQ(failed.error, GE_NODATA);
+        rctg r = failed.chartrect;
+        w2vrctg(&r);
+        DSetWorldOff();
+        scene_graf[0] = scene_graf[1] = &failed;
+        auto scene = [](wind *, u32 *) -> u16 {
+            barworld();
+            grafrender(scene_graf[0]);
+            DSetWorldOff();
+            return 0;
+        };
+        const image a = screen(300, 300, scene), b = print(300, 300, scene);
+        for (const image *im : {&a, &b}) {
+            SCOPED_TRACE(im == &a ? "screen" : "paper");
+            // dark ink between the frame's rows; none in the 4 pixels inside
+            // each side of the frame (which is 8 pixels deep)
+            int text = 0, edges = 0;
+            for (int y = r.top + (r.bottom - r.top) / 5; y < r.bottom - (r.bottom - r.top) / 5; ++y)
+                for (int x = r.left + 9; x < r.right - 9; ++x)
+                    if (dark(im->at(x, y))) (x < r.left + 13 || x >= r.right - 13 ? edges : text)++;
+            EXPECT_GT(text, 50);
+            EXPECT_EQ(edges, 0) << "the text runs into the frame";
+        }
+    }
 }
 
 TEST_F(WinPrint, PieSlicesAgreeAtTheirAngles) {
@@ -555,3 +690,4 @@ TEST_F(WinPrint, BarOutlinesAreAsWideOnPaperAsOnTheScreen) {
 }
 
 }  // namespace
+

@@ -1,6 +1,7 @@
 // The headless chart driver: each option and a bad line.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sys/wait.h>
@@ -11,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "charts/bar_runs.h"
 #include "graphics/pstest.h"
 #include "support/tools.h"
 #include "support/xharness.h"
@@ -133,6 +135,113 @@ TEST(VxChart, SeriesOptionsShowOnPaper) {
     EXPECT_NE(words.find("11.00"), std::string::npos) << "no value label: " << words;
     EXPECT_NE(words.find("13.00"), std::string::npos) << "no value label: " << words;
     EXPECT_EQ(words.find("14.00"), std::string::npos) << "a label of the second series: " << words;
+}
+
+// Value labels beyond bars narrower than they are leave every bar whole in
+// vxchart's pixmap: the height of each bar read off the picture (inside
+// the data rectangle of the dump) shows its value.
+TEST(WinVxChart, ValueLabelsLeaveEveryBarWhole) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    char dir[] = "/tmp/vxchartbarsXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    std::string in = "A1\tx\nB1\tNorth\nC1\tSouth\nD1\tEast\nA2\tJan\nB2\t11\nC2\t13\nD2\t8\n"
+                     "A3\tFeb\nB3\t14\nC3\t9\nD3\t12\nA4\tMar\nB4\t7\nC4\t12\nD4\t10\nchart A1..D4\n";
+    for (int s = 1; s <= 3; ++s)
+        in += "option 4 " + std::to_string(s) + " chart series labels 64\noption 4 " + std::to_string(s) +
+              " chart series labelflags 1\n";
+    result r = run(in, "--dump --ppm " + d + "/b.ppm", "DISPLAY=" + display);
+    ASSERT_EQ(r.status, 0) << r.err;
+    const std::string ppm = pst::slurp(d + "/b.ppm");
+    pst::run("rm -rf " + d);
+    int w = 0, h = 0, n = 0;
+    ASSERT_EQ(sscanf(ppm.c_str(), "P6\n%d %d\n255\n%n", &w, &h, &n), 2);
+    ASSERT_EQ(ppm.size(), size_t(n) + size_t(w) * size_t(h) * 3);
+    std::istringstream rect(fields(r.out)["data"]);
+    int top = 0, left = 0, bottom = 0, right = 0;
+    rect >> top >> left >> bottom >> right;
+    const int x0 = left * 100 / 1440 + 2, y0 = h - bottom * 100 / 1440 + 2;
+    barruns::picture pic{right * 100 / 1440 - x0 - 2, h - top * 100 / 1440 - y0 - 2, [&](int x, int y) {
+                             const unsigned char *c =
+                                 reinterpret_cast<const unsigned char *>(ppm.data()) + n + (size_t(y0 + y) * w + x0 + x) * 3;
+                             return long(c[0]) << 16 | long(c[1]) << 8 | c[2];
+                         }};
+    const int base = barruns::baserow(pic, 9);
+    ASSERT_GT(base, 0);
+    EXPECT_EQ(barruns::against(barruns::runs(pic, base), {11, 14, 7, 13, 9, 12, 8, 12, 10}, 2), "");
+}
+
+// Scatter markers on the edges of the data rectangle are drawn whole, on
+// the screen (vxchart's pixmap) and on paper (rendered by Ghostscript at
+// 100 dpi): the points at its lower left and upper right corners show
+// marker ink outside it too.
+TEST(WinVxChart, ScatterMarkersOnThePlotsEdgeAreWhole) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    ASSERT_TRUE(vxt::have_ghostscript());
+    char dir[] = "/tmp/vxchartxyXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    const std::string in = "A1\t0\nA2\t1\nA3\t2\nA4\t3\nB1\t0\nB2\t5\nB3\t2\nB4\t8\nchart A1..B4\n"
+                           "option 0 0 chart type 16\n";
+    for (bool paper : {false, true}) {
+        SCOPED_TRACE(paper ? "paper" : "screen");
+        result r = paper ? run(in, "--dump --ps " + d + "/x.ps", "env -u DISPLAY")
+                         : run(in, "--dump --ppm " + d + "/x.ppm", "DISPLAY=" + display);
+        ASSERT_EQ(r.status, 0) << r.err;
+        if (paper)
+            pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g501x301 -sDEVICE=ppmraw -sOutputFile=" + d + "/x.ppm " +
+                     d + "/x.ps 2>/dev/null");
+        const pst::image im = pst::read_ppm(d + "/x.ppm");
+        ASSERT_GT(im.w, 0);
+        std::istringstream rect(fields(r.out)["data"]);
+        int top = 0, left = 0, bottom = 0, right = 0;
+        rect >> top >> left >> bottom >> right;
+        const int x0 = left * 100 / 1440, x1 = right * 100 / 1440, y0 = im.h - bottom * 100 / 1440,
+                  y1 = im.h - top * 100 / 1440;
+        // marker ink in the 6 pixels beyond each corner, outside the rectangle
+        auto ink = [&](int xa, int xb, int ya, int yb) {
+            int n = 0;
+            for (int y = std::max(ya, 0); y <= std::min(yb, im.h - 1); ++y)
+                for (int x = std::max(xa, 0); x <= std::min(xb, im.w - 1); ++x)
+                    n += barruns::kind(im.at(x, y)) == 'r';
+            return n;
+        };
+        EXPECT_GT(ink(x0 - 8, x0 - 2, y1 + 2, y1 + 8), 0) << "the marker at the lower left is cut";
+        EXPECT_GT(ink(x1 + 2, x1 + 8, y0 - 8, y0 - 2), 0) << "the marker at the upper right is cut";
+    }
+    pst::run("rm -rf " + d);
+}
+
+// The error text of a line chart of one column stays inside charts
+// narrower than it in vxchart's pixmap: it wraps, so its ink keeps clear
+// of the chart's frame on both sides.
+TEST(WinVxChart, TheErrorTextWrapsInsideTheChart) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    char dir[] = "/tmp/vxcharterrXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    const std::string in = "A1\t1\nA2\t2\nA3\t3\nA4\t4\nA5\t5\nA6\t6\nchart A1..A6\noption 0 0 chart type 1\n";
+    for (const char *size : {"2600 2000", "3000 2400", "4000 3000"}) {
+        SCOPED_TRACE(size);
+        result r = run(in + "size " + size + "\n", "--dump --ppm " + d + "/e.ppm", "DISPLAY=" + display);
+        ASSERT_EQ(r.status, 0) << r.err;
+        ASSERT_EQ(fields(r.out)["error"], "1500");
+        const pst::image im = pst::read_ppm(d + "/e.ppm");
+        const int w = im.w, h = im.h;
+        ASSERT_GT(w, 100);
+        // dark ink of the text between the frame's rows; none in the 4
+        // pixels inside each side of the frame (which is 8 pixels deep)
+        int text = 0, edges = 0;
+        for (int y = h / 5; y < h * 4 / 5; ++y)
+            for (int x = 9; x < w - 9; ++x)
+                if (barruns::kind(im.at(x, y)) == 'k') (x < 13 || x >= w - 13 ? edges : text)++;
+        EXPECT_GT(text, 50);
+        EXPECT_EQ(edges, 0) << "the text runs into the frame";
+    }
+    pst::run("rm -rf " + d);
 }
 
 TEST(VxChart, EveryTypeOnPaperWithThePrintersMetrics) {
