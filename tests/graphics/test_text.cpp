@@ -108,7 +108,7 @@ int width_of(const char *s) { return XTextWidth(xf(), s, int(strlen(s))); }
 // never the width another font gave it.
 TEST_F(WinText, MeasuredWidthsFollowTheFont) {
     gx::pixport p(200, 60);
-    uchar times[] = "\x05times", courier[] = "\x07courier";
+    uchar times[] = "\x05" "times", courier[] = "\x07" "courier";
     const struct {
         uchar *family;
         int points, style;
