@@ -1,6 +1,6 @@
 // Cursor keys and typed entries on a 1280 x 1024 pixmap sheet window over
 // 30,000 filled rows: the movement slot (repaint queue flushed, XSync), the
-// cursor move alone, and numbers typed into the edit bar ended with Return
+// cursor move alone, the slot with more keys queued (no painting), and numbers typed into the edit bar ended with Return
 // (automatic recalculation on, a formula column depending on them); the
 // repaint of the edit bar after a menu closed over it. Needs
 // an X server in DISPLAY and VORLEX set, e.g.
@@ -16,6 +16,7 @@
 #include "engine/cells.h"
 #include "engine/entry.h"
 #include "engine/valstack.h"
+#include "shell/event.h"
 #include "sheetwin/sheetwin.h"
 #include "xbench.h"
 
@@ -92,6 +93,40 @@ void downkey(benchmark::State &state) {
     XSync(display, False);
 }
 BENCHMARK(downkey)->Name("BM_DownKey")->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// Down keys with another key press waiting in the queue: each moves the
+// cursor without painting (a press put back into the queue stands for the
+// keys behind it); every 2,000 keys the last of them paints the whole
+// window once, as a burst's last key does.
+void queueddown(benchmark::State &state) {
+    cursorwin p;
+    if (!p.ok) {
+        state.SkipWithError("no X server or commands file");
+        return;
+    }
+    XEvent behind{};
+    behind.xkey.type = KeyPress;
+    behind.xkey.display = display;
+    behind.xkey.window = rootwin;
+    XPutBackEvent(display, &behind);
+    int n = 0;
+    for (auto _ : state) {
+        if (++n % 2000 == 0) {
+            ssrepaintstale();
+            apupdatewindow(&p.w->w, mkcoor(0, 0), mkcoor(1279, 1023));
+            XSync(display, False);
+            ssmovecursor(p.w, 0xE90B, 0, 0, 0, 0);
+        }
+        apmovekey(&p.w->w, 3, 0);
+    }
+    ssrepaintstale();
+    XEvent e;
+    while (XCheckTypedEvent(display, KeyPress, &e)) {
+    }
+    reset_event_state();
+    XSync(display, False);
+}
+BENCHMARK(queueddown)->Name("BM_QueuedDownKey")->Unit(benchmark::kMicrosecond);
 
 // A typed number ended with Return, moving down (automove), with a
 // formula column that depends on the entered cells.

@@ -1,6 +1,7 @@
 // Fonts: family aliases, the nearest size, weight and slant by the style
 // bits, the loaded-font cache, and the metrics of the current font.
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -84,6 +85,91 @@ void publish_metrics() {
 }
 }  // namespace
 
+namespace {
+// The index of the family named (any case), 0 when none is.
+s16 familyindex(clstr name) {
+    if (!name || !fontnames) return 0;
+    for (s16 i = 0; i < total_fonts; i++)
+        if (fontnames[i] && cistrcmp(fontnames[i], name) == 0) return i;
+    return 0;
+}
+
+// Requested family names with the name their alias gives and the family
+// index, by the request's pointer and text (a style's name stays where it
+// is), while the aliases and the family list stay; a few, taken in turn.
+struct familymemo {
+    clstr ptr;
+    uchar text[LSTR_BUF];
+    const fontmap *maps;
+    const lstr *names;
+    s16 total;
+    clstr resolved;
+    s16 index;
+};
+familymemo family_memo[8];
+u32 family_next = 0;
+
+s16 family_of(clstr name, clstr *resolved) {
+    for (const familymemo &m : family_memo)
+        if (m.ptr == name && m.maps == first_fontmap && m.names == fontnames && m.total == total_fonts &&
+            memcmp(m.text, name, size_t(name[0]) + 1) == 0) {
+            *resolved = m.resolved;
+            return m.index;
+        }
+    clstr r = name;
+    for (fontmap *m = first_fontmap; m; m = m->next)
+        if (m->name && m->alias && cistrcmp(m->name, name) == 0) {
+            r = m->alias;
+            break;
+        }
+    familymemo &m = family_memo[family_next++ % 8];
+    m.ptr = name;
+    memcpy(m.text, name, size_t(name[0]) + 1);
+    m.maps = first_fontmap;
+    m.names = fontnames;
+    m.total = total_fonts;
+    m.resolved = *resolved = r;
+    m.index = familyindex(r);
+    return m.index;
+}
+
+// The port whose request set the family, and that family's index.
+const dport *family_port = nullptr;
+s16 family_port_index = -1;
+}  // namespace
+
+namespace {
+// The width cache: a slot by the hash of font and text. Texts longer than
+// a slot holds are measured each time. Released fonts free their
+// structures, whose addresses a later font may get: the generation
+// empties every slot at once.
+struct widthslot {
+    const XFontStruct *font;
+    u32 gen;
+    u8 n;
+    char text[27];
+    s32 width;
+};
+constexpr size_t WIDTH_SLOTS = 1024;
+widthslot width_cache[WIDTH_SLOTS];
+u32 width_gen = 1;
+}  // namespace
+
+s32 fontwidth(XFontStruct *f, const char *t, s32 n) {
+    if (!f || n <= 0) return 0;
+    if (size_t(n) > sizeof width_cache[0].text) return XTextWidth(f, t, n);
+    u32 h = 2166136261u ^ u32(reinterpret_cast<uintptr_t>(f) >> 4);
+    for (s32 i = 0; i < n; i++) h = (h ^ u8(t[i])) * 16777619u;
+    widthslot &w = width_cache[(h ^ (h >> 15)) & (WIDTH_SLOTS - 1)];
+    if (w.gen == width_gen && w.font == f && w.n == n && memcmp(w.text, t, size_t(n)) == 0) return w.width;
+    w.font = f;
+    w.gen = width_gen;
+    w.n = u8(n);
+    memcpy(w.text, t, size_t(n));
+    w.width = XTextWidth(f, t, n);
+    return w.width;
+}
+
 const char *curxfontname() {
     if (fonts_listind < 0 || size_t(fonts_listind) >= f_list.size() || f_list[size_t(fonts_listind)].font != curxfont())
         return nullptr;
@@ -91,6 +177,7 @@ const char *curxfontname() {
 }
 
 void gr_font_release(bool live) {
+    width_gen++;
     if (live)
         for (auto &e : f_list)
             if (e.owned && e.font) XFreeFont(display, e.font);
@@ -103,6 +190,9 @@ void gr_font_release(bool live) {
 
 void gr_font_reset() {
     gr_font_release(false);
+    family_port = nullptr;
+    family_port_index = -1;
+    for (familymemo &m : family_memo) m = familymemo{};
     font_index = fontsize_ind = fontstyle = 0;
     fonts_listind = -1;
     loaded_points = 0;
@@ -110,15 +200,7 @@ void gr_font_reset() {
     gc_font_sent = 0;
 }
 
-void setFontName(clstr name) {
-    font_index = 0;
-    if (!name || !fontnames) return;
-    for (s16 i = 0; i < total_fonts; i++)
-        if (fontnames[i] && cistrcmp(fontnames[i], name) == 0) {
-            font_index = i;
-            return;
-        }
-}
+void setFontName(clstr name) { font_index = familyindex(name); }
 
 void setFontSize(s16 size) {
     fontsize_ind = 0;
@@ -239,23 +321,25 @@ u16 DSetFont(fontrec *f) {
         fontfg = mapColor(f->color);
         DSetTextGC();
     }
+    // The family by its index: a request naming the port's family (in any
+    // case, or through an alias) changes nothing.
     clstr name = f->name;
-    for (fontmap *m = first_fontmap; m && name; m = m->next)
-        if (m->name && m->alias && cistrcmp(m->name, name) == 0) {
-            name = m->alias;
-            break;
-        }
+    const s16 fam = name ? family_of(name, &name) : 0;
     s16 kfamily = font_index, ksize = fontsize_ind, kstyle = fontstyle, kpoints = loaded_points;
     bool change = false;
-    if (!name || !p.curfont.name || cistrcmp(name, p.curfont.name) != 0) {
+    if (!name || !p.curfont.name || family_port != &p || fam != family_port_index) {
         if (name) {
             ustrcpy(p.fontname, name);
             p.curfont.name = p.fontname;
         } else {
             p.curfont.name = nullptr;
         }
-        setFontName(name);
+        font_index = fam;
+        family_port = &p;
+        family_port_index = fam;
         change = true;
+    } else if (ustrcmp(name, p.fontname) != 0) {
+        ustrcpy(p.fontname, name);
     }
     p.curfont.size = f->size;
     s32 size = (s32(f->size) * p.zoom + 50) / 100;
@@ -390,7 +474,7 @@ s16 DQryTextLength(clstr text) {
     if (XFontStruct *f = curxfont()) {
         uchar buf[LSTR_BUF + 1];
         wcstr2ecstr(text, buf, 1);
-        w = XTextWidth(f, reinterpret_cast<const char *>(buf + 1), buf[0]);
+        w = fontwidth(f, reinterpret_cast<const char *>(buf + 1), buf[0]);
     }
     w += 2 * DOutlineExtra() + DShadowExtra();
     s16 r = s16(w);

@@ -27,7 +27,7 @@ const char *display_chars(const u8 *chars, s16 n) {
 
 s32 xwidth(const char *t, s16 n) {
     XFontStruct *f = curxfont();
-    return f && n > 0 ? XTextWidth(f, t, n) : 0;
+    return f && n > 0 ? fontwidth(f, t, n) : 0;
 }
 
 // The foreground of a text context; the cache of gcstring follows.

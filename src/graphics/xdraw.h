@@ -37,6 +37,10 @@ void reload_clip(int which, GC gc);
 inline XFontStruct *curxfont() { return static_cast<XFontStruct *>(xwinfonts); }
 // The X name the current font was loaded by, or null.
 const char *curxfontname();
+// XTextWidth of the n display characters in the font, measured once per
+// text and font: short texts keep their widths until the fonts are
+// released.
+s32 fontwidth(XFontStruct *f, const char *t, s32 n);
 // Nominal point size of the loaded font (the size table entry).
 extern s16 loaded_points;
 

@@ -552,6 +552,7 @@ void sssetinvert(sswin *w, u16 show) {
 void ssblkinvert(sswin *w) {
     if (!w || !w->onscreen) return;
     w->framecount ^= 1;
+    if (w == stalewin) return;  // painted whole, frame and all, once the keys are handled
     rctg r = w->cursorframe;
     if (r.bottom < r.top || r.right < r.left) return;
     const rctg &pane = w->panes[PANE_SCROLL].r;

@@ -340,5 +340,5 @@ void apmovekey(wind *win, s16 code, u16 mods) {
     keytarget(w);
     if (chmovekey(w, code, mods)) return;
     if (code < 1 || code > 8) return;
-    ssmovecursor(w, u16(code | 0xE800), 0, 0, 0, 0);
+    ssmovebykey(w, u16(code | 0xE800));
 }

@@ -289,8 +289,15 @@ void paint_cell_grids() {
 
 // ---- The painter -------------------------------------------------------------------------------
 
+namespace {
+u32 paintings = 0;
+}  // namespace
+
+u32 sspaint_count() { return paintings; }
+
 void sspaint(sswin *w, s16 r1, s16 r2, s16 c1, s16 c2, u16 flags) {
     if (!painton || !w || !w->ws || g_painting) return;
+    paintings++;
     struct guard {
         guard() { g_painting = true; }
         ~guard() { g_painting = false; }

@@ -434,6 +434,7 @@ void ws_total(wsrec *ws) {
 }
 
 sswin *firstss = nullptr;
+sswin *stalewin = nullptr;
 
 void sslinkwindow(sswin *w) {
     if (!w) return;
@@ -444,6 +445,7 @@ void sslinkwindow(sswin *w) {
 }
 
 void ssunlinkwindow(sswin *w) {
+    if (stalewin == w) stalewin = nullptr;
     for (sswin **p = &firstss; *p; p = &(*p)->nextss)
         if (*p == w) {
             *p = w->nextss;

@@ -190,7 +190,7 @@ void scrollsswin(sswin *w, u16 flags) {
             if (cols) queue_cols(ws, w->cols.firstscrolled, w->cols.stopindex);
         }
     }
-    sssetscrollbar(w);
+    if (w != stalewin) sssetscrollbar(w);  // a stale window's bars are set when it is painted
 }
 
 u16 ssscrollwindow(sswin *w, u16 code, s16 position) {

@@ -18,6 +18,7 @@
 #include "objects/objects.h"
 #include "script/command.h"
 #include "script/scwin.h"
+#include "shell/event.h"
 #include "shell/window.h"
 #include "sheetwin/sheetwin.h"
 #include "sheetwin/swinternal.h"
@@ -408,6 +409,51 @@ u16 ssmovecursor(sswin *w, u16 code, s16 row, s16 col, s16 p5, s16 p6) {
     sseditblk(1, 0);
     if (pointeddropped || (w->cursel && w->cursel->kind == MK_POINTED)) w->cursel = back;
     return 1;
+}
+
+// ---- Keys queued behind keys ---------------------------------------------------------------
+
+void ssrepaintstale() {
+    sswin *w = stalewin;  // cleared when its window goes
+    if (!w || !painton) return;
+    stalewin = nullptr;
+    wind *keep = curwin;
+    SSetPort(&w->w);
+    // Below the edit bar through the update region; the edit bar's
+    // reference and line as a move paints them.
+    rctg below = w->w.port.portrect;
+    const bool bar = !(w->view[VIEW_FLAGS] & VF_NOEDITBAR) && w->editicons.top != -2 && w->refbox.top != -2;
+    if (bar) below.top = s16(w->editicons.bottom + 3);
+    WNInvalidateRectangle(below);
+    if (bar) {
+        sspaintediticon(w, -1, -1);
+        initedit(w, 0);
+    }
+    SSetPort(keep);
+    sssetscrollbar(w);
+}
+
+void ssmovebykey(sswin *w, u16 code) {
+    if (!w) return;
+    // A field being edited takes the move's entry, which other windows
+    // show: such moves paint as they go.
+    const bool quiet = painton && w->onscreen && !w->ctx.activefield;
+    const bool more = quiet && WNKeyQueued();
+    if (stalewin && (stalewin != w || !quiet)) ssrepaintstale();
+    if (!more && stalewin != w) {
+        ssmovecursor(w, code, 0, 0, 0, 0);
+        return;
+    }
+    stalewin = w;
+    {
+        struct paintoff {
+            u16 keep = painton;
+            paintoff() { painton = 0; }
+            ~paintoff() { painton = keep; }
+        } off;
+        ssmovecursor(w, code, 0, 0, 0, 0);
+    }
+    if (!more) ssrepaintstale();
 }
 
 // ---- Learn mode ----------------------------------------------------------------------------

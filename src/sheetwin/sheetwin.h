@@ -368,6 +368,17 @@ void selection_reset();
 // How a cursor move flushes the window's repaint queue (ssupdatewindow;
 // tests that read the queue replace it).
 extern void (*ssmoveflush)(sswin *w);
+// A cursor key's move (a movement code of ssmovecursor). While more key
+// presses wait in the queue, the move paints nothing and leaves the
+// window stale; the first key with none behind it, or ssrepaintstale once
+// the queue is drained, paints the window once.
+void ssmovebykey(sswin *w, u16 code);
+// Paints the window that queued keys left stale, if any (whole, through
+// its update region).
+void ssrepaintstale();
+// Paintings of sheet windows (sspaint calls that drew) since start-up;
+// tests count them.
+u32 sspaint_count();
 // The current block after validation: a stale pointer becomes the last
 // node (mode 0), or the first cell block holding the cursor (mode 1).
 mkblk *sscurmkblk(sswin *w, s16 mode);

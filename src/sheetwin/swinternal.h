@@ -34,6 +34,9 @@ struct paintstate {
 };
 extern paintstate ps;
 
+// The sheet window whose cursor moved without painting, or null.
+extern sswin *stalewin;
+
 // Fills ps.r with the brush of the selector ps.bg unless it is the filled one.
 void ssfillrect();
 // Pen 0-3 for lines.

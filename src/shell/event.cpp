@@ -75,6 +75,18 @@ Bool find_press(Display *, XEvent *e, XPointer arg) {
     return False;
 }
 
+// Key presses known to wait in the queue: counted by a look through it,
+// less those the loop has taken since. The look reads the connection and
+// walks the whole queue, which a long burst of keys makes dear; a count
+// too high (presses taken elsewhere) only delays a paint to the next
+// drained queue.
+u32 keys_behind = 0;
+
+Bool count_keys(Display *, XEvent *e, XPointer arg) {
+    if (e->type == KeyPress) ++*reinterpret_cast<u32 *>(arg);
+    return False;
+}
+
 Bool abort_key(Display *, XEvent *e, XPointer) {
     if (e->type != KeyPress) return False;
     KeySym k = keysym_of(e);
@@ -91,6 +103,7 @@ void dispatch_exposures() {
 }
 
 void flush_pending() {
+    ssrepaintstale();
     dispatch_exposures();
     do_my_events();
     XSync(display, False);
@@ -318,6 +331,9 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
                 }
             }
             const bool ran_menu = first_time_menu == 1 && maccmenubar && pwin && pwin->funcs.idle;
+            // The queue is drained: cursor moves that keys queued behind
+            // them left unpainted are painted now.
+            ssrepaintstale();
             Idle_proc();
             // With nothing due the loop sleeps until input or the due time
             // instead of polling every 55 ms.
@@ -340,6 +356,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
         } else {
             XEvent e;
             XtAppNextEvent(ap_context, &e);
+            if (e.type == KeyPress && keys_behind) keys_behind--;
             // The toolkit hands no window a mapping change.
             if (e.type == MappingNotify) mapping_notify(&e);
             if (MNDropsOpeningKey(&e)) {
@@ -463,6 +480,15 @@ u16 WNIsKey() {
     return found ? 1 : 0;
 }
 
+u16 WNKeyQueued() {
+    if (!display) return 0;
+    if (!keys_behind) {
+        XEvent e;
+        XCheckIfEvent(display, &e, count_keys, reinterpret_cast<XPointer>(&keys_behind));
+    }
+    return keys_behind ? 1 : 0;
+}
+
 u16 WNAbort() {
     if (end_signal_pending()) drain_signals();
     if (!display) return countdown(test_abort_after);
@@ -508,4 +534,5 @@ void reset_event_state() {
     loop_clock = wall_clock;
     abort_clock = steady_ms;
     abort_polled = false;
+    keys_behind = 0;
 }

@@ -15,6 +15,10 @@ void WNUpdateWindows();
 // 1 when a key press or a button press is among the events already
 // queued (nothing is removed), else 0 (also without a display).
 u16 WNIsKey();
+// 1 when a key press is among the events already queued (nothing is
+// removed), else 0 (also without a display). The presses one look counts
+// are taken as still queued until the loop has taken that many.
+u16 WNKeyQueued();
 // When aborting is allowed and not yet asked for: takes the first queued
 // abort key (Cancel, or period or keypad decimal with Control) out of the
 // queue and sets doabort; the queue is looked through at most once in 20

@@ -102,6 +102,42 @@ int width_of(const char *s) { return XTextWidth(xf(), s, int(strlen(s))); }
 
 // ---- Text -----------------------------------------------------------------------------
 
+// Widths are measured once per text and font: each font of a walk through
+// families, sizes and styles, back and forth, and again after the fonts
+// were released and loaded anew, gives the server's width of every text,
+// never the width another font gave it.
+TEST_F(WinText, MeasuredWidthsFollowTheFont) {
+    gx::pixport p(200, 60);
+    uchar times[] = "\x05" "times", courier[] = "\x07" "courier";
+    const struct {
+        uchar *family;
+        int points, style;
+    } fonts[] = {{helv, 10, 0}, {times, 14, 1}, {courier, 12, 0}, {helv, 18, 2}, {helv, 10, 0}, {times, 14, 1}};
+    const char *const texts[] = {"12345", "t42", "Hello world", "W", "a text longer than a slot of the cache holds"};
+    std::set<int> widths;
+    for (int round = 0; round < 2; round++) {
+        for (auto &f : fonts) {
+            fontrec r{blackrgb, u8(f.points), u8(f.style), f.family};
+            SSetFont(&r);
+            ASSERT_NE(xf(), nullptr);
+            for (const char *t : texts) {
+                uchar l[LSTR_BUF];
+                c2pcopy(t, l);
+                SCOPED_TRACE(std::string(t) + " at " + std::to_string(f.points));
+                EXPECT_EQ(DQryTextLength(l), width_of(t));
+                DMoveTo(mkcoor(0, 30));
+                DDrawString(l);
+                EXPECT_EQ(p.w.port.penh, width_of(t));
+                widths.insert(width_of(t));
+            }
+        }
+        drfontsfree();  // the next round loads every font again
+        SSetPort(nullptr);
+        SSetPort(&p.w);
+    }
+    EXPECT_GT(widths.size(), 10u) << "the fonts differ in width";
+}
+
 TEST_F(WinText, PenAndCounts) {
     gx::pixport p(200, 60);
     font(12);

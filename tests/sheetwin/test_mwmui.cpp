@@ -317,4 +317,54 @@ TEST_F(MwmSheetScreen, ANewWindowCascades) {
     EXPECT_EQ(f2y - f1y, title);
 }
 
+// Cursor keys queued while the program is stopped settle on the screen
+// that the same keys sent one at a time leave, pixel for pixel: cells,
+// headings, the cursor frame, the edit bar and the scroll bars.
+TEST_F(MwmSheetScreen, QueuedKeysSettleOnTheScreenOfTheSameKeysSentSlowly) {
+    std::string cells;
+    for (int r = 1; r <= 400; r++) {
+        for (int c = 0; c < 14; c++) {
+            if (c) cells += '\t';
+            cells += c % 4 == 1 ? "t" + std::to_string(r * 3 + c) : std::to_string(r * 31 + c * 17);
+        }
+        if (r % 9 == 0) cells += "\ta longer text that spills";
+        cells += '\n';
+    }
+    const std::vector<std::string> keys = {"Next", "Next", "Next", "Next", "Down", "Down", "Right", "Right",
+                                           "Right", "shift+Down", "shift+Right", "Prior", "Next", "Left"};
+    // The whole window once two looks in a row agree.
+    auto settled = [&] {
+        int w = 0, h = 0;
+        EXPECT_TRUE(geometry(win, &w, &h));
+        const box all{0, 0, w - 1, h - 1};
+        std::string last = grab(all);
+        for (int i = 0; i < 50; i++) {
+            vxt::pause_ms(200);
+            std::string next = grab(all);
+            if (vxt::compare_images(last, next) == 0) return next;
+            last = next;
+        }
+        ADD_FAILURE() << "the window did not settle";
+        return last;
+    };
+    open("burst.txt", cells);
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "0"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    p.signal(SIGSTOP);  // the keys wait in its queue
+    ASSERT_EQ(vxt::run(argv, {{"DISPLAY", d}}).status, 0);
+    vxt::pause_ms(200);
+    p.signal(SIGCONT);
+    const std::string queued = settled();
+    p.signal(SIGTERM);
+    p.wait(20);
+
+    p = vxt::program{};
+    open("burst.txt", cells);
+    for (const std::string &k : keys) {
+        ASSERT_TRUE(vxt::key(d, k));
+        vxt::pause_ms(200);
+    }
+    EXPECT_EQ(vxt::compare_images(queued, settled()), 0);
+}
+
 }  // namespace

@@ -370,4 +370,50 @@ TEST_F(MwmSelect, AnObjectByNumberOrName) {
     }
 }
 
+// Cursor keys that wait in the queue behind each other move the cursor
+// without painting and paint the window once at the end; every key's move
+// is kept, so the cursor and the view end where the same keys sent one at
+// a time take them, which paint at least once a key.
+TEST_F(MwmSelect, QueuedCursorKeysPaintTheWindowOnce) {
+    for (s16 r = 0; r < 300; r++)
+        for (s16 c = 0; c < 12; c++) ASSERT_TRUE(text(ws, r, c, (c % 3 ? std::to_string(r * 7 + c) : "t" + std::to_string(r)).c_str()));
+    sslayout(w, LAYOUT_FULL);
+    const int x = (w->cols.ents[3].first + w->cols.ents[3].last) / 2, y = (w->rows.ents[3].first + w->rows.ents[3].last) / 2;
+    ASSERT_TRUE(vxt::click(d, w->w.port.drawable, x, y));  // the window takes the keyboard
+    tk::run_for(300);
+    const std::vector<std::string> keys = {"Next", "Next", "Next", "Next", "Next", "Next", "Down", "Down", "Right",
+                                           "Right", "Right", "shift+Down", "Prior", "Next", "Down", "Left"};
+    struct where {
+        s16 r, c, top, left;
+        bool operator==(const where &) const = default;
+    };
+    auto now = [&] { return where{rrr, ccc, w->rows.firstscrolled, w->cols.firstscrolled}; };
+    auto home = [&] {
+        ssmovecursor(w, 0xE90B, 0, 0, 0, 0);
+        tk::run_for(300);
+    };
+    home();
+    // Sent while the loop does not read: they all wait in the queue.
+    std::vector<std::string> argv = {"xdotool", "key", "--delay", "0"};
+    argv.insert(argv.end(), keys.begin(), keys.end());
+    u32 before = sspaint_count();
+    ASSERT_EQ(vxt::run(argv, {{"DISPLAY", d}}).status, 0);
+    tk::run_for(600);
+    const u32 burst = sspaint_count() - before;
+    const where queued = now();
+    EXPECT_GT(queued.r, 100);
+
+    home();
+    before = sspaint_count();
+    for (const std::string &k : keys) {
+        ASSERT_TRUE(vxt::key(d, k));
+        tk::run_for(150);
+    }
+    const u32 slow = sspaint_count() - before;
+    EXPECT_EQ(now(), queued) << "every queued key moves";
+    EXPECT_GE(slow, keys.size());
+    EXPECT_GE(burst, 1u);
+    EXPECT_LE(burst, 2u) << "paintings for " << keys.size() << " queued keys";
+}
+
 }  // namespace
