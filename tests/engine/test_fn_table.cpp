@@ -392,6 +392,15 @@ TEST_F(FnTable, ReferencesAndLookup) {
     check(ERRC("FRACBLOCK(A1..B2,1,2,3,4)", EV_NOTVALUE));
     // Its edges are not a sheet: statistics over it find no sheet, even
     // when the edge bytes read as a serial would name this very sheet.
+    // The edges are bytes: give the sheet, for this check, a serial that fits
+    // one (however many sheets the program made before) and no sheet holds.
+    struct KeepSerial {
+        wsrec *w;
+        u32 was;
+        ~KeepSerial() { w->serial = was; }
+    } keep{ws, ws->serial};
+    for (u32 s = 255; ws->serial >= 256 && s > 0; s--)
+        if (!ssfindserial(s)) ws->serial = s;
     ASSERT_LT(ws->serial, 256u);
     std::string named = "SUM(FRACBLOCK(A1..B2," + std::to_string(ws->serial) + ",0,0,0))";
     check(ERRC(named.c_str(), 13));
