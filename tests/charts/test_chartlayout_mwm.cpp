@@ -7,10 +7,11 @@
 // the page, rendered by Ghostscript at the screen's 100 dpi, has the
 // screen's colours (the bands of contours and surfaces, bars, lines,
 // markers) where the screen has them, and each of its texts (tick labels,
-// levels, legend, titles, value labels) shows on the screen where the page
-// has it. (Plain and centred value labels, pies, polar and surface charts
-// and the second value axis draw otherwise on paper than on the screen at
-// one layout: not in the table.)
+// levels, legend, titles) shows on the screen where the page
+// has it. (Value labels, which are placed clear of the data in each
+// medium's own text widths, pies, polar and surface charts and the second
+// value axis draw otherwise on paper than on the screen at one layout: not
+// in the table.)
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -70,7 +71,7 @@ const chartcase cases[] = {
     {"bar series hidden, value axis manual",
      0,
      {{4, 2, "chart series state 0"}, {6, 2, "chart axis manual 0, 40, 4, 1"}}},
-    {"horizontal bar labels beyond", 0, {{0, 0, "chart options horizontal 1"}, {4, 2, "chart series labels 64"}}},
+    {"horizontal bar", 0, {{0, 0, "chart options horizontal 1"}}},
     {"line smooth legend left", 1, {{4, 1, "chart series smoothing 1"}, {0, 0, "chart legend position 0"}}},
     {"line title hidden", 1, {{0, 0, "chart title position 5"}}},
     {"layer not stacked", 2, {{0, 0, "chart options stacking 2"}}},
