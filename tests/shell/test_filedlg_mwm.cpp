@@ -122,6 +122,19 @@ protected:
     }
     // Waits until the dialog's width and its Files list's width are again
     // those given (three seconds, for a late layout), and says what they are.
+    // Waits until the dialog's width and its Files list's width have been
+    // the same for half a second, its Files list at least two fifths of
+    // it (five seconds at most), and says what they are.
+    std::pair<int, int> steady(unsigned long shell) {
+        std::pair<int, int> now = widths(shell);
+        for (int same = 0, i = 0; i < 50 && (same < 5 || now.second < now.first * 2 / 5); i++) {
+            vxt::pause_ms(100);
+            const std::pair<int, int> next = widths(shell);
+            same = next == now ? same + 1 : 0;
+            now = next;
+        }
+        return now;
+    }
     std::pair<int, int> settled(unsigned long shell, std::pair<int, int> want) {
         std::pair<int, int> now = widths(shell);
         for (int i = 0; i < 30 && now != want; i++) {
@@ -140,8 +153,7 @@ TEST_F(MwmFileDialogs, TheDialogsKeepTheirWidthAndTheFilesListItsShare) {
     vxt::key(d, "ctrl+o");
     unsigned long dlg = vxt::wait_window(d, "Open Worksheet", 20);
     ASSERT_NE(dlg, 0u) << trace();
-    std::pair<int, int> open;
-    waitfor([&] { return (open = widths(dlg)).second >= open.first * 2 / 5; }, 30);
+    const std::pair<int, int> open = steady(dlg);
     EXPECT_GE(open.first, 400);
     EXPECT_GE(open.second, open.first * 2 / 5) << "the Files list is " << open.second << " of " << open.first;
     {
@@ -161,8 +173,7 @@ TEST_F(MwmFileDialogs, TheDialogsKeepTheirWidthAndTheFilesListItsShare) {
     ASSERT_TRUE(command("save as")) << trace();
     dlg = vxt::wait_window(d, "Save Worksheet", 20);
     ASSERT_NE(dlg, 0u) << trace();
-    std::pair<int, int> save;
-    waitfor([&] { return (save = widths(dlg)).second >= save.first * 2 / 5; }, 30);
+    const std::pair<int, int> save = steady(dlg);
     EXPECT_GE(save.first, 400);
     EXPECT_GE(save.second, save.first * 2 / 5) << "the Files list is " << save.second << " of " << save.first;
     {

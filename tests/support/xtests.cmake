@@ -40,6 +40,8 @@ set(VX_OWN_MWM_SUITES MwmMenuWindows)
 function(vx_add_test_entries sub srcs)
   set(env "VORLEX=${VX_HOME};VX_SOURCE_DIR=${CMAKE_SOURCE_DIR};VX_BINARY_DIR=${CMAKE_BINARY_DIR}")
   list(APPEND env "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/support/lsan.supp:print_suppressions=0")
+  # Only failures are printed, so that a failing entry's output is short.
+  list(APPEND env "GTEST_BRIEF=1")
   set(text "")
   foreach(f ${srcs})
     file(READ ${f} t)
