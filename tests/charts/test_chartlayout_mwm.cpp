@@ -8,10 +8,10 @@
 // screen's colours (the bands of contours and surfaces, bars, lines,
 // markers) where the screen has them, and each of its texts (tick labels,
 // levels, legend, titles) shows on the screen where the page
-// has it. (Value labels, which are placed clear of the data in each
-// medium's own text widths, pies, polar and surface charts and the second
-// value axis draw otherwise on paper than on the screen at one layout: not
-// in the table.)
+// has it. Texts that the data may cross (value labels, the rings' labels
+// of polar charts) are looked for by their strokes alone; outlines are
+// thicker on paper. (Surface charts are left out: the screen places the
+// surface and its legend otherwise than vxchart does.)
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -50,6 +50,14 @@ struct chartcase {
     std::vector<option> options;
     const char *select = nullptr;  // cells selected for an option taking them
     const char *block = "A1..E6";  // the chart's cells
+    // Texts that the data or the axis may touch or cross (value labels,
+    // polar rings' labels): the text's own strokes are looked for, most of
+    // them black, not the blank around them.
+    bool crossed = false;
+    // The share of a colour's pixels that may differ between the screen and
+    // the page: outlines are thicker on paper, which tells most in small
+    // shapes (the 3-D pies).
+    int share = 50;
 };
 
 const chartcase cases[] = {
@@ -89,6 +97,23 @@ const chartcase cases[] = {
     {"contour bands", 19, {}},
     {"contour legend bottom", 19, {{0, 0, "chart legend position 2"}}},
     {"contour of numbers", 19, {}, nullptr, "G1..K6"},
+    {"pie", 10, {}},
+    {"pie exploded", 10, {{4, 1, "chart series explode 25"}}},
+    {"3-D pie", 11, {}, nullptr, "A1..E6", false, 10},
+    {"polar", 17, {}, nullptr, "A1..E6", true},
+    {"bar second value axis", 0, {{4, 2, "chart series valueaxis 1"}}},
+    {"bar value labels beyond",
+     0,
+     {{4, 1, "chart series labels 64"}, {4, 1, "chart series labelflags 1"}},
+     nullptr,
+     "A1..E6",
+     true},
+    {"line value labels in the middle",
+     1,
+     {{4, 2, "chart series labels 32"}, {4, 2, "chart series labelflags 1"}},
+     nullptr,
+     "A1..E6",
+     true},
 };
 
 // The sheet: a title corner, four series of five quarters at A1..E6.
@@ -253,7 +278,7 @@ std::vector<pagetext> pagetexts(const std::string &xml) {
 
 // Whether the text shows in black on the shot in the server's font of the
 // page's font and size, its origin within a few pixels of the page's.
-bool showsnear(Display *x, const shot &s, const pagetext &t) {
+bool showsnear(Display *x, const shot &s, const pagetext &t, bool crossed) {
     const bool bold = t.font.find("Bold") != std::string::npos;
     char pattern[200];
     snprintf(pattern, sizeof pattern, "-*-helvetica-%s-r-normal--*-%d-100-100-*-*-*-*", bold ? "bold" : "medium",
@@ -284,12 +309,19 @@ bool showsnear(Display *x, const shot &s, const pagetext &t) {
     for (int oy = t.y - 3; oy <= t.y + 3; oy++)
         for (int ox = t.x0 - slack; ox <= t.x0 + slack; ox++) {
             bool ok = true;
+            size_t black = 0;
             for (auto [dx, dy] : ink) {
                 int u = ox + dx, v = oy + dy;
-                if (u < 0 || v < 0 || u >= s.w || v >= s.h || s.at(u, v) != 0) {
+                const bool on = u >= 0 && v >= 0 && u < s.w && v < s.h && s.at(u, v) == 0;
+                black += on;
+                if (!on && !crossed) {
                     ok = false;
                     break;
                 }
+            }
+            if (crossed) {
+                if (black * 10 >= ink.size() * 9) return true;
+                continue;
             }
             for (size_t i = 0; ok && i < blank.size(); i++) {
                 int u = ox + blank[i].first, v = oy + blank[i].second;
@@ -402,7 +434,7 @@ TEST_F(MwmChartLayout, TheScreenVxchartsPixmapAndItsPageShowOneLayout) {
         for (unsigned long c : a) {
             if (!b.count(c)) continue;
             long lost = unmatched(screen, paper, c), added = unmatched(paper, screen, c);
-            EXPECT_LE(lost + added, 20 + (onscreen[c] + onpage[c]) / 50)
+            EXPECT_LE(lost + added, 20 + (onscreen[c] + onpage[c]) / k.share)
                 << std::hex << "colour " << c << std::dec << ": " << lost << " of " << onscreen[c]
                 << " screen pixels not on the page, " << added << " of " << onpage[c]
                 << " page pixels not on the screen";
@@ -411,7 +443,7 @@ TEST_F(MwmChartLayout, TheScreenVxchartsPixmapAndItsPageShowOneLayout) {
         const std::vector<pagetext> words = pagetexts(texts[i]);
         EXPECT_FALSE(words.empty()) << "no text on the page";
         for (const pagetext &t : words)
-            EXPECT_TRUE(showsnear(x, screen, t))
+            EXPECT_TRUE(showsnear(x, screen, t, k.crossed))
                 << "\"" << t.text << "\" (" << t.font << " " << t.size << ") at " << t.x0 << ".." << t.x1 << ", " << t.y
                 << " on the page is not there on the screen";
         if (getenv("VX_CHART_DUMP")) {
