@@ -251,6 +251,39 @@ const char *const sales =
     "A3\tq2\nB3\t20\nC3\t19\nD3\t20\nE3\t25\nA4\tq3\nB4\t11\nC4\t8\nD4\t20\nE4\t6\n"
     "A5\tq4\nB5\t18\nC5\t24\nD5\t5\nE5\t19\nA6\tq5\nB6\t12\nC6\t23\nD6\t8\nE6\t15\nchart A1..E6\n";
 
+// A 3-D bar chart on paper, with and without the display, prints every
+// value label from 0 up, the 0 beside the floor label at the box's corner
+// (Ghostscript's texts of the page).
+TEST(WinVxChart, ThreeDBarsPrintTheirZeroLabel) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    ASSERT_TRUE(vxt::have_ghostscript());
+    char dir[] = "/tmp/vxchart3dXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    for (const char *size : {"6000 4000", "7000 5000", "8549 5928"})
+        for (const std::string &env : {std::string("env -u DISPLAY"), "DISPLAY=" + display}) {
+            SCOPED_TRACE(testing::Message() << size << ", " << env);
+            result r = run(std::string(sales) + "option 0 0 chart type 5\nsize " + size + "\n",
+                           "--dump --ps " + d + "/b.ps", env);
+            ASSERT_EQ(r.status, 0) << r.err;
+            ASSERT_EQ(fields(r.out)["toosmall"], "0");
+            std::vector<double> values;
+            std::string all;
+            for (const prt::span &t : prt::spans(d + "/b.ps"))
+                if (t.text.size() > 3 && t.text.compare(t.text.size() - 3, 3, ".00") == 0) {
+                    values.push_back(std::stod(t.text));
+                    all += " " + t.text;
+                }
+            std::sort(values.begin(), values.end());
+            ASSERT_GE(values.size(), 3u) << "value labels:" << all;
+            EXPECT_EQ(values[0], 0) << "value labels:" << all;
+            for (size_t i = 1; i < values.size(); ++i)
+                EXPECT_EQ(values[i], i * values[1]) << "value labels:" << all;
+        }
+    pst::run("rm -rf " + d);
+}
+
 // Category labels of line and contour charts stand as they do on the
 // screen (vxchart's pixmap with the display, whose layout is the
 // program's) on paper without the display: horizontal where they fit,
