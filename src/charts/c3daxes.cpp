@@ -350,18 +350,31 @@ void valueaxis(graf *g) {
             } else {
                 formatlabel(a, w.p, text);
             }
-            coor3d anchor = at(loff, z);
             // A label that would cover a floor-axis label (where the axes
-            // meet at the corner) is left out; its tick stays.
-            rctg box{};
-            if (!(left ? D3DTextBox(&anchor, 0, 2, 6, text, &box) : D3DTextBox(&anchor, 1, 2, 4, text, &box)) ||
-                !coversfloorlabel(box)) {
+            // meet at the corner) moves out from its axis, level with its
+            // tick, until it is clear, by at most twice its length; one
+            // that cannot is left out (its tick stays).
+            const s32 len = D3DQryTextLength(text), step = std::max<s32>(len / 16, 1);
+            s32 out = 0;
+            coor3d anchor{};
+            auto clear = [&] {
+                anchor = at(sat(s32(loff) - out), z);
+                rctg box{};
+                return !(left ? D3DTextBox(&anchor, 0, 2, 6, text, &box) : D3DTextBox(&anchor, 1, 2, 4, text, &box)) ||
+                       !coversfloorlabel(box);
+            };
+            bool shown = clear();
+            while (!shown && out + step <= 2 * len) {
+                out += step;
+                shown = clear();
+            }
+            if (shown) {
                 if (left)
                     S3DJustifyText(&anchor, 0, 2, 6, text);
                 else
                     S3DJustifyText(&anchor, 1, 2, 4, text);
             }
-            longest = std::max<s32>(longest, D3DQryTextLength(text));
+            longest = std::max<s32>(longest, len + (shown ? out : 0));
         }
         room = longest + twips3(axisloff(a));
     }

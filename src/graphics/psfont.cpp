@@ -214,7 +214,6 @@ u16 PSSetFont(fontrec *f) {
     p.curfont.color = f->color;
     p.curfont.size = f->size;
     double S = double((s32(f->size) * p.zoom + 50) / 100);
-    PSfontsize = S;
     clstr name = f->name;
     if (const prtinfo *pr = printer())
         for (prfontmap *m = pr->fontmap; m && name; m = m->next)

@@ -14,6 +14,7 @@
 
 #include "charts/bar_runs.h"
 #include "graphics/pstest.h"
+#include "sheetwin/print_util.h"
 #include "support/tools.h"
 #include "support/xharness.h"
 
@@ -241,6 +242,90 @@ TEST(WinVxChart, TheErrorTextWrapsInsideTheChart) {
         EXPECT_GT(text, 50);
         EXPECT_EQ(edges, 0) << "the text runs into the frame";
     }
+    pst::run("rm -rf " + d);
+}
+
+// The cells of four regions in five quarters, charted as A1..E6.
+const char *const sales =
+    "A1\tSales\nB1\tnorth\nC1\tsouth\nD1\teast\nE1\twest\nA2\tq1\nB2\t9\nC2\t23\nD2\t7\nE2\t13\n"
+    "A3\tq2\nB3\t20\nC3\t19\nD3\t20\nE3\t25\nA4\tq3\nB4\t11\nC4\t8\nD4\t20\nE4\t6\n"
+    "A5\tq4\nB5\t18\nC5\t24\nD5\t5\nE5\t19\nA6\tq5\nB6\t12\nC6\t23\nD6\t8\nE6\t15\nchart A1..E6\n";
+
+// A 3-D bar chart on paper, with and without the display, prints every
+// value label from 0 up, the 0 beside the floor label at the box's corner
+// (Ghostscript's texts of the page).
+TEST(WinVxChart, ThreeDBarsPrintTheirZeroLabel) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    ASSERT_TRUE(vxt::have_ghostscript());
+    char dir[] = "/tmp/vxchart3dXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    for (const char *size : {"6000 4000", "7000 5000", "8549 5928"})
+        for (const std::string &env : {std::string("env -u DISPLAY"), "DISPLAY=" + display}) {
+            SCOPED_TRACE(testing::Message() << size << ", " << env);
+            result r = run(std::string(sales) + "option 0 0 chart type 5\nsize " + size + "\n",
+                           "--dump --ps " + d + "/b.ps", env);
+            ASSERT_EQ(r.status, 0) << r.err;
+            ASSERT_EQ(fields(r.out)["toosmall"], "0");
+            std::vector<double> values;
+            std::string all;
+            for (const prt::span &t : prt::spans(d + "/b.ps"))
+                if (t.text.size() > 3 && t.text.compare(t.text.size() - 3, 3, ".00") == 0) {
+                    values.push_back(std::stod(t.text));
+                    all += " " + t.text;
+                }
+            std::sort(values.begin(), values.end());
+            ASSERT_GE(values.size(), 3u) << "value labels:" << all;
+            EXPECT_EQ(values[0], 0) << "value labels:" << all;
+            for (size_t i = 1; i < values.size(); ++i)
+                EXPECT_EQ(values[i], i * values[1]) << "value labels:" << all;
+        }
+    pst::run("rm -rf " + d);
+}
+
+// Category labels of line and contour charts stand as they do on the
+// screen (vxchart's pixmap with the display, whose layout is the
+// program's) on paper without the display: horizontal where they fit,
+// turned upright where they do not, at widths of either kind. Ghostscript
+// gives the page's texts: a horizontal one runs along its baseline, an
+// upright one up the page.
+TEST(WinVxChart, CategoryLabelsStandOnPaperAsOnTheScreen) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    ASSERT_TRUE(vxt::have_ghostscript());
+    char dir[] = "/tmp/vxchartcatXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    int turned = 0, level = 0;
+    for (int type : {1, 19})
+        for (const char *size : {"5000 4000", "6000 4000", "7000 4000"}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << size);
+            const std::string in = std::string(sales) + "option 0 0 chart type " + std::to_string(type) + "\nsize " +
+                                   size + "\n";
+            result screen = run(in, "--dump --ppm " + d + "/c.ppm", "DISPLAY=" + display);
+            ASSERT_EQ(screen.status, 0) << screen.err;
+            ASSERT_EQ(fields(screen.out)["toosmall"], "0");
+            const bool upright = fields(screen.out)["axis.0.display"] == "3";
+            (upright ? turned : level)++;
+            result paper = run(in, "--ps " + d + "/c.ps", "env -u DISPLAY");
+            ASSERT_EQ(paper.status, 0) << paper.err;
+            int seen = 0;
+            for (const prt::span &t : prt::spans(d + "/c.ps"))
+                for (const char *name : {"north", "south", "east", "west"})
+                    if (t.text == name) {
+                        seen++;
+                        const bool across = t.top == t.bottom && t.right > t.left;
+                        const bool up = t.left == t.right && t.top != t.bottom;
+                        EXPECT_TRUE(upright ? up : across)
+                            << name << " at " << t.left << " " << t.top << " " << t.right << " " << t.bottom
+                            << (upright ? ": upright on the screen" : ": horizontal on the screen");
+                    }
+            EXPECT_EQ(seen, 4) << "category labels on the page";
+        }
+    // both kinds were seen on the screen
+    EXPECT_GT(turned, 0);
+    EXPECT_GT(level, 0);
     pst::run("rm -rf " + d);
 }
 

@@ -714,6 +714,25 @@ TEST_F(PS, OutlineShadowAndZoom) {
     EXPECT_EQ(take(), "/Helvetica-Vorlex 15.000 SF\n");  // re-encoded already on this page
 }
 
+// A font set again as it stands keeps its size and its printer widths, for
+// 2-D text and for 3-D text (sized by the screen's dots).
+TEST_F(PS, AFontSetAgainMeasuresAsBefore) {
+    fontrec f = {blackrgb, 10, 0, famhelv};
+    const uchar north[] = "\005north";
+    for (u16 mode : {1, 0}) {
+        SCOPED_TRACE(mode ? "2-D text" : "3-D text");
+        AdjustMetrics = mode;
+        PSSetFont(&f);
+        const double size = PSfontsize;
+        const s32 wide = ps_metric_width(north);
+        ASSERT_GT(wide, 0);
+        PSSetFont(&f);
+        EXPECT_EQ(PSfontsize, size);
+        EXPECT_EQ(ps_metric_width(north), wide);
+    }
+    AdjustMetrics = 1;
+}
+
 // ---- Clip and pictures --------------------------------------------------------
 
 TEST_F(PS, NineSavesStayBalanced) {
