@@ -268,6 +268,15 @@ void surfdraw(graf *g, u16 projected) {
     DGroupClose();
 }
 
+namespace {
+// Whether an axis gives the labels another gave.
+bool samelabels(const axis &a, const axis &b) {
+    return a.minimum == b.minimum && a.maximum == b.maximum && a.logbase == b.logbase &&
+           a.majordiv == b.majordiv && a.scale == b.scale && a.labelformat == b.labelformat &&
+           a.labelcustom == b.labelcustom;
+}
+} // namespace
+
 coor3d gridraw(s16 r, s16 c) {
     return pt3(s32(axe3_dely) * (s32(axe3_rwm1) - r), s32(axe3_delx) * c, elevdata(r, c));
 }
@@ -282,8 +291,9 @@ u16 surflayo(graf *g) {
         return 1;
     }
     axis &va = g->axes[AX_VALUE];
+    minmax m;
     if (!va.manual) {
-        minmax m = blockrange(d);
+        m = blockrange(d);
         va.minimum = m.lo;
         va.maximum = m.hi;
     }
@@ -291,11 +301,29 @@ u16 surflayo(graf *g) {
         t.surfflags |= 2;
     else
         t.surfflags &= u16(~2);
-    legdlayo(g);
-    g->axes[AX_SERIES].use = 1;
-    g->axes[AX_CATEGORY].use = 1;
-    axe3layo(g);
-    if (g->error) return 1;
+    // The legend's levels are the value axis's labels, which the box scales
+    // only after the legend has taken its room. While the box's labels are
+    // not those the legend measured, both are laid out again on the box's
+    // labels, so that one layout gives what any later one would.
+    const rctg plot = g->plotrect;
+    const u16 small = g->toosmall;
+    for (int pass = 0;; pass++) {
+        legdlayo(g);
+        const axis measured = va;
+        if (pass && !va.manual) {  // the box scales the data's range
+            va.minimum = m.lo;
+            va.maximum = m.hi;
+        }
+        g->axes[AX_SERIES].use = 1;
+        g->axes[AX_CATEGORY].use = 1;
+        axe3layo(g);
+        if (g->error) return 1;
+        const legd &l = g->legend;
+        const bool levels = l.keykind >= LEGEND_LEVELS1 && l.position <= 3;
+        if (!levels || pass == 3 || samelabels(measured, va)) break;
+        g->plotrect = plot;
+        g->toosmall = small;
+    }
     if (t.levelflags) {
         s32 n = std::max<s32>(va.majordiv, 1);
         if (n + 1 > MAXSERIES) {

@@ -10,8 +10,7 @@
 // levels, legend, titles) shows on the screen where the page
 // has it. Texts that the data may cross (value labels, the rings' labels
 // of polar charts) are looked for by their strokes alone; outlines are
-// thicker on paper. (Surface charts are left out: the screen places the
-// surface and its legend otherwise than vxchart does.)
+// thicker on paper.
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
@@ -97,6 +96,15 @@ const chartcase cases[] = {
     {"contour bands", 19, {}},
     {"contour legend bottom", 19, {{0, 0, "chart legend position 2"}}},
     {"contour of numbers", 19, {}, nullptr, "G1..K6"},
+    {"surface", 20, {}},
+    {"surface contour lines, legend bottom",
+     20,
+     {{0, 0, "chart options surface bands off"},
+      {0, 0, "chart options surface contours on"},
+      {0, 0, "chart legend position 2"}}},
+    {"wire frame floor bands, legend left",
+     18,
+     {{0, 0, "chart options surface floorbands on"}, {0, 0, "chart legend position 0"}}},
     {"pie", 10, {}},
     {"pie exploded", 10, {{4, 1, "chart series explode 25"}}},
     {"3-D pie", 11, {}, nullptr, "A1..E6", false, 10},

@@ -173,6 +173,40 @@ TEST(WinVxChart, ValueLabelsLeaveEveryBarWhole) {
     EXPECT_EQ(barruns::against(barruns::runs(pic, base), {11, 14, 7, 13, 9, 12, 8, 12, 10}, 2), "");
 }
 
+// The level legend of a surface or a wire frame is measured on the labels
+// the box scales after it: one layout of a new chart is what a third one
+// gives, for a scale on each side, a list of contour levels and a manual
+// value axis.
+TEST(WinVxChart, ALevelLegendIsLaidOutOnceForAll) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    std::string cells;
+    for (int r = 0; r < 5; ++r)
+        for (int c = 0; c < 4; ++c)
+            cells += std::string(1, char('A' + c)) + std::to_string(r + 1) + "\t" +
+                     std::to_string(5 + (r * 7 + c * 5) % 21) + "\n";
+    cells += "chart A1..D5\nsize 8582 5962\n";
+    const char *const kinds[] = {
+        "chart type 20",
+        "chart type 20\noption 0 0 chart legend position 0",
+        "chart type 20\noption 0 0 chart options surface bands off\noption 0 0 chart options surface contours "
+        "on\noption 0 0 chart legend position 2",
+        "chart type 20\noption 6 2 chart axis manual 0, 40, 4, 1",
+        "chart type 18\noption 0 0 chart options surface floorbands on\noption 0 0 chart legend position 3",
+    };
+    for (const char *k : kinds) {
+        SCOPED_TRACE(k);
+        const std::string in = cells + "option 0 0 " + k + "\n";
+        const std::string env = "DISPLAY=" + display;
+        result once = run(in, "--dump", env), thrice = run(in, "--dump --time 3", env);
+        ASSERT_EQ(once.status, 0) << once.err;
+        ASSERT_EQ(thrice.status, 0) << thrice.err;
+        auto f = fields(once.out);
+        ASSERT_TRUE(f["legend.keykind"] == "5" || f["legend.keykind"] == "6") << f["legend.keykind"];
+        EXPECT_EQ(once.out, thrice.out);
+    }
+}
+
 // Scatter markers on the edges of the data rectangle are drawn whole, on
 // the screen (vxchart's pixmap) and on paper (rendered by Ghostscript at
 // 100 dpi): the points at its lower left and upper right corners show
