@@ -11,10 +11,12 @@ time is taken until neither it nor the X server has used the processor for
 server's processor time over it, and the keys sent.
 
 Usage:
-  VORLEX=build/release/vorlex bench/keys_vs_gnumeric.py vorlex|gnumeric \
-      [--key Page_Down] [--count 200] [--shot FILE]
+  VORLEX=build/release/vorlex bench/keys_vs_gnumeric.py vorlex|gnumeric|both \
+      [--key Page_Down] [--count 200] [--runs N] [--shot FILE]
 A whole-process pair of runs: give both commands to a timing tool that
-alternates them, or run it with --both for the medians of 5 of each."""
+alternates them, or run it with both for the medians of 5 of each (--runs N
+for another count, also for one program alone, which runs once otherwise).
+The figures a key are the medians divided by the keys sent."""
 import argparse
 import os
 import shutil
@@ -160,11 +162,11 @@ def main():
     a.add_argument("kind", choices=("vorlex", "gnumeric", "both"))
     a.add_argument("--key", default="Page_Down")
     a.add_argument("--count", type=int, default=200)
-    a.add_argument("--runs", type=int, default=5)
+    a.add_argument("--runs", type=int, default=0)
     a.add_argument("--shot")
     o = a.parse_args()
     kinds = ("vorlex", "gnumeric") if o.kind == "both" else (o.kind,)
-    runs = o.runs if o.kind == "both" else 1
+    runs = o.runs if o.runs else 5 if o.kind == "both" else 1
     got = {k: [] for k in kinds}
     for _ in range(runs):
         for k in kinds:
@@ -175,7 +177,9 @@ def main():
         cpu = sorted(r[1] for r in rs)[len(rs) // 2]
         xs = sorted(r[2] for r in rs)[len(rs) // 2]
         print("%-8s %d x %-9s settled %.3f s  (min %.3f max %.3f)  program cpu %.3f s  server cpu %.3f s"
-              % (k, o.count, o.key, wall[0], rs[0][0], rs[-1][0], cpu, xs))
+              "  a key: %.4f ms wall, %.4f ms cpu"
+              % (k, o.count, o.key, wall[0], rs[0][0], rs[-1][0], cpu, xs, wall[0] * 1e3 / o.count,
+                 cpu * 1e3 / o.count))
     if len(kinds) == 2:
         ratios = sorted(a[0] / b[0] for a, b in zip(got["vorlex"], got["gnumeric"]))
         print("ratio of pairs (settled wall): median %.3f  min %.3f  max %.3f"

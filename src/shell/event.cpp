@@ -251,16 +251,13 @@ long loop_due_ms(bool ran_menu) {
         if (pwin->funcs.idle != apidle) return 55;
         due = apidledue(pwin);
     }
-    // The clipboard watch counts passes of 55 ms: its next question is due
-    // when those passes would have run.
-    const long clip = long(CBPassesDue()) * 55;
+    const long clip = CBDueMs();
     return due < 0 || clip < due ? clip : due;
 }
 
 // Sleeps until the X connection or the signal pipe has input, a toolkit
-// timer fires or ms milliseconds have passed (ms < 0: no bound). The
-// clipboard watch counts the passes of 55 ms that the sleep stood for; the
-// idle rate leaves its time out.
+// timer fires or ms milliseconds have passed (ms < 0: no bound). The idle
+// rate leaves its time out.
 void sleep_input(long ms) {
     XFlush(display);
     if (XEventsQueued(display, QueuedAfterReading)) return;
@@ -274,9 +271,7 @@ void sleep_input(long ms) {
     XtRemoveInput(in);
     if (t && !wake_timer) XtRemoveTimeOut(t);
     drain_signals();
-    const long slept = steady_ms() - t0;
-    CBPassesSlept(wake_timer && ms == long(CBPassesDue()) * 55 ? CBPassesDue() : u32((slept + 27) / 55));
-    slept_ms += slept;
+    slept_ms += steady_ms() - t0;
     if (measuring && slept_ms >= 1000) {
         measure_start += slept_ms / 1000;
         slept_ms %= 1000;

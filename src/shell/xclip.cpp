@@ -14,8 +14,9 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstring>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <unordered_map>
 
 #include "engine/clip.h"
@@ -73,11 +74,21 @@ std::string latin1_to_utf8(const uchar *b, u32 n) {
 }
 
 u32 copy_timestamp = 0, clipboard_timestamp = 0, clipboard_get_time = 0;
-u16 callback_requested = 0, callback_complete = 0, cbcount = 0;
+u16 callback_requested = 0, callback_complete = 0;
+long cbasked = 0;
 u32 cbrequests = 0;
 wind *maccclipwind = nullptr;
 
 namespace {
+
+long steady_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+}
+
+// The watcher's clock has been read since the reset.
+bool watching = false;
 
 unsigned long oldpict[4];
 u16 oldpictcnt = 0;
@@ -610,9 +621,16 @@ u16 CBGetClipboard(void *dest, u16 kind, u16 *size) {
 
 void CBClearClipboard() {}
 
+long (*clip_clock)() = steady_ms;
+
 void CBUpdateClipboard(s16 force) {
-    if (!callback_requested && cbcount > 75) {
-        cbcount = 0;
+    const long now = clip_clock();
+    if (!watching) {
+        watching = true;
+        cbasked = now;
+    }
+    if (!callback_requested && now - cbasked >= CLIP_ASK_MS) {
+        cbasked = now;
         callback_complete = 0;
         if (display && top_level && clipwindow()) {
             callback_requested = 1;
@@ -627,27 +645,22 @@ void CBUpdateClipboard(s16 force) {
                                     Time(last_event_time));
             }
         }
-    } else {
-        cbcount++;
     }
     if (callback_complete) callback_requested = callback_complete = 0;
     // An owner that never answers (it may have ended) does not stop the
-    // watching: the request is given up after a thousand passes.
-    if (callback_requested && cbcount > 1000) callback_requested = 0;
+    // watching: the request is given up after a while.
+    if (callback_requested && now - cbasked >= CLIP_GIVEUP_MS) callback_requested = 0;
     if (force || copy_timestamp < clipboard_timestamp) apcvtclipboard();
     if (maccclipwind && (force || clipboard_get_time < clipboard_timestamp) && maccclipwind->funcs.update)
         maccclipwind->funcs.update(maccclipwind, mkcoor(maccclipwind->port.portrect.left, maccclipwind->port.portrect.top),
                                    mkcoor(maccclipwind->port.portrect.right, maccclipwind->port.portrect.bottom));
 }
 
-u32 CBPassesDue() {
-    const u32 at = callback_requested ? 1000 : 76;
-    return cbcount >= at ? 0 : at - cbcount;
-}
-
-void CBPassesSlept(u32 n) {
-    const u32 at = callback_requested ? 1000 : 76;
-    cbcount = u16(std::min<u32>(u32(cbcount) + n, at));
+long CBDueMs() {
+    if (!watching) return CLIP_ASK_MS;
+    const long gone = clip_clock() - cbasked;
+    const long at = callback_requested ? CLIP_GIVEUP_MS : CLIP_ASK_MS;
+    return gone >= at ? 0 : at - gone;
 }
 
 // Another client took the clipboard: our cells are no longer what it holds.
@@ -680,7 +693,10 @@ void xclip_reset() {
         for (u16 i = 0; i < oldpictcnt; i++) XFreePixmap(display, oldpict[i]);
     oldpictcnt = 0;
     copy_timestamp = clipboard_timestamp = clipboard_get_time = 0;
-    callback_requested = callback_complete = cbcount = 0;
+    callback_requested = callback_complete = 0;
+    cbasked = 0;
+    watching = false;
+    clip_clock = steady_ms;
     cbrequests = 0;
 }
 

@@ -16,11 +16,15 @@ void CBClearClipboard();
 // another client's contents are older than ours, or at once when forced
 // (cut, copy and the editor's paste force it).
 void CBUpdateClipboard(s16 force);
-// Calls of CBUpdateClipboard(0) until the one that asks the owner (or
-// gives up an unanswered question); a loop that sleeps counts the calls
-// that its sleep stood for (at most up to that one).
-u32 CBPassesDue();
-void CBPassesSlept(u32 n);
+// The watcher asks the owner's time at most once in CLIP_ASK_MS of its
+// clock (77 idle passes of 55 ms) and gives up a question left unanswered
+// for CLIP_GIVEUP_MS (1,000 such passes): by time, not by calls, so that a
+// burst of events, which runs passes far faster, asks no more often.
+constexpr long CLIP_ASK_MS = 77 * 55, CLIP_GIVEUP_MS = 1000 * 55;
+// Milliseconds until the watcher's next question or giving up, 0 when due.
+long CBDueMs();
+// The watcher's clock in milliseconds (a steady clock; tests replace it).
+extern long (*clip_clock)();
 
 struct picture;
 
@@ -52,9 +56,11 @@ u16 CBQryClipboard();
 u16 CBGetClipboard(void *dest, u16 kind, u16 *size);
 
 // The watcher's state: times of the last put, of the owner's time stamp
-// and of the last get; the time-stamp request; calls since the last one.
+// and of the last get; the time-stamp request; the watcher's clock at the
+// last question (or at its first call).
 extern u32 copy_timestamp, clipboard_timestamp, clipboard_get_time;
-extern u16 callback_requested, callback_complete, cbcount;
+extern u16 callback_requested, callback_complete;
+extern long cbasked;
 extern u32 cbrequests;  // time-stamp requests made (tests)
 extern wind *maccclipwind;
 // Frees the held pixmaps and clears the state (tests).

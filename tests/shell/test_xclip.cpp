@@ -5,6 +5,7 @@
 #include <X11/Intrinsic.h>
 #include <X11/Shell.h>
 #include <X11/StringDefs.h>
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <signal.h>
@@ -178,9 +179,9 @@ TEST_F(WinXclip, TextBothWays) {
     EXPECT_EQ(get_text(), "<none>");
 }
 
-// An idle loop that sleeps counts the passes its sleep stood for: over
-// four and a half seconds it runs a few passes, yet the watcher asks the
-// owner's time once, as on the 77th pass of 55 ms.
+// An idle loop sleeps until the watcher's question is due: over four and
+// a half seconds it runs a few passes, yet the watcher asks the owner's
+// time once, as an idle loop of 55 ms passes did on its 77th.
 TEST_F(WinXclip, ASleepingLoopStillAsksAboutEveryFourSeconds) {
     put_text("ours");
     tk::run_for(100);
@@ -190,26 +191,47 @@ TEST_F(WinXclip, ASleepingLoopStillAsksAboutEveryFourSeconds) {
     EXPECT_EQ(cbrequests - asked, 1u);
 }
 
-TEST_F(WinXclip, WatcherAsksOnThe77thCall) {
+// The watcher asks by its clock, however many calls the loop makes: a
+// burst of events runs passes far faster than the idle loop's 55 ms.
+long fake_clip_ms = 0;
+TEST_F(WinXclip, WatcherAsksOnceInFourSecondsOfItsClock) {
     // With no owner, or with us as the owner, the answer is there at once.
     for (bool own : {false, true}) {
         SCOPED_TRACE(own);
         xclip_reset();
+        clip_clock = [] { return fake_clip_ms; };
+        fake_clip_ms = 1000;
         if (own) put_text("ours");
-        std::vector<int> asked;
-        for (int i = 1; i <= 154; i++) {
-            u32 before = cbrequests;
-            CBUpdateClipboard(0);
-            if (cbrequests != before) asked.push_back(i);
-            EXPECT_EQ(callback_requested, 0);
+        std::vector<long> asked;
+        // Steps of 1 ms, then of 50 ms: thousands of calls, then a few.
+        // The question comes at the first call 4,235 ms after the last.
+        for (long ms : {1L, 50L}) {
+            for (long t = 0; t < 2 * CLIP_ASK_MS; t += ms, fake_clip_ms += ms) {
+                u32 before = cbrequests;
+                CBUpdateClipboard(0);
+                if (cbrequests != before) asked.push_back(fake_clip_ms);
+                EXPECT_EQ(callback_requested, 0);
+            }
         }
-        EXPECT_EQ(asked, (std::vector<int>{77, 154}));
+        EXPECT_EQ(asked, (std::vector<long>{5235, 9470, 13720}));
     }
-    // A request that is never answered is given up.
+    // A request that is never answered is given up after its time, and
+    // the next call asks again.
     callback_requested = 1;
-    cbcount = 0;
-    for (int i = 0; i < 1001; i++) CBUpdateClipboard(0);
+    cbasked = fake_clip_ms;
+    const u32 before = cbrequests;
+    fake_clip_ms += CLIP_GIVEUP_MS - 1;
+    CBUpdateClipboard(0);
+    EXPECT_EQ(callback_requested, 1);
+    EXPECT_EQ(CBDueMs(), 1);
+    fake_clip_ms++;
+    CBUpdateClipboard(0);
     EXPECT_EQ(callback_requested, 0);
+    EXPECT_EQ(cbrequests, before);
+    EXPECT_EQ(CBDueMs(), 0);
+    CBUpdateClipboard(0);
+    EXPECT_EQ(cbrequests, before + 1);
+    EXPECT_EQ(CBDueMs(), CLIP_ASK_MS);
 }
 
 TEST_F(WinXclip, WatcherLeavesAnotherProgramsClipboardAlone) {
@@ -333,6 +355,127 @@ TEST_F(WinXclip, ViewerShowsTextAndPictures) {
     w->funcs.close(w);
     EXPECT_EQ(maccclipwind, nullptr);
     tk::run_for(200);
+    deskrctg = keep;
+}
+
+// The server's time now, read off a property change on a window of ours.
+Time server_now() {
+    Window w = XCreateSimpleWindow(display, rootwin, 0, 0, 1, 1, 0, 0, 0);
+    XSelectInput(display, w, PropertyChangeMask);
+    XChangeProperty(display, w, XA_STRING, XA_STRING, 8, PropModeAppend, nullptr, 0);
+    XEvent e;
+    XWindowEvent(display, w, PropertyChangeMask, &e);
+    XDestroyWindow(display, w);
+    return e.xproperty.time;
+}
+
+// Another program in a process of its own: takes the clipboard at the
+// server's time and answers TARGETS, TIMESTAMP (that time) and STRING
+// with the text until it is ended.
+struct owner {
+    pid_t pid = -1;
+    owner(const std::string &disp, const std::string &text) {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        pid = fork();
+        if (pid == 0) {
+            close(fds[0]);
+            Display *d = XOpenDisplay(disp.c_str());
+            if (!d) _exit(2);
+            Window w = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+            XSelectInput(d, w, PropertyChangeMask);
+            const Atom clip = XInternAtom(d, "CLIPBOARD", False), targets = XInternAtom(d, "TARGETS", False),
+                       stamp = XInternAtom(d, "TIMESTAMP", False);
+            XChangeProperty(d, w, XA_STRING, XA_STRING, 8, PropModeAppend, nullptr, 0);
+            XEvent e;
+            XWindowEvent(d, w, PropertyChangeMask, &e);
+            const Time t = e.xproperty.time;
+            XSetSelectionOwner(d, clip, w, t);
+            if (XGetSelectionOwner(d, clip) != w || write(fds[1], "1", 1) != 1) _exit(3);
+            for (;;) {
+                XNextEvent(d, &e);
+                if (e.type != SelectionRequest) continue;
+                const XSelectionRequestEvent &r = e.xselectionrequest;
+                XSelectionEvent a{};
+                a.type = SelectionNotify;
+                a.requestor = r.requestor;
+                a.selection = r.selection;
+                a.target = r.target;
+                a.time = r.time;
+                a.property = r.property ? r.property : r.target;
+                if (r.target == targets) {
+                    long l[3] = {long(targets), long(stamp), long(XA_STRING)};
+                    XChangeProperty(d, r.requestor, a.property, XA_ATOM, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char *>(l), 3);
+                } else if (r.target == stamp) {
+                    long v = long(t);
+                    XChangeProperty(d, r.requestor, a.property, XA_INTEGER, 32, PropModeReplace,
+                                    reinterpret_cast<unsigned char *>(&v), 1);
+                } else if (r.target == XA_STRING) {
+                    XChangeProperty(d, r.requestor, a.property, XA_STRING, 8, PropModeReplace,
+                                    reinterpret_cast<const unsigned char *>(text.data()), int(text.size()));
+                } else {
+                    a.property = None;
+                }
+                XSendEvent(d, r.requestor, False, 0, reinterpret_cast<XEvent *>(&a));
+                XFlush(d);
+            }
+        }
+        close(fds[1]);
+        char c = 0;
+        if (pid > 0 && read(fds[0], &c, 1) != 1) {
+            waitpid(pid, nullptr, 0);
+            pid = -1;
+        }
+        close(fds[0]);
+    }
+    ~owner() {
+        if (pid > 0) {
+            kill(pid, SIGKILL);
+            waitpid(pid, nullptr, 0);
+        }
+    }
+};
+
+// Text lines the viewer shows: bands of ink, at least 4 rows in all.
+int viewer_lines(int x, int y) {
+    std::vector<int> rows;
+    if (inked_rows(x, y, 300, 60, &rows) < 4) return 0;
+    int lines = 1;
+    for (size_t i = 1; i < rows.size(); i++) lines += rows[i] > rows[i - 1] + 1;
+    return lines;
+}
+
+// While the loop sleeps, a second program takes the clipboard from a
+// first one: no event tells us, but the watcher's question, due 4,235 ms
+// after the last one, finds the new owner's later time, and the viewer
+// shows the new text.
+TEST_F(WinXclip, AnIdleLoopSeesAnotherProgramTakeTheClipboard) {
+    rctg keep = deskrctg;
+    deskrctg = rctg{30, 0, 930, 1200};
+    owner first(vxt::fixture_display(), "One line");
+    ASSERT_GT(first.pid, 0);
+    last_event_time = u32(server_now());  // our reads come after the first take
+    ASSERT_EQ(CBShowClipboard(), 1);
+    wind *w = maccclipwind;
+    ASSERT_NE(w, nullptr);
+    std::string title(reinterpret_cast<const char *>(getmessage(43) + 1), getmessage(43)[0]);
+    ASSERT_NE(vxt::wait_window(vxt::fixture_display(), title, 20), 0u);
+    tk::run_for(500);
+    int x = 0, y = 0;
+    ASSERT_TRUE(vxt::window_origin(vxt::fixture_display(), w->port.drawable, &x, &y));
+    EXPECT_EQ(viewer_lines(x, y), 1);
+    usleep(20000);
+    owner second(vxt::fixture_display(), "Two\nlines");
+    ASSERT_GT(second.pid, 0);
+    // One stretch of the loop, with nothing else to wake it.
+    const u32 passes = idle_count, asked = cbrequests;
+    tk::run_for(CLIP_ASK_MS + 500);
+    EXPECT_EQ(viewer_lines(x, y), 2);
+    EXPECT_LE(idle_count - passes, 8u);
+    EXPECT_EQ(cbrequests - asked, 1u);
+    w->funcs.close(w);
+    tk::run_for(100);
     deskrctg = keep;
 }
 
