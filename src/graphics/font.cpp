@@ -343,12 +343,14 @@ u16 DSetFont(fontrec *f) {
     }
     p.curfont.size = f->size;
     s32 size = (s32(f->size) * p.zoom + 50) / 100;
-    if (size != p.fontscaled || change) {  // a new family has its own size list
+    // A new family has its own size list and faces.
+    const bool newfamily = change;
+    if (size != p.fontscaled || change) {
         p.fontscaled = u16(size);
         setFontSize(s16(size));
         change = true;
     }
-    if (f->style != p.curfont.style) {
+    if (f->style != p.curfont.style || newfamily) {
         p.curfont.style = f->style;
         setFontStyle(f->style);
         change = true;

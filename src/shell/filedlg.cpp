@@ -453,6 +453,10 @@ void filefilterCB(Widget dlg, XtPointer, XtPointer) {
 
 void filedlg_reset_filters() { filters_read = false; }
 u16 filedlg_up() { return dialog_up; }
+Widget filedlg_shell() {
+    Widget d = fromwhich ? opendlg : savedlg;
+    return dialog_up && d && XtIsManaged(d) ? XtParent(d) : nullptr;
+}
 void filedlg_cancel() {
     if (!dialog_up) return;
     if (Widget d = fromwhich ? opendlg : savedlg) filecancelCB(d, nullptr, nullptr);

@@ -33,5 +33,8 @@ void filefilterCB(_WidgetRec *dialog, void *client, void *call);
 void filedlg_reset_filters();
 // 1 while a file dialog is up (tests).
 u16 filedlg_up();
+// The shell of the file dialog that is up, else null: the boxes it shows
+// belong to it.
+_WidgetRec *filedlg_shell();
 // Cancels the dialog that is up, as its Cancel button would (tests).
 void filedlg_cancel();

@@ -25,6 +25,7 @@
 #include "lib/xlate.h"
 #include "script/command.h"
 #include "shell/event.h"
+#include "shell/filedlg.h"
 #include "shell/menubar.h"
 #include "shell/resources.h"
 #include "shell/scrollbar.h"
@@ -206,9 +207,14 @@ u16 WNRealFont(const fontrec *f) {
 
 // A box is transient for the front window that is shown: the window
 // manager hides the transients of an icon, and a question nobody sees
-// would hold the program.
+// would hold the program. A box of a file dialog is the dialog's: the
+// window manager keeps it above the dialog and the dialog from the keyboard.
 void WNTransientForFront(Widget shell) {
     Widget owner = top_level;
+    if (Widget f = filedlg_shell(); f && XtIsRealized(f)) {
+        if (shell && f != shell) XtVaSetValues(shell, XmNtransientFor, f, nullptr);
+        return;
+    }
     for (wind *f = pwin; f; f = f->next) {
         Widget s = static_cast<Widget>(f->shellw);
         if (!s || !XtIsRealized(s)) continue;
@@ -222,6 +228,11 @@ void WNTransientForFront(Widget shell) {
 
 void WNFocusFront() {
     wind *w = pwin;
+    // Over a file dialog the keyboard goes back to the dialog.
+    if (Widget f = display ? filedlg_shell() : nullptr; f && XtIsRealized(f)) {
+        if (focustype == 1) XSetInputFocus(display, XtWindow(f), RevertToParent, CurrentTime);
+        return;
+    }
     if (!display || !w || !w->port.drawable) return;
     if (focustype == 1)
         XSetInputFocus(display, Window(w->port.drawable), RevertToParent, CurrentTime);

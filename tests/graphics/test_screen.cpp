@@ -612,6 +612,17 @@ TEST_F(WinFonts, StylesWithoutFaces) {
     DSetFont(&f);
     EXPECT_EQ(u32(static_cast<XFontStruct *>(xwinfonts)->fid), italic);
     EXPECT_EQ(fontstyle, FONT_ITALIC);
+    // The same style in a family that has the faces: bold again, after a
+    // bold request the family without them drew in its regular face.
+    uchar helvetica[] = "\x09helvetica";
+    f.style = FONT_BOLD | FONT_UNDERLINE;
+    DSetFont(&f);
+    ASSERT_EQ(fontstyle, FONT_UNDERLINE);
+    fontrec h{blackrgb, 12, FONT_BOLD | FONT_UNDERLINE, helvetica};
+    DSetFont(&h);
+    EXPECT_EQ(fontstyle, FONT_BOLD | FONT_UNDERLINE);
+    ASSERT_NE(curxfontname(), nullptr);
+    EXPECT_NE(std::string(curxfontname()).find("-helvetica-bold-r-"), std::string::npos) << curxfontname();
 }
 
 TEST_F(WinFonts, NoLoadableFontEndsTheProgram) {

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "made_sheets.h"
 #include "support/program_fixture.h"
 #include "support/xharness.h"
 
@@ -27,13 +28,6 @@ constexpr int FIELD_X = 460, FIELD_Y = 15, FIRST_COL_X = 97, COL_W = 104, HEADIN
 int cellx(int c) { return FIRST_COL_X + c * COL_W + COL_W / 2; }
 int celly(int r) { return HEADING_Y + r * 87 / 4; }  // r counts from 1
 
-std::string slurp(const std::string &path) {
-    std::ifstream f(path, std::ios::binary);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
 class MwmDataEdits : public ProgramWindowTest {
 protected:
     int shots = 0;
@@ -41,14 +35,7 @@ protected:
     // vxcalc of the installation tree on the entries, with the options;
     // its output.
     std::string vxcalc(const std::string &entries, const std::vector<std::string> &options) {
-        const std::string in = dir + "/entries.txt";
-        std::ofstream(in) << entries;
-        std::vector<std::string> argv = {std::string(getenv("VORLEX")) + "/vxcalc"};
-        argv.insert(argv.end(), options.begin(), options.end());
-        argv.push_back(in);
-        vxt::runresult r = vxt::run(argv, {}, 60);
-        EXPECT_EQ(r.status, 0) << r.err;
-        return r.out;
+        return run_vxcalc(dir, entries, options);
     }
     // Starts the program under mwm on the sheet file and takes the focus.
     void open(const std::string &name, const std::string &bytes) {

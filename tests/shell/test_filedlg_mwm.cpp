@@ -210,3 +210,92 @@ TEST_F(MwmFileDialogs, TheDialogsKeepTheirWidthAndTheFilesListItsShare) {
 }
 
 }  // namespace
+
+namespace {
+// The window's frame: its ancestor among the root window's children.
+unsigned long frame_of(Display *x, unsigned long w) {
+    Window root = DefaultRootWindow(x), at = Window(w);
+    for (;;) {
+        Window r, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(x, at, &r, &parent, &kids, &n)) return 0;
+        if (kids) XFree(kids);
+        if (parent == root) return at;
+        at = parent;
+    }
+}
+bool inside(Display *x, unsigned long w, unsigned long top) {
+    for (unsigned long at = w; at && at != DefaultRootWindow(x);) {
+        if (at == top) return true;
+        Window r, parent, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(x, Window(at), &r, &parent, &kids, &n)) return false;
+        if (kids) XFree(kids);
+        at = parent;
+    }
+    return false;
+}
+}  // namespace
+
+// A typed name that is neither a file nor a folder: the box saying so
+// comes above the Open dialog, owned by it, with the keyboard; Return
+// closes it and the dialog stays.
+TEST_F(MwmFileDialogs, TheMissingFileBoxComesAboveTheDialogWithTheKeyboard) {
+    vxt::key(d, "ctrl+o");
+    unsigned long dlg = vxt::wait_window(d, "Open Worksheet", 20);
+    ASSERT_NE(dlg, 0u) << trace();
+    std::vector<box> plain;
+    waitfor([&] { return (plain = plain_of(dlg)).size() >= 3; }, 30);
+    ASSERT_GE(plain.size(), 3u);  // filter, All files, selection
+    const box &sel = plain[2];
+    click_at(sel.x + sel.width / 2, sel.y + sel.height / 2);
+    vxt::key(d, "End");
+    vxt::key(d, "shift+Home");
+    vxt::type(d, p.launch + "/missing.wkv");
+    vxt::key(d, "Return");
+    unsigned long msg = vxt::wait_window(d, "Directory", 20);
+    ASSERT_NE(msg, 0u) << trace();
+    ASSERT_TRUE(waitfor([&] { return mapped(msg); }, 30));
+
+    // A click on the dialog beside the box leaves the box above it.
+    {
+        box g = geometry(dlg), b = geometry(msg);
+        int cx = g.x + 8, cy = g.y + 8;
+        for (auto [px, py] : {std::pair{g.x + 8, g.y + 8}, {g.x + g.width - 8, g.y + 8}, {g.x + 8, g.y + g.height - 8},
+                               {g.x + g.width - 8, g.y + g.height - 8}})
+            if (px < b.x || px >= b.x + b.width || py < b.y || py >= b.y + b.height) {
+                cx = px;
+                cy = py;
+                break;
+            }
+        click_at(cx, cy);
+        vxt::pause_ms(300);
+    }
+    Window owner = 0;
+    XGetTransientForHint(x, Window(msg), &owner);
+    EXPECT_EQ(owner, Window(dlg)) << "the box is transient for another window";
+    // Its frame above the dialog's in the root window's stacking order
+    // (children come bottom to top).
+    std::vector<unsigned long> order = children(DefaultRootWindow(x));
+    auto at = [&](unsigned long w) { return std::find(order.begin(), order.end(), frame_of(x, w)) - order.begin(); };
+    EXPECT_GT(at(msg), at(dlg)) << "the box lies under the dialog";
+    Window focus = 0;
+    int revert = 0;
+    bool keyboard = waitfor([&] {
+        XGetInputFocus(x, &focus, &revert);
+        return inside(x, focus, msg);
+    }, 30);
+    EXPECT_TRUE(keyboard) << "the keyboard is in window " << focus;
+
+    vxt::key(d, "Return");
+    EXPECT_TRUE(waitfor([&] { return !mapped(msg); }, 30)) << "Return left the box up";
+    EXPECT_TRUE(mapped(dlg));
+    // The keyboard is back in the dialog: Escape closes it.
+    keyboard = waitfor([&] {
+        XGetInputFocus(x, &focus, &revert);
+        return inside(x, focus, dlg);
+    }, 30);
+    EXPECT_TRUE(keyboard) << "after the box the keyboard is in window " << focus;
+    vxt::key(d, "Escape");
+    EXPECT_TRUE(waitfor([&] { return !mapped(dlg); }, 50));
+}
