@@ -7,6 +7,7 @@
 #include <X11/Xutil.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 #include <sys/stat.h>
@@ -135,13 +136,24 @@ protected:
         }
         return now;
     }
+    // The Files list may differ from what is wanted by the pixel the two
+    // lists' halves round to.
+    static bool same(std::pair<int, int> now, std::pair<int, int> want) {
+        return now.first == want.first && std::abs(now.second - want.second) <= 2;
+    }
     std::pair<int, int> settled(unsigned long shell, std::pair<int, int> want) {
         std::pair<int, int> now = widths(shell);
-        for (int i = 0; i < 30 && now != want; i++) {
+        for (int i = 0; i < 30 && !same(now, want); i++) {
             vxt::pause_ms(100);
             now = widths(shell);
         }
         return now;
+    }
+    // Expects the widths after an action to be those the dialog opened with.
+    void kept(unsigned long shell, std::pair<int, int> want, const char *after) {
+        const std::pair<int, int> now = settled(shell, want);
+        EXPECT_TRUE(same(now, want)) << "after " << after << ": dialog " << now.first << " (was " << want.first
+                                     << "), Files list " << now.second << " (was " << want.second << ")";
     }
 };
 
@@ -161,10 +173,10 @@ TEST_F(MwmFileDialogs, TheDialogsKeepTheirWidthAndTheFilesListItsShare) {
         ASSERT_GE(plain.size(), 3u);  // filter, All files, selection
         const box &all = plain[1];
         click_at(all.x + 10, all.y + all.height / 2);
-        EXPECT_EQ(settled(dlg, open), open) << "after All files: (dialog, Files list)";
+        kept(dlg, open, "All files");
     }
     list_again(dlg);
-    EXPECT_EQ(settled(dlg, open), open) << "after listing the folder again: (dialog, Files list)";
+    kept(dlg, open, "listing the folder again");
     vxt::key(d, "Escape");
     ASSERT_TRUE(waitfor([&] { return !mapped(dlg); }, 50));
 
@@ -201,10 +213,10 @@ TEST_F(MwmFileDialogs, TheDialogsKeepTheirWidthAndTheFilesListItsShare) {
         std::sort(items.begin(), items.end(), [](const box &a, const box &b) { return a.y < b.y; });
         ASSERT_GE(items.size(), 2u);
         click_at(items[1].x + items[1].width / 2, items[1].y + items[1].height / 2);  // DIF
-        EXPECT_EQ(settled(dlg, save), save) << "after choosing a format: (dialog, Files list)";
+        kept(dlg, save, "choosing a format");
     }
     list_again(dlg);
-    EXPECT_EQ(settled(dlg, save), save) << "after listing the folder again: (dialog, Files list)";
+    kept(dlg, save, "listing the folder again");
     vxt::key(d, "Escape");
     EXPECT_TRUE(waitfor([&] { return !mapped(dlg); }, 50));
 }
