@@ -600,7 +600,11 @@ TEST_F(ConverterTest, SaveUnderAHeldLockIsRefusedAtOnceAndRetriesWait) {
         const double wall = seconds_since(t0), cpu = childcpu() - cpu0;
         // Waiting is time off the processor; the bars leave room for a
         // loaded machine (a spinning save runs until it is killed).
-        EXPECT_GE(wall - cpu, c.least);
+        // (The clocks differ by their grain: a run without waits can show
+        // a little more processor time than wall time.)
+        if (c.least > 0) {
+            EXPECT_GE(wall - cpu, c.least);
+        }
         EXPECT_LT(wall - plain, c.most);
         EXPECT_LT(cpu - plaincpu, 2.0);
         EXPECT_NE(err.find(reason), std::string::npos) << err;
