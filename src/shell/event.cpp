@@ -51,11 +51,15 @@ constexpr long ABORT_POLL_MS = 20;
 long last_abort_poll = 0;
 bool abort_polled = false;
 
+}  // namespace
+
 long steady_ms() {
     timespec t{};
     clock_gettime(CLOCK_MONOTONIC, &t);
     return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
 }
+
+namespace {
 
 u16 countdown(int &after) {
     if (after < 0) return 0;

@@ -48,6 +48,8 @@ extern u8 hasBackSpaceKey;  // keycode of BackSpace, 0 when none
 
 // The clock the loop reads (time() unless a test replaces it).
 extern time_t (*loop_clock)();
+// The monotonic clock in milliseconds.
+long steady_ms();
 // The clock in milliseconds that spaces WNAbort's looks at the queue
 // (the monotonic clock unless a test replaces it).
 extern long (*abort_clock)();

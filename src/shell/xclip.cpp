@@ -16,7 +16,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <unordered_map>
 
 #include "engine/clip.h"
@@ -24,6 +23,7 @@
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "lib/xlate.h"
+#include "shell/event.h"
 #include "shell/page.h"
 #include "shell/paint.h"
 #include "shell/resources.h"
@@ -80,12 +80,6 @@ u32 cbrequests = 0;
 wind *maccclipwind = nullptr;
 
 namespace {
-
-long steady_ms() {
-    timespec t{};
-    clock_gettime(CLOCK_MONOTONIC, &t);
-    return long(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
-}
 
 // The watcher's clock has been read since the reset.
 bool watching = false;
