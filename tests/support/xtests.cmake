@@ -1,21 +1,20 @@
 # Test entries: the X server fixtures of the window tests, the helper
 # library, and the CTest entries of each subsystem's test program.
 #
-# A test program's suites named Win* run in a second entry on the fixture's
-# server without a window manager, suites named Mwm* in a third on a server
-# with mwm; each such entry requires its fixture and holds the display's
-# resource lock. The first entry runs every other suite.
+# A test program's suites named Win* run in entries on servers without a
+# window manager, suites named Mwm* in entries on servers with mwm. Every
+# window entry has a server of its own (its own fixture), so window entries
+# run side by side; the first entry runs every other suite.
 set(VX_XFIXTURE ${CMAKE_SOURCE_DIR}/tests/support/xfixture.sh)
-foreach(fx xserver xmwm)
-  set(extra "")
-  if(fx STREQUAL "xmwm")
-    set(extra mwm)
-  endif()
-  add_test(NAME ${fx}_start COMMAND sh ${VX_XFIXTURE} start ${CMAKE_BINARY_DIR}/${fx} ${extra})
+
+# A fixture fx: a server of its own in ${CMAKE_BINARY_DIR}/fx, with mwm when
+# wm is "mwm".
+function(vx_add_xfixture fx wm)
+  add_test(NAME ${fx}_start COMMAND sh ${VX_XFIXTURE} start ${CMAKE_BINARY_DIR}/${fx} ${wm})
   add_test(NAME ${fx}_stop COMMAND sh ${VX_XFIXTURE} stop ${CMAKE_BINARY_DIR}/${fx})
   set_tests_properties(${fx}_start PROPERTIES FIXTURES_SETUP ${fx})
   set_tests_properties(${fx}_stop PROPERTIES FIXTURES_CLEANUP ${fx})
-endforeach()
+endfunction()
 
 file(GLOB vx_support_srcs CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tests/support/*.cpp)
 add_library(vx_testsupport STATIC ${vx_support_srcs})
@@ -30,11 +29,31 @@ if(VORLEX_BENCH AND benchmark_FOUND)
   add_dependencies(bench_window vorlex)
 endif()
 
-# Suites named here get an entry of their own on a server of their own with
-# mwm (entry <sub>_<name>_mwm, fixture xmwm_<name>, where name is the suite's
-# name without "Mwm", in lower case), so that they run beside the <sub>_mwm
-# entry; the <sub>_mwm entry leaves them out.
+# Suites named here get an entry of their own (entry <sub>_<name>_mwm,
+# where name is the suite's name without "Mwm", in lower case), so that they
+# run beside the <sub>_mwm entry; the <sub>_mwm entry leaves them out.
 set(VX_OWN_MWM_SUITES MwmMenuWindows)
+
+# Window entries that wait on their server longest are split into this many
+# entries, each with its suites taken in turn from the sorted list of the
+# group's suites, and each on a server of its own.
+set(VX_SPLIT_ENTRIES
+  shell_mwm=3 sheetwin_mwm=3 shell_window=3 charts_window=2 charts_mwm=2
+  controls_window=2 sheetwin_window=2 files_mwm=2 graphics_window=2)
+
+# One window entry: test program test_<sub> with a gtest filter, on a new
+# fixture of its own.
+function(vx_add_xentry sub name filter wm env)
+  set(fx x_${name})
+  vx_add_xfixture(${fx} "${wm}")
+  add_test(NAME ${name} COMMAND test_${sub} --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "${env};VX_XDIR=${CMAKE_BINARY_DIR}/${fx}"
+    WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
+    FIXTURES_REQUIRED ${fx}
+    RESOURCE_LOCK ${fx}
+    COST 1000)
+endfunction()
 
 # The entries of test program test_<sub> built from srcs.
 function(vx_add_test_entries sub srcs)
@@ -58,40 +77,79 @@ function(vx_add_test_entries sub srcs)
     if(text MATCHES "TEST(_F|_P)?\\(${suite},")
       string(REGEX REPLACE "^Mwm" "" name ${suite})
       string(TOLOWER ${name} name)
-      set(fx xmwm_${name})
-      add_test(NAME ${fx}_start COMMAND sh ${VX_XFIXTURE} start ${CMAKE_BINARY_DIR}/${fx} mwm)
-      add_test(NAME ${fx}_stop COMMAND sh ${VX_XFIXTURE} stop ${CMAKE_BINARY_DIR}/${fx})
-      set_tests_properties(${fx}_start PROPERTIES FIXTURES_SETUP ${fx})
-      set_tests_properties(${fx}_stop PROPERTIES FIXTURES_CLEANUP ${fx})
-      add_test(NAME ${sub}_${name}_mwm COMMAND test_${sub} --gtest_filter=${suite}.*)
-      set_tests_properties(${sub}_${name}_mwm PROPERTIES
-        ENVIRONMENT "${env};VX_XDIR=${CMAKE_BINARY_DIR}/${fx}"
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        FIXTURES_REQUIRED ${fx}
-        RESOURCE_LOCK ${fx})
-      string(APPEND own ":${suite}.*")
+      vx_add_xentry(${sub} ${sub}_${name}_mwm "${suite}.*" mwm "${env}")
+      list(APPEND own ${suite})
     endif()
   endforeach()
   foreach(group Win Mwm)
-    if(text MATCHES "TEST(_F|_P)?\\(${group}")
-      if(group STREQUAL "Win")
-        set(fx xserver)
-        set(name ${sub}_window)
-      else()
-        set(fx xmwm)
-        set(name ${sub}_mwm)
+    # The group's suites, each once, in sorted order.
+    string(REGEX MATCHALL "TEST(_F|_P)?\\(${group}[A-Za-z0-9_]*," found "${text}")
+    set(suites "")
+    foreach(m ${found})
+      string(REGEX REPLACE "^TEST(_F|_P)?\\((.*),$" "\\2" suite "${m}")
+      if(NOT suite IN_LIST own)
+        list(APPEND suites ${suite})
       endif()
-      set(filter ${group}*)
-      if(group STREQUAL "Mwm" AND own)
-        set(filter "${group}*-${own}")
-        string(REPLACE "-:" "-" filter "${filter}")
+    endforeach()
+    if(NOT suites)
+      continue()
+    endif()
+    list(REMOVE_DUPLICATES suites)
+    list(SORT suites)
+    if(group STREQUAL "Win")
+      set(wm "")
+      set(name ${sub}_window)
+    else()
+      set(wm mwm)
+      set(name ${sub}_mwm)
+    endif()
+    set(parts 1)
+    foreach(split ${VX_SPLIT_ENTRIES})
+      if(split MATCHES "^${name}=([0-9]+)$")
+        set(parts ${CMAKE_MATCH_1})
       endif()
-      add_test(NAME ${name} COMMAND test_${sub} --gtest_filter=${filter})
-      set_tests_properties(${name} PROPERTIES
-        ENVIRONMENT "${env};VX_XDIR=${CMAKE_BINARY_DIR}/${fx}"
-        WORKING_DIRECTORY ${CMAKE_BINARY_DIR}
-        FIXTURES_REQUIRED ${fx}
-        RESOURCE_LOCK ${fx})
+    endforeach()
+    list(LENGTH suites nsuites)
+    if(parts GREATER nsuites)
+      set(parts ${nsuites})
+    endif()
+    # The suites that other entries run: the own suites, and those dealt
+    # out in turn to the first parts-1 parts. The last part runs the rest of
+    # the group, so no test of the group is left out.
+    set(taken "")
+    foreach(suite ${own})
+      string(APPEND taken ":${suite}.*")
+    endforeach()
+    math(EXPR dealt "${parts} - 1")
+    foreach(k RANGE ${dealt})
+      set(filter_${k} "")
+    endforeach()
+    set(i 0)
+    foreach(suite ${suites})
+      math(EXPR k "${i} % ${parts}")
+      if(k LESS dealt)
+        string(APPEND filter_${k} ":${suite}.*")
+        string(APPEND taken ":${suite}.*")
+      endif()
+      math(EXPR i "${i} + 1")
+    endforeach()
+    if(dealt GREATER 0)
+      math(EXPR lastdealt "${dealt} - 1")
+      foreach(k RANGE ${lastdealt})
+        string(SUBSTRING "${filter_${k}}" 1 -1 filter)
+        math(EXPR n "${k} + 1")
+        vx_add_xentry(${sub} ${name}${n} "${filter}" "${wm}" "${env}")
+      endforeach()
+    endif()
+    set(filter "${group}*")
+    if(taken)
+      string(SUBSTRING "${taken}" 1 -1 taken)
+      set(filter "${group}*-${taken}")
+    endif()
+    if(parts EQUAL 1)
+      vx_add_xentry(${sub} ${name} "${filter}" "${wm}" "${env}")
+    else()
+      vx_add_xentry(${sub} ${name}${parts} "${filter}" "${wm}" "${env}")
     endif()
   endforeach()
 endfunction()
