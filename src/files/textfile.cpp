@@ -117,7 +117,7 @@ u16 enterfield(wsrec *ws, s16 r, s16 c, clstr text, u16 formulas) {
 // A number read from a text keeps the form it was read in: when what the
 // text export writes differs from the field, General, then fixed with
 // the field's decimals, is tried; the first that writes the field back
-// stays, else the entry's own format.
+// stays, else General.
 void keepform(wsrec *ws, s16 r, s16 c, clstr field) {
     getcell(ws, r, c);
     if (!apitem || cellkind(apitem) != CK_NUMBER || (apitem->flags & CF_FORMULA)) return;
@@ -140,7 +140,7 @@ void keepform(wsrec *ws, s16 r, s16 c, clstr field) {
         getcell(ws, r, c);
         if (writesback()) return;
     }
-    cell->fmt = keep;
+    cell->fmt = u16((keep & (FMT_ALIGN | FMT_HIDDEN)) | tries[0]);
 }
 
 }  // namespace
