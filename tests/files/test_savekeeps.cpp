@@ -1,6 +1,8 @@
 // What a save in a foreign format cannot keep: the count by kind, the
 // question with its two ways on, files that keep their encoding and their
 // numbers' form, Lotus letters, and the size of texts.
+#include <sys/stat.h>
+
 #include <cstring>
 
 #include "engine/clip.h"
@@ -17,6 +19,8 @@
 #include "files/textfile.h"
 #include "lib/xlate.h"
 #include "objects/objects.h"
+#include "script/script.h"
+#include "support/xharness.h"
 
 namespace {
 
@@ -276,4 +280,152 @@ TEST_F(SaveKeepsTest, TextSizeOfTheFarCorner) {
     std::string longtext(200, 'x');
     for (s16 r = 0; r < 100; r++) ASSERT_TRUE(type(r, 1, longtext.c_str()));
     EXPECT_GE(sswrttextbound(packrc(0, 99), packrc(0, 1), ws), 100u * 201u);
+}
+
+// Under mwm, read off the screen: Ctrl+S of a SYLK sheet with a rectangle
+// drawn on it asks; "Keep SYLK" (the pointer) writes SYLK and Close then
+// asks about the changes; Ctrl+S again and Return (the default) writes
+// the own format beside it, after which Close asks nothing. Ctrl+S of a
+// UTF-8 text file writes UTF-8 with its mark and the numbers as read.
+class MwmSaveKeeps : public FilesTest {
+protected:
+    std::string d;
+    void SetUp() override {
+        FilesTest::SetUp();
+        d = vxt::fixture_display();
+        ASSERT_FALSE(d.empty());
+    }
+    static ino_t inode(const std::string &f) {
+        struct stat st {};
+        return stat(f.c_str(), &st) == 0 ? st.st_ino : 0;
+    }
+    // Waits for the file to be replaced (a new inode) or made.
+    static bool replaced(const std::string &f, ino_t before) {
+        for (int i = 0; i < 100; i++) {
+            const ino_t now = inode(f);
+            if (now && now != before) return true;
+            vxt::pause_ms(100);
+        }
+        return false;
+    }
+    // A script file that runs the line on the front sheet at the start.
+    std::string script(const std::string &name, const std::string &line) {
+        scriptrec *s = scload(nullptr, SCF_NODUP | SCF_USE, line.c_str(), nullptr, nullptr);
+        EXPECT_TRUE(s) << cerror;
+        const std::string p = path(name.c_str());
+        FILE *f = fopen(p.c_str(), "wb");
+        EXPECT_TRUE(f);
+        bool ok = s && f && fwrite("VRLXVXSC0110", 1, 12, f) == 12 &&
+                  scwrite(s, scwriter([f](const void *b, u32 n) -> u16 { return fwrite(b, 1, n, f) == n; }));
+        if (f) fclose(f);
+        if (s) scfree(&s);
+        EXPECT_TRUE(ok);
+        return p;
+    }
+};
+
+TEST_F(MwmSaveKeeps, CtrlSOfASylkSheetWithARectangleAsks) {
+    const std::string slk = path("book.slk"), wkv = path("book.wkv");
+    wsrec *ws = sheet("Book");
+    num(ws, 0, 0, 1);
+    www = ws;
+    ASSERT_TRUE(sssaveto(5, L(slk.c_str()))) << cerror;
+    free_ws(ws, 1);
+    www = nullptr;
+    vxt::program p;
+    p.wm = true;
+    p.args = {slk, script("rect.scv", "object add rectangle B4..C8")};
+    ASSERT_TRUE(p.start());
+    const unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
+    ASSERT_NE(bar, 0u) << p.stderr_text();
+    const unsigned long win = vxt::wait_window(d, "book.slk", 30);
+    ASSERT_NE(win, 0u) << p.stderr_text();
+    std::vector<unsigned long> seen{bar, win};
+    ino_t before = inode(slk);
+    ASSERT_TRUE(vxt::key(d, "ctrl+s"));
+    unsigned long box = vxt::wait_newest(d, seen, 20);
+    ASSERT_NE(box, 0u) << "no question" << p.stderr_text();
+    EXPECT_TRUE(vxt::comes_to_show(d, box, "Keep SYLK", vxt::box_font));
+    EXPECT_TRUE(vxt::comes_to_show(d, box, "Save as .wkv", vxt::box_font));
+    EXPECT_EQ(inode(slk), before) << "saved before the answer";
+    int x = 0, y = 0;
+    ASSERT_TRUE(vxt::text_at(d, box, "Keep SYLK", vxt::box_font, &x, &y));
+    ASSERT_TRUE(vxt::click(d, box, x, y));
+    EXPECT_TRUE(replaced(slk, before)) << p.stderr_text();
+    for (int i = 0; i < 100 && vxt::viewable(d, box); i++) vxt::pause_ms(50);
+    EXPECT_FALSE(vxt::viewable(d, box));
+    EXPECT_EQ(readbytes(slk).size() > 0 && filetext(slk).substr(0, 4) == "ID;P", true);
+    EXPECT_EQ(inode(wkv), 0u);
+    // The rectangle was dropped: Close asks about the changes; Cancel.
+    ASSERT_TRUE(vxt::key(d, "ctrl+w"));
+    unsigned long closeq = vxt::wait_newest(d, seen, 20);
+    ASSERT_NE(closeq, 0u) << "Close asked nothing" << p.stderr_text();
+    EXPECT_TRUE(vxt::comes_to_show(d, closeq, "Cancel", vxt::box_font));
+    ASSERT_TRUE(vxt::text_at(d, closeq, "Cancel", vxt::box_font, &x, &y));
+    ASSERT_TRUE(vxt::click(d, closeq, x, y));
+    for (int i = 0; i < 100 && vxt::viewable(d, closeq); i++) vxt::pause_ms(50);
+    ASSERT_FALSE(vxt::viewable(d, closeq));
+    ASSERT_TRUE(vxt::viewable(d, win));
+    // Ctrl+S again, Return: the own format under the same name.
+    ASSERT_TRUE(vxt::key(d, "ctrl+s"));
+    box = vxt::wait_newest(d, seen, 20);
+    ASSERT_NE(box, 0u) << "no question the second time" << p.stderr_text();
+    EXPECT_TRUE(vxt::comes_to_show(d, box, "Save as .wkv", vxt::box_font));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    EXPECT_TRUE(replaced(wkv, 0)) << p.stderr_text();
+    EXPECT_EQ(filetext(wkv).substr(0, 8), "VRLXVXSS");
+    EXPECT_NE(vxt::wait_window(d, "book.wkv", 20), 0u) << "the window is not retitled";
+    // Nothing unsaved now: Close closes at once.
+    ASSERT_TRUE(vxt::key(d, "ctrl+w"));
+    for (int i = 0; i < 100 && vxt::viewable(d, win); i++) vxt::pause_ms(50);
+    EXPECT_FALSE(vxt::viewable(d, win));
+    EXPECT_EQ(vxt::wait_newest(d, seen, 1), 0u) << "Close asked";
+    ASSERT_TRUE(vxt::send_delete(d, bar));
+    p.wait(30);
+}
+
+TEST_F(MwmSaveKeeps, CtrlSOfAUtf8TextFileWritesUtf8) {
+    const std::string f = path("names.txt");
+    const std::string t = "\xEF\xBB\xBF" "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\t15.5\n\xC5\x81\xC3\xB3" "d\xC5\xBA\t12\n";
+    writebytes(f, Bytes(t.begin(), t.end()));
+    vxt::program p;
+    p.wm = true;
+    p.args = {f};
+    ASSERT_TRUE(p.start());
+    const unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
+    ASSERT_NE(bar, 0u) << p.stderr_text();
+    const unsigned long win = vxt::wait_window(d, "names.txt", 30);
+    ASSERT_NE(win, 0u) << p.stderr_text();
+    std::vector<unsigned long> seen{bar, win};
+    // The open names the letters it could not hold (the two of Lodz).
+    const unsigned long note = vxt::wait_newest(d, seen, 20);
+    ASSERT_NE(note, 0u) << p.stderr_text();
+    seen.push_back(note);
+    EXPECT_TRUE(vxt::comes_to_show(d, note, "placeholder", vxt::box_font));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    for (int i = 0; i < 100 && vxt::viewable(d, note); i++) vxt::pause_ms(50);
+    ASSERT_FALSE(vxt::viewable(d, note));
+    // C1: 7.
+    ASSERT_TRUE(vxt::key(d, "Right"));
+    ASSERT_TRUE(vxt::key(d, "Right"));
+    ASSERT_TRUE(vxt::type(d, "7"));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    const ino_t before = inode(f);
+    ASSERT_TRUE(vxt::key(d, "ctrl+s"));
+    // The save names the lost letters again: Keep Text, with the keys.
+    unsigned long box = vxt::wait_newest(d, seen, 20);
+    ASSERT_NE(box, 0u) << p.stderr_text();
+    EXPECT_TRUE(vxt::comes_to_show(d, box, "Keep Text", vxt::box_font));
+    int x = 0, y = 0;
+    ASSERT_TRUE(vxt::text_at(d, box, "Keep Text", vxt::box_font, &x, &y));
+    ASSERT_TRUE(vxt::click(d, box, x, y));
+    ASSERT_TRUE(replaced(f, before)) << p.stderr_text();
+    vxt::pause_ms(200);
+    const std::string got = filetext(f);
+    EXPECT_EQ(got.substr(0, 3), "\xEF\xBB\xBF");
+    // 15.5 as read; the typed 7 as the sheet shows typed numbers.
+    EXPECT_EQ(got.substr(3, got.find('\n') - 3), "Jos\xC3\xA9 N\xC3\xBA\xC3\xB1" "ez\t15.5\t7.00") << got;
+    EXPECT_NE(got.find("\t12\n"), std::string::npos) << got;
+    ASSERT_TRUE(vxt::send_delete(d, bar));
+    p.wait(30);
 }

@@ -32,9 +32,10 @@ def a1(pos):
 
 
 def keep_answers(work):
-    """An answers file that keeps the chosen format at a save's question
-    about what the format cannot keep (answer 1); its path."""
-    return write_file(work, "keep-answers.txt", "1\n")
+    """An answers file that keeps the chosen format at the saves' questions
+    about what the format cannot keep (answer 1, one for each of up to
+    eight saves); its path."""
+    return write_file(work, "keep-answers.txt", "1\n" * 8)
 
 
 def only_keep_notice(stderr):
