@@ -259,6 +259,7 @@ void freecliptext() {
 // Writer of sswrttext: appends, doubling the buffer when a piece does not fit.
 u16 wrttext(const uchar *chars, u32 n) {
     if (!cliptext.text) return 0;
+    if (u64(cliptext.len) + n > CLIPTEXT_MAX) return 0;
     if (u64(cliptext.len) + n > clipbuflength) {
         u64 size = clipbuflength ? clipbuflength : 4095;
         while (size < u64(cliptext.len) + n) size *= 2;
@@ -581,6 +582,11 @@ u16 cliptextof(ctext *out) {
     blk b;
     encloseblk(&clip_mkblk, &b, nullptr);
     sslimblk(clipws, &b);
+    // A text too large to hand on is refused before it is built.
+    if (sswrttextbound(packrc(b.r1, b.r2), packrc(b.c1, b.c2), clipws) > CLIPTEXT_MAX) {
+        no_more_memory();
+        return 0;
+    }
     freecliptext();
     cliptext.text = static_cast<uchar *>(erralloc(4095));
     if (!cliptext.text) return 0;

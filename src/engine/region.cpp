@@ -366,6 +366,35 @@ bool misread(clstr shown, double v) {
 
 }  // namespace
 
+s32 sslastshown(wsrec *ws, s32 r, s32 c1, s32 c2) {
+    const rowrec *rp = ws && r >= 0 && r <= ws->lastrow && ws->rowtab ? ws->rowtab[r] : nullptr;
+    if (!rp) return c1 - 1;
+    for (s32 c = c2 < rp->c2 ? c2 : rp->c2; c >= c1 && c >= rp->c1; c--) {
+        const cellrec *cell = const_cast<rowrec *>(rp)->cell(s16(c));
+        if (cellkind(cell) >= CK_STEXT && !(cell->flags & CF_CLEARED)) return c;
+    }
+    return c1 - 1;
+}
+
+u64 sswrttextbound(u32 rows, u32 cols, wsrec *ws) {
+    const s32 r1 = packfirst(rows), r2 = packlast(rows), c1 = packfirst(cols), c2 = packlast(cols);
+    u64 n = 0;
+    for (s32 r = r1; r <= r2; r++) {
+        n++;  // the line end
+        const s32 last = sslastshown(ws, r, c1, c2);
+        if (last < c1) continue;
+        n += u64(last - c1);  // the tabs
+        rowrec *rp = ws->rowtab[r];
+        for (s32 c = c1 > rp->c1 ? c1 : rp->c1; c <= last; c++) {
+            const cellrec *cell = rp->cell(s16(c));
+            const u8 k = cellkind(cell);
+            if ((cell->flags & CF_CLEARED) || k < CK_STEXT) continue;
+            n += (cell->flags & CF_FORMULA) ? 255 : k == CK_STEXT || k == CK_LTEXT ? u64(celltext(cell)[0]) : 64;
+        }
+    }
+    return n;
+}
+
 u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
     s16 r1 = packfirst(rows), r2 = packlast(rows);
     s16 c1 = packfirst(cols), c2 = packlast(cols);
@@ -376,7 +405,10 @@ u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
     wrttextchanged = wrttextchanges{};
     for (s32 r = r1; r <= r2; r++) {
         line.clear();
-        for (s32 c = c1; c <= c2; c++) {
+        // The row ends at its last cell that shows something.
+        const s32 last = sslastshown(ws, r, c1, c2);
+        if (last < c1) line.push_back('\n');
+        for (s32 c = c1; c <= last; c++) {
             text[0] = 0;
             // format_item fetches the cell: aitem is its copy below.
             const s16 shown = format_item(ws, ws->view[VIEW_FLAGS], text, s16(r), s16(c), 15);
@@ -391,7 +423,7 @@ u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
             }
             if (sstabsafe(text) && wrttextchanged.ctlrow < 0) wrttextchanged.ctlrow = r, wrttextchanged.ctlcol = c;
             line.insert(line.end(), text + 1, text + 1 + text[0]);
-            line.push_back(c < c2 ? '\t' : '\n');
+            line.push_back(c < last ? '\t' : '\n');
         }
         if (!writer(line.data(), u32(line.size()))) return 0;
         if (WNAbort()) return 0;

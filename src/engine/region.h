@@ -60,6 +60,13 @@ void free_mkblks(mkblk *first);
 // A writer takes characters and a count; 0 on failure.
 typedef u16 (*textwriter)(const uchar *chars, u32 n);
 u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer);
+// The last column of row r between c1 and c2 whose cell shows something
+// (each text row ends there), or c1 - 1.
+s32 sslastshown(wsrec *ws, s32 r, s32 c1, s32 c2);
+// At least the bytes sswrttext writes for the block.
+u64 sswrttextbound(u32 rows, u32 cols, wsrec *ws);
+// The largest clipboard text that is made.
+enum : u32 { CLIPTEXT_MAX = 64u << 20 };
 // Replaces tabs, line feeds, carriage returns, NULs, ESCs and Control-Zs
 // in a cell's text by blanks, so that the text cannot shift the grid it is
 // written into nor end the file early; how many it replaced. Without tabs,

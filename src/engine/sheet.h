@@ -186,6 +186,11 @@ struct wsrec {
     u16 savearmed;
     u32 serial;         // unique while the program runs; never 0
     u16 madefile;       // the bound file did not exist when the sheet was made
+    // How the text, DIF or SYLK file it was read from held its letters:
+    // UTF-8 (the file's kind, 0 for none), with a byte-order mark, and the
+    // texts that lost letters the internal set lacks.
+    u8 textutf8, textbom;
+    u32 textlost;
     struct formindex *formidx;  // lookup of the formula table by code (owned)
     // Left by the print layout's measuring pass, in print pixels: the page
     // length for non-title rows, the width for non-title columns, and the

@@ -10,6 +10,7 @@
 #include "files/files.h"
 #include "files/native.h"
 #include "files/open.h"
+#include "files/savekeeps.h"
 #include "files/textfile.h"
 #include "lib/chars.h"
 #include "lib/cmdfile.h"
@@ -191,7 +192,8 @@ s16 saveinplace(s16 kind) {
         const u16 ok = sssaveforeign(u8(own), name);
         rrr = row;
         ccc = col;
-        if (ok) ws->modified = 0;
+        // A save that dropped something leaves the sheet changed.
+        if (ok && !savedropped) ws->modified = 0;
         return s16(ok);
     }
     s16 r = sswrvorlex();

@@ -14,6 +14,12 @@
 #include "files/textfile.h"
 #include "files/filenotes.h"
 #include "files/files.h"
+#include "files/savekeeps.h"
+#include "controls/controls.h"
+#include "lib/cmdfile.h"
+#include "lib/vxprintf.h"
+#include "lib/ustr.h"
+#include "shell/startup.h"
 #include "lib/files.h"
 #include "lib/linereader.h"
 #include "lib/messages.h"
@@ -40,6 +46,9 @@ u16 ssreadforeign(u16 kind, wsrec *ws) {
         return 0;
     }
     seqfcb *keep = beginlines(&s);
+    // The save writes the letters back as the file held them.
+    ws->textutf8 = s.utf8 ? u8(kind) : 0;
+    ws->textbom = s.bom;
     www = ws;
     rrr = ccc = 0;
     fstatus = FL_OK;
@@ -48,7 +57,7 @@ u16 ssreadforeign(u16 kind, wsrec *ws) {
     else if (kind == FK_SYLK) ok = ssrdsylk(asciireader);
     else ok = ssrdascii(asciireader2);
     const u32 st = fstatus;
-    endlines(keep);
+    ws->textlost = endlines(keep);
     closeseq(&s);
     FLFreeFCB(&s.file);
     return ok && (st == FL_OK || st == FL_EOF);
@@ -62,19 +71,72 @@ u16 sslaterbiff(const u8 *head, u32 n) {
            head[2] >= 4 && head[2] <= 16;
 }
 
+namespace {
+
+enum : u16 { TXT_KEEPASK = 2700, TXT_KEEPFORMAT = 2701, TXT_KEEPOWN = 2702, TXT_KEEPCANCEL = 1343, MSG_SAVETITLE = 103 };
+const u16 formatnames[6] = {0, 1052, 1054, 1055, 1056, 1053};
+
+// The question before a save that would drop what the list names: 1 keep
+// the format, 2 save in the own format (the default), anything else stop.
+// Without a display the question is also the save's notice.
+s16 askkeeps(u8 type, const savelosses &l) {
+    char fmtname[LSTR_BUF], q[2 * LSTR_BUF], keep[LSTR_BUF];
+    cbufmess(formatnames[type], fmtname);
+    VX_sprintf(q, sizeof q, cgetmess(TXT_KEEPASK), fmtname, savelosslist(l).c_str());
+    if (strlen(q) > LSTR_MAX) strcpy(q + LSTR_MAX - 3, "...");
+    VX_sprintf(keep, cgetmess(TXT_KEEPFORMAT), fmtname);
+    uchar t0[LSTR_BUF], t1[LSTR_BUF], t2[LSTR_BUF], t3[LSTR_BUF];
+    c2pcopy(q, t0);
+    c2pcopy(keep, t1);
+    bufmess(TXT_KEEPOWN, t2);
+    bufmess(TXT_KEEPCANCEL, t3);
+    const uchar *strings[4] = {t0, t1, t2, t3};
+    if (!display) notetext(TXT_KEEPASK, q);
+    return dgmessage(strings, 4, 2, 3, getmessage(MSG_SAVETITLE));
+}
+
+// The sheet saved in its own format under the name, bound to it.
+u16 saveown(clstr name) {
+    wsrec *ws = www;
+    if (!ws || !ssrename(name, ws)) return 0;
+    if (!(ws->file.flags & FLF_OPEN) || (ws->file.mode != FLM_RW1 && ws->file.mode != FLM_RW2)) return 0;
+    if (sswrvorlex() != 1) return 0;
+    ws->hasfile = 1;
+    ws->madefile = 0;
+    return 1;
+}
+
+}  // namespace
+
 u16 sssaveforeign(u8 type, clstr name) {
     clearfilenotes();
+    savedropped = 0;
+    if (type < 1 || type > 5) {
+        error(ERR_NOTREAD);
+        return 0;
+    }
+    const savelosses l = savesurvey(www, type);
+    if (l.any()) {
+        const s16 a = askkeeps(type, l);
+        if (a == 2) {
+            uchar own[LSTR_BUF];
+            wkvname(name, own);
+            const u16 ok = saveown(own);
+            if (ok) reportfilenotes();
+            return ok;
+        }
+        if (a != 1) return 0;
+    }
+    saveasked = l.any() ? 1 : 0;
     u16 ok;
     switch (type) {
     case 1: ok = sswrdif(name); break;
     case 4: ok = sswrascii(name); break;
     case 5: ok = sswr123(name, 3); break;
-    case 2:
-    case 3: ok = sswr123(name, s16(type - 2)); break;
-    default:
-        error(ERR_NOTREAD);
-        return 0;
+    default: ok = sswr123(name, s16(type - 2)); break;
     }
+    saveasked = 0;
+    savedropped = ok && l.any() ? 1 : 0;
     if (ok) reportfilenotes();
     return ok;
 }

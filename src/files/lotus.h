@@ -48,3 +48,17 @@ enum {
     TXT_LOTUS_PASSWORD = 1284, TXT_LOTUS_NAMEOUT = 1071, TXT_LOTUS_NAMELONG = 1098,
     TXT_LOTUS_RENAME = 1267, TXT_WKSNAME = 1054, TXT_WK1NAME = 1055, MSG_LOTUSTITLE = 104,
 };
+
+// The texts' character set (code page 850): internal characters 128-255
+// out (0: none), file bytes 128-255 in (240: none), and the letters whose
+// byte also reads as themselves in code page 437.
+extern const u8 lotusout[128];
+extern const u8 lotusin[128];
+extern const u8 lotusboth[128];
+// In place: internal text to the file's set (a letter it lacks becomes
+// "?"), and the file's text to the internal set.
+void lotusencode(uchar *bytes, u32 n);
+void lotusdecode(uchar *bytes, u32 n);
+// The letter reads back as itself here and in the peers (WK1: also as
+// code page 437).
+bool lotuskeeps(uchar c, bool wk1);

@@ -230,7 +230,7 @@ u16 infix_formula(const u8 *code, u32 len, s16 row, s16 col, std::string *text) 
                 break;
             }
             std::string s(reinterpret_cast<const char *>(code + cv.pos), e - cv.pos);
-            if (!s.empty()) ec2wc(reinterpret_cast<uchar *>(&s[0]), u32(s.size()));
+            if (!s.empty()) lotusdecode(reinterpret_cast<uchar *>(&s[0]), u32(s.size()));
             std::string q = "\"";
             for (char ch : s) {
                 if (ch == '"') q += '"';
@@ -337,7 +337,7 @@ bool formerr(s16 r, s16 c) {
 
 std::string external(const u8 *p, size_t n) {
     std::string s(reinterpret_cast<const char *>(p), n);
-    if (n) ec2wc(reinterpret_cast<uchar *>(&s[0]), u32(n));
+    if (n) lotusdecode(reinterpret_cast<uchar *>(&s[0]), u32(n));
     return s;
 }
 

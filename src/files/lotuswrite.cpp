@@ -45,6 +45,7 @@ struct lwriter {
     lotuswriter out;
     s32 lastrow, lastcol, llastrow;
     u16 numerr = 0, toterr = 0;
+    u32 values = 0;  // formulas written as their values
     u16 formstatus = 0;
     bool wfailed = false;
 };
@@ -189,7 +190,7 @@ struct compiler {
                     fail(FS_NOFORM);
                     break;
                 }
-                if (!s.empty()) wc2ec(reinterpret_cast<uchar *>(&s[0]), u32(s.size()), 0);
+                if (!s.empty()) lotusencode(reinterpret_cast<uchar *>(&s[0]), u32(s.size()));
                 out += '\x06';
                 out += s;
                 out += '\0';
@@ -318,7 +319,7 @@ void putvalue(std::string &b, double v, s16 r, s16 c) {
 bool label(s16 r, s16 c, const cellrec &cell, char prefix, std::string text) {
     labeltext(text, 238, r, c);
     text.insert(text.begin(), prefix);
-    if (!text.empty()) wc2ec(reinterpret_cast<uchar *>(&text[0]), u32(text.size()), 0);
+    if (!text.empty()) lotusencode(reinterpret_cast<uchar *>(&text[0]), u32(text.size()));
     std::string b = head((cell.flags & CF_LOCKED) ? 0xFF : 0x7F, r, c);
     b += text;
     b += '\0';
@@ -326,7 +327,6 @@ bool label(s16 r, s16 c, const cellrec &cell, char prefix, std::string text) {
 }
 
 bool write_item(s16 r, s16 c, const cellrec &cell) {
-    wsrec *ws = lw->ws;
     if (cell.flags & CF_CLEARED) return true;
     const u8 kind = cellkind(&cell);
     const u8 f = make_format(cell.fmt, cell.flags, lw->kind);
@@ -344,37 +344,14 @@ bool write_item(s16 r, s16 c, const cellrec &cell) {
             if (kind == CK_STEXT || kind == CK_LTEXT) {
                 std::string t(reinterpret_cast<const char *>(celltext(&cell) + 1), celltext(&cell)[0]);
                 labeltext(t, 239, r, c);
-                if (!t.empty()) wc2ec(reinterpret_cast<uchar *>(&t[0]), u32(t.size()), 0);
+                if (!t.empty()) lotusencode(reinterpret_cast<uchar *>(&t[0]), u32(t.size()));
                 std::string s = head(f, r, c) + t + std::string(1, '\0');
                 return record(0x0033, s);
             }
             return true;
         }
-        if (st == FS_NOFORM || st == FS_BOUNDS) {
-            lw->numerr++;
-            if (!lw->toterr) {
-                s16 kr = rrr, kc = ccc;
-                const bool ok = slkaskformula(TXT_FMLASK_OUT, r, c, &lw->toterr);
-                www = ws;
-                rrr = kr;
-                ccc = kc;
-                if (!ok) {
-                    lw->formstatus = FS_CELLFAIL;
-                    return false;
-                }
-            }
-        }
-        s16 kr = rrr, kc = ccc;
-        rrr = r;
-        ccc = c;
-        std::string text = ssunparsestr(ws, cell.formula);
-        rrr = kr;
-        ccc = kc;
-        if (!label(r, c, cell, '\'', text)) {
-            lw->formstatus = FS_CELLFAIL;
-            return false;
-        }
-        return true;
+        // No Lotus form: the cell keeps its value, without a formula.
+        lw->values++;
     }
     bool ok = true;
     if (kind == CK_NUMBER) {
@@ -427,7 +404,7 @@ int writenames() {
             if (!askname(TXT_LOTUS_NAMELONG, nm)) return -1;
             n.resize(15);
         }
-        if (!n.empty()) wc2ec(reinterpret_cast<uchar *>(&n[0]), u32(n.size()), 0);
+        if (!n.empty()) lotusencode(reinterpret_cast<uchar *>(&n[0]), u32(n.size()));
         std::string b = n + std::string(16 - n.size(), '\0');
         put16(b, u16(cr.b.c1));
         put16(b, u16(cr.b.r1));
@@ -576,8 +553,10 @@ u16 sswlotus(s16 kind, lotuswriter writer) {
     if (ok && w.formstatus == FS_CELLFAIL) ok = false;
     if (ok) ok = record(0x0001, std::string());
     if (ok && cut) slksizecut(w.kind ? TXT_WK1NAME : TXT_WKSNAME, w.llastrow + 1, 256);
-    if (w.toterr && w.numerr) {
-        slkcountreport(w.numerr);
+    if (ok && w.values) {
+        char fmtname[LSTR_BUF];
+        cbufmess(lotusname(), fmtname);
+        notefile(TXT_FMLVALUESOUT, s32(w.values), fmtname);
     }
     lw = nullptr;
     www = ws;

@@ -67,6 +67,7 @@ enum {
     TXT_FMLCOUNT1 = 1151,    // the same for one
     TXT_FMLVALUES = 1152,    // %d formulas not read, their cells keep the file's values
     TXT_FMLVALUES1 = 1153,   // the same for one
+    TXT_FMLVALUESOUT = 2721, // %d formulas without a form in the %s file: values saved
     TXT_SIZEASK = 1067,      // %s cannot hold the whole sheet
     TXT_SIZEGO = 1068,
     TXT_SIZESTOP = 1069,

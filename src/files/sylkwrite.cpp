@@ -19,6 +19,9 @@
 #include "files/r1c1.h"
 #include "files/filenotes.h"
 #include "files/sylk.h"
+#include "files/textfile.h"
+#include "files/open.h"
+#include "files/savekeeps.h"
 #include "lib/chars.h"
 #include "lib/cmdfile.h"
 #include "lib/custfmt.h"
@@ -64,6 +67,8 @@ bool wfailed;
 std::vector<u16> custidx, fontidx;
 u16 numerr, toterr;
 s32 prevr, prevc;  // 1-based position of the previous F record
+s32 prevcrow;      // 1-based row of the previous C record
+bool slkutf8;      // letters in UTF-8, not as escapes
 
 // Writes a record, every byte of 128 or more as ESC and its table text.
 bool slkwrtfct(const std::string &rec) {
@@ -76,7 +81,14 @@ bool slkwrtfct(const std::string &rec) {
             wfailed = true;
             return false;
         }
-        if (i < n) {
+        if (i < n && slkutf8) {
+            std::string u;
+            utf8put(u, p[i]);
+            if (!wrtfct(reinterpret_cast<const u8 *>(u.data()), u32(u.size()))) {
+                wfailed = true;
+                return false;
+            }
+        } else if (i < n) {
             u8 esc[4] = {27, 0, 0, 0};
             const char *t = slkextchrmap[p[i] - 128];
             size_t k = strlen(t);
@@ -229,7 +241,11 @@ bool wswrite_item(wsrec *ws, s16 row, s16 col, const cellrec &cell) {
     }
     if (!record(f)) return false;
 
+    // Every C record names its column, and the first of a row its row:
+    // readers that take the position from C records alone need them.
     std::string c = "C";
+    if (row + 1 != prevcrow) c += ";Y" + std::to_string(row + 1);
+    c += ";X" + std::to_string(col + 1);
     bool some = false;
     switch (kind) {
     case CK_STEXT:
@@ -269,16 +285,8 @@ bool wswrite_item(wsrec *ws, s16 row, s16 col, const cellrec &cell) {
         if (have) {
             c += ";E" + semis(text);
         } else {
+            // No R1C1 form: the cell keeps its value, without a formula.
             numerr++;
-            if (!toterr && !slkaskformula(TXT_FMLASK_OUT, row, col, &toterr)) {
-                rrr = kr;
-                ccc = kc;
-                return false;
-            }
-            rrr = row;
-            ccc = col;
-            std::string own = ssunparsestr(ws, cell.formula);
-            c = "C;K\"" + semis(own) + "\"";
         }
         rrr = kr;
         ccc = kc;
@@ -293,6 +301,7 @@ bool wswrite_item(wsrec *ws, s16 row, s16 col, const cellrec &cell) {
         some = true;
     }
     if (!some) return true;
+    prevcrow = row + 1;
     return record(c);
 }
 
@@ -369,6 +378,7 @@ bool slkaskabout(u16 text, const char *name, u16 *toterr) {
 }
 
 bool slksizeask(u16 nametext, s16 title, s32 rows, s32 cols) {
+    if (saveasked) return true;  // the save's question named the cells
     char q[LSTR_BUF];
     char fmtname[LSTR_BUF];
     cbufmess(nametext, fmtname);
@@ -564,7 +574,11 @@ u16 sswsylk(slkwriter writer) {
     wfailed = false;
     numerr = toterr = 0;
     bool ok = true, stopped = false, cut = false;
-    ok = record("ID;PVrlx;N") && initcustfmt() && initfontfmt() && writenames(ws);
+    // Letters go out as escapes, which this program and Gnumeric read, unless
+    // the sheet was read from a UTF-8 SYLK file.
+    slkutf8 = ws->textutf8 == FK_SYLK;
+    if (slkutf8 && ws->textbom) ok = wrtfct(reinterpret_cast<const u8 *>("\xEF\xBB\xBF"), 3) != 0;
+    ok = ok && record("ID;PVrlx;N") && initcustfmt() && initfontfmt() && writenames(ws);
     s32 lr = 0, lc = 0;
     if (ok) {
         getmax(1);
@@ -584,6 +598,7 @@ u16 sswsylk(slkwriter writer) {
     if (ok) {
         prevr = lr + 1;
         prevc = lc + 1;
+        prevcrow = 0;
         ok = record("B;Y" + std::to_string(lr + 1) + ";X" + std::to_string(lc + 1));
     }
     if (ok && (ws->refstyle || !ws->autocalc)) {
@@ -642,8 +657,10 @@ u16 sswsylk(slkwriter writer) {
     custidx.clear();
     fontidx.clear();
     if (ok && cut) slksizecut(TXT_SYLKNAME, LASTRC, LASTRC);
-    if (toterr && numerr) {
-        slkcountreport(numerr);
+    if (ok && numerr) {
+        char fmtname[LSTR_BUF];
+        cbufmess(TXT_SYLKNAME, fmtname);
+        notefile(TXT_FMLVALUESOUT, s32(numerr), fmtname);
     }
     www = ws;
     if (!ok && !stopped) error(TXT_EXPORTFAIL);

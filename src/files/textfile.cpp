@@ -15,6 +15,7 @@
 #include "lib/linereader.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "lib/numfmt.h"
 #include "lib/xlate.h"
 
 seqfcb *asciiseq = nullptr;
@@ -75,10 +76,12 @@ seqfcb *beginlines(seqfcb *s) {
     return previous;
 }
 
-void endlines(seqfcb *previous) {
+u32 endlines(seqfcb *previous) {
     asciiseq = previous;
     if (lost.texts) notefile(TXT_PLACEHOLDER, s32(lost.texts), notecellname(lost.row, lost.col).c_str());
+    const u32 n = lost.texts;
     lost.texts = 0;
+    return n;
 }
 
 void notelost(s32 row, s32 col, const void *text, size_t n) {
@@ -109,6 +112,35 @@ u16 enterfield(wsrec *ws, s16 r, s16 c, clstr text, u16 formulas) {
         return ok;
     }
     return ssenter(rows, cols, ws, nullptr, text, nullptr);
+}
+
+// A number read from a text keeps the form it was read in: when what the
+// text export writes differs from the field, General, then fixed with
+// the field's decimals, is tried; the first that writes the field back
+// stays, else General.
+void keepform(wsrec *ws, s16 r, s16 c, clstr field) {
+    getcell(ws, r, c);
+    if (!apitem || cellkind(apitem) != CK_NUMBER || (apitem->flags & CF_FORMULA)) return;
+    cellrec *cell = apitem;
+    auto writesback = [&]() {
+        uchar t[LSTR_BUF + 1];
+        t[0] = 0;
+        format_item(ws, ws->view[VIEW_FLAGS], t, r, c, 15);
+        return t[0] == field[0] && memcmp(t + 1, field + 1, field[0]) == 0;
+    };
+    if (writesback()) return;
+    const u16 keep = cell->fmt;
+    u16 decimals = 0;
+    const uchar *dot = static_cast<const uchar *>(memchr(field + 1, decimal_separator, field[0]));
+    if (dot)
+        for (const uchar *p = dot + 1; p < field + 1 + field[0] && *p >= '0' && *p <= '9'; p++) decimals++;
+    const u16 tries[2] = {u16(FK_GENERAL << 4 | 15), u16(FK_FIXED << 4 | (decimals > 15 ? 15 : decimals))};
+    for (u16 code : tries) {
+        cell->fmt = u16((keep & (FMT_ALIGN | FMT_HIDDEN)) | code);
+        getcell(ws, r, c);
+        if (writesback()) return;
+    }
+    cell->fmt = u16((keep & (FMT_ALIGN | FMT_HIDDEN)) | tries[0]);
 }
 
 }  // namespace
@@ -153,6 +185,7 @@ u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
                         ok = 0;
                         break;
                     }
+                    keepform(ws, s16(row), s16(col), text);
                     if (col > widest) widest = col;
                 }
             }

@@ -1,6 +1,7 @@
 // Tab-separated text and DIF files, and the export sink every foreign
 // writer goes through.
 #pragma once
+#include <string>
 #include <cstddef>
 
 #include "lib/vxtypes.h"
@@ -24,7 +25,8 @@ u16 asciireader2(uchar **line);
 // one back and tells how many texts of a UTF-8 file got the placeholder
 // for characters the internal set lacks.
 seqfcb *beginlines(seqfcb *s);
-void endlines(seqfcb *previous);
+// The number of those texts.
+u32 endlines(seqfcb *previous);
 // A reader's cell (0-based) whose text came from the line just read: it
 // counts when that line had such characters and, when text is given, the
 // n bytes there hold the placeholder.
@@ -62,6 +64,12 @@ u16 ssbytewriter(const u8 *bytes, u32 count);
 u16 ssbytewriter2(const u8 *bytes, u32 count);
 // A length-prefixed text through ssbytewriter2.
 u16 ssascwriter(clstr text);
+// The export writes the sheet's letters in UTF-8 (the sheet was read from
+// a UTF-8 file; ssbytewriter2 then starts with its byte-order mark when
+// that file had one).
+bool exportinutf8();
+// Appends the internal character as UTF-8.
+void utf8put(std::string &out, u8 c);
 
 // The cell as the sheet shows it, into out (LSTR_BUF bytes), with its
 // number format replaced by General when general is set and the kind is

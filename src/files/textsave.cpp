@@ -13,6 +13,7 @@
 #include "files/textfile.h"
 #include "lib/cmdfile.h"
 #include "lib/files.h"
+#include "lib/macroman.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
@@ -29,6 +30,8 @@ fcb exportfcb;
 fcb *outfcb = &exportfcb;  // the block written: the export's own, or the sheet's
 bool exporting = false;
 bool writefailed = false;
+bool exportutf8 = false;  // the sheet's letters go out in UTF-8
+bool bomdue = false;      // its byte-order mark is still to be written
 std::vector<u8> outbuf;
 
 bool flush() {
@@ -74,6 +77,8 @@ u16 export_begin(clstr name) {
         return 0;
     }
     exporting = true;
+    exportutf8 = www && www->textutf8;
+    bomdue = exportutf8 && www->textbom;
     try {
         outbuf.reserve(BLOCK);
     } catch (...) {
@@ -95,7 +100,7 @@ u16 export_end(u16 ok) {
     }
     FLFreeFCB(&exportfcb);
     outfcb = &exportfcb;
-    exporting = false;
+    exporting = exportutf8 = bomdue = false;
     return ok;
 }
 
@@ -120,12 +125,41 @@ u16 flushfull() { return outbuf.size() >= BLOCK ? (flush() ? 1 : 0) : 1; }
 
 }  // namespace
 
+void utf8put(std::string &out, u8 c) {
+    const u32 cp = macroman_unicode(c);
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}
+
+bool exportinutf8() { return exportutf8; }
+
+namespace {
+
+}  // namespace
+
 u16 ssbytewriter(const u8 *bytes, u32 count) {
     if (append(bytes, count) < 0) return 0;
     return flushfull();
 }
 
 u16 ssbytewriter2(const u8 *bytes, u32 count) {
+    if (exportutf8) {
+        // The file the sheet was read from held UTF-8: so does the save.
+        std::string u;
+        if (bomdue) u = "\xEF\xBB\xBF";
+        bomdue = false;
+        for (u32 i = 0; i < count; i++) utf8put(u, bytes[i] == '\r' ? u8('\n') : bytes[i]);
+        if (append(reinterpret_cast<const u8 *>(u.data()), u32(u.size())) < 0) return 0;
+        return flushfull();
+    }
     const long at = append(bytes, count);
     if (at < 0) return 0;
     u8 *p = outbuf.data() + at;

@@ -399,7 +399,7 @@ TEST_F(SylkTest, ExactFileOfOneValue) {
     EXPECT_EQ(l[k + 4], "F;W1 256 10");
     EXPECT_EQ(l[k + 5], "F;M320;R1");
     EXPECT_EQ(l[k + 6], "F;P1;FF2G;SM5");
-    EXPECT_EQ(l[k + 7], "C;K5");
+    EXPECT_EQ(l[k + 7], "C;Y1;X1;K5");  // every C record names its place
     EXPECT_EQ(l[k + 8], "E");
     EXPECT_EQ(l.size(), k + 9);
 }
@@ -409,14 +409,14 @@ TEST_F(SylkTest, WriterRecords) {
     ASSERT_TRUE(text(ws, 0, 1, "a;b"));
     std::string f = write();
     EXPECT_NE(f.find("\nB;Y1;X2\n"), std::string::npos);
-    EXPECT_NE(f.find(";SM5;X1\nC;K1\n"), std::string::npos) << f;
-    EXPECT_NE(f.find(";SM5;X2\nC;K\"a;;b\"\n"), std::string::npos) << f;
+    EXPECT_NE(f.find(";SM5;X1\nC;Y1;X1;K1\n"), std::string::npos) << f;
+    EXPECT_NE(f.find(";SM5;X2\nC;X2;K\"a;;b\"\n"), std::string::npos) << f;
     // Locked and hidden; currency with 2 decimals, right aligned.
     getcell(ws, 0, 0);
     apitem->flags |= CF_LOCKED;
     apitem->fmt = u16(fmt_make(FK_CURRENCY, 2) | 0x3000 | FMT_HIDDEN);
     f = write();
-    EXPECT_NE(f.find("F;P2;F$2R;SM5;X1\nC;K1;P;H\n"), std::string::npos) << f;
+    EXPECT_NE(f.find("F;P2;F$2R;SM5;X1\nC;Y1;X1;K1;P;H\n"), std::string::npos) << f;
     // A style font: helvetica, 12 points, bold, blue.
     stylerec p{};
     p.pattern = ws->styles[0].pattern;
@@ -453,25 +453,34 @@ TEST_F(SylkTest, SizeQuestion) {
     EXPECT_NE(cerror, TXT_EXPORTFAIL);
 }
 
-TEST_F(SylkTest, FormulasOutAndTheirQuestion) {
+// A formula without an R1C1 form keeps its value: a K field and no E
+// field, counted in the notice; the writer asks nothing (the save's
+// question before it named them).
+TEST_F(SylkTest, FormulasWithoutAFormKeepTheirValues) {
     ASSERT_TRUE(type(0, 0, "=1+2"));
     ASSERT_TRUE(type(0, 1, "=PMT(1,2,3)&\"a;b\""));
     ASSERT_TRUE(type(0, 2, "=A1 MILS"));
     ASSERT_TRUE(type(0, 3, "=A1&\";\""));
+    ASSERT_TRUE(type(0, 4, "=PMT(0.01,36,-1000)"));
     recalc();
-    answers({1, 2});
+    getcell(ws, 0, 4);
+    const double pmt = aitem.v.num;
     reset_errors();
     std::string f = write();
     EXPECT_NE(f.find(";E1+2\n"), std::string::npos) << f;
-    EXPECT_NE(f.find("C;K\"PMT(1,2,3)&\"a;;b\"\"\n"), std::string::npos) << f;
+    EXPECT_NE(f.find("C;X2;K\"2.0769230769231a;;b\"\n"), std::string::npos) << f;
+    EXPECT_EQ(f.find("PMT"), std::string::npos) << f;
     EXPECT_NE(f.find(";ERC[-3]&\";;\"\n"), std::string::npos) << f;
-    EXPECT_EQ(dg_asked_now(), 2);
-    EXPECT_EQ(cerror, TXT_FMLCOUNT);
-    // Read back: the K text of a formula keeps its inner quotes.
+    EXPECT_EQ(dg_asked_now(), 0);
+    EXPECT_EQ(cerror, TXT_FMLVALUESOUT);
+    // Read back: the values, without formulas.
     wsrec *w2 = sheet("Two");
     ws = w2;
     ASSERT_TRUE(read(f));
-    EXPECT_EQ(val(0, 1), "PMT(1,2,3)&\"a;b\"");
+    EXPECT_EQ(val(0, 1), "2.0769230769231a;b");
+    getcell(ws, 0, 4);
+    EXPECT_FALSE(aitem.flags & CF_FORMULA);
+    EXPECT_DOUBLE_EQ(aitem.v.num, pmt);
     EXPECT_EQ(ftext(0, 3), "A1&\";\"");
     // A failing write stops with error 1072.
     ws = w2;

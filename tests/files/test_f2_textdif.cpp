@@ -106,8 +106,10 @@ TEST_F(TextDifTest, TextExportOfC5) {
         lines.push_back(f.substr(a, b - a));
         a = b + 1;
     }
+    // Each row ends at its last cell that shows something.
     ASSERT_EQ(lines.size(), 5u);
-    for (auto &l : lines) EXPECT_EQ(std::count(l.begin(), l.end(), '\t'), 2) << l;
+    for (size_t i = 0; i < 5; i++) EXPECT_EQ(std::count(lines[i].begin(), lines[i].end(), '\t'), i == 4 ? 2 : 0) << i;
+    EXPECT_EQ(lines[1], "");
     EXPECT_EQ(lines[4], "\t\tend");
     EXPECT_EQ(lines[0].substr(0, 4), "1.00");
 }
@@ -330,7 +332,7 @@ TEST_F(TextDifTest, SylkNumbersUseAFullStopWhateverTheSeparator) {
     ASSERT_TRUE(sswr123(n, 3));
     EXPECT_EQ(decimal_separator, ',');
     std::string f = file(path("d.slk"));
-    EXPECT_NE(f.find("C;K1.5\n"), std::string::npos);
+    EXPECT_NE(f.find(";K1.5\n"), std::string::npos);
     wsrec *back = open(path("d.slk"));
     ASSERT_TRUE(back);
     EXPECT_EQ(decimal_separator, ',');

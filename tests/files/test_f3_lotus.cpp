@@ -143,7 +143,7 @@ TEST_F(LotusTest, LabelsWidthsAndNames) {
     std::string r = lrange(0, 0, 3, 3);
     r += rec(0x0007, std::string(4, '\0') + char(0x71) + '\0' + u16le(9) + std::string(24, '\0'));
     r += rec(0x0008, u16le(2) + char(9)) + rec(0x0008, u16le(300) + char(20));
-    r += llabel(0, 0, "\\-=") + llabel(1, 0, "^mid") + llabel(2, 0, "\"right") + llabel(3, 0, "'caf\xE9");
+    r += llabel(0, 0, "\\-=") + llabel(1, 0, "^mid") + llabel(2, 0, "\"right") + llabel(3, 0, "'caf\x82");
     r += lname("SALES 94", 0, 1, 1, 2);
     r += lformula(0, 3, char(0x02) + u16le(0) + u16le(1) + u16le(1) + u16le(2) + op(0x50) + char(1) + op(3));
     ASSERT_EQ(read(sheetof(r)), 1);
@@ -153,6 +153,7 @@ TEST_F(LotusTest, LabelsWidthsAndNames) {
     EXPECT_EQ(val(0, 1), "mid");
     getcell(ws, 0, 2);
     EXPECT_EQ(aitem.fmt & FMT_ALIGN, 0x3000);
+    // Texts are in code page 850, as the peers read them.
     std::string cafe = "caf\xE9";
     ec2wc(reinterpret_cast<uchar *>(&cafe[0]), 4);
     EXPECT_EQ(val(0, 3), cafe);
@@ -269,12 +270,12 @@ TEST_F(LotusTest, WriterCases) {
     ASSERT_EQ(labels.size(), 1u);
     EXPECT_EQ(hex(labels[0]), "FF 02 00 00 00 5E 61 62 63 00");
     EXPECT_EQ(u8(nums[2][0]), 0x7B);
-    // WKS: the time is general, the "&" formula goes out as a label after
-    // the question.
-    answers({2});
+    // WKS: the time is general, the "&" formula has no form and goes out
+    // as its value, a label, without a question.
     const std::string w = write(0);
     ASSERT_EQ(lastresult, 1);
-    EXPECT_EQ(lerror, TXT_FMLCOUNT);  // one formula went out as a label
+    EXPECT_EQ(lerror, TXT_FMLVALUESOUT);
+    EXPECT_EQ(dg_asked_now(), 0);
     EXPECT_EQ(hex(records(w, 0)[0]), "04 04");
     EXPECT_EQ(u8(records(w, 0x000E)[2][0]), 0x71);
     EXPECT_EQ(records(w, 0x0010).size(), 3u);

@@ -386,9 +386,17 @@ TEST_F(ConverterTest, RoundTripsKeepEveryCellOrSayWhatTheyCouldNot) {
         bool formulas;  // formula texts come back
     } kinds[] = {{"native", "vxs", true}, {"sylk", "slk", true}, {"wk1", "wk1", true},
                  {"wks", "wks", true},    {"dif", "dif", false}, {"text", "txt", false}};
+    writebytes(path("go.txt"), Bytes{'1', '\n'});
     for (const auto &k : kinds) {
         const std::string f = path((std::string("rt.") + k.ext).c_str());
-        ASSERT_EQ(run("--quiet --open '" + path("all.vxs") + "' --save " + k.kind + " '" + f + "'"), 0) << k.kind << err;
+        // DIF and text keep the formulas' values only: the save asks, and
+        // answer 1 keeps the format; the question is the notice.
+        const bool asks = !k.formulas;
+        ASSERT_EQ(run("--quiet --open '" + path("all.vxs") + "' --save " + k.kind + " '" + f + "'" +
+                      (asks ? " --answers '" + path("go.txt") + "'" : "")),
+                  asks ? 5 : 0)
+            << k.kind << err;
+        if (asks) EXPECT_EQ(err.substr(0, 5), "2700\t") << err;
         ASSERT_EQ(run("--open '" + f + "'"), 0) << k.kind << err;
         if (k.formulas) {
             EXPECT_EQ(out, want) << k.kind;
@@ -414,34 +422,46 @@ TEST_F(ConverterTest, RoundTripsKeepEveryCellOrSayWhatTheyCouldNot) {
     const std::string v150 = want.substr(a150 + 12, want.find('\t', a150 + 12) - a150 - 12);
     EXPECT_NE(out.find("A150\tnumber\t" + v150 + "\t\n"), std::string::npos) << v150;
 
-    // Past the WKS rows: refused without an answer, cut and told with one.
+    // Past the WKS rows: the question names the cells; without an answer
+    // the sheet goes to the own format under the same name, with answer 1
+    // the file is cut and the notice says so.
     std::string tall = "A1\t1\nA3000\t3000\nB2\tkept\n";
-    writebytes(path("go.txt"), Bytes{'1', '\n'});
+    const std::string asked = "2700\tThe Lotus WKS file cannot keep all of this sheet: cells past its last row or column: 1. "
+                              "Save it in this program's own format instead, as a .wkv file of the same name?\n";
     struct {
         const char *kind;
         std::string extra;
         int status;
         std::string err;
+        bool written, own;  // the file, the .wkv file
     } sizes[] = {
-        {"wks", "", 4, "1160\tThe sheet does not fit the Lotus WKS format, which holds 2048 rows and 256 columns: nothing was saved\n"},
+        {"wks", "", 5, asked, false, true},
         {"wks", " --answers '" + path("go.txt") + "'", 5,
-         "1161\tThe Lotus WKS file holds only 2048 rows and 256 columns: the cells beyond them were left out\n"},
-        {"wk1", "", 0, ""},
+         asked + "1161\tThe Lotus WKS file holds only 2048 rows and 256 columns: the cells beyond them were left out\n", true,
+         false},
+        {"wk1", "", 0, "", true, false},
     };
     for (const auto &s : sizes) {
         const std::string f = path((std::string("tall.") + s.kind).c_str());
         unlink(f.c_str());
+        unlink(path("tall.wkv").c_str());
         EXPECT_EQ(run("--quiet --save " + std::string(s.kind) + " '" + f + "'" + s.extra, tall), s.status) << s.kind << s.extra;
         EXPECT_EQ(err, s.err) << s.kind << s.extra;
-        EXPECT_EQ(access(f.c_str(), F_OK) == 0, s.status != 4) << s.kind << s.extra;
+        EXPECT_EQ(access(f.c_str(), F_OK) == 0, s.written) << s.kind << s.extra;
+        EXPECT_EQ(access(path("tall.wkv").c_str(), F_OK) == 0, s.own) << s.kind << s.extra;
     }
+    ASSERT_EQ(run("--quiet --save wks '" + path("tall.wks") + "'", tall), 5);
+    ASSERT_EQ(run("--open '" + path("tall.wkv") + "'"), 0) << err;
+    EXPECT_EQ(out, "A1\tnumber\t1\t\nB2\ttext\tkept\t\nA3000\tnumber\t3000\t\n");
     // Past the SYLK rows: every row the format holds is written, the last
     // one (32767) too, and the notice names what it holds.
     const std::string slk = path("tall.slk");
     ASSERT_EQ(run("--quiet --save sylk '" + slk + "' --answers '" + path("go.txt") + "'",
                   "A32766\t1\nA32767\t2\nA32768\t3\n"),
               5);
-    EXPECT_EQ(err, "1161\tThe SYLK file holds only 32767 rows and 32767 columns: the cells beyond them were left out\n");
+    EXPECT_EQ(err, "2700\tThe SYLK file cannot keep all of this sheet: cells past its last row or column: 1. Save it in this "
+                   "program's own format instead, as a .wkv file of the same name?\n"
+                   "1161\tThe SYLK file holds only 32767 rows and 32767 columns: the cells beyond them were left out\n");
     const Bytes sb = readbytes(slk);
     const std::string st(sb.begin(), sb.end());
     EXPECT_NE(st.find("\nB;Y32767;X1\n"), std::string::npos) << st.substr(0, 200);

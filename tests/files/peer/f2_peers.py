@@ -16,7 +16,7 @@ SHEETJS = os.path.join(HERE, "sheetjs.js")
 HAVE_SHEETJS = os.path.isdir(os.path.join(HERE, "node_modules", "xlsx")) and shutil.which("node")
 
 sys.path.insert(0, HERE)
-from peerrun import VXCALC, a1, fail, failures, peer_main, run  # noqa: E402,F401
+from peerrun import VXCALC, a1, fail, failures, keep_answers, only_keep_notice, peer_main, run  # noqa: E402,F401
 
 
 # The sheet every test starts from: entries as typed.
@@ -138,9 +138,11 @@ def main():
             for ref, text in ENTRIES:
                 f.write("%s\t%s\n" % (ref, text))
         ours = {k: os.path.join(work, "ours." + k) for k in ("slk", "dif", "txt")}
-        r = run([VXCALC, "--save", "sylk", ours["slk"], "--save", "dif", ours["dif"], "--save", "text",
-                 ours["txt"], entries])
-        if r.returncode != 0:
+        # DIF and text keep the formulas' values: the save asks, and the
+        # answer keeps the format.
+        r = run([VXCALC, "--answers", keep_answers(work), "--save", "sylk", ours["slk"], "--save", "dif", ours["dif"],
+                 "--save", "text", ours["txt"], entries])
+        if r.returncode not in (0, 5) or not only_keep_notice(r.stderr):
             fail("vxcalc cannot save: " + r.stderr)
             return
         # Our own files read back.

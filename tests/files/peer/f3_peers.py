@@ -22,6 +22,7 @@ except ImportError:
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, HERE)
 from f2_peers import HAVE_SHEETJS, VXCALC, a1, csv_cells, fail, failures, norm, run, soffice, vx_open  # noqa: E402
+from peerrun import keep_answers  # noqa: E402
 
 
 # ---- A BIFF 2 writer from the format's layouts --------------------------------
@@ -208,7 +209,8 @@ def main():
             for ref, text in LOTUS_ENTRIES:
                 f.write("%s\t%s\n" % (ref, text))
         wk1, wks = os.path.join(work, "ours.wk1"), os.path.join(work, "ours.wks")
-        r = run([VXCALC, "--save", "wk1", wk1, "--save", "wks", wks, entries])
+        # WKS has no MID: the save asks, and the answer keeps the format.
+        r = run([VXCALC, "--answers", keep_answers(work), "--save", "wk1", wk1, "--save", "wks", wks, entries])
         if r.returncode not in (0, 5):  # 5: saved, with what it could not keep on stderr
             fail("vxcalc cannot save Lotus files: " + r.stderr)
             return
@@ -225,9 +227,7 @@ def main():
             if r.returncode != 0:
                 fail("ssconvert %s: %s" % (kind, r.stderr))
                 continue
-            want = dict(LOTUS_VALUES)
-            if kind == "WKS":
-                want["D1"] = 'MID("abcdef",1,2)'  # no MID in WKS: a label
+            want = dict(LOTUS_VALUES)  # WKS: MID's value, without the formula
             compare("ssconvert", "our " + kind, csv_cells(out), want)
         if HAVE_SHEETJS:
             got = sheetjs_read(wk1)

@@ -12,7 +12,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peerrun import VXCALC, a1, fail, in_workdir, peer_main, run, soffice, write_file  # noqa: E402
+from peerrun import VXCALC, a1, fail, in_workdir, keep_answers, peer_main, run, soffice, write_file  # noqa: E402
 
 
 def vx(args):
@@ -185,9 +185,11 @@ def saves_say_what_they_change(work):
     for kind, ext, peer in (("sylk", "slk", []), ("dif", "dif", []), ("text", "tsv", ["-I", "Gnumeric_stf:stf_csvtab"]),
                             ("wk1", "wk1", []), ("wks", "wks", [])):
         path = os.path.join(work, "m." + ext)
-        _, r = vx(["--quiet", "--save", kind, path, entries])
+        _, r = vx(["--quiet", "--answers", keep_answers(work), "--save", kind, path, entries])
         codes = sorted(line.split("\t")[0] for line in r.stderr.splitlines())
-        want = sorted(["1179"] + (["1178"] if kind in ("wk1", "wks") else ["1180"]))
+        # DIF and text keep A3's value only: the save asked first.
+        want = sorted(["1179"] + (["1178"] if kind in ("wk1", "wks") else ["1180"]) +
+                      (["2700"] if kind in ("dif", "text") else []))
         if r.returncode != 5 or codes != want:
             fail("the %s save of long texts, infinities and control characters: status %d, notes %r, want 5 and %r"
                  % (kind, r.returncode, r.stderr, want))

@@ -31,6 +31,19 @@ def a1(pos):
     return s + str(r + 1)
 
 
+def keep_answers(work):
+    """An answers file that keeps the chosen format at the saves' questions
+    about what the format cannot keep (answer 1, one for each of up to
+    eight saves); its path."""
+    return write_file(work, "keep-answers.txt", "1\n" * 8)
+
+
+def only_keep_notice(stderr):
+    """The save's notices are only its question about what the format
+    cannot keep (code 2700)."""
+    return all(line.startswith("2700\t") for line in stderr.splitlines())
+
+
 def in_scratch(prefix, *steps):
     """Runs each step on one scratch folder, removed afterwards."""
     work = tempfile.mkdtemp(prefix=prefix)

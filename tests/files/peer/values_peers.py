@@ -11,7 +11,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from peerrun import VXCALC, a1, fail, in_workdir, peer_main, run, soffice  # noqa: E402
+from peerrun import VXCALC, a1, fail, in_workdir, keep_answers, only_keep_notice, peer_main, run, soffice  # noqa: E402
 
 
 def refa1(ref):
@@ -94,8 +94,8 @@ def dif_numbers(work):
                 "A5\t0.1\n!select blocks A5\n!set format custom \"0%\"\n"
                 "A6\t-2.5E-7\n!select blocks A6\n!set format custom \"#,##0\"\n")
     dif = os.path.join(work, "ours.dif")
-    want, r = vx_cells(["--save", "dif", dif, entries])
-    if r.returncode != 0:
+    want, r = vx_cells(["--answers", keep_answers(work), "--save", "dif", dif, entries])
+    if r.returncode not in (0, 5) or not only_keep_notice(r.stderr):
         fail("vxcalc cannot save the DIF: " + r.stderr)
         return
     if len(want) != 6:
