@@ -205,3 +205,37 @@ TEST_F(DialectTest, LongLinesOpen) {
     EXPECT_NE(out.find("AD1\ttext\t" + std::string(250, 'd') + "\t\n"), std::string::npos);
     EXPECT_NE(out.find("A2\ttext\tlast\t\n"), std::string::npos);
 }
+
+// File kinds by their structure: DIF only with its TABLE header item in
+// DIF form, SYLK only with records after the ID record; all else is text,
+// the program's own text saves included.
+TEST_F(DialectTest, TextFilesThatStartLikeDifOrSylkAreText) {
+    const struct {
+        const char *name;
+        std::string bytes;
+        std::string want;
+    } cases[] = {
+        {"t1.txt", "Table of costs\t12\nrent\t400\n", "A1\ttext\tTable of costs\nB1\tnumber\t12\nA2\ttext\trent\nB2\tnumber\t400\n"},
+        {"t2.txt", "table\n0,1\nplain\n", "A1\ttext\ttable\nA2\ttext\t0,1\nA3\ttext\tplain\n"},
+        {"t3.txt", "TABLES\t2\n", "A1\ttext\tTABLES\nB1\tnumber\t2\n"},
+        {"s1.txt", "ID;Price;Qty\n1;2;3\n", "A1\ttext\tID;Price;Qty\nA2\ttext\t1;2;3\n"},
+        {"s2.txt", "ID;P\nsome words\n", "A1\ttext\tID;P\nA2\ttext\tsome words\n"},
+        // The forms themselves.
+        {"d.dif", "table\r\n0,1\r\n\"\"\r\nvectors\r\n0,1\r\n\"\"\r\ntuples\r\n0,1\r\n\"\"\r\ndata\r\n0,0\r\n\"\"\r\n"
+                  "-1,0\r\nBOT\r\n0,5\r\nV\r\n-1,0\r\nEOD\r\n", "A1\tnumber\t5\n"},
+        {"s.slk", "ID;PWXL;N;E\nP;PGeneral\nC;Y1;X1;K5\nE\n", "R1C1\tnumber\t5\n"},
+        {"e.slk", "ID;PX\n\nC;Y1;X1;K6\nE\n", "R1C1\tnumber\t6\n"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(open(c.name, c.bytes), 0) << c.name << err;
+        EXPECT_EQ(out, c.want) << c.name;
+    }
+    // The program's own text save of a sheet whose A1 is "Table of costs"
+    // or "ID;P" opens as text.
+    for (const char *a1 : {"Table of costs", "ID;P", "table"}) {
+        ASSERT_EQ(run("--quiet --save text '" + path("own.txt") + "'", std::string("A1\t") + a1 + "\nA2\t0,1\nA3\t\"q\"\nA4\tvectors\n"), 0)
+            << err;
+        EXPECT_EQ(run("--open '" + path("own.txt") + "' --no-recalc"), 0) << a1 << err;
+        EXPECT_EQ(out.substr(0, out.find('\n')), std::string("A1\ttext\t") + a1 + "\t") << a1;
+    }
+}
