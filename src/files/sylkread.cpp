@@ -320,6 +320,7 @@ struct reader {
     u16 numerr = 0, toterr = 0;
     u16 kept = 0;     // formulas left out whose cells keep the file's values
     bool a1 = false;  // the writer's formulas use A1 references
+    bool date1904 = false;  // the O record's V4: dates count from 1904
     bool failed = false;
     u8 escmarks = 0;  // the kinds of escapes in the record's lines (1 << SE_...)
     // Texts with escapes that became the placeholder or a blank, and the
@@ -542,11 +543,43 @@ u16 a1formula(wsrec *ws, const std::string &text, u8 *code) {
 }
 
 void orecord(uchar *line) {
-    eachfield(line + 1, [&](uchar l, uchar *, uchar *) -> uchar * {
+    eachfield(line + 1, [&](uchar l, uchar *t, uchar *e) -> uchar * {
         if (l == 'L') rd->ws->refstyle = RS_A1;
         if (l == 'M') rd->autocalc = 0;
+        s32 v;
+        const uchar *q = t;
+        if (l == 'V' && fieldint(q, e, &v)) rd->date1904 = v == 4;  // the date system: 4 counts from 1904
         return nullptr;
     });
+}
+
+// The cell shows its number as a date: a built-in date kind, or a custom
+// format whose section for it holds a date or time field.
+bool showsdate(wsrec *ws, const cellrec &c) {
+    const u16 k = fmt_kind(c.fmt);
+    if (k >= FK_DATE && k < FK_TIME) return true;
+    if (k != FK_CUSTOM || c.style >= ws->nstyles || !ws->styles[c.style].fmttext) return false;
+    uchar out[LSTR_BUF];
+    return !(custom_format(&c.v.num, 0, ws->styles[c.style].fmttext, out) & 1);
+}
+
+// A file of the 1904 date system: the numbers its cells show as dates
+// move to this program's day count (1462 days on), so that they show the
+// dates they showed there; told once with the count.
+void movedates(wsrec *ws) {
+    u32 moved = 0;
+    s32 fr = 0, fc = 0;
+    for (s32 r = 0; r <= ws->lastrow; r++) {
+        rowrec *row = ws->rowtab[r];
+        if (!row) continue;
+        for (s32 c = row->c1; c <= row->c2; c++) {
+            cellrec &cell = *row->cell(s16(c));
+            if (cellkind(&cell) != CK_NUMBER || (cell.flags & CF_FORMULA) || !showsdate(ws, cell)) continue;
+            cell.v.num += 1462;
+            if (moved++ == 0) fr = r, fc = c;
+        }
+    }
+    if (moved) notefile(TXT_DATES1904, s32(moved), notecellname(fr, fc).c_str());
 }
 
 // Picture field: the rest of the line in the foreign picture language.
@@ -1240,6 +1273,7 @@ u16 ssrdsylk(slkreadline readline) {
         ws->ordstale = 1;
         ssshrink(ws);
         ssfreeroom(ws);
+        if (r.date1904) movedates(ws);
         // Widths and heights of the rows and columns the file used.
         s32 lc = r.lastcol >= 0 ? r.lastcol : r.maxcol;
         s32 lr = r.lastrow >= 0 ? r.lastrow : r.maxrow;

@@ -239,3 +239,26 @@ TEST_F(DialectTest, TextFilesThatStartLikeDifOrSylkAreText) {
         EXPECT_EQ(out.substr(0, out.find('\n')), std::string("A1\ttext\t") + a1 + "\t") << a1;
     }
 }
+
+// Dates of a file of the 1904 date system show the dates its writer
+// showed, told once; numbers that are no dates stay. BIFF 2 error cells
+// are errors and its Booleans 1 and 0.
+TEST_F(DialectTest, DatesOf1904AndBiffErrorCells) {
+    EXPECT_EQ(open("d.slk", sylk("P;Pyyyy\\-mm\\-dd\r\nO;L;V4\r\nF;P0;FG0G;Y1;X1\r\nC;K1\r\nC;Y2;X1;K1\r\n"), "--show"), 5);
+    EXPECT_EQ(out, "A1\tnumber\t1463\nA2\tnumber\t1\n");
+    EXPECT_EQ(err, "1142\tThe file counts its dates from 1904: 1 dates were moved to this program's day count, so that "
+                   "they show as they did there, the first in A1\n");
+    EXPECT_EQ(open("d0.slk", sylk("P;Pyyyy\\-mm\\-dd\r\nO;L;V0\r\nF;P0;FG0G;Y1;X1\r\nC;K1\r\n")), 0) << err;
+    EXPECT_EQ(out, "A1\tnumber\t1\n");
+    auto rec = [](int t, const std::string &b) {
+        return std::string{char(t), 0, char(b.size()), char(b.size() >> 8)} + b;
+    };
+    std::string biff = rec(9, std::string("\x02\x00\x10\x00", 4)) + rec(0, std::string("\0\0\x09\0\0\0\x01\0", 8));
+    const u8 values[][2] = {{1, 0}, {0, 0}, {0x07, 1}, {0x2A, 1}, {0x0F, 1}, {0x17, 1}, {0x1D, 1}, {0x24, 1}, {0x00, 1}};
+    for (int i = 0; i < 9; i++)
+        biff += rec(5, std::string{char(i), 0, 0, 0, 0, 0, 0, char(values[i][0]), char(values[i][1])});
+    biff += rec(10, "");
+    EXPECT_EQ(open("e.xls", biff), 0) << err;
+    EXPECT_EQ(out, "A1\tnumber\t1\nA2\tnumber\t0\nA3\terror\t9\nA4\terror\t65535\nA5\terror\t4\nA6\terror\t7\n"
+                   "A7\terror\t14\nA8\terror\t12\nA9\terror\t25\n");
+}
