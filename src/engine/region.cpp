@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "engine/errforms.h"
 #include "engine/cells.h"
 #include "engine/clip.h"
 #include "engine/reftext.h"
@@ -421,6 +422,8 @@ u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
                 c2pcopy("#NUM!", text);
                 if (wrttextchanged.infrow < 0) wrttextchanged.infrow = r, wrttextchanged.infcol = c;
             }
+            if (cellkind(&aitem) == CK_ERROR && text[0] && text[1] == '#')
+                c2pcopy(errortext(aitem.v.err), text);  // the form other programs read as the error
             if (sstabsafe(text) && wrttextchanged.ctlrow < 0) wrttextchanged.ctlrow = r, wrttextchanged.ctlcol = c;
             line.insert(line.end(), text + 1, text + 1 + text[0]);
             line.push_back(c < last ? '\t' : '\n');

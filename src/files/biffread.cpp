@@ -12,6 +12,7 @@
 #include "engine/region.h"
 #include "engine/sheet.h"
 #include "engine/tables.h"
+#include "engine/errforms.h"
 #include "files/biff.h"
 #include "files/filenotes.h"
 #include "files/foreignfmt.h"
@@ -109,6 +110,8 @@ struct reader {
     s32 lastcellrow = -1;
     std::string header, footer;
     bool is1904 = false;
+    u32 moved = 0;  // date cells moved from the 1904 day count, the first at:
+    s32 movedrow = 0, movedcol = 0;
     bool winprotect = false;
     bool external = false;  // texts in the external character set
     cellrec tmpl{};
@@ -384,7 +387,10 @@ void cellrecord(u16 type, const u8 *b, u16 n) {
             return;
         }
         double v = type == 2 ? double(rd16(b + 7)) : rdf64(b + 7);
-        if (rd->is1904 && date) v += 1462;
+        if (rd->is1904 && date) {
+            v += 1462;
+            if (rd->moved++ == 0) rd->movedrow = r, rd->movedcol = c;
+        }
         if (!std::isfinite(v)) v = 0;
         if (!enternum(r, c, v, proto)) rd->failed = true;
         return;
@@ -402,7 +408,18 @@ void cellrecord(u16 type, const u8 *b, u16 n) {
             rd->damaged = true;
             return;
         }
-        if (b[8] == 0 && !enternum(r, c, b[7] ? 1 : 0, proto)) rd->failed = true;
+        if (b[8] == 0) {
+            if (!enternum(r, c, b[7] ? 1 : 0, proto)) rd->failed = true;  // a Boolean: 1 or 0
+            return;
+        }
+        // An error value, by its BIFF code, as the nearest one here.
+        const char *text = b[7] == 0x00 ? "#NULL!" : b[7] == 0x07 ? "#DIV/0!" : b[7] == 0x17 ? "#REF!"
+                         : b[7] == 0x1D ? "#NAME?" : b[7] == 0x24 ? "#NUM!" : b[7] == 0x2A ? "#N/A" : "#VALUE!";
+        u16 code = 0;
+        errorcode(text, strlen(text), &code);
+        getcell(rd->ws, r, c);
+        if (apitem && apitem->flags) blanker(rd->ws, apitem, 1);
+        if (!entererror(rd->ws, r, c, &proto, code)) rd->failed = true;
         return;
     }
     case 0x0006:
@@ -1011,6 +1028,7 @@ u16 ssrdbiffbytes(const u8 *data, u32 len) {
         ws->ordstale = 1;
         ws->calcall = 1;
         ws->pntflags |= 0x0100;
+        if (r.moved) notefile(TXT_DATES1904, s32(r.moved), notecellname(r.movedrow, r.movedcol).c_str());
     }
     // The import's own uses of the fonts' styles go back.
     for (size_t i = 1; i < r.fontmap.size(); i++) ssstylefree(ws, r.fontmap[i]);

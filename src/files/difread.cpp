@@ -8,6 +8,7 @@
 #include "engine/entry.h"
 #include "engine/region.h"
 #include "engine/sheet.h"
+#include "engine/errforms.h"
 #include "files/filenotes.h"
 #include "files/textfile.h"
 #include "lib/chars.h"
@@ -60,6 +61,8 @@ u16 enter(wsrec *ws, s32 r, s32 c, const std::string &text) {
     t[0] = uchar(n);
     memcpy(t + 1, text.data(), n);
     t[n + 1] = 0;
+    u16 ok;
+    if (puterrortext(ws, s16(r), s16(c), t + 1, n, &ok)) return ok;  // an error's text: the error
     return ssenter(packrc(s16(r), s16(r)), packrc(s16(c), s16(c)), ws, nullptr, t, nullptr);
 }
 
@@ -129,9 +132,20 @@ u16 ssrddif(lineread reader) {
                 if ((ch >= '0' && ch <= '9') || ch == '-' || ch == 'E' || ch == 'e') text += ch;
                 else if (ch == '.') text += char(dec);
             }
-            // The value indicator: V a number, NA and ERROR error values.
-            if (topicis(b, "NA")) text = "#N/A";
-            else if (topicis(b, "ERROR")) text = "#ERROR";
+            // The value indicator: V a number, NA and ERROR error values,
+            // TRUE and FALSE the numbers 1 and 0.
+            if (topicis(b, "NA") || topicis(b, "ERROR")) {
+                const u16 code = topicis(b, "NA") ? u16(ERR_NA) : u16(ERR_GENERIC);
+                if (r0 + r > LASTRC || c0 + c > LASTRC) {
+                    notecell(TXT_OUTSIDE, r0 + r, c0 + c);
+                } else if (!skiptuple && !puterror(ws, s16(r0 + r), s16(c0 + c), code)) {
+                    return 0;
+                }
+                c++;
+                continue;
+            }
+            if (topicis(b, "TRUE")) text = "1";
+            else if (topicis(b, "FALSE")) text = "0";
         } else if (type == 1) {
             size_t q = b.find('"');
             if (q == std::string::npos) {
@@ -182,9 +196,15 @@ u16 sswrdif(clstr name) {
                 f = NF_NUMBER;
             }
             std::string t(reinterpret_cast<char *>(text + 1), text[0]);
-            if ((f & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && !std::isfinite(aitem.v.num)) {
+            if (apitem && cellkind(&aitem) == CK_ERROR &&
+                (!(aitem.flags & CF_FORMULA) || (ws->view[VIEW_FLAGS] & VF_VALUES))) {
+                // NA has its own value indicator; the other errors go as the
+                // texts that the peers (and the reader here) take for them.
+                if (aitem.v.err == ERR_NA) item += "0,0\nNA\n";
+                else item += std::string("1,0\n\"") + errortext(aitem.v.err) + "\"\n";
+            } else if ((f & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && !std::isfinite(aitem.v.num)) {
                 noteformatcell(TXT_INFINITE, TXT_DIFNAME, r, c);
-                item += "0,0\nERROR\n";  // DIF's error value
+                item += "1,0\n\"#NUM!\"\n";  // the error text the peers and the reader take as the error
             } else if (f & NF_NUMBER) {
                 // Numbers in the file always use ".".
                 for (char &ch : t)

@@ -63,5 +63,8 @@ enum : u16 {
     TXT_INFINITE = 1179,     // infinite numbers written as error values
     TXT_CTLCHARS = 1180,     // control characters of texts written as blanks
     TXT_UTF16 = 1182,        // a UTF-16 text file, refused as 1166 would
+    TXT_ESCUNKNOWN = 1140,   // SYLK character escapes of a form not known
+    TXT_ESCCONTROL = 1141,
+    TXT_DATES1904 = 1142,    // dates of a 1904-system file moved to this program's day count   // SYLK line breaks and control characters read as blanks
     TXT_DIFNAME = 1052, TXT_TEXTNAME = 1056,  // names of formats (SYLK, WKS, WK1: their headers)
 };

@@ -149,7 +149,7 @@ s16 ssownsavetype(wsrec *ws) {
     if (at >= 0 && FLSetPos(&ws->file, 0) == FL_OK && FLRead(&ws->file, head, 13) != FL_FAIL) got = factual > 13 ? 13 : factual;
     if (at >= 0) FLSetPos(&ws->file, at);
     if (got == 0) return -1;  // an empty file the sheet made: native
-    switch (ssfilekind(head, got)) {
+    switch (sstextkind(&ws->file, ssfilekind(head, got))) {
     case FK_DIF: return 1;
     case FK_SYLK: return 5;
     case FK_TEXT: return 4;

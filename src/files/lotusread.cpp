@@ -16,6 +16,7 @@
 #include "engine/unparse.h"
 #include "engine/valstack.h"
 #include "engine/eval.h"
+#include "engine/errforms.h"
 #include "files/biff.h"
 #include "files/filenotes.h"
 #include "files/foreignfmt.h"
@@ -411,7 +412,15 @@ void clearcell(s16 r, s16 c) {
     if (apitem && apitem->flags) blanker(lr->ws, apitem, 1);
 }
 bool entertext(s16 r, s16 c, const std::string &t, const cellrec &proto) { return ssputtext(lr->ws, r, c, t, proto); }
-bool enternum(s16 r, s16 c, double v, const cellrec &proto) { return ssputnum(lr->ws, r, c, v, proto); }
+bool enternum(s16 r, s16 c, double v, const cellrec &proto) {
+    // A value that is no finite number is Lotus's ERR, or NA (minus
+    // infinity, as this program writes it): an error cell.
+    if (!std::isfinite(v)) {
+        clearcell(r, c);
+        return entererror(lr->ws, r, c, &proto, std::isinf(v) && v < 0 ? u16(ERR_NA) : u16(ERR_GENERIC)) != 0;
+    }
+    return ssputnum(lr->ws, r, c, v, proto);
+}
 
 void cell() {
     const u8 *b = lr->rloc;
@@ -444,7 +453,6 @@ void cell() {
     case 0x0E: {
         double v;
         memcpy(&v, b + 5, 8);
-        if (!std::isfinite(v)) v = 0;
         proto.fmt |= 0x3000;
         if (!enternum(r, c, v, proto)) lr->failed = true;
         return;
@@ -482,7 +490,7 @@ void cell() {
             double v;
             memcpy(&v, b + 5, 8);
             lr->kept++;  // not kept as text: the cell takes the file's value, if any
-            if (std::isfinite(v) && !enternum(r, c, v, proto)) lr->failed = true;
+            if (!enternum(r, c, v, proto)) lr->failed = true;
             return;
         }
         s16 kr = rrr, kc = ccc;

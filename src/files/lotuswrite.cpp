@@ -364,6 +364,12 @@ bool write_item(s16 r, s16 c, const cellrec &cell) {
             putvalue(b, v, r, c);
             ok = record(0x000E, b);
         }
+    } else if (kind == CK_ERROR) {
+        // NA as minus infinity, every other error as ERR (plus infinity):
+        // read back here and by the peers as error values.
+        std::string b = head(f, r, c);
+        b += std::string(cell.v.err == ERR_NA ? "\0\0\0\0\0\0\xF0\xFF" : "\0\0\0\0\0\0\xF0\x7F", 8);
+        ok = record(0x000E, b);
     } else if (kind == CK_STEXT || kind == CK_LTEXT) {
         const u16 al = cell.fmt & FMT_ALIGN;
         const char prefix = al == 0x3000 ? '"' : al == 0x2000 ? '^' : '\'';

@@ -137,6 +137,82 @@ u16 ssfilekind(const u8 *h, u32 n) {
     return FK_TEXT;
 }
 
+namespace {
+
+// The first lines of the bytes, without their line ends (CR, LF, CR LF).
+std::vector<std::string> firstlines(const u8 *b, u32 n, size_t count) {
+    std::vector<std::string> lines;
+    u32 i = 0;
+    while (i < n && lines.size() < count) {
+        u32 j = i;
+        while (j < n && b[j] != '\n' && b[j] != '\r') j++;
+        if (j == n && n == 2048) break;  // a line cut by the look-ahead
+        lines.emplace_back(reinterpret_cast<const char *>(b + i), j - i);
+        if (j < n && b[j] == '\r' && j + 1 < n && b[j + 1] == '\n') j++;
+        i = j + 1;
+    }
+    return lines;
+}
+
+std::string trimmed(std::string s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.pop_back();
+    size_t a = 0;
+    while (a < s.size() && (s[a] == ' ' || s[a] == '\t')) a++;
+    return s.substr(a);
+}
+
+// A header item of DIF from line i: a topic of letters, a "0,n" line, a
+// string line.
+bool difitem(const std::vector<std::string> &l, size_t i) {
+    if (l.size() < i + 3) return false;
+    const std::string topic = trimmed(l[i]);
+    if (topic.empty()) return false;
+    for (char ch : topic)
+        if (!((ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || ch == '-' || ch == '_')) return false;
+    const std::string v = trimmed(l[i + 1]);
+    const size_t comma = v.find(',');
+    if (comma == std::string::npos || trimmed(v.substr(0, comma)) != "0") return false;
+    const std::string num = trimmed(v.substr(comma + 1));
+    if (num.empty() || num.find_first_not_of("0123456789") != std::string::npos) return false;
+    const std::string q = trimmed(l[i + 2]);
+    return !q.empty() && q[0] == '"';
+}
+
+// DIF: the TABLE item and the next header item in DIF form.
+bool difstructure(const std::vector<std::string> &l) {
+    if (l.empty()) return false;
+    std::string t = trimmed(l[0]);
+    for (char &ch : t) ch = char(ch >= 'a' && ch <= 'z' ? ch - 32 : ch);
+    return t == "TABLE" && difitem(l, 0) && difitem(l, 3);
+}
+
+// SYLK: the ID record, then records (a record letter, then a field or the
+// line's end), or nothing more.
+bool sylkstructure(const std::vector<std::string> &l) {
+    if (l.empty() || l[0].compare(0, 4, "ID;P") != 0) return false;
+    for (size_t i = 1; i < l.size(); i++) {
+        const std::string &r = l[i];
+        if (r.empty()) continue;
+        if (r.compare(0, 3, "NN;") == 0) return true;
+        return strchr("BCEFOPW", r[0]) && (r.size() == 1 || r[1] == ';');
+    }
+    return true;
+}
+
+}  // namespace
+
+u16 sstextkind(fcb *f, u16 kind) {
+    if (kind != FK_DIF && kind != FK_SYLK) return kind;
+    const s32 at = FLGetPos(f);
+    u8 b[2048];
+    u32 got = 0;
+    if (FLSetPos(f, 0) == FL_OK && FLRead(f, b, sizeof b) != FL_FAIL) got = factual > sizeof b ? u32(sizeof b) : factual;
+    if (at >= 0) FLSetPos(f, at);
+    const std::vector<std::string> l = firstlines(b, got, 8);
+    if (kind == FK_DIF) return difstructure(l) ? FK_DIF : FK_TEXT;
+    return sylkstructure(l) ? FK_SYLK : FK_TEXT;
+}
+
 u16 ssheldelsewhere(const wsrec *ws) {
     if (!ws || !(ws->file.flags & FLF_OPEN) || !(ws->file.flags & FLF_WRITABLE) || ws->file.mode != FLM_READ)
         return 0;
@@ -189,7 +265,7 @@ u16 ssopenfile(clstr name, u8 **codepos) {
     u8 head[13] = {};
     FLRead(&ws->file, head, 13);
     u32 got = factual > 13 ? 13 : factual;
-    u16 kind = ssfilekind(head, got);
+    u16 kind = sstextkind(&ws->file, ssfilekind(head, got));
     u16 ok = 0;
     switch (kind) {
     case FK_NATIVE1: case FK_NATIVE: {

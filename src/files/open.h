@@ -4,6 +4,7 @@
 #include "lib/vxtypes.h"
 
 struct wsrec;
+struct fcb;
 
 // File kinds, in the order they are tested.
 enum : u16 {
@@ -14,6 +15,11 @@ enum : u16 { ERR_READONLY = 1023, ERR_LINEOPEN = 1022 };
 
 // The kind of a file whose first n (at most 13) bytes are h.
 u16 ssfilekind(const u8 *h, u32 n);
+// A kind ssfilekind gave, checked against the structure of the file's
+// first lines: DIF only with its TABLE header item in DIF form, SYLK only
+// with the ID record followed by records; anything else is text. The
+// file's position is kept.
+u16 sstextkind(fcb *f, u16 kind);
 // Opens the file as a new sheet (a script file runs in the script layer,
 // a help file opens in the help viewer): the new sheet becomes www, in a
 // window of its own when the window system runs (headless: none). Asks

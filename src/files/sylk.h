@@ -8,10 +8,17 @@
 // NUL-terminated, 2 or 3 characters.
 extern const char slkextchrmap[128][4];
 
+// What an escape stands for: a character; one the internal set lacks, a
+// form that is not known (both the placeholder, 240); a line break or
+// another control character (a blank).
+enum : u8 { SE_CHAR, SE_LACKS, SE_UNKNOWN, SE_CONTROL };
 // Decodes the escape whose text starts at p (just after the ESC): the
-// character, or 0 for a sequence the table does not hold. *used is the
-// number of characters it took (2 or 3, less at the line's end).
-uchar mpchars(const uchar *p, u16 *used);
+// table's forms, "N" with an accent and a letter, "N" and one character,
+// and the two-character form of every code. *used is the number of
+// characters it took (0 to 3, or one more for a doubled ";"): never the
+// quote that closes a text, a single ";" that ends a field, nor the line's
+// end. *kind tells what the character is.
+uchar mpchars(const uchar *p, u16 *used, u8 *kind);
 
 // The line reader the SYLK reader calls: points *line at the next
 // NUL-terminated line and returns 1, or 0 at the end of the file.

@@ -13,6 +13,7 @@
 #include "engine/tables.h"
 #include "engine/valstack.h"
 #include "engine/verify.h"
+#include "engine/errforms.h"
 #include "files/foreignfmt.h"
 #include "files/r1c1.h"
 #include "files/filenotes.h"
@@ -161,21 +162,129 @@ const char slkextchrmap[128][4] = {
     "/?",  // 255
 };
 
-uchar mpchars(const uchar *p, u16 *used) {
-    *used = 0;
-    if (!p[0]) return 0;
-    if (!p[1]) {
-        *used = 1;
-        return 0;
-    }
-    u16 n = 2;
-    if (p[0] == 'N' && (c_info[p[1]] & CC_UPPER) && p[1] < 128 && p[2]) n = 3;
-    *used = n;
+namespace {
+
+// Letters written as "N", an accent letter and the base letter whose
+// composed letter the internal set holds: accent letter, base, code.
+struct composed {
+    char accent, base;
+    uchar code;
+};
+constexpr composed slkcomposed[] = {
+    {'H', 'A', 128}, {'J', 'A', 129}, {'K', 'C', 130}, {'B', 'E', 131}, {'D', 'N', 132}, {'H', 'O', 133},
+    {'H', 'U', 134}, {'B', 'a', 135}, {'A', 'a', 136}, {'C', 'a', 137}, {'H', 'a', 138}, {'D', 'a', 139},
+    {'J', 'a', 140}, {'K', 'c', 141}, {'B', 'e', 142}, {'A', 'e', 143}, {'C', 'e', 144}, {'H', 'e', 145},
+    {'B', 'i', 146}, {'A', 'i', 147}, {'C', 'i', 148}, {'H', 'i', 149}, {'D', 'n', 150}, {'B', 'o', 151},
+    {'A', 'o', 152}, {'C', 'o', 153}, {'H', 'o', 154}, {'D', 'o', 155}, {'B', 'u', 156}, {'A', 'u', 157},
+    {'C', 'u', 158}, {'H', 'u', 159}, {'A', 'A', 203}, {'D', 'A', 204}, {'D', 'O', 205}, {'H', 'y', 216},
+    {'H', 'Y', 217}, {'C', 'A', 229}, {'C', 'E', 230}, {'B', 'A', 231}, {'H', 'E', 232}, {'A', 'E', 233},
+    {'B', 'I', 234}, {'C', 'I', 235}, {'H', 'I', 236}, {'A', 'I', 237}, {'B', 'O', 238}, {'C', 'O', 239},
+    {'A', 'O', 241}, {'B', 'U', 242}, {'C', 'U', 243}, {'A', 'U', 244},
+};
+
+// The accents of the composed forms, "A" to "O": the code point of each
+// accent standing alone (0: no accent known under that letter).
+constexpr u16 slkaccents[15] = {
+    0x0060, 0x00B4, 0x02C6, 0x02DC, 0x00AF, 0x02D8, 0x02D9, 0x00A8,  // A grave .. H diaeresis
+    0,      0x02DA, 0x00B8, 0,      0x02DD, 0x02DB, 0x02C7,          // I, J ring, K cedilla, L, M .. O caron
+};
+
+// "N" and one character, as other writers use it (the peers read these):
+// the character and its code point.
+struct single {
+    char c;
+    u16 cp;
+};
+constexpr single slksingles[] = {
+    {' ', 0x0020}, {'!', 0x00A1}, {'"', 0x00A2}, {'#', 0x00A3}, {'%', 0x00A5}, {'&', 0x0023}, {'\'', 0x00A7},
+    {'(', 0x00A4}, {')', 0x0027}, {'*', 0x0022}, {'+', 0x00AB}, {'0', 0x00B0}, {'1', 0x00B1}, {'2', 0x00B2},
+    {'3', 0x00B3}, {'5', 0x00B5}, {'6', 0x00B6}, {'7', 0x00B7}, {'9', 0x0027}, {':', 0x0022}, {';', 0x00BB},
+    {'<', 0x00BC}, {'=', 0x00BD}, {'>', 0x00BE}, {'?', 0x00BF}, {'P', 0x00AF}, {'Q', 0x00AC}, {'R', 0x00AE},
+    {'S', 0x00A9}, {'a', 0x00C6}, {'b', 0x00D0}, {'c', 0x00AA}, {'i', 0x00D8}, {'j', 0x0152}, {'k', 0x00B0},
+    {'l', 0x00DE}, {'q', 0x00E6}, {'s', 0x00F0}, {'y', 0x00F8}, {'z', 0x0153}, {'{', 0x00DF}, {'|', 0x00DE},
+};
+
+uchar fromtable(const uchar *p, u16 n) {
     for (int i = 0; i < 128; i++) {
         const char *t = slkextchrmap[i];
         if (size_t(n) == strlen(t) && memcmp(t, p, n) == 0) return uchar(128 + i);
     }
     return 0;
+}
+
+// A code point in the internal set: the character, or the placeholder
+// (240) with SE_LACKS.
+uchar internal(u32 cp, u8 *kind) {
+    const uchar c = cp < 128 ? uchar(cp) : unicode2wc(cp);
+    if (c) return c;
+    *kind = SE_LACKS;
+    return 240;
+}
+
+bool asciiletter(uchar c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
+}  // namespace
+
+uchar mpchars(const uchar *p, u16 *used, u8 *kind) {
+    *used = 0;
+    *kind = SE_CHAR;
+    // A character of the escape: not the line's end, not a quote that
+    // closes the text, not a ";" that ends the field (a doubled one is
+    // one ";" of the escape).
+    auto usable = [&](u16 at) -> u16 {
+        const uchar c = p[at];
+        if (!c) return 0;
+        if (c == '"' && (!p[at + 1] || p[at + 1] == ';')) return 0;
+        if (c == ';') return p[at + 1] == ';' ? 2 : (p[at + 1] && p[at + 1] != ';' ? 1 : 0);
+        return 1;
+    };
+    const u16 u0 = usable(0);
+    if (!u0) {
+        *kind = SE_UNKNOWN;
+        return 240;
+    }
+    const u16 u1 = usable(u0);
+    if (p[0] == 'N' && u1) {
+        const uchar a = p[1];
+        const u16 u2 = usable(u0 + u1);
+        if (a >= 'A' && a <= 'O' && u2 && (asciiletter(p[2]) || p[2] == ' ')) {
+            // "N", an accent and a letter (or a blank: the accent alone).
+            *used = 3;
+            if (const uchar c = fromtable(p, 3)) return c;
+            const uchar b = p[2];
+            for (const composed &k : slkcomposed)
+                if (k.accent == char(a) && k.base == char(b)) return k.code;
+            const u16 accent = slkaccents[a - 'A'];
+            if (!accent) {
+                *kind = SE_UNKNOWN;
+                return 240;
+            }
+            if (b == ' ') return internal(accent, kind);
+            *kind = SE_LACKS;  // a letter the internal set has no room for
+            return 240;
+        }
+        *used = u16(u0 + u1);
+        if (const uchar c = fromtable(p, 2)) return c;
+        for (const single &k : slksingles)
+            if (k.c == char(a)) return internal(k.cp, kind);
+        if (a >= 'A' && a <= 'O' && slkaccents[a - 'A']) return internal(slkaccents[a - 'A'], kind);
+        *kind = SE_UNKNOWN;
+        return 240;
+    }
+    if (u1 && p[0] >= 32 && p[0] <= 47 && p[u0] >= 48 && p[u0] <= 63) {
+        // Two characters: 32 + code div 16 and 48 + code mod 16.
+        *used = u16(u0 + u1);
+        const uchar c = uchar((p[0] - 32) * 16 + (p[u0] - 48));
+        if (c < 32 || c == 127) {
+            *kind = SE_CONTROL;  // a line break or another control character
+            return ' ';
+        }
+        return c;
+    }
+    // Not known: the escape and up to two characters go, for the placeholder.
+    *used = u16(u0 + u1);
+    *kind = SE_UNKNOWN;
+    return 240;
 }
 
 namespace {
@@ -211,7 +320,15 @@ struct reader {
     u16 numerr = 0, toterr = 0;
     u16 kept = 0;     // formulas left out whose cells keep the file's values
     bool a1 = false;  // the writer's formulas use A1 references
+    bool date1904 = false;  // the O record's V4: dates count from 1904
     bool failed = false;
+    u8 escmarks = 0;  // the kinds of escapes in the record's lines (1 << SE_...)
+    // Texts with escapes that became the placeholder or a blank, and the
+    // first cell of each kind.
+    struct {
+        u32 texts = 0;
+        s32 row = 0, col = 0;
+    } unknown, control;
 };
 
 reader *rd;
@@ -426,11 +543,43 @@ u16 a1formula(wsrec *ws, const std::string &text, u8 *code) {
 }
 
 void orecord(uchar *line) {
-    eachfield(line + 1, [&](uchar l, uchar *, uchar *) -> uchar * {
+    eachfield(line + 1, [&](uchar l, uchar *t, uchar *e) -> uchar * {
         if (l == 'L') rd->ws->refstyle = RS_A1;
         if (l == 'M') rd->autocalc = 0;
+        s32 v;
+        const uchar *q = t;
+        if (l == 'V' && fieldint(q, e, &v)) rd->date1904 = v == 4;  // the date system: 4 counts from 1904
         return nullptr;
     });
+}
+
+// The cell shows its number as a date: a built-in date kind, or a custom
+// format whose section for it holds a date or time field.
+bool showsdate(wsrec *ws, const cellrec &c) {
+    const u16 k = fmt_kind(c.fmt);
+    if (k >= FK_DATE && k < FK_TIME) return true;
+    if (k != FK_CUSTOM || c.style >= ws->nstyles || !ws->styles[c.style].fmttext) return false;
+    uchar out[LSTR_BUF];
+    return !(custom_format(&c.v.num, 0, ws->styles[c.style].fmttext, out) & 1);
+}
+
+// A file of the 1904 date system: the numbers its cells show as dates
+// move to this program's day count (1462 days on), so that they show the
+// dates they showed there; told once with the count.
+void movedates(wsrec *ws) {
+    u32 moved = 0;
+    s32 fr = 0, fc = 0;
+    for (s32 r = 0; r <= ws->lastrow; r++) {
+        rowrec *row = ws->rowtab[r];
+        if (!row) continue;
+        for (s32 c = row->c1; c <= row->c2; c++) {
+            cellrec &cell = *row->cell(s16(c));
+            if (cellkind(&cell) != CK_NUMBER || (cell.flags & CF_FORMULA) || !showsdate(ws, cell)) continue;
+            cell.v.num += 1462;
+            if (moved++ == 0) fr = r, fc = c;
+        }
+    }
+    if (moved) notefile(TXT_DATES1904, s32(moved), notecellname(fr, fc).c_str());
 }
 
 // Picture field: the rest of the line in the foreign picture language.
@@ -747,10 +896,26 @@ void frecord(uchar *line) {
     used(r, c);
 }
 
+void decodeline(uchar *line);
+
+// The escapes of a C record's lines that did not become their letters,
+// counted with the record's cell.
+void escapesof(s32 r, s32 c) {
+    auto count = [&](auto &k) {
+        if (k.texts++ == 0) {
+            k.row = r;
+            k.col = c;
+        }
+    };
+    if (rd->escmarks & (1u << SE_LACKS)) countlost(r, c);
+    if (rd->escmarks & (1u << SE_UNKNOWN)) count(rd->unknown);
+    if (rd->escmarks & (1u << SE_CONTROL)) count(rd->control);
+}
+
 // A formula that does not compile: counted and asked about; the cell
 // keeps the value the record gave before it (a later K field gives one
 // too), else it holds the formula's text. False when the user stopped.
-enum vkind { V_NONE, V_NUM, V_TEXT };
+enum vkind { V_NONE, V_NUM, V_TEXT, V_ERR };
 bool failedformula(uchar *p, uchar *e, bool hasvalue, uchar *text, vkind *vtype, bool *fmltext) {
     rd->numerr++;
     const u16 ask = hasvalue ? TXT_FMLASK_KEEP : TXT_FMLASK_IN;  // the cell keeps the value, or the text
@@ -778,6 +943,7 @@ void crecord(uchar *line) {
     vkind vtype = V_NONE;
     bool unread = false;  // a formula of the record did not compile
     double num = 0;
+    u16 errcode = 0;
     uchar text[LSTR_BUF + 1];
     text[0] = 0;
     u8 code[TOKBUF_SIZE];
@@ -837,6 +1003,7 @@ void crecord(uchar *line) {
                         p = e;
                         break;
                     }
+                    decodeline(next);
                     line = next;
                     p = next;
                     continue;
@@ -871,8 +1038,10 @@ void crecord(uchar *line) {
                     if (klen && s == kend && std::isfinite(d)) {
                         num = d;
                         vtype = V_NUM;
+                    } else if (errorcode(reinterpret_cast<const char *>(t), klen, &errcode)) {
+                        vtype = V_ERR;  // #N/A, #DIV/0!, ...: the nearest error value
                     } else {
-                        // Not a number (an error value of a peer, say): its text.
+                        // Not a number nor an error value: its text.
                         size_t n = klen > LSTR_MAX ? size_t(LSTR_MAX) : klen;
                         text[0] = uchar(n);
                         memcpy(text + 1, t, n);
@@ -930,6 +1099,7 @@ void crecord(uchar *line) {
         p = e;
     }
     if (rd->failed || outside()) return;
+    if (rd->escmarks & ~1u) escapesof(rd->row, rd->col);
     if (unread && !fmltext && vtype != V_NONE) rd->kept++;  // the cell keeps the file's value
     if (textcut) notecell(TXT_TEXTCUT, rd->row, rd->col);
     notelost(rd->row, rd->col);
@@ -985,6 +1155,8 @@ void crecord(uchar *line) {
     } else if (vtype == V_NUM) {
         proto.v.num = num;
         ok = enter_item(ws, r, c, nullptr, &proto, EK_NUMBER, 0);
+    } else if (vtype == V_ERR) {
+        ok = entererror(ws, r, c, &proto, errcode);
     } else {
         ok = enter_item(ws, r, c, text, &proto, EK_TEXT, 0);
     }
@@ -1026,9 +1198,12 @@ void decodeline(uchar *line) {
     while (*s) {
         if (*s == 27) {
             u16 n;
-            uchar ch = mpchars(s + 1, &n);
+            u8 kind;
+            uchar ch = mpchars(s + 1, &n, &kind);
             s += 1 + n;
-            if (ch) *w++ = ch;
+            rd->escmarks |= u8(1u << kind);
+            *w++ = ch;
+            if (ch == ';') *w++ = ';';  // still one character of its field (the escape took 3 or more)
             continue;
         }
         if (*s >= 128) {
@@ -1069,6 +1244,7 @@ u16 ssrdsylk(slkreadline readline) {
     uchar *line = nullptr;
     bool ended = false;
     while (!r.failed && readline(&line) && line) {
+        r.escmarks = 0;
         decodeline(line);
         switch (line[0]) {
         case 'B': brecord(line); break;
@@ -1097,6 +1273,7 @@ u16 ssrdsylk(slkreadline readline) {
         ws->ordstale = 1;
         ssshrink(ws);
         ssfreeroom(ws);
+        if (r.date1904) movedates(ws);
         // Widths and heights of the rows and columns the file used.
         s32 lc = r.lastcol >= 0 ? r.lastcol : r.maxcol;
         s32 lr = r.lastrow >= 0 ? r.lastrow : r.maxrow;
@@ -1109,6 +1286,8 @@ u16 ssrdsylk(slkreadline readline) {
         if (lc >= 0 && !ssrewidth(r.colw.data(), s16(lc), 1)) ok = 0;
         if (ok && lr >= 0 && !ssrewidth(r.rowh.data(), s16(lr), 0)) ok = 0;
     }
+    if (r.unknown.texts) notefile(TXT_ESCUNKNOWN, s32(r.unknown.texts), notecellname(r.unknown.row, r.unknown.col).c_str());
+    if (r.control.texts) notefile(TXT_ESCCONTROL, s32(r.control.texts), notecellname(r.control.row, r.control.col).c_str());
     if (r.toterr && r.numerr) {
         slkcountreport(r.numerr, r.kept);
     }

@@ -15,6 +15,7 @@
 #include "engine/tables.h"
 #include "engine/unparse.h"
 #include "engine/valstack.h"
+#include "engine/errforms.h"
 #include "files/foreignfmt.h"
 #include "files/r1c1.h"
 #include "files/filenotes.h"
@@ -269,6 +270,7 @@ bool wswrite_item(wsrec *ws, s16 row, s16 col, const cellrec &cell) {
         some = true;
         break;
     case CK_ERROR:
+        c += std::string(";K") + errortext(cell.v.err);  // the peers' form, read back as the error
         some = true;
         break;
     default:

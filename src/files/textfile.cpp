@@ -6,6 +6,7 @@
 #include "engine/region.h"
 #include "engine/sheet.h"
 #include "engine/valstack.h"
+#include "engine/errforms.h"
 #include "files/filenotes.h"
 #include "files/files.h"
 #include "files/textfile.h"
@@ -41,7 +42,7 @@ u16 asciireader(uchar **line) {
     uchar *l = readseq(asciiseq);
     if (!l) {
         // The reasons of the line reader's own refusals.
-        if (fstatus == FL_LONGLINE) notefile(TXT_LONGLINE, s16(SEQ_MAXLINE));
+        if (fstatus == FL_LONGLINE) notefile(TXT_LONGLINE, s32(SEQ_MAXLINE));
         else if (fstatus == FL_NULBYTE) notefile(utf16start(asciiseq) ? TXT_UTF16 : TXT_NULCHAR);
         else if (fstatus != FL_EOF) FLError();
         return 0;
@@ -86,6 +87,10 @@ u32 endlines(seqfcb *previous) {
 
 void notelost(s32 row, s32 col, const void *text, size_t n) {
     if (!asciiseq || !asciiseq->lost || (text && !memchr(text, 240, n))) return;
+    countlost(row, col);
+}
+
+void countlost(s32 row, s32 col) {
     if (lost.texts++ == 0) {
         lost.row = row;
         lost.col = col;
@@ -99,6 +104,8 @@ namespace {
 // leading "=" stays text unless formulas are entered.
 u16 enterfield(wsrec *ws, s16 r, s16 c, clstr text, u16 formulas) {
     const u32 rows = packrc(r, r), cols = packrc(c, c);
+    u16 ok;
+    if (puterrortext(ws, r, c, text + 1, text[0], &ok)) return ok;  // #N/A, #DIV/0!, ...: the error
     if ((text[1] == '=' && formulas) ||
         (text[1] != '=' && maybe_date_or_time(text) && (date_to_mmddyy(text) || atime_to_hrmnschn(text)))) {
         valrec nr{};

@@ -31,6 +31,9 @@ u32 endlines(seqfcb *previous);
 // counts when that line had such characters and, when text is given, the
 // n bytes there hold the placeholder.
 void notelost(s32 row, s32 col, const void *text = nullptr, size_t n = 0);
+// A cell whose text got the placeholder for another reason (a SYLK escape
+// of a letter the internal set lacks): counted among those.
+void countlost(s32 row, s32 col);
 // True while the lines come decoded into the internal set.
 bool linesinternal();
 

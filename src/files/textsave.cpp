@@ -8,6 +8,7 @@
 #include "engine/sheet.h"
 #include "engine/tables.h"
 #include "engine/unparse.h"
+#include "engine/errforms.h"
 #include "files/lotus.h"
 #include "files/sylk.h"
 #include "files/textfile.h"
@@ -206,13 +207,8 @@ s16 exportcelltext(wsrec *ws, s16 row, s16 col, u16 general, lstr out) {
         out[out[0] + 1] = 0;
         return 0;
     case CK_ERROR:
-        if (c.v.err == ERR_NA) {
-            bufmess(1079, out);
-        } else {
-            char buf[LSTR_BUF];
-            VX_sprintf(buf, cgetmess(1080), s16(c.v.err));
-            c2pcopy(buf, out);
-        }
+        // The error form the peers and the readers here take back as an error.
+        c2pcopy(errortext(c.v.err), out);
         return 0;
     default:
         return 0;

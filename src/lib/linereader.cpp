@@ -8,6 +8,7 @@
 
 u16 openseq(seqfcb *s) {
   s->buffer = static_cast<uchar *>(erralloc(SEQ_BUFSIZE));
+  s->size = s->buffer ? u32(SEQ_BUFSIZE) : 0u;
   s->cursor = s->buffer;
   s->endflag = s->carried = s->skiplf = s->utf8 = s->bom = 0;
   s->lost = 0;
@@ -17,6 +18,7 @@ u16 openseq(seqfcb *s) {
   FLClose(&s->file);
   fstatus = st;
   if_free(&s->buffer);
+  s->size = 0;
   s->cursor = nullptr;
   return 0;
 }
@@ -54,6 +56,7 @@ u16 sequtf8(seqfcb *s) {
 
 void closeseq(seqfcb *s) {
   if_free(&s->buffer);
+  s->size = 0;
   s->cursor = nullptr;
   FLClose(&s->file);
 }
@@ -130,6 +133,7 @@ uchar *readseq(seqfcb *s) {
       p++;
     }
     if (p) {
+      if (std::strlen(reinterpret_cast<char *>(line)) > SEQ_MAXLINE) return stop(s, FL_LONGLINE);
       s->cursor = p;
       fstatus = FL_OK;
       factual = static_cast<u32>(p - line);
@@ -146,13 +150,31 @@ uchar *readseq(seqfcb *s) {
       return decoded(s, line);
     }
     memmove(s->buffer, line, left);
-    s->carried = static_cast<u16>(left);
+    s->carried = static_cast<u32>(left);
     if (left > SEQ_MAXLINE) return stop(s, FL_LONGLINE);
     if (s->endflag) return stop(s, FL_EOF);
-    u32 st = FLRead(&s->file, s->buffer + left, SEQ_BLOCK - static_cast<u32>(left));
+    if (left + SEQ_BLOCK / 2 >= s->size) {
+      // A long line: the buffer doubles (without a report of its own:
+      // the line's refusal tells).
+      const u32 want = s->size * 2;
+      void *q = alloc(want);
+      if (!q) return stop(s, FL_LONGLINE);
+      memcpy(q, s->buffer, left);
+      vxfree(s->buffer);
+      s->buffer = static_cast<uchar *>(q);
+      s->size = want;
+      line = s->buffer;
+    }
+    u32 st = FLRead(&s->file, s->buffer + left, s->size - 1 - static_cast<u32>(left));
     u32 got = factual;
     if (st != FL_OK && st != FL_EOF) return stop(s, st);
-    if (got == 0) return stop(s, FL_EOF);
+    if (got == 0) {
+      if (left == 0) return stop(s, FL_EOF);
+      s->endflag = FL_EOF;  // the carried line is the last
+      s->buffer[left] = 0;
+      s->cursor = s->buffer;
+      continue;
+    }
     s->endflag = static_cast<u16>(st);
     uchar *data = s->buffer + left;
     data[got] = 0;

@@ -2,26 +2,30 @@
 //
 // Reads a text file in blocks into one buffer and hands out each line in
 // place, NUL-terminated, without its line end (CR, LF or CR LF). A
-// Control-Z ends the file. A file holding a NUL byte stops the reading with
-// status 9 and a line longer than SEQ_MAXLINE characters with status 10;
+// Control-Z ends the file. The buffer grows for a long line. A file
+// holding a NUL byte stops the reading with status 9 and a line longer than
+// SEQ_MAXLINE characters (or one the memory cannot hold) with status 10;
 // the normal end is null with status 3.
 #pragma once
 #include "lib/files.h"
 
 enum : u32 {
-  SEQ_BLOCK = 6144,              // bytes of the file held at a time
-  SEQ_BUFSIZE = SEQ_BLOCK + 1,   // and a NUL
-  SEQ_MAXLINE = SEQ_BLOCK - 1,   // longest line (6143 characters)
+  SEQ_BLOCK = 6144,              // bytes of the file read at a time
+  SEQ_BUFSIZE = SEQ_BLOCK + 1,   // and a NUL: the buffer's first size
+  // Longest line: more than the longest the program writes (a row of
+  // 32768 texts of 255 characters and their tabs).
+  SEQ_MAXLINE = 16u << 20,
 };
 
 struct seqfcb {
   fcb file;        // named by the caller (FLSetFCB) before openseq
-  uchar *buffer;   // SEQ_BUFSIZE bytes while open
+  uchar *buffer;   // size bytes while open
+  u32 size;        // the buffer's bytes: SEQ_BUFSIZE, more for long lines
   uchar *cursor;   // start of the next line
   u16 endflag;     // 0 while more may follow; 3 after the end or a
                    // Control-Z; 5, 9 or 10 after the reading stopped on
                    // an error (kept, so later calls give it again)
-  u16 carried;     // characters of an unfinished line moved to the front
+  u32 carried;     // characters of an unfinished line moved to the front
                    // before the last read
   u16 skiplf;      // the last block ended in a CR: an LF starting the next
                    // block belongs to that line end

@@ -311,9 +311,9 @@ TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {
 }
 
 TEST_F(SylkTest, EscapesAllRoundTrip) {
-    // 160 is ESC "Nx"; an unknown sequence drops with its ESC.
+    // 160 is ESC "Nx"; an unknown sequence leaves the placeholder.
     ASSERT_TRUE(read("ID;P\nC;Y1;X1;K\"a\x1bNxb\x1bZqc\"\nE\n"));
-    EXPECT_EQ(val(0, 0), "a\xA0" "bc");
+    EXPECT_EQ(val(0, 0), "a\xA0" "b\xF0" "c");
     // All 128 characters, written and read back.
     wsrec *w2 = sheet("Two");
     ws = w2;

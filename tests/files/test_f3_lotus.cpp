@@ -194,7 +194,7 @@ TEST_F(LotusTest, FormulasThatCannotBeCarried) {
     EXPECT_EQ(dg_asked_now(), 1);
     EXPECT_EQ(val(0, 0), "42");
     EXPECT_EQ(val(1, 0), "7");
-    EXPECT_EQ(val(2, 0), "");
+    EXPECT_EQ(val(2, 0), "#err");  // the file's value: not a number, Lotus's ERR
     EXPECT_EQ(lerror, TXT_FMLCOUNT);
     EXPECT_EQ(std::string(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]),
               "3 formulas could not be read: their cells keep the values the file gives");

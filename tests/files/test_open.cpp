@@ -548,8 +548,12 @@ TEST_F(ConverterTest, ImportsNameWhatTheyLeftOut) {
          "character only\n"},
         {"nul.txt", std::string("ab\0cd\n", 6), 3,
          "1166\tThe file holds a NUL character: it is no text file, nor of a kind this version reads\n"},
-        {"line.txt", std::string(7000, 'c') + "\n", 3,
-         "1165\tA line of the file is longer than 6143 characters: it cannot be read as lines of text\n"},
+        {"line.txt", std::string((16u << 20) + 1, 'c') + "\n", 3,
+         "1165\tA line of the file is longer than 16777216 characters, or than the memory can hold: it cannot be read as "
+         "lines of text\n"},
+        // A long line within the limit costs only its cell's letters past 255.
+        {"longline.slk", "ID;P\nC;Y1;X1;K\"" + std::string(20643, 'w') + "\"\nC;Y2;X1;K7\nE\n", 5,
+         "1163\tTexts longer than 255 characters were cut, the first in R1C1\n"},
         {"cut.slk", "ID;P\nC;Y1;X1;K1\nC;Y2;X1;K2\n", 5,
          "1164\tThe file ends early: its end record is missing, so cells may be missing\n"},
         {"edge.slk", "ID;P\nC;Y1;X1;K1\nC;Y0;X1;K2\nC;Y40000;X1;K3\nE\n", 5,

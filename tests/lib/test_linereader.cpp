@@ -106,9 +106,14 @@ TEST_F(LineReader, Table) {
        "x\n" + std::string(6141, 'c') + "\r\n\r\nz",
        {{"x", 0}, {std::string(6141, 'c'), 0}, {"", 0}, {"z", FL_EOF}},
        FL_EOF},
-      {"6144 characters", "ok\n" + std::string(6144, 'l') + "\nafter\n", {{"ok", 0}}, FL_LONGLINE},
-      {"6144 characters from the start", std::string(6144, 'l') + "\n", {}, FL_LONGLINE},
-      {"6144 characters without end", std::string(6144, 'l'), {}, FL_LONGLINE},
+      // Longer lines than a block: the buffer grows.
+      {"6144 characters", "ok\n" + std::string(6144, 'l') + "\nafter\n",
+       {{"ok", 0}, {std::string(6144, 'l'), 0}, {"after", 0}}, FL_EOF},
+      {"6144 characters from the start", std::string(6144, 'l') + "\n", {{std::string(6144, 'l'), 0}}, FL_EOF},
+      {"6144 characters without end", std::string(6144, 'l'), {{std::string(6144, 'l'), FL_EOF}}, FL_EOF},
+      {"100,000 characters between short lines, CR LF", "a\r\n" + std::string(100000, 'm') + "\r\nb\r\n",
+       {{"a", 0}, {std::string(100000, 'm'), 0}, {"b", 0}}, FL_EOF},
+      {"a line past the limit", "ok\n" + std::string(SEQ_MAXLINE + 1, 'l') + "\nafter\n", {{"ok", 0}}, FL_LONGLINE},
   };
   for (const Case &c : cases) {
     SCOPED_TRACE(c.what);

@@ -1,0 +1,264 @@
+// Files as the world's programs write them, opened by vxcalc: SYLK's
+// character escapes, error values in every format, long lines and the
+// program's own saves of errors and infinity.
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "files_fixture.h"
+
+namespace {
+
+class DialectTest : public FilesTest {
+protected:
+    std::string out, err;
+    int run(const std::string &args, const std::string &input = "") {
+        const std::string in = path("in.txt"), o = path("out.txt"), e = path("err.txt");
+        writebytes(in, Bytes(input.begin(), input.end()));
+        const std::string exe = std::string(getenv("VX_BINARY_DIR")) + "/vorlex/vxcalc";
+        const std::string cmd = "'" + exe + "' " + args + " < '" + in + "' > '" + o + "' 2> '" + e + "'";
+        const int st = system(cmd.c_str());
+        Bytes ob = readbytes(o), eb = readbytes(e);
+        out.assign(ob.begin(), ob.end());
+        err.assign(eb.begin(), eb.end());
+        return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
+    }
+    // Opens the bytes as the named file: the cell lines (reference, kind,
+    // value), the notes on standard error, the status.
+    int open(const char *name, const std::string &bytes, const std::string &more = "--no-recalc") {
+        writebytes(path(name), Bytes(bytes.begin(), bytes.end()));
+        const int st = run("--open '" + path(name) + "' " + more);
+        std::string cells;
+        size_t a = 0;
+        while (a < out.size()) {
+            size_t b = out.find('\n', a);
+            if (b == std::string::npos) b = out.size();
+            std::string l = out.substr(a, b - a);
+            size_t t = l.find('\t');
+            t = l.find('\t', t + 1);
+            t = l.find('\t', t + 1);
+            cells += l.substr(0, t) + "\n";
+            a = b + 1;
+        }
+        out = cells;
+        return st;
+    }
+};
+
+const std::string ESC = "\x1b";
+
+std::string sylk(const std::string &cells) { return "ID;PWXL;N;E\r\n" + cells + "E\r\n"; }
+
+}  // namespace
+
+// Every escape form of the writers: the table's, "N" with an accent and a
+// letter, "N" with one character, the two-character code form. The closing
+// quote and the cell after it always stay; what is not known, or a letter
+// the internal set lacks, is the placeholder (U+F8FF here), counted; a
+// line break is a blank, counted.
+TEST_F(DialectTest, SylkEscapesNeverCostACellOrALetter) {
+    const struct {
+        std::string k;     // the K field's text between its quotes
+        std::string want;  // the cell, as vxcalc writes it (UTF-8)
+    } cases[] = {
+        {"caf" + ESC + "NBe", "caf\u00e9"},
+        {ESC + "NHA" + ESC + "NJA" + ESC + "NKc", "\u00c4\u00c5\u00e7"},
+        {"end" + ESC + "NP", "end\u00af"},     // "N" and an upper-case letter before the closing quote
+        {"e" + ESC + "NA", "e`"},               // an accent alone before the quote
+        {"euro pound tm micro " + ESC + "N#" + ESC + "N5", "euro pound tm micro \u00a3\u00b5"},
+        {ESC + "N!" + ESC + "N'" + ESC + "N(" + ESC + "NQ" + ESC + "NR" + ESC + "NS", "\u00a1\u00a7\u00a4\u00ac\u00ae\u00a9"},
+        {ESC + "Na" + ESC + "Nq" + ESC + "Ny" + ESC + "N{" + ESC + "Nj" + ESC + "Nz", "\u00c6\u00e6\u00f8\u00df\u0152\u0153"},
+        {ESC + "Nx" + ESC + "NJ " + ESC + "NB ", "\u2020\u00b0\u00b4"},  // this program's own forms
+        {ESC + "NC " + ESC + "NO ", "\u02c6\u02c7"},                     // accents with a blank
+        {"a" + ESC + "*2b" + ESC + "/?", "a\u00a2b\u02c7"},              // 32 + code / 16, 48 + code % 16
+        {ESC + "#;x", ";x"},                                              // a ";" of the text, not a field end
+        {"two" + ESC + " :lines", "two lines"},
+        {"cr" + ESC + " =lf", "cr lf"},
+        {"x" + ESC + "ZZy", "x\uf8ffy"},
+        {"x" + ESC + "NBs", "x\uf8ff"},  // s acute: not in the internal set
+        {"x" + ESC + "NI", "x\uf8ff"},
+        {"trail" + ESC, "trail\uf8ff"},
+    };
+    std::string f, want;
+    int row = 1;
+    for (const auto &c : cases) {
+        f += "C;Y" + std::to_string(row) + ";X1;K\"" + c.k + "\"\r\nC;X2;K" + std::to_string(row) + "\r\n";
+        want += "R" + std::to_string(row) + "C1\ttext\t" + c.want + "\nR" + std::to_string(row) + "C2\tnumber\t" +
+                std::to_string(row) + "\n";
+        row++;
+    }
+    EXPECT_EQ(open("esc.slk", sylk(f)), 5);
+    EXPECT_EQ(out, want);
+    EXPECT_EQ(err, "1140\t3 texts held character escapes of a form this version does not know: they show as a "
+                   "placeholder, the first in R14C1\n"
+                   "1141\t2 texts held line breaks or other control characters: they were read as blanks, the first in R12C1\n"
+                   "1174\t1 texts held characters that the sheet's character set lacks: they show as a placeholder, the "
+                   "first in R15C1\n");
+    // An unclosed text whose fields go on in the next line decodes that
+    // line too.
+    EXPECT_EQ(open("cont.slk", sylk("C;Y1;X1;K\"open\r\n;K\"caf" + ESC + "NBe\"\r\n")), 0) << err;
+    EXPECT_EQ(out, "R1C1\ttext\tcaf\u00e9\n");
+}
+
+// Error values are errors in every format read, and ISERR and ISNA over
+// them say so after the recalculation.
+TEST_F(DialectTest, ErrorValuesOfEveryFormatAreErrors) {
+    const char *forms[] = {"#N/A", "#DIV/0!", "#VALUE!", "#REF!", "#NAME?", "#NUM!", "#NULL!"};
+    const char *codes[] = {"65535", "9", "4", "7", "14", "12", "25"};
+    std::string f, txt, want, wanttxt;
+    for (int i = 0; i < 7; i++) {
+        const std::string r = std::to_string(i + 1);
+        f += "C;Y" + r + ";X1;K" + forms[i] + "\r\nC;X2;K0;EISERR(RC[-1])\r\n";
+        txt += std::string(forms[i]) + "\n";
+        want += "R" + r + "C1\terror\t" + codes[i] + "\nR" + r + "C2\tnumber\t" + (i ? "1" : "0") + (i ? "" : "\nR1C3\tnumber\t1") + "\n";
+        if (!i) f += "C;X3;K0;EISNA(RC[-2])\r\n";
+        wanttxt += "A" + r + "\terror\t" + codes[i] + "\n";
+    }
+    EXPECT_EQ(open("err.slk", sylk(f), ""), 0) << err;
+    EXPECT_EQ(out, want);
+    // A formula that cannot be read keeps the file's error value.
+    writebytes(path("two"), Bytes{'2', '\n'});
+    EXPECT_EQ(open("kept.slk", sylk("C;Y1;X1;K#DIV/0!;ENOSUCHFUNCTION(1)\r\nC;X2;K1;EISERR(RC[-1])\r\n"),
+                   "--answers '" + path("two") + "'"), 5);
+    EXPECT_EQ(out, "R1C1\terror\t9\nR1C2\tnumber\t1\n");
+    // Text files: an error's text is the error.
+    EXPECT_EQ(open("errs.txt", txt, ""), 0) << err;
+    EXPECT_EQ(out, wanttxt);
+    // DIF: the NA and ERROR indicators, and error texts as Gnumeric writes
+    // them; TRUE and FALSE are 1 and 0.
+    const std::string dif = "TABLE\n0,1\n\"\"\nVECTORS\n0,5\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n"
+                            "0,0\nNA\n0,0\nERROR\n1,0\n\"#DIV/0!\"\n0,1\nTRUE\n0,0\nFALSE\n-1,0\nEOD\n";
+    EXPECT_EQ(open("err.dif", dif), 0) << err;
+    EXPECT_EQ(out, "A1\terror\t65535\nB1\terror\t26\nC1\terror\t9\nD1\tnumber\t1\nE1\tnumber\t0\n");
+    // Lotus: numbers that are not finite are ERR (NA for minus infinity).
+    auto rec = [](int t, const std::string &b) {
+        return std::string{char(t), 0, char(b.size()), char(b.size() >> 8)} + b;
+    };
+    auto num = [&](int row, const std::string &bytes8) {
+        return rec(14, std::string{char(0xFF), 0, 0, char(row), 0} + bytes8);
+    };
+    const std::string wk1 = rec(0, std::string("\x06\x04", 2)) + num(0, std::string("\0\0\0\0\0\0\xF0\x7F", 8)) +
+                            num(1, std::string("\0\0\0\0\0\0\xF0\xFF", 8)) + num(2, std::string("\0\0\0\0\0\0\xF8\x7F", 8)) +
+                            num(3, std::string("\0\0\0\0\0\0\xF8\x3F", 8)) + rec(1, "");
+    EXPECT_EQ(open("err.wk1", wk1), 0) << err;
+    EXPECT_EQ(out, "A1\terror\t26\nA2\terror\t65535\nA3\terror\t26\nA4\tnumber\t1.5\n");
+}
+
+// What this program writes for an error or an infinity reads back as an
+// error, in every kind it writes.
+TEST_F(DialectTest, OwnSavesOfErrorsAndInfinityReadBackAsErrors) {
+    const std::string in = "A1\t=1/0\nA2\t=NA()\nA3\t=SQRT(-1)\nA4\t=10^400\nA5\t=A1+1\nA6\t5\n";
+    const struct {
+        const char *kind, *name;
+        std::string want;  // A1..A6 as read back, without formulas
+    } cases[] = {
+        {"sylk", "o.slk", "A1\terror\t9\nA2\terror\t65535\nA3\terror\t12\nA4\tnumber\tinf\nA5\terror\t5\nA6\tnumber\t5\n"},
+        {"dif", "o.dif", "A1\terror\t9\nA2\terror\t65535\nA3\terror\t12\nA4\terror\t12\nA5\terror\t4\nA6\tnumber\t5\n"},
+        {"text", "o.txt", "A1\terror\t9\nA2\terror\t65535\nA3\terror\t12\nA4\terror\t12\nA5\terror\t4\nA6\tnumber\t5\n"},
+        {"wk1", "o.wk1", "A1\terror\t9\nA2\terror\t65535\nA3\terror\t12\nA4\tnumber\tinf\nA5\terror\t5\nA6\tnumber\t5\n"},
+        {"wks", "o.wks", "A1\terror\t9\nA2\terror\t65535\nA3\terror\t12\nA4\tnumber\tinf\nA5\terror\t5\nA6\tnumber\t5\n"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.kind);
+        // The formulas recalculate on opening where they are kept; the
+        // values alone (DIF, text) say the same.
+        ASSERT_EQ(run("--quiet --save " + std::string(c.kind) + " '" + path(c.name) + "'", in), 5) << err;
+        EXPECT_EQ(run("--open '" + path(c.name) + "'"), 0) << err;
+        std::string cells;
+        for (size_t a = 0; a < out.size();) {
+            size_t b = out.find('\n', a);
+            if (b == std::string::npos) b = out.size();
+            std::string l = out.substr(a, b - a);
+            cells += l.substr(0, l.rfind('\t')) + "\n";
+            a = b + 1;
+        }
+        EXPECT_EQ(cells, c.want);
+    }
+    // Error values that are no formulas' results.
+    ASSERT_EQ(run("--quiet --save wk1 '" + path("v.wk1") + "' --save sylk '" + path("v.slk") + "'",
+                  "A1\t=NA()\nA2\t=1/0\n"), 0) << err;
+    ASSERT_EQ(run("--open '" + path("v.slk") + "' --quiet --save text '" + path("v.txt") + "'"), 0) << err;
+    ASSERT_EQ(run("--open '" + path("v.txt") + "' --quiet --save wk1 '" + path("w.wk1") + "' --save dif '" +
+                  path("w.dif") + "'"), 0) << err;
+    for (const char *f : {"w.wk1", "w.dif"}) {
+        const Bytes b = readbytes(path(f));
+        EXPECT_EQ(open(f, std::string(b.begin(), b.end())), 0) << f << err;
+        EXPECT_EQ(out, std::string("A1\terror\t65535\nA2\terror\t") + (f[2] == 'w' ? "26" : "9") + "\n") << f;
+    }
+}
+
+// Lines of any length the program writes: a SYLK record of 20,643
+// characters costs only its letters past 255, and the text save of a row
+// of 30 texts of 250 letters opens again.
+TEST_F(DialectTest, LongLinesOpen) {
+    EXPECT_EQ(open("long.slk", sylk("C;Y1;X1;K\"" + std::string(20643, 'w') + "\"\r\nC;Y2;X1;K7\r\n")), 5);
+    EXPECT_EQ(out, "R1C1\ttext\t" + std::string(255, 'w') + "\nR2C1\tnumber\t7\n");
+    std::string in;
+    for (int c = 0; c < 30; c++) in += "R1C" + std::to_string(c + 1) + "\t" + std::string(250, char('a' + c % 26)) + "\n";
+    in += "R2C1\tlast\n";
+    ASSERT_EQ(run("--r1c1 --quiet --save text '" + path("row.txt") + "'", in), 0) << err;
+    EXPECT_EQ(run("--open '" + path("row.txt") + "' --no-recalc"), 0) << err;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 31) << out.substr(0, 200);
+    EXPECT_NE(out.find("AD1\ttext\t" + std::string(250, 'd') + "\t\n"), std::string::npos);
+    EXPECT_NE(out.find("A2\ttext\tlast\t\n"), std::string::npos);
+}
+
+// File kinds by their structure: DIF only with its TABLE header item in
+// DIF form, SYLK only with records after the ID record; all else is text,
+// the program's own text saves included.
+TEST_F(DialectTest, TextFilesThatStartLikeDifOrSylkAreText) {
+    const struct {
+        const char *name;
+        std::string bytes;
+        std::string want;
+    } cases[] = {
+        {"t1.txt", "Table of costs\t12\nrent\t400\n", "A1\ttext\tTable of costs\nB1\tnumber\t12\nA2\ttext\trent\nB2\tnumber\t400\n"},
+        {"t2.txt", "table\n0,1\nplain\n", "A1\ttext\ttable\nA2\ttext\t0,1\nA3\ttext\tplain\n"},
+        {"t3.txt", "TABLES\t2\n", "A1\ttext\tTABLES\nB1\tnumber\t2\n"},
+        {"s1.txt", "ID;Price;Qty\n1;2;3\n", "A1\ttext\tID;Price;Qty\nA2\ttext\t1;2;3\n"},
+        {"s2.txt", "ID;P\nsome words\n", "A1\ttext\tID;P\nA2\ttext\tsome words\n"},
+        // The forms themselves.
+        {"d.dif", "table\r\n0,1\r\n\"\"\r\nvectors\r\n0,1\r\n\"\"\r\ntuples\r\n0,1\r\n\"\"\r\ndata\r\n0,0\r\n\"\"\r\n"
+                  "-1,0\r\nBOT\r\n0,5\r\nV\r\n-1,0\r\nEOD\r\n", "A1\tnumber\t5\n"},
+        {"s.slk", "ID;PWXL;N;E\nP;PGeneral\nC;Y1;X1;K5\nE\n", "R1C1\tnumber\t5\n"},
+        {"e.slk", "ID;PX\n\nC;Y1;X1;K6\nE\n", "R1C1\tnumber\t6\n"},
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(open(c.name, c.bytes), 0) << c.name << err;
+        EXPECT_EQ(out, c.want) << c.name;
+    }
+    // The program's own text save of a sheet whose A1 is "Table of costs"
+    // or "ID;P" opens as text.
+    for (const char *a1 : {"Table of costs", "ID;P", "table"}) {
+        ASSERT_EQ(run("--quiet --save text '" + path("own.txt") + "'", std::string("A1\t") + a1 + "\nA2\t0,1\nA3\t\"q\"\nA4\tvectors\n"), 0)
+            << err;
+        EXPECT_EQ(run("--open '" + path("own.txt") + "' --no-recalc"), 0) << a1 << err;
+        EXPECT_EQ(out.substr(0, out.find('\n')), std::string("A1\ttext\t") + a1 + "\t") << a1;
+    }
+}
+
+// Dates of a file of the 1904 date system show the dates its writer
+// showed, told once; numbers that are no dates stay. BIFF 2 error cells
+// are errors and its Booleans 1 and 0.
+TEST_F(DialectTest, DatesOf1904AndBiffErrorCells) {
+    EXPECT_EQ(open("d.slk", sylk("P;Pyyyy\\-mm\\-dd\r\nO;L;V4\r\nF;P0;FG0G;Y1;X1\r\nC;K1\r\nC;Y2;X1;K1\r\n"), "--show"), 5);
+    EXPECT_EQ(out, "A1\tnumber\t1463\nA2\tnumber\t1\n");
+    EXPECT_EQ(err, "1142\tThe file counts its dates from 1904: 1 dates were moved to this program's day count, so that "
+                   "they show as they did there, the first in A1\n");
+    EXPECT_EQ(open("d0.slk", sylk("P;Pyyyy\\-mm\\-dd\r\nO;L;V0\r\nF;P0;FG0G;Y1;X1\r\nC;K1\r\n")), 0) << err;
+    EXPECT_EQ(out, "A1\tnumber\t1\n");
+    auto rec = [](int t, const std::string &b) {
+        return std::string{char(t), 0, char(b.size()), char(b.size() >> 8)} + b;
+    };
+    std::string biff = rec(9, std::string("\x02\x00\x10\x00", 4)) + rec(0, std::string("\0\0\x09\0\0\0\x01\0", 8));
+    const u8 values[][2] = {{1, 0}, {0, 0}, {0x07, 1}, {0x2A, 1}, {0x0F, 1}, {0x17, 1}, {0x1D, 1}, {0x24, 1}, {0x00, 1}};
+    for (int i = 0; i < 9; i++)
+        biff += rec(5, std::string{char(i), 0, 0, 0, 0, 0, 0, char(values[i][0]), char(values[i][1])});
+    biff += rec(10, "");
+    EXPECT_EQ(open("e.xls", biff), 0) << err;
+    EXPECT_EQ(out, "A1\tnumber\t1\nA2\tnumber\t0\nA3\terror\t9\nA4\terror\t65535\nA5\terror\t4\nA6\terror\t7\n"
+                   "A7\terror\t14\nA8\terror\t12\nA9\terror\t25\n");
+}
