@@ -365,10 +365,7 @@ u16 sscopy(u32 srows, u32 scols, wsrec *sws, u32 drows, u32 dcols, wsrec *dws, s
             if (rowspan(sws, s, s16(s.r1 + modw(dr - orow, h)), b, ocol, &a, &z)) need += u64(z - a + 1);
         }
     }
-    if (need * sizeof(cellrec) > cellbudget()) {
-        no_more_memory();
-        return 0;
-    }
+    if (!roomforcells(need * sizeof(cellrec))) return 0;
 
     // Prepare the destination: refuse locked cells, empty what is replaced.
     bool empty = rightshape || type == CT_ALL || type == CT_VALUES;

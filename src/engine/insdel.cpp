@@ -51,6 +51,13 @@ u16 prepare(wsrec *ws, s16 r1, s16 r2, s16 c1, s32 n) {
     freeprepared();
     s32 last = r2 < ws->lastrow ? r2 : ws->lastrow;
     if (last < r1) return 1;
+    // The room for every new row is checked before the first is made.
+    u64 need = u64(last - r1 + 1) * sizeof(rowrec *);
+    for (s32 r = r1; r <= last; r++) {
+        const rowrec *rp = ws->rowtab[r];
+        if (rp && rp->c1 < c1 && rp->c2 >= c1) need += rowsize(rp->c2 - rp->c1 + 1 + n);
+    }
+    if (!roomforcells(need)) return 0;
     preparedfirst = r1;
     prepared = static_cast<rowrec **>(erralloc(u32(last - r1 + 1) * sizeof(rowrec *)));
     if (!prepared) return 0;

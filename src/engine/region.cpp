@@ -16,6 +16,7 @@
 #include "lib/messages.h"
 #include "lib/numfmt.h"
 #include "lib/numparse.h"
+#include "lib/reserve.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
 #include "sheetwin/sheetwin.h"
@@ -106,6 +107,14 @@ u64 cellbudget() {
     return limit;
 }
 
+u16 roomforcells(u64 bytes) {
+    if (bytes > cellbudget() || !vxroomfor(2 * bytes)) {
+        no_more_memory();
+        return 0;
+    }
+    return 1;
+}
+
 zblkguard::zblkguard() { zerozblk(&saved); }
 zblkguard::~zblkguard() { restorezblk(&saved); }
 
@@ -130,10 +139,7 @@ u16 makeblanks() {
     if (b.r1 < 0) b.r1 = 0;
     if (b.c1 < 0) b.c1 = 0;
     if (b.r2 < b.r1 || b.c2 < b.c1) return 1;
-    if (growth(ws, b) > cellbudget()) {
-        no_more_memory();
-        return 0;
-    }
+    if (!roomforcells(growth(ws, b))) return 0;
     if (!ssvcheck(ws, b.r2)) {
         ssshrink(ws);
         return 0;

@@ -43,6 +43,11 @@ u16 makeblanks();
 // Bytes one operation may allocate for new cells: half the free physical
 // memory, and never more than 1 GiB.
 u64 cellbudget();
+// The check an operation makes before it changes a sheet: 1 when the bytes
+// it will allocate (twice, for rows that grow and copies on the way) fit
+// the budget and the address space left beside the memory reserve; else
+// error 21 ("Out of memory") and 0.
+u16 roomforcells(u64 bytes);
 zblkrec *zerozblk(zblkrec *buf);
 zblkrec *restorezblk(zblkrec *buf);
 u16 checkcells(s16 flag);

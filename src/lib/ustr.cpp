@@ -6,6 +6,7 @@
 
 #include "lib/allocount.h"
 #include "lib/messages.h"
+#include "lib/reserve.h"
 
 // ---- Allocation -----------------------------------------------------------
 
@@ -28,8 +29,12 @@ bool hook_fails() {
 
 // Every block is at least one byte so that a non-null result always means
 // success, also for a request of 0 bytes.
+// A refusal gives the reserve back, so that its message can be shown.
 void *counted(void *p) {
-  if (!p) ++allocfailures;
+  if (!p) {
+    ++allocfailures;
+    vxreserve_release();
+  }
   return p;
 }
 

@@ -14,6 +14,7 @@
 #include "lib/cmdfile.h"
 #include "lib/files.h"
 #include "lib/messages.h"
+#include "lib/ustr.h"
 #include "lib/xlate.h"
 #include "shell/wind.h"
 #include "sheetwin/autosave.h"
@@ -224,4 +225,24 @@ long ssnextsave_ms() {
     if (due < 0) return -1;
     const double ms = due * 86400000.0 + 1;
     return ms > 3600000.0 ? 3600000 : long(ms);
+}
+
+std::vector<std::string> ssrescue() {
+    std::vector<std::string> kept;
+    for (wsrec *ws = firstws; ws; ws = ws->next) {
+        if (!sssetmodified(ws)) continue;
+        sswin *win = nullptr;
+        for (sswin *s = firstss; s && !win; s = s->nextss)
+            if (s->ws == ws) win = s;
+        if (!win) continue;
+        // A sheet without an auto-save name is kept under the default one.
+        if (!ws->savename || !ws->savename[0]) {
+            if (!restralloc(&ws->savename, getmess(TXT_AUTOSAVE))) continue;
+        }
+        const std::string path = ssautosavepath(ws);
+        if (path.empty()) continue;
+        autosave_once(ws, win);
+        if (ws->autosave == 1) kept.push_back(path);
+    }
+    return kept;
 }

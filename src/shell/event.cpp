@@ -12,6 +12,7 @@
 #include <cerrno>
 
 #include "graphics/graphics.h"
+#include "lib/reserve.h"
 #include "script/command.h"
 #include "script/errors.h"
 #include "shell/menubar.h"
@@ -406,6 +407,8 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
 }
 
 u16 Idle_proc() {
+    // A shortage gave the reserve back: it is taken again when there is room.
+    vxreserve_refill();
     time_t now = loop_clock();
     if (!measuring) {
         measuring = true;

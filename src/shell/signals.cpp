@@ -14,10 +14,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <string>
 
+#include "lib/cmdfile.h"
+#include "lib/files.h"
+#include "lib/messages.h"
+#include "lib/xlate.h"
+#include "lib/reserve.h"
 #include "shell/startup.h"
 #include "shell/xfcn.h"
+#include "sheetwin/autosave.h"
 
 namespace {
 
@@ -41,10 +48,69 @@ void kill_child_signal(int sig) {
 }
 void catch_child_signal(int sig) { to_pipe(sig); }
 
+enum : s16 { TXT_KEPT = 2914, TXT_LASTKEPT = 2915 };
+
+volatile sig_atomic_t ending = 0;
+
+// The list of copies kept at a fatal end, in the home folder: one path a
+// line, read and removed by the next start.
+std::string keptlist() {
+    const char *home = home_dir && *home_dir ? home_dir : getenv("HOME");
+    if (!home || !*home) return std::string();
+    std::string p = home;
+    if (p.back() != '/') p += '/';
+    return p + ".vorlex_kept";
+}
+
+void note_kept(const std::string &path) {
+    const std::string list = keptlist();
+    if (list.empty()) return;
+    const int fd = ::open(list.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0) return;
+    const std::string line = path + "\n";
+    ssize_t w = write(fd, line.data(), line.size());
+    (void)w;
+    close(fd);
+}
+
+// The message text n with one %s, or the fallback before the commands
+// file is read.
+std::string withpath(s16 n, const char *fallback) {
+    const char *t = cgetmess(n);
+    return t && std::strstr(t, "%s") ? std::string(t) : std::string(fallback);
+}
+
+// The end the program cannot avoid: the changed sheets go to their
+// auto-save copies first (with the reserve's room), each named on standard
+// error and in the list the next start reads.
 void fatal_end() {
+    if (!ending) {
+        ending = 1;
+        vxreserve_release();
+        const std::vector<std::string> kept = ssrescue();
+        for (const std::string &internal : kept) {
+            std::string path = internal;
+            fname_wc2ec(reinterpret_cast<uchar *>(path.data()), u32(path.size()));
+            const std::string text = withpath(TXT_KEPT, "Unsaved work was kept in %s") + "\n";
+            std::fprintf(stderr, text.c_str(), path.c_str());
+            note_kept(path);
+        }
+    }
     xfcnexit();
     std::fflush(stderr);
     _exit(1);
+}
+
+// Past every reserve: the end, with the save.
+[[noreturn]] void no_room_left(const char *what) {
+    std::fprintf(stderr, "Fatal Xt error Cannot perform %s \n", what);
+    fatal_end();
+    _exit(1);
+}
+
+// The C++ allocator's shortage: the reserve once, then the end with the save.
+void new_shortage() {
+    if (!vxreserve_release()) no_room_left("new");
 }
 
 int NonFatalXError(Display *, XErrorEvent *) { return 0; }
@@ -104,6 +170,8 @@ void on(int sig, void (*handler)(int)) {
 }  // namespace
 
 int start_handlers() {
+    vxreserve_take();
+    std::set_new_handler(new_shortage);
     if (sigpipe[0] < 0) {
         if (pipe2(sigpipe, O_NONBLOCK | O_CLOEXEC) != 0) sigpipe[0] = sigpipe[1] = -1;
     }
@@ -128,6 +196,63 @@ void install_xt_handlers(XtAppContext app) {
 int signal_pipe_fd() { return sigpipe[0]; }
 
 bool end_signal_pending() { return endpending != 0; }
+
+// The toolkit's allocators, in place of its own: a shortage gives back the
+// reserve and tries again, so that the message of the shortage shows and the
+// program goes on; only past the reserve does the program end, saving first.
+extern "C" {
+char *XtMalloc(Cardinal size) {
+    void *p = std::malloc(size ? size : 1);
+    if (!p && vxreserve_release()) p = std::malloc(size ? size : 1);
+    if (!p) no_room_left("malloc");
+    return static_cast<char *>(p);
+}
+
+char *XtCalloc(Cardinal n, Cardinal size) {
+    if (!n || !size) n = size = 1;
+    void *p = std::calloc(n, size);
+    if (!p && vxreserve_release()) p = std::calloc(n, size);
+    if (!p) no_room_left("calloc");
+    return static_cast<char *>(p);
+}
+
+char *XtRealloc(char *old, Cardinal size) {
+    if (!size) size = 1;
+    void *p = std::realloc(old, size);
+    if (!p && vxreserve_release()) p = std::realloc(old, size);
+    if (!p) no_room_left("realloc");
+    return static_cast<char *>(p);
+}
+}
+
+void name_kept_copies() {
+    const std::string list = keptlist();
+    if (list.empty()) return;
+    const int fd = ::open(list.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    std::string text;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0 && text.size() < 65536;) text.append(buf, size_t(n));
+    close(fd);
+    unlink(list.c_str());
+    const std::string form = withpath(TXT_LASTKEPT, "Unsaved work of the last run is in %s");
+    std::string shown;
+    for (size_t at = 0; at < text.size();) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos) end = text.size();
+        const std::string path = text.substr(at, end - at);
+        at = end + 1;
+        if (path.empty()) continue;
+        std::fprintf(stderr, (form + "\n").c_str(), path.c_str());
+        if (!shown.empty()) shown += ", ";
+        shown += path;
+    }
+    if (shown.empty()) return;
+    fname_ec2wc(reinterpret_cast<uchar *>(shown.data()), u32(shown.size()));
+    char line[LSTR_BUF];
+    std::snprintf(line, sizeof line, form.c_str(), shown.c_str());
+    serrorc(line, TXT_LASTKEPT);
+}
 
 void drain_signals() {
     if (sigpipe[0] < 0) return;

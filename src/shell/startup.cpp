@@ -558,6 +558,7 @@ void wnopenstart(int argc, char **argv) {
     } else if (!nostartupsheetflag) {
         apcommand(getcmessage(11));
     }
+    name_kept_copies();
 }
 
 int shutdown_program() {

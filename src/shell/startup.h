@@ -103,6 +103,10 @@ int signal_pipe_fd();
 // which poll for the abort key, then end the program by drain_signals.
 bool end_signal_pending();
 
+// Names the copies the last run kept at its fatal end (on standard error
+// and as the pending error), once: the list is removed.
+void name_kept_copies();
+
 // Forgets the start-up state (tests).
 void reset_startup();
 
