@@ -1,6 +1,7 @@
 // Three-dimensional bar, line, layer, step and combination charts: rows of
 // solids in the box, drawn back to front with their back faces culled.
 #include <algorithm>
+#include <vector>
 
 #include "charts/c3d.h"
 #include "charts/scale.h"
@@ -92,6 +93,75 @@ void barpaint(seri *s) {
     }
 }
 
+namespace {
+// The bars of a drawing, for their value labels: the device box of each
+// bar's projection, and the label's anchor above its top.
+struct bar3 {
+    rctg box;
+    coor top;
+    s32 ser, pt;
+    seri *s;
+};
+std::vector<bar3> bars3;
+
+void keepbar(seri *s, s16 orient, s16 index, s16 cell, s32 mid, s32 pos, s16 z) {
+    bar3 b{};
+    s32 lo = 32767, hi = -32768, left = 32767, right = -32768, top = -32768;
+    for (int i = 1; i <= 8; i++) {
+        coor3d q = crd[i], w = crd[i];
+        D3DWorldToView(&q);
+        D3DWorldToProj(&w);
+        lo = std::min<s32>(lo, q.v), hi = std::max<s32>(hi, q.v);
+        left = std::min<s32>(left, q.h), right = std::max<s32>(right, q.h);
+        if (i >= 5) top = std::max<s32>(top, w.v);
+    }
+    b.box = rctg{sat(lo), sat(left), sat(hi), sat(right)};
+    coor3d c = orient == 0 ? pt3(pos, mid, z) : pt3(mid, pos, z);
+    D3DWorldToProj(&c);
+    b.top = mkcoor(c.h, sat(top));
+    s16 a = orient == 0 ? index : cell, bb = orient == 0 ? cell : index;
+    com3cell(a, bb, &b.ser, &b.pt);
+    b.s = s;
+    bars3.push_back(b);
+}
+
+bool overlap3(const rctg &a, const rctg &b) {
+    return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+
+// The value labels of the bars, each just above its own bar's top where it
+// covers no other bar and no label placed before it and stays inside the
+// plot; else it is left out.
+void bar3labels(graf *g) {
+    rctg room = g->innerplot;
+    w2vrctg(&room);
+    if (room.top > room.bottom) std::swap(room.top, room.bottom);
+    if (room.left > room.right) std::swap(room.left, room.right);
+    std::vector<rctg> placed;
+    // front bars first: the last drawn
+    for (size_t k = bars3.size(); k-- > 0;) {
+        const bar3 &b = bars3[k];
+        if (!(b.s->labelflags & 0xF0) || b.ser < 0 || b.ser >= g->nseries) continue;
+        double v;
+        if (!grafvalu(&b.s->range1, s16(b.pt), &v)) continue;
+        uchar t[LSTR_BUF];
+        serilabl(g, s16(b.ser), &v, g->axes[AX_VALUE].maximum, t);
+        rctg frame, text;
+        s32 o = DQryHeight() / 3;
+        lablboxes(g, mkcoor(coor_h(b.top), sat(coor_v(b.top) + o)), 1, t, &frame, &text);
+        rctg r = textframed(&g->valuelabel) ? frame : text;
+        bool free = r.left >= room.left && r.right <= room.right && r.top >= room.top && r.bottom <= room.bottom;
+        for (size_t j = 0; free && j < bars3.size(); j++)
+            if (j != k && overlap3(r, bars3[j].box)) free = false;
+        for (const rctg &q : placed)
+            if (free && overlap3(r, q)) free = false;
+        if (!free) continue;
+        placed.push_back(r);
+        lablrendbox(g, frame, text, t, mkcoor(0, 0), 0, 0);
+    }
+}
+} // namespace
+
 void bar3rend(seri *s, s16 orient, s16 index, s16 pos) {
     s16 n = cellcount(orient);
     for (s16 t = 0; t < n; t++) {
@@ -111,6 +181,7 @@ void bar3rend(seri *s, s16 orient, s16 index, s16 pos) {
         crd[5] = yx(false, false, z), crd[6] = yx(false, true, z), crd[7] = yx(true, false, z);
         crd[8] = yx(true, true, z);
         barpaint(s);
+        keepbar(s, orient, index, cell, mid, pos, z);
     }
 }
 
@@ -442,6 +513,7 @@ u16 com3rend(graf *g) {
     axe3init(g);
     axe3rend(g);
     com3setup(g);
+    bars3.clear();
     DGroupOpen();
     auto series = [&](s32 n) -> seri * { return n >= 0 && n < axe3_nseri ? &axe3_seri[n] : nullptr; };
     if (!(axe3_smod & 1)) {
@@ -459,6 +531,8 @@ u16 com3rend(graf *g) {
     }
     axisren3(g, 0, 2);
     axisren3(g, 1, 2);
+    bar3labels(g);
+    bars3.clear();
     DGroupClose();
     return 1;
 }

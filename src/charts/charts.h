@@ -226,6 +226,12 @@ void grafcreate(graf *g, const blk *source);
 u16 seriesall(graf *g, s16 count);
 void seriesadd(graf *g);
 void seriesdel(graf *g);
+// Series options follow their lines through count lines inserted (> 0)
+// or deleted (< 0) at line `at` of the sheet, by rows or by columns.
+void seriesfollow(graf *g, bool rows, s32 at, s32 count);
+// The same through a sort of lines first.. by rows or by columns, across
+// across1..across2: the line now at first + p was at first + from[p].
+void seriessorted(graf *g, bool rows, s32 first, s32 across1, s32 across2, const u16 *from, s32 n);
 void defcolor(s16 index, brush *out, u16 few);
 u16 crossprod(s16 a, s16 b, s16 c, s16 d);
 // The module's state back to its start (transforms, colours).
@@ -262,6 +268,8 @@ extern blk axe3_data;
 // The value of grid place (a, b) through the second value transform,
 // limited to 0 .. its length; 0 for an empty cell (out unchanged).
 s16 com3data(s16 a, s16 b, s16 *out);
+// The series and point of grid cell (a, b); true for the first cell of a series' walk.
+bool com3cell(s16 a, s16 b, s32 *ser, s32 *pt);
 // The value of cell (a, b) of axe3_data through the transform, unlimited.
 s16 elevdata(s16 a, s16 b);
 

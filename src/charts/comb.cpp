@@ -149,15 +149,16 @@ bool labelanchor(graf *g, u8 place, s16 kind, double v, s16 along, s16 base, s16
 // ---- Value-label placement ---------------------------------------------------------------
 //
 // The labels of a drawing (or pick) are placed once, in series and point
-// order, in device units: a label stands where its placement puts it when
-// it covers no data there (bars, steps, layer edges and line points of
-// every series but its own bar or step) and no label placed before it;
-// otherwise it stands beyond its own bar or point, moved outward past
-// whatever it would cover.
+// order, in device units. A label belongs visibly to its own point: it
+// stands where its placement puts it, or else just beyond its own bar or
+// point (moved sideways no further than its middle stays over that bar),
+// where it covers no data of another bar or point, no label placed before
+// it, no axis with its ticks and labels, and stays inside the plot. A
+// label that has no such place is left out.
 
 struct spot {
     rctg frame, text;
-    bool set;
+    bool set, omit;
 };
 std::vector<spot> spots;  // series x points
 struct dataitem {
@@ -167,6 +168,16 @@ struct dataitem {
 
 bool overlaps(const rctg &a, const rctg &b) {
     return a.left <= b.right && b.left <= a.right && a.top <= b.bottom && b.top <= a.bottom;
+}
+bool within(const rctg &a, const rctg &room) {
+    return a.left >= room.left && a.right <= room.right && a.top >= room.top && a.bottom <= room.bottom;
+}
+
+rctg devicerect(rctg r) {
+    w2vrctg(&r);
+    if (r.top > r.bottom) std::swap(r.top, r.bottom);
+    if (r.left > r.right) std::swap(r.left, r.right);
+    return r;
 }
 
 // The part of a label that hides what lies under it: its frame when that
@@ -188,6 +199,24 @@ double seriesoffset(const graf *g, s32 s) {
     if (kindof(g, s) == 0)
         return g->graftype == GT_COMBINATION ? std::max<s32>(sr.slot, 1) * coff : g->two.w[5] ? coff : (s + 1) * coff;
     return g->graftype == GT_COMBINATION ? std::max<s32>(sr.slot, 1) * coff : 0;
+}
+
+// Where labels may stand (device units): inside the plot, and on each side
+// where an axis is drawn inside the data rectangle, off the axis line.
+rctg labelroom(graf *g) {
+    rctg room = devicerect(g->innerplot), d = devicerect(g->datarect);
+    for (s32 k = 0; k < 4; ++k) {
+        const axis &x = g->axes[k];
+        if (!x.use) continue;
+        switch (x.position) {
+        case 0: room.left = std::max<s16>(room.left, sat(d.left + 2)); break;
+        case 1: room.right = std::min<s16>(room.right, sat(d.right - 2)); break;
+        case 2: room.bottom = std::min<s16>(room.bottom, sat(d.bottom - 2)); break;
+        case 3: room.top = std::max<s16>(room.top, sat(d.top + 2)); break;
+        default: break;
+        }
+    }
+    return room;
 }
 
 // The device rectangles of the data that labels must leave visible.
@@ -217,14 +246,12 @@ std::vector<dataitem> dataitems(graf *g) {
                 s16 x = tranaxs0(p + d);
                 r = rctg{kind == 1 ? e.end : a, x, kind == 1 ? e.end : b, x};
             }
-            w2vrctg(&r);
-            if (r.top > r.bottom) std::swap(r.top, r.bottom);
-            if (r.left > r.right) std::swap(r.left, r.right);
+            r = devicerect(r);
             if (kind == 1 || kind == 2) {
                 s32 hh = kind == 1 ? half : 1, hv = kind == 1 ? half : 0;
                 r = rctg{sat(r.top - hv), sat(r.left - hh), sat(r.bottom + hv), sat(r.right + hh)};
             }
-            out.push_back({r, s, kind == 1 ? -1 : p});
+            out.push_back({r, s, p});
         }
     }
     return out;
@@ -232,11 +259,12 @@ std::vector<dataitem> dataitems(graf *g) {
 
 void placelabels(graf *g) {
     s32 n = seriescount(g), np = points(g);
-    spots.assign(size_t(n) * size_t(np), spot{{}, {}, false});
+    spots.assign(size_t(n) * size_t(np), spot{{}, {}, false, false});
     bool any = false;
     for (s32 s = 0; s < n; ++s) any = any || (g->series[s].state && (g->series[s].labelflags & 0xF0));
     if (!any) return;
     const std::vector<dataitem> items = dataitems(g);
+    const rctg room = labelroom(g);
     std::vector<rctg> placed;
     bool hbars = horizontalbars(g);
     std::vector<s32> order;
@@ -269,6 +297,11 @@ void placelabels(graf *g) {
             s16 base = kind == 1 ? e.end : e.base;
             s32 o = DQryHeight() / 3;
             if (e.end < base) o = -o;
+            // the own point's extent across the value direction
+            rctg own{};
+            for (const dataitem &it : items)
+                if (it.s == s && it.p == p) own = it.r;
+            s32 ownlo = hbars ? own.top : own.left, ownhi = hbars ? own.bottom : own.right;
             auto boxes = [&](u8 how, spot *l) {
                 coor pos;
                 u16 flags;
@@ -277,63 +310,60 @@ void placelabels(graf *g) {
                 l->set = true;
                 return true;
             };
-            auto covered = [&](const spot &l) -> const rctg * {
+            auto free = [&](const spot &l) {
                 rctg r = solidpart(g, l);
+                if (!within(r, room)) return false;
                 for (const dataitem &it : items)
-                    if (!(it.s == s && it.p == p) && overlaps(r, it.r)) return &it.r;
+                    if (!(it.s == s && it.p == p) && overlaps(r, it.r)) return false;
                 for (const rctg &q : placed)
-                    if (overlaps(r, q)) return &q;
-                return nullptr;
+                    if (overlaps(r, q)) return false;
+                return true;
+            };
+            // beside the end, sideways by the smallest step that clears the
+            // label while its middle stays over its own point
+            auto sideways = [&](spot *l) {
+                rctg r = solidpart(g, *l);
+                s32 lo = hbars ? r.top : r.left, hi = hbars ? r.bottom : r.right;
+                std::vector<s32> steps;
+                auto consider = [&](const rctg &q) {
+                    bool level = hbars ? q.left <= r.right && r.left <= q.right : q.top <= r.bottom && r.top <= q.bottom;
+                    if (!level) return;
+                    for (s32 dd : {(hbars ? q.top : q.left) - 1 - hi, (hbars ? q.bottom : q.right) + 1 - lo}) {
+                        s32 mid = (lo + hi + 2 * dd) / 2;
+                        if (ownlo <= mid && mid <= ownhi) steps.push_back(dd);
+                    }
+                };
+                for (const dataitem &it : items) consider(it.r);
+                for (const rctg &q : placed) consider(q);
+                std::sort(steps.begin(), steps.end(), [](s32 x, s32 y) { return std::abs(x) < std::abs(y); });
+                for (s32 dd : steps) {
+                    spot c = *l;
+                    shift(&c, hbars ? 0 : dd, hbars ? dd : 0);
+                    if (free(c)) {
+                        *l = c;
+                        return true;
+                    }
+                }
+                return false;
             };
             spot l{};
             if (!boxes(place, &l)) continue;
-            if (covered(l)) {
+            if (!free(l)) {
                 boxes(0x40, &l);
-                // outward: away from the base, on the screen up or right
-                // for a value above it
-                coor pos;
-                u16 flags;
-                labelanchor(g, 0x40, kind, v, along, base, e.end, o, &pos, &flags);
-                bool up = hbars ? (flags & 2) == 0 : (flags & 8) == 0;
-                coor dmid = pos;
-                w2vcoor(&dmid);
-                s32 mid = hbars ? coor_v(dmid) : coor_h(dmid);
-                // across the value direction, by the smallest step that
-                // clears the label while it still spans its own point
-                auto sideways = [&](spot *at) {
-                    rctg r = solidpart(g, *at);
-                    s32 lo = hbars ? r.top : r.left, hi = hbars ? r.bottom : r.right;
-                    std::vector<s32> steps;
-                    auto consider = [&](const rctg &q) {
-                        bool level = hbars ? q.left <= r.right && r.left <= q.right : q.top <= r.bottom && r.top <= q.bottom;
-                        if (!level) return;
-                        for (s32 d : {(hbars ? q.top : q.left) - 1 - hi, (hbars ? q.bottom : q.right) + 1 - lo})
-                            if (lo + d <= mid && mid <= hi + d) steps.push_back(d);
-                    };
-                    for (const dataitem &it : items) consider(it.r);
-                    for (const rctg &q : placed) consider(q);
-                    std::sort(steps.begin(), steps.end(), [](s32 a, s32 b) { return std::abs(a) < std::abs(b); });
-                    for (s32 d : steps) {
-                        spot c = *at;
-                        shift(&c, hbars ? 0 : d, hbars ? d : 0);
-                        if (!covered(c)) {
-                            *at = c;
-                            return true;
-                        }
-                    }
-                    return false;
-                };
-                for (size_t k = 0; k <= items.size() + placed.size(); ++k) {
-                    const rctg *c = covered(l);
-                    if (!c || sideways(&l)) break;
-                    rctg r = solidpart(g, l);
+                rctg r = solidpart(g, l);
+                if (kind == 1 && overlaps(r, own)) {  // beyond its own marker
+                    coor pos;
+                    u16 flags;
+                    labelanchor(g, 0x40, kind, v, along, base, e.end, o, &pos, &flags);
+                    bool up = hbars ? (flags & 2) == 0 : (flags & 8) == 0;
                     if (hbars)
-                        shift(&l, up ? c->right + 1 - r.left : c->left - 1 - r.right, 0);
+                        shift(&l, up ? own.right + 1 - r.left : own.left - 1 - r.right, 0);
                     else
-                        shift(&l, 0, up ? c->top - 1 - r.bottom : c->bottom + 1 - r.top);
+                        shift(&l, 0, up ? own.top - 1 - r.bottom : own.bottom + 1 - r.top);
                 }
+                if (!free(l) && !sideways(&l)) l.omit = true;
             }
-            placed.push_back(solidpart(g, l));
+            if (!l.omit) placed.push_back(solidpart(g, l));
             spots[size_t(s) * size_t(np) + size_t(p)] = l;
         }
     }
@@ -349,6 +379,7 @@ u16 comblabl(graf *g, s16 p, s16 s, s16 along, s16 base, s16 end, coor pick, s16
     axis &va = g->axes[sr.valueaxis == 2 ? AX_VALUE2 : AX_VALUE];
     serilabl(g, s, &v, va.maximum, t);
     size_t i = size_t(s) * size_t(points(g)) + size_t(p);
+    if (i < spots.size() && spots[i].omit) return 0;
     if (i < spots.size() && spots[i].set) return lablrendbox(g, spots[i].frame, spots[i].text, t, pick, mode, knob);
     s32 o = DQryHeight() / 3;
     if (end < base) o = -o;
@@ -423,10 +454,6 @@ u16 combline(graf *g, s16 s, u16 draw, coor pick, s16 mode, s16 knob) {
         usepen(sr.line);
         linerun run{steps};
         for (s32 p = 0; p < np; ++p) run.point(at(g, s, p).base != NOVALUE, p == np - 1, point(p));
-        symbrec m{sr.mark.color, s16(sr.mark.width), s16(sr.mark.size)};
-        if (symbshape(&m))
-            for (s32 p = 0; p < np; ++p)
-                if (at(g, s, p).base != NOVALUE) symbol(&m, point(p));
         return 0;
     }
     for (s32 p = 0; p < np; ++p) {
@@ -569,6 +596,23 @@ void offsets(graf *g) {
     boff = s16(tranaxs0(g->two.w[2] * 0.005 / (double(g->two.w[1]) + 1)) - tranaxs0(0));
 }
 
+// The markers of the line series, drawn after the clip to the data
+// rectangle is gone, so that a point on its edge shows its whole marker.
+void combmarks(graf *g, u16 ascending) {
+    s32 n = seriescount(g), np = points(g);
+    DGroupOpen();
+    for (s32 k = 0; k < n; ++k) {
+        s16 s = s16(ascending ? k : n - 1 - k);
+        const seri &sr = g->series[s];
+        symbrec m{sr.mark.color, s16(sr.mark.width), s16(sr.mark.size)};
+        if (!sr.state || kindof(g, s) != 1 || !symbshape(&m)) continue;
+        double d = g->graftype == GT_COMBINATION ? std::max<s32>(sr.slot, 1) * coff : 0;
+        for (s32 p = 0; p < np; ++p)
+            if (at(g, s, p).base != NOVALUE) symbol(&m, mkcoor(tranaxs0(p + d), at(g, s, p).end));
+    }
+    DGroupClose();
+}
+
 void combseri(graf *g, u16 ascending) {
     s32 n = seriescount(g);
     for (u16 pass = 1; pass <= 2; ++pass) {
@@ -583,7 +627,10 @@ void combseri(graf *g, u16 ascending) {
             DGroupClose();
         }
         DGroupClose();
-        if (pass == 1) axesbord(g);
+        if (pass == 1) {
+            axesbord(g);
+            if (!WNAbort()) combmarks(g, ascending);
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // deletes, series colours.
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 #include "charts/charts.h"
 #include "charts/scale.h"
@@ -188,6 +189,86 @@ u16 seriesall(graf *g, s16 count) {
     g->series = t;
     g->seriescap = count;
     return 1;
+}
+
+namespace {
+// Whether the chart's series run along lines of the sheet in that
+// direction (automatic series of a chart that has a series table).
+bool serieslines(const graf *g, bool rows) {
+    if (!g || !g->series || g->seriescap <= 0 || !(g->seriesmode & 3) || g->data.r1 < 0) return false;
+    if (g->graftype >= GT_WIREFRAME && g->graftype <= GT_SURFACE) return false;
+    return rows == ((g->seriesmode & 16) != 0);
+}
+
+// The series table rebuilt with old series i at to[i] (-1: gone); a new
+// place gets a new series in a colour and slot no kept series has.
+void seriesmove(graf *g, const std::vector<s32> &to) {
+    s32 cap = g->seriescap, need = cap;
+    for (s32 x : to) need = std::max(need, x + 1);
+    need = std::min<s32>(need, MAXSERIES);
+    seri *t = static_cast<seri *>(alloc(u32(need) * sizeof(seri)));
+    if (!t) return;
+    std::vector<bool> taken(size_t(need), false);
+    for (s32 i = 0; i < cap; ++i) {
+        s32 x = to[size_t(i)];
+        if (x >= 0 && x < need && !taken[size_t(x)]) {
+            t[x] = g->series[i];
+            taken[size_t(x)] = true;
+        }
+    }
+    auto used = [&](s32 c, bool slot) {
+        brush b = seriescolor(c);
+        for (s32 i = 0; i < need; ++i)
+            if (taken[size_t(i)] && (slot ? t[i].slot == c + 1 : t[i].fill.color == b.color && t[i].fill.back == b.back))
+                return true;
+        return false;
+    };
+    for (s32 i = 0; i < need; ++i) {
+        if (taken[size_t(i)]) continue;
+        s32 c = 0, sl = 0;
+        while (c < MAXSERIES && used(c, false)) ++c;
+        while (sl < MAXSERIES && used(sl, true)) ++sl;
+        newseries(g, &t[i], c);
+        t[i].slot = s16(sl + 1);
+        taken[size_t(i)] = true;
+    }
+    vxfree(g->series);
+    g->series = t;
+    g->seriescap = s16(need);
+}
+} // namespace
+
+void seriesfollow(graf *g, bool rows, s32 at, s32 count) {
+    if (!count || !serieslines(g, rows)) return;
+    s32 s0 = rows ? g->data.r1 : g->data.c1, e0 = rows ? g->data.r2 : g->data.c2;
+    s32 nr = std::max<s32>(g->ranges, 1), cap = g->seriescap;
+    s32 z = at - count - 1;  // the last deleted line
+    if (count > 0 ? at <= s0 || at > e0 : z < s0 || at > e0) return;
+    s32 first = count > 0 || s0 < at ? s0 : at;
+    std::vector<s32> to(size_t(cap), -1);
+    for (s32 i = 0; i < cap; ++i) {
+        s32 l = s0 + i * nr;
+        if (count < 0 && l >= at && l <= z) continue;
+        if (l >= at) l += count;
+        to[size_t(i)] = (l - first) / nr;
+    }
+    seriesmove(g, to);
+}
+
+void seriessorted(graf *g, bool rows, s32 first, s32 across1, s32 across2, const u16 *from, s32 n) {
+    if (!serieslines(g, rows) || std::max<s32>(g->ranges, 1) != 1) return;
+    const blk &d = g->data;
+    s32 s0 = rows ? d.r1 : d.c1, e0 = rows ? d.r2 : d.c2;
+    // the sort moved whole series: across all of the data
+    if (across1 > (rows ? d.c1 : d.r1) || across2 < (rows ? d.c2 : d.r2)) return;
+    std::vector<s32> to(size_t(g->seriescap));
+    for (s32 i = 0; i < g->seriescap; ++i) to[size_t(i)] = i;
+    for (s32 p = 0; p < n; ++p) {
+        s32 was = first + from[p] - s0, now = first + p - s0;
+        if (first + p < s0 || first + p > e0 || first + from[p] < s0 || first + from[p] > e0) continue;
+        if (was >= 0 && was < g->seriescap) to[size_t(was)] = now;
+    }
+    seriesmove(g, to);
 }
 
 void seriesadd(graf *g) {

@@ -207,15 +207,19 @@ s16 tranaxs0(double v) { return tranaxs(&graf_trn0, v); }
 s16 tranaxs1(double v) { return tranaxs(&graf_trn1, v); }
 s16 tranaxs2(double v) { return tranaxs(&graf_trn2, v); }
 
-s16 com3data(s16 a, s16 b, s16 *out) {
-    s32 r = axe3_rwm1, c = axe3_clm1, ser, pt;
-    bool first;
+bool com3cell(s16 a, s16 b, s32 *ser, s32 *pt) {
+    s32 r = axe3_rwm1, c = axe3_clm1;
     switch (axe3_smod & 3) {
-    case 0: ser = a, pt = b, first = b == c; break;
-    case 1: ser = b, pt = r - a, first = a == 0; break;
-    case 2: ser = r - a, pt = c - b, first = b == c; break;
-    default: ser = c - b, pt = a, first = a == 0; break;
+    case 0: *ser = a, *pt = b; return b == c;
+    case 1: *ser = b, *pt = r - a; return a == 0;
+    case 2: *ser = r - a, *pt = c - b; return b == c;
+    default: *ser = c - b, *pt = a; return a == 0;
     }
+}
+
+s16 com3data(s16 a, s16 b, s16 *out) {
+    s32 ser, pt;
+    bool first = com3cell(a, b, &ser, &pt);
     if (first) {
         if (!axe3_seri || ser < 0 || ser >= axe3_nseri)
             axe3_data = blk{BLK_NONE, 0, 0, 0};

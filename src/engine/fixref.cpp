@@ -612,7 +612,16 @@ void fixlist(chart *list, u16 member) {
             fixfield(o->k.control);
             break;
         case CHK_CHART:
-            if (o->k.chgraf.g) grafref(o->k.chgraf.g, fixchartblk);
+            if (!o->k.chgraf.g) break;
+            if (fixfct == fixedrows || fixfct == fixedcols || fixfct == fixedblock) {
+                // inserted or deleted lines across the whole data block
+                graf *g = o->k.chgraf.g;
+                bool rows = fixfct == fixedrows;
+                s32 n = rows ? fx::src.r2 - fx::src.r1 + 1 : fx::src.c2 - fx::src.c1 + 1;
+                if (fixfct != fixedblock || (inrows(g->data.r1) && inrows(g->data.r2)))
+                    seriesfollow(g, rows, rows ? fx::src.r1 : fx::src.c1, fx::inserting ? n : -n);
+            }
+            grafref(o->k.chgraf.g, fixchartblk);
             break;
         default: break;
         }

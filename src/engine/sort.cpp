@@ -9,6 +9,7 @@
 #include "lib/chars.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
+#include "objects/objects.h"
 #include "script/decode.h"
 #include "sheetwin/sheetwin.h"
 
@@ -187,6 +188,7 @@ u16 sortnow(wsrec *ws) {
     if (!array) return 0;
     for (u16 i = 0; i < nrcells; i++) array[i] = i;
     ssort();
+    chsorted(ws->objs, sortrows, cell1, cross1, s32(cross1) + nrrcs - 1, array, nrcells);
     u16 *work = array + nrcells;
     for (u16 x = 0; x < nrrcs; x++) {
         std::memcpy(work, array, nrcells * sizeof(u16));

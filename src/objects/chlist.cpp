@@ -1,5 +1,8 @@
 // The object list of a sheet: sizes of the kinds, numbering of the charts
 // before a save, and freeing.
+#include <algorithm>
+#include <vector>
+
 #include "controls/controls.h"
 #include "charts/charts.h"
 #include "engine/sheet.h"
@@ -50,6 +53,23 @@ void freegraf(graf *g) {
 }  // namespace
 
 void chnumbergraphs(chart *list, u16 *counter) { number(list, counter); }
+
+namespace {
+void sorted(chart *list, bool rows, s32 first, s32 a1, s32 a2, const u16 *from, s32 n, std::vector<graf *> *done) {
+    for (chart *o = list; o; o = o->next) {
+        if (o->chkind == CHK_GROUP) sorted(o->k.members, rows, first, a1, a2, from, n, done);
+        graf *g = o->chkind == CHK_CHART ? o->k.chgraf.g : nullptr;
+        if (!g || std::find(done->begin(), done->end(), g) != done->end()) continue;
+        done->push_back(g);
+        seriessorted(g, rows, first, a1, a2, from, n);
+    }
+}
+} // namespace
+
+void chsorted(chart *list, bool rows, s32 first, s32 a1, s32 a2, const u16 *from, s32 n) {
+    std::vector<graf *> done;
+    sorted(list, rows, first, a1, a2, from, n, &done);
+}
 
 void chlistfree(chart *o) {
     while (o) {

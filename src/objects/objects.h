@@ -102,6 +102,8 @@ u32 chsize(u16 kind);
 // link; a graf shared by several objects gets one number, at its first
 // owner in list order.
 void chnumbergraphs(chart *list, u16 *counter);
+// The charts' series follow a sort of the sheet's lines (see seriessorted).
+void chsorted(chart *list, bool rows, s32 first, s32 a1, s32 a2, const u16 *from, s32 n);
 
 // ---- Records, copies, coordinates -------------------------------------------
 

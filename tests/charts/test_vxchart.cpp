@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "charts/bar_runs.h"
+#include "charts/label_marks.h"
 #include "graphics/pstest.h"
 #include "sheetwin/print_util.h"
 #include "support/tools.h"
@@ -171,6 +172,57 @@ TEST(WinVxChart, ValueLabelsLeaveEveryBarWhole) {
     const int base = barruns::baserow(pic, 9);
     ASSERT_GT(base, 0);
     EXPECT_EQ(barruns::against(barruns::runs(pic, base), {11, 14, 7, 13, 9, 12, 8, 12, 10}, 2), "");
+}
+
+// Grouped bars narrower than their labels, the labels beyond them: on the
+// screen (vxchart's pixmap) and on paper (Ghostscript at 100 dpi) each
+// label that is drawn stands next to its own bar, its middle over it and
+// its foot just above its top, and covers no other bar; those of the
+// tallest bar of each group are drawn. Wide enough, every label stands.
+TEST(WinVxChart, ValueLabelsStandByTheirOwnBars) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    ASSERT_TRUE(vxt::have_ghostscript());
+    char dir[] = "/tmp/vxchartbesideXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    std::string cells = "A1\tx\nB1\tNorth\nC1\tSouth\nD1\tEast\nA2\tJan\nB2\t11\nC2\t13\nD2\t8\n"
+                        "A3\tFeb\nB3\t14\nC3\t9\nD3\t12\nA4\tMar\nB4\t7\nC4\t12\nD4\t10\nchart A1..D4\n"
+                        "option 0 0 chart legend position 5\n";
+    for (int s = 1; s <= 3; ++s)
+        cells += "option 4 " + std::to_string(s) + " chart series labels 64\noption 4 " + std::to_string(s) +
+                 " chart series labelflags 1\n";
+    struct row {
+        const char *size;
+        size_t least;
+    };
+    for (const row &c : {row{"4800 3600", 3}, row{"12000 5000", 9}})
+        for (bool paper : {false, true}) {
+            SCOPED_TRACE(testing::Message() << c.size << (paper ? " paper" : " screen"));
+            const std::string in = cells + "size " + c.size + "\n";
+            result r = paper ? run(in, "--dump --ps " + d + "/b.ps", "env -u DISPLAY")
+                             : run(in, "--dump --ppm " + d + "/b.ppm", "DISPLAY=" + display);
+            ASSERT_EQ(r.status, 0) << r.err;
+            int cw = 0, chh = 0;
+            sscanf(c.size, "%d %d", &cw, &chh);
+            if (paper)
+                pst::run("gs -dSAFER -dBATCH -dNOPAUSE -q -r100 -g" + std::to_string(cw * 100 / 1440 + 1) + "x" +
+                         std::to_string(chh * 100 / 1440 + 1) + " -sDEVICE=ppmraw -sOutputFile=" + d + "/b.ppm " + d +
+                         "/b.ps 2>/dev/null");
+            const pst::image im = pst::read_ppm(d + "/b.ppm");
+            ASSERT_GT(im.w, 0);
+            barruns::picture pic{im.w, im.h, [&](int x, int y) { return im.at(x, y); }};
+            const labelmarks::box all{0, 0, im.w - 1, im.h - 1};
+            const std::vector<labelmarks::box> bars = labelmarks::bars(pic, all);
+            ASSERT_EQ(bars.size(), 9u);
+            std::istringstream rect(fields(r.out)["data"]);
+            int top = 0, left = 0, bottom = 0, right = 0;
+            rect >> top >> left >> bottom >> right;
+            // inside the value axis and above the category axis
+            const labelmarks::box plot{left * 100 / 1440 + 3, 0, im.w - 1, im.h - bottom * 100 / 1440 - 3};
+            EXPECT_EQ(labelmarks::beside(bars, labelmarks::labels(pic, plot), 8, c.least), "");
+        }
+    pst::run("rm -rf " + d);
 }
 
 // The level legend of a surface or a wire frame is measured on the labels
