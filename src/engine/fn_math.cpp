@@ -1,6 +1,11 @@
 // Numeric cores of the number functions.
 #include "engine/fn_math.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
 #include "lib/zmath.h"
 
 fnres fm_acosh(double x) {
@@ -42,9 +47,35 @@ fnres fm_mod(double a, double b) {
 }
 
 double fm_round(double x, double n) {
-    double r;
-    zorroundf(&x, &n, &r);
-    return r;
+    // The decimals as the maths layer reads them: truncated, -16..16.
+    const int d = n >= 16 ? 16 : n <= -16 ? -16 : n == n ? int(n) : 0;
+    if (!std::isfinite(x) || x == 0) return x;
+    // The value as its 15 significant digits show it, rounded there half
+    // away from zero, and the double nearest that number of d decimals.
+    char t[40];
+    snprintf(t, sizeof t, "%.14e", std::fabs(x));
+    char digits[17];
+    int nd = 0;
+    for (const char *c = t; *c && *c != 'e'; c++)
+        if (*c >= '0' && *c <= '9') digits[nd++] = *c;
+    const int e = atoi(strchr(t, 'e') + 1);
+    const int keep = e + 1 + d;  // digits up to the d-th decimal
+    if (keep >= nd) return x < 0 ? -strtod(t, nullptr) : strtod(t, nullptr);
+    if (keep < 0) return 0.0;
+    // The kept digits as an integer of units 10^-d, plus one when the
+    // first dropped digit is 5 or more.
+    char m[24];
+    int k = 0;
+    m[k++] = '0';
+    for (int i = 0; i < keep; i++) m[k++] = digits[i];
+    if (digits[keep] >= '5') {
+        int i = k - 1;
+        while (m[i] == '9') m[i--] = '0';
+        m[i]++;
+    }
+    snprintf(m + k, sizeof m - size_t(k), "e%d", -d);
+    const double r = strtod(m, nullptr);
+    return x < 0 && r != 0 ? -r : r;
 }
 
 fnres fm_exp(double x) {

@@ -35,7 +35,8 @@ Font gc_font_sent = 0;
 
 // The print preview measures the page's text as the printer does: with the
 // screen font of the printed size, scaled by the printer's factor for the
-// preview's resolution; it draws with the screen font nearest that size.
+// preview's resolution; it draws with the screen font nearest that size,
+// each character where the measured widths put it.
 XFontStruct *measurefont = nullptr;
 double measurefactor = 1.0;
 const wind *measurewin = nullptr;
@@ -43,6 +44,15 @@ const wind *measurewin = nullptr;
 bool previewpicture() { return from_page_preview && curwin && curwin->winclass == WCLASS_PICTURE; }
 XFontStruct *previewmeasure() { return measurefont && curwin == measurewin && previewpicture() ? measurefont : nullptr; }
 
+}  // namespace
+
+s32 preview_advance(const char *t, s32 n) {
+    XFontStruct *m = previewmeasure();
+    if (!m) return -1;
+    return n > 0 ? s32(std::lround(XTextWidth(m, t, n) * measurefactor)) : 0;
+}
+
+namespace {
 // Field n (1-based, after the leading '-') of an X font name.
 std::string field(const char *name, int n) {
     const char *p = name;
@@ -397,8 +407,7 @@ u16 DSetFont(fontrec *f) {
             if (!setXFont(nullptr) || !curxfont()) continue;
             const double d = std::fabs(XTextWidth(curxfont(), sample, sn) - want);
             if (bestd < 0 || d < bestd) best = i, bestd = d;
-        }
-        fontsize_ind = best;
+        }        fontsize_ind = best;
         if (!setXFont(nullptr)) {
             fontsize_ind = mindex;
             setXFont(nullptr);

@@ -1,9 +1,47 @@
-// Pictures drawn scaled into a rectangle, nearest neighbour.
+// Pictures drawn scaled into a rectangle: nearest neighbour, and for the
+// print preview's shrunk pages the darkest pixel of each source box, so
+// that thin strokes of text stay.
+#include <algorithm>
+
 #include "controls/controls.h"
 #include "graphics/xdraw.h"
 #include "lib/messages.h"
 #include "lib/ustr.h"
 #include "shell/page.h"
+
+namespace {
+// The brightness of a true-colour pixel: its three channels summed, each
+// scaled to 0-255.
+s32 channel(unsigned long px, unsigned long mask) {
+    if (!mask) return 0;
+    int shift = 0;
+    while (!(mask & 1)) mask >>= 1, shift++;
+    return s32(((px >> shift) & mask) * 255 / mask);
+}
+s32 brightness(const XImage *im, unsigned long px) {
+    return channel(px, im->red_mask) + channel(px, im->green_mask) + channel(px, im->blue_mask);
+}
+// Each pixel of im the darkest of the source pixels it covers.
+void shrink(XImage *src, XImage *im) {
+    const s32 sw = src->width, sh = src->height, w = im->width, h = im->height;
+    for (s32 y = 0; y < h; y++) {
+        const s32 y0 = s32(s64(y) * sh / h), y1 = std::max<s32>(y0 + 1, s32(s64(y + 1) * sh / h));
+        for (s32 x = 0; x < w; x++) {
+            const s32 x0 = s32(s64(x) * sw / w), x1 = std::max<s32>(x0 + 1, s32(s64(x + 1) * sw / w));
+            unsigned long best = XGetPixel(src, x0, y0);
+            s32 bb = brightness(src, best);
+            for (s32 yy = y0; yy < y1 && yy < sh; yy++)
+                for (s32 xx = x0; xx < x1 && xx < sw; xx++) {
+                    const unsigned long px = XGetPixel(src, xx, yy);
+                    if (px == best) continue;
+                    const s32 b = brightness(src, px);
+                    if (b < bb) best = px, bb = b;
+                }
+            XPutPixel(im, x, y, best);
+        }
+    }
+}
+}  // namespace
 
 XImage *ScaleImage(XImage *src, s32 w, s32 h) {
     if (!display || !src || w <= 0 || h <= 0 || w > 32767 || h > 32767 || src->width <= 0 || src->height <= 0)
@@ -22,6 +60,10 @@ XImage *ScaleImage(XImage *src, s32 w, s32 h) {
         return nullptr;
     }
     s32 sw = src->width, shh = src->height;
+    if (from_page_preview && (w < sw || h < shh) && src->red_mask && src->green_mask && src->blue_mask) {
+        shrink(src, im);
+        return im;
+    }
     bool bytewise = src->bits_per_pixel == 8 && im->bits_per_pixel == 8 && src->format == ZPixmap;
     for (s32 y = 0; y < h; y++) {
         s32 sy = s32(s64(y) * shh / h);

@@ -320,31 +320,13 @@ papergeom map_paper(wind *w, const border &b, const rctg &tot) {
     return g;
 }
 
-// The page drawn at the size it takes in R, so that the picture goes on
-// the screen pixel for pixel: the print port's resolution becomes the one
-// at which the printable area fills R (the picture leaves R's edge free).
-u16 make_page(const rctg &R, picture *pic) {
-    dport &p = prw->port;
-    const s16 keepx = p.dpix, keepy = p.dpiy;
-    const rctg keeprect = p.portrect;
-    const s32 w = s32(R.right) - R.left + 1 - 2, h = s32(R.bottom) - R.top + 1 - 2;
-    const s32 w72 = prinfo[7] - prinfo[5] + 1, h72 = prinfo[6] - prinfo[4] + 1;
-    if (w > 0 && h > 0 && w72 > 0 && h72 > 0) {
-        p.dpix = s16(std::clamp<s32>((72 * w + w72 / 2) / w72, 1, 32767));
-        p.dpiy = s16(std::clamp<s32>((72 * h + h72 / 2) / h72, 1, 32767));
-        p.portrect = rctg{0, 0, s16(h - 1), s16(w - 1)};
-        p.width = s16(w);
-        p.height = s16(h);
-    }
+// The page drawn as the paper has it: laid out at the print port's own
+// resolution and printable rectangle, with the paper's text widths, so that
+// pages break where the paper's do and values show as they print; the
+// picture is scaled into R afterwards.
+u16 make_page(picture *pic) {
     u32 arg = u32(CurPageNo);
-    u16 made = WNMakePicture(prw, pic, pageit, &arg);
-    p.dpix = keepx;
-    p.dpiy = keepy;
-    DSetScaleFactor(s16(-(p.zoom ? p.zoom : 100)));
-    p.portrect = keeprect;
-    p.width = width(keeprect);
-    p.height = height(keeprect);
-    return made;
+    return WNMakePicture(prw, pic, pageit, &arg);
 }
 }  // namespace
 
@@ -355,9 +337,8 @@ u16 repaint_preview(wind *w) {
     b.fillback = (b.fillback & ~(u32(BORDER_SHADOW_MASK) << 24)) | (u32(BORDER_SHADOW_SHADED) << 24);
     rctg tot{};
     DQryBorderTotal(&b, &tot);
-    const rctg R0 = map_paper(w, b, tot).R;
     picture pic{};
-    u16 made = make_page(R0, &pic);
+    u16 made = make_page(&pic);
     if (!made || WNAbort()) {
         prevdone = 1;
     } else {

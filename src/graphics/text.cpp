@@ -26,6 +26,8 @@ const char *display_chars(const u8 *chars, s16 n) {
 }
 
 s32 xwidth(const char *t, s16 n) {
+    const s32 a = preview_advance(t, n);
+    if (a >= 0) return a;
     XFontStruct *f = curxfont();
     return f && n > 0 ? fontwidth(f, t, n) : 0;
 }
@@ -62,6 +64,22 @@ unsigned long knockout() {
 
 void linewidth(GC gc, int w) { XSetLineAttributes(display, gc, unsigned(w), LineSolid, CapButt, JoinRound); }
 
+// The text at (x, y); in the preview's page each character where the
+// paper's widths put it.
+void drawstring(Drawable dr, GC gc, s32 x, s32 y, const char *t, s16 n) {
+    if (preview_advance(t, 0) < 0) {
+        XDrawString(display, dr, gc, x, y, t, n);
+        return;
+    }
+    // Each character centred in the room its paper width gives it.
+    XFontStruct *f = curxfont();
+    for (s16 i = 0; i < n; i++) {
+        const s32 at = preview_advance(t, i), room = preview_advance(t, i + 1) - at;
+        const s32 own = f ? XTextWidth(f, t + i, 1) : room;
+        XDrawString(display, dr, gc, x + at + (room - own) / 2, y, t + i, 1);
+    }
+}
+
 // Plain text at (x, y) with shadow offset d, its underline and, when asked,
 // its double underline; the X width.
 s32 plain_text(s32 x, s32 y, const char *t, s16 n, s32 d, bool dbl) {
@@ -72,11 +90,11 @@ s32 plain_text(s32 x, s32 y, const char *t, s16 n, s32 d, bool dbl) {
     bool shadow = fontstyle & FONT_SHADOW;
     if (shadow) {
         shadow_on(gc);
-        XDrawString(display, dr, gc, x + d, y, t, n);
+        drawstring(dr, gc, x + d, y, t, n);
         text_again(gc);
-        XDrawString(display, dr, gc, x, y - d, t, n);
+        drawstring(dr, gc, x, y - d, t, n);
     } else {
-        XDrawString(display, dr, gc, x, y, t, n);
+        drawstring(dr, gc, x, y, t, n);
     }
     XFontStruct *f = curxfont();
     s32 L = f ? f->min_bounds.lbearing : 0, D = f ? f->max_bounds.descent : 0;

@@ -41,6 +41,9 @@ const char *curxfontname();
 // text and font: short texts keep their widths until the fonts are
 // released.
 s32 fontwidth(XFontStruct *f, const char *t, s32 n);
+// In the print preview's page: the width of the first n characters (display
+// encoding) as the paper measures them, else -1.
+s32 preview_advance(const char *t, s32 n);
 // Nominal point size of the loaded font (the size table entry).
 extern s16 loaded_points;
 

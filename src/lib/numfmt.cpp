@@ -102,6 +102,37 @@ int powerfor(double v, int n, double lo, double hi, bool fast) {
   return settle(v, (n - 1) - static_cast<int>(std::floor(std::log10(v))), lo, hi);
 }
 
+// The digits of v (positive, finite) rounded to the given decimals (to
+// tens, hundreds, ... when negative), from the value's 15-digit text: the
+// integer of units 10^-places, without leading zeros; 0 digits when it is
+// 0. At most 16 digits (the caller keeps values that need more apart).
+int fixed_digits(double v, int places, char digits[ZF_DIGITS]) {
+  char t[40];
+  snprintf(t, sizeof t, "%.14e", v);
+  const char *ep = std::strchr(t, 'e');
+  const int e10 = ep ? std::atoi(ep + 1) : 0;
+  char d15[16];
+  int nd = 0;
+  for (const char *c = t; c < ep && nd < 15; c++)
+    if (*c >= '0' && *c <= '9') d15[nd++] = *c;
+  const int keep = e10 + 1 + places;  // digits up to the last place shown
+  if (keep < 0 || keep > 17) return 0;
+  char m[20];
+  int k = 0;
+  m[k++] = '0';
+  for (int i = 0; i < keep; i++) m[k++] = i < nd ? d15[i] : '0';
+  if (keep < nd && d15[keep] >= '5') {
+    int i = k - 1;
+    while (m[i] == '9') m[i--] = '0';
+    m[i]++;
+  }
+  int first = 0;
+  while (first < k && m[first] == '0') first++;
+  const int len = k - first;
+  std::memcpy(digits, m + first, size_t(len));
+  return len;
+}
+
 s16 digitsof(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg, char digits[ZF_DIGITS],
              bool fast) {
   const int ndig_in = ndig;
@@ -118,10 +149,12 @@ s16 digitsof(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg, char d
   } else {
     *neg = 0;
   }
+  const double whole = v;
+  int places = n - 1;  // decimals of the Fixed kind
   if (n < 0) {
     if (n < -18) n = -18;
     v *= tenp(n);
-    if (v < 1) return 0;
+    places = n;
     n = 1;
     mode = ZF_FIXED;
   }
@@ -134,17 +167,11 @@ s16 digitsof(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg, char d
 
   int k, e;
   if (mode == ZF_FIXED && !big) {
-    if (v <= scale10(1.0, -n)) return 0;
-    e = 1 - n;
-    v *= tenp(n - 1);
-    int b;
-    std::frexp(v, &b);
-    k = (3 * b) / 10;  // truncates toward zero
-    if (k < 0) k = 0;
-    if (k > 13) k = 13;
-    v += rounding[k];
-    if (v >= tenp(k)) k++;
-    e += k;
+    // The value as its 15 significant digits show it, rounded half away
+    // from zero at the last place shown.
+    k = fixed_digits(whole, places, digits);
+    if (k == 0) return 0;
+    e = k - (n - 1);
   } else {
     e = n;
     // Bring v into [10^(n-1), 10^n).
@@ -168,7 +195,7 @@ s16 digitsof(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *neg, char d
       e++;
     }
   }
-  put_digits(v, k, digits);
+  if (!(mode == ZF_FIXED && !big)) put_digits(v, k, digits);
 
   if (ndig_in > 0 && e > 0) {
     int pad = (ndig_in - 1) - k + e;
