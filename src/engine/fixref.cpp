@@ -14,6 +14,8 @@
 #include "lib/ustr.h"
 #include "objects/objects.h"
 
+u16 fixwalkall;
+
 namespace fx {
 blk src;
 blk dest;
@@ -373,6 +375,103 @@ void fixname(const place &pl, cellrule cr, blockrule br) {
     fixcode(pl, cr, br);
 }
 
+// ---- What a formula's references reach -----------------------------------------------
+
+// On one axis (rows or columns): the least and greatest relative offset
+// and absolute index of the sheet's own cell and block references, so that
+// a shift that touches none of them leaves the code as it is without a
+// walk. Kept for one fixing run, by formula index.
+struct reach {
+    s16 relmin, relmax, absmin, absmax;
+    u8 state;  // 0 not known yet; REACH_KNOWN, with REACH_REL and REACH_ABS
+};
+enum : u8 { REACH_KNOWN = 1, REACH_REL = 2, REACH_ABS = 4 };
+
+reach *reaches;      // by formula index, for the axis below
+u32 nreaches;
+bool reachrows;      // the axis of the table
+
+void addreach(reach &x, s16 v, bool abs) {
+    s16 &lo = abs ? x.absmin : x.relmin, &hi = abs ? x.absmax : x.relmax;
+    u8 bit = abs ? REACH_ABS : REACH_REL;
+    if (!(x.state & bit)) {
+        lo = hi = v;
+        x.state |= bit;
+    } else if (v < lo) {
+        lo = v;
+    } else if (v > hi) {
+        hi = v;
+    }
+}
+
+// The reach of the formula's code on the table's axis.
+const reach &reachof(u16 idx, const u8 *code, u32 n) {
+    reach &x = reaches[idx];
+    if (x.state) return x;
+    x.state = REACH_KNOWN;
+    const u8 *keepptr = tokptr, *keepend = tokend;
+    tokptr = code;
+    tokend = code + n;
+    for (;;) {
+        s16 cls = ssgetref(WR_REFS);
+        if (cls == TC_END || cls > TC_BLOCK) break;
+        if (cls <= 3) {
+            const u8 *p = reachrows ? tokptr : tokptr + 2;
+            addreach(x, rds16(p), reachrows ? (cls & 2) : (cls & 1));
+            tokptr += 4;
+        } else {
+            u8 bits = tokptr[0];
+            if (reachrows) {
+                addreach(x, rds16(tokptr + 1), bits & 1);
+                addreach(x, rds16(tokptr + 3), bits & 4);
+            } else {
+                addreach(x, rds16(tokptr + 5), bits & 2);
+                addreach(x, rds16(tokptr + 7), bits & 8);
+            }
+            tokptr += 9;
+        }
+    }
+    tokptr = keepptr;
+    tokend = keepend;
+    return x;
+}
+
+// True when whole rows (or columns) a..b inserted or deleted leave the code
+// of the formula at old index own, new index now, as it is: every target
+// lies before the stretch, or (relative, when the cell moved) moves with
+// the cell, and none wraps round or leaves the sheet.
+bool untouched(const reach &x, s32 own, s32 now, s32 a, s32 b, bool ins) {
+    if ((x.state & REACH_ABS) && (x.absmin < 0 || x.absmax >= a)) return false;
+    if (!(x.state & REACH_REL)) return true;
+    s32 lo = own + x.relmin, hi = own + x.relmax;
+    if (lo < 0 || hi > LASTRC) return false;
+    if (own == now) return hi < a;
+    return ins ? lo >= a && hi + (b - a + 1) <= LASTRC : lo > b;
+}
+
+// Whether the walked cell's formula can be left alone; the table is made
+// on the first call of a run and the run goes on without it when there is
+// no room.
+bool skipform(const cellrec *cell, s32 own, s32 now, bool rows) {
+    if (doingflds || fixwalkall) return false;
+    // Formulas stored during the run are held only by cells already fixed,
+    // so the table of the formulas there were at its start serves the run.
+    if (!reaches || reachrows != rows) {
+        if_free(&reaches);
+        nreaches = fixws->nforms;
+        reachrows = rows;
+        reaches = nreaches ? static_cast<reach *>(alloc(nreaches * u32(sizeof(reach)))) : nullptr;
+        if (!reaches) {
+            nreaches = 0;
+            return false;
+        }
+    }
+    if (cell->formula >= nreaches) return false;
+    const reach &x = reachof(cell->formula, walkbase, len);
+    return rows ? untouched(x, own, now, fx::src.r1, fx::src.r2, fx::inserting != 0)
+                : untouched(x, own, now, fx::src.c1, fx::src.c2, fx::inserting != 0);
+}
+
 // The cache of fixedrows and fixedcols: true when the cell is done.
 bool cached(cellrec *cell, s16 key, s16 *remembered) {
     if (doingflds) return false;
@@ -467,9 +566,10 @@ u16 fixedrows() {
     }
     cellrec *cell = curcell();
     if (!cpyform(cell)) return 1;
-    if (cached(cell, zblk.row, &last_zblkrow)) return 1;
     s32 row = doingflds ? 0 : zblk.row, col = doingflds ? 0 : zblk.col;
     s32 oldrow = (!doingflds && row >= fx::src.r1) ? row + fx::rows : row;
+    if (skipform(cell, oldrow, row, true)) return 1;
+    if (cached(cell, zblk.row, &last_zblkrow)) return 1;
     return fixcell(rows_cell, rows_block, place{oldrow, col, row, col});
 }
 
@@ -484,9 +584,10 @@ u16 fixedcols() {
     }
     cellrec *cell = curcell();
     if (!cpyform(cell)) return 1;
-    if (cached(cell, zblk.col, &last_zblkcol)) return 1;
     s32 row = doingflds ? 0 : zblk.row, col = doingflds ? 0 : zblk.col;
     s32 oldcol = (!doingflds && col >= fx::src.c1) ? col - fx::columns : col;
+    if (skipform(cell, oldcol, col, false)) return 1;
+    if (cached(cell, zblk.col, &last_zblkcol)) return 1;
     return fixcell(cols_cell, cols_block, place{row, oldcol, row, col});
 }
 
@@ -630,6 +731,33 @@ void fixlist(chart *list, u16 member) {
 
 // ---- The walker ------------------------------------------------------------------------
 
+namespace {
+
+// The formula cells of the sheet in the region walker's order (the fixers
+// leave every other cell alone); stops when the fixer fails.
+void fixcells(wsrec *ws, fixer fn) {
+    for (s32 r = 0; r <= ws->lastrow; r++) {
+        rowrec *rp = ws->rowtab[r];
+        if (!rp) continue;
+        zblk.row = s16(r);
+        zblk.rowp = rp;
+        zblk.first = rp->c1;
+        zblk.last = rp->c2;
+        const s32 n = rp->c2 - rp->c1 + 1;
+        cellrec *x = rp->cell(rp->c1);
+        for (s32 i = 0; i < n; i++, x++) {
+            if (x->marks & CM_BORDERS) ssishborder = 513;
+            if ((x->flags & (CF_FORMULA | CF_CLEARED)) != CF_FORMULA) continue;
+            zblk.col = s16(rp->c1 + i);
+            zblk.cell = x;
+            zblk.item = *x;
+            if (!fn()) return;
+        }
+    }
+}
+
+}  // namespace
+
 void ssfixref(wsrec *ws, fixer fn) {
     if (!ws || !fn) return;
     zblkguard keep;
@@ -646,8 +774,10 @@ void ssfixref(wsrec *ws, fixer fn) {
     zblk.block = blk{0, LASTRC, 0, LASTRC};
     zblk.fn = fn;
     doingforms++;
-    get_region();
+    fixcells(ws, fn);
     doingforms--;
+    if_free(&reaches);
+    nreaches = 0;
 
     // Names: only absolute references, changed in place.
     for (s32 i = s32(ws->nnames) - 1; i >= 0; i--) {
@@ -703,6 +833,9 @@ void fixref_reset() {
     walkbase = nullptr;
     if_free(&copybuf);
     copycap = 0;
+    if_free(&reaches);
+    nreaches = 0;
+    fixwalkall = 0;
     namecode = nullptr;
     namelen = 0;
     free_pfrmlst();

@@ -44,6 +44,10 @@ void undo_pfrmlst(wsrec *ws);
 // Serial of the sheet the list's entries belong to, 0 when none.
 u32 undo_pfrmsheet();
 
+// Set: every formula's code is walked, also where a shift of whole rows or
+// columns cannot touch it (tests compare the two).
+extern u16 fixwalkall;
+
 // ---- The walker and the fixers -------------------------------------------------
 
 // Runs the fixer over everything in the sheet: cells, names, objects and

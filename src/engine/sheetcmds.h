@@ -36,7 +36,7 @@ u16 plainfilename(clstr name);
 void sheetcmds_reset();
 
 // ---- Sort
-// Shell sort of the permutation of the current sort.
+// Sorts the permutation of the current sort (stable, n log n).
 void ssort();
 // Stores aitem at the item position of the cross position (both relative
 // to the range being sorted); 1, or 0 when there is no cell to store into.

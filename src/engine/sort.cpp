@@ -1,5 +1,6 @@
 // The sort command: the sort range and keys of a sheet, and sorting the
 // rows (or columns) of the range by them.
+#include <algorithm>
 #include <cstring>
 
 #include "engine/cells.h"
@@ -225,17 +226,27 @@ u16 enteraitem(u16 cross, u16 item) {
     return 1;
 }
 
+// A merge sort of the permutation (n log n comparisons, stable: items
+// that compare equal keep the order they had). The cells of the first key
+// are looked up once per item.
 void ssort() {
-    for (u16 gap = u16(nrcells / 2); gap > 0; gap = u16(gap / 2)) {
-        for (u32 i = gap; i < nrcells; i++) {
-            for (s32 j = s32(i) - gap; j >= 0; j -= gap) {
-                if (compareitems(array[j], array[j + gap]) <= 0) break;
-                u16 t = array[j];
-                array[j] = array[j + gap];
-                array[j + gap] = t;
-            }
-        }
-    }
+    if (nrcells < 2) return;
+    const u16 nkeys = allcolumns ? nrrcs : nr_sortkeys;
+    const s32 first = sortrows ? range.c1 : range.r1;
+    const s32 at = first + (allcolumns ? 0 : s16(keys[0].last));
+    const bool down = !allcolumns && !keys[0].size;
+    auto *key = static_cast<const cellrec **>(alloc(u32(nrcells) * u32(sizeof(cellrec *))));
+    if (key)
+        for (u16 i = 0; i < nrcells; i++) key[i] = itemcell(i, at);
+    auto less = [&](u16 a, u16 b) {
+        if (!key) return compareitems(a, b) < 0;
+        int r = comparecells(key[a], key[b]);
+        if (down) r = -r;
+        if (r) return r < 0;
+        return nkeys > 1 && compareitems(a, b) < 0;
+    };
+    std::stable_sort(array, array + nrcells, less);
+    if_free(&key);
 }
 
 u16 sssort(u8 *args) {

@@ -2,8 +2,13 @@
 // anchors, charts and text fields after rows, columns or blocks move.
 #include "engine/fixref.h"
 
+#include <random>
+#include <vector>
+
 #include "charts/charts.h"
 #include "controls/controls.h"
+#include "dump_util.h"
+#include "engine/bytecode.h"
 #include "engine/copy.h"
 #include "engine/insdel.h"
 #include "engine/parse.h"
@@ -420,4 +425,136 @@ TEST_F(FixTest, AnchorsChartsAndFields) {
     freeobjs(z);
     ssformfree(ws, fe.formula);
     ws->nfldforms = 0;
+}
+
+// ---- Formulas the shift cannot touch ---------------------------------------------
+
+namespace {
+
+// Random code of the sheet's own references: single cells and blocks,
+// each part relative or absolute, near the sheet's first and last rows
+// and columns and across them (relative parts that wrap round), summed.
+std::vector<u8> randomcode(std::mt19937 &g, s32 own_r, s32 own_c) {
+    std::uniform_int_distribution<int> pick(0, 9), near(0, 40), small(-6, 6);
+    auto target = [&](s32 own, bool abs) -> u16 {
+        s32 t;
+        switch (pick(g)) {
+        case 0: t = LASTRC - near(g) / 4; break;       // near the end
+        case 1: t = own + small(g); break;             // beside the cell
+        case 2:
+        case 4: t = own - 32768 + small(g); break;     // wraps round
+        case 3: t = own; break;
+        default: t = near(g); break;
+        }
+        return abs ? u16(t & 0x7FFF) : u16(t - own);
+    };
+    std::vector<u8> code;
+    auto put16 = [&](u16 v) {
+        code.push_back(u8(v & 0xFF));
+        code.push_back(u8(v >> 8));
+    };
+    int refs = 1 + pick(g) % 3;
+    for (int i = 0; i < refs; i++) {
+        if (pick(g) < 6) {
+            u8 cls = u8(pick(g) % 4);  // bit 0 column absolute, bit 1 row absolute
+            code.push_back(cls);
+            put16(target(own_r, cls & 2));
+            put16(target(own_c, cls & 1));
+        } else {
+            u8 bits = u8(g() % 16);  // 1 first row, 4 last row, 2 first column, 8 last column absolute
+            code.push_back(OP_BLOCK);
+            code.push_back(bits);
+            put16(target(own_r, bits & 1));
+            put16(target(own_r, bits & 4));
+            put16(target(own_c, bits & 2));
+            put16(target(own_c, bits & 8));
+        }
+        if (i) code.push_back(OP_ADD);
+    }
+    code.push_back(OP_END);
+    return code;
+}
+
+}  // namespace
+
+// Whole rows and columns inserted and deleted at every place near the
+// sheet's first and last rows and columns: the formulas left unwalked
+// because no reference of theirs can move hold the code that walking
+// every formula gives, and the formulas' records and their uses agree.
+TEST_F(FixTest, UnwalkedFormulasHoldTheCodeOfAWalkOfEveryFormula) {
+    const s32 places[] = {0, 1, 2, 3, 5, 8, 13, 20, 30, 39, 40, 41, LASTRC - 30, LASTRC - 12, LASTRC - 11,
+                          LASTRC - 10, LASTRC - 9, LASTRC - 2, LASTRC};
+    // Cells at the top and near the end, with some formulas shared by
+    // cells of one row or column (the fixers' cache) and across rows. Rows
+    // hold cells either near the first columns or near the last, so that
+    // no row spans the sheet.
+    const s32 top[] = {0, 1, 2, 4, 7, 11, 19, 25, 38}, end[] = {LASTRC - 12, LASTRC - 11, LASTRC - 10};
+    const s32 nearcols[] = {0, 1, 3, 6, 12, 33}, farcols[] = {LASTRC - 12, LASTRC - 11, LASTRC - 10};
+    // References that wrap round past the first or last row (column) to
+    // the sheet's other end.
+    const struct {
+        s32 r, c;
+        s16 dr, dc;
+    } wraps[] = {{0, 40, -32765, 0}, {1, 40, -32767, 0}, {2, 41, 32760, 1}, {LASTRC - 11, 40, 20, 0},
+                 {40, 0, 0, -32765}, {41, 1, 1, -32767}, {42, 2, 0, 32760}};
+    auto build = [&](wsrec *on) {
+        std::mt19937 g(977);
+        auto fill = [&](s32 r, s32 c) {
+            if (g() % 3 == 0) return;
+            std::vector<u8> code = randomcode(g, r, c);
+            ASSERT_TRUE(formula(on, s16(r), s16(c), code.data(), s16(code.size()), 0));
+            if (c == 1) {
+                ASSERT_TRUE(formula(on, s16(r), 2, code.data(), s16(code.size()), 0));
+            }
+            if (r == 2) {
+                ASSERT_TRUE(formula(on, 3, s16(c), code.data(), s16(code.size()), 0));
+            }
+        };
+        for (s32 r : top)
+            for (s32 c : nearcols) fill(r, c);
+        for (s32 r : end)
+            for (s32 c : nearcols) fill(r, c);
+        for (s32 r : {5, 30, LASTRC - 13})
+            for (s32 c : farcols) fill(r, c);
+        for (auto &w : wraps) {
+            const u8 code[] = {OP_CELL, u8(w.dr & 0xFF), u8(u16(w.dr) >> 8), u8(w.dc & 0xFF), u8(u16(w.dc) >> 8), OP_END};
+            ASSERT_TRUE(formula(on, s16(w.r), s16(w.c), code, s16(sizeof code), 0));
+        }
+    };
+    wsrec *quick = ws, *walked = sheet("Walked");
+    ASSERT_TRUE(walked);
+    u32 edits = 0;
+    for (bool rows : {true, false}) {
+        for (s32 at : places) {
+            for (s32 n : {1, 3}) {
+                for (bool ins : {false, true}) {
+                    s32 last = at + n - 1 > LASTRC ? LASTRC : at + n - 1;
+                    SCOPED_TRACE(std::string(ins ? "insert " : "delete ") + (rows ? "rows " : "columns ") +
+                                 std::to_string(at) + ".." + std::to_string(last));
+                    // The same sheet again in both (all rows deleted first).
+                    for (wsrec *on : {quick, walked}) {
+                        www = on;
+                        ASSERT_EQ(ssdelins(packrc(0, LASTRC), packrc(0, LASTRC), on, 0), 1);
+                        free_pfrmlst();
+                        build(on);
+                    }
+                    u32 a = packrc(s16(at), s16(last)), every = packrc(0, LASTRC);
+                    u16 done[2];
+                    for (int i = 0; i < 2; i++) {
+                        wsrec *on = i ? walked : quick;
+                        www = on;
+                        fixwalkall = u16(i);
+                        done[i] = rows ? ssdelins(a, every, on, ins) : ssdelins(every, a, on, ins);
+                        fixwalkall = 0;
+                        free_pfrmlst();
+                    }
+                    EXPECT_EQ(done[0], done[1]);
+                    edits += done[0];
+                    ASSERT_EQ(sheetdump(quick), sheetdump(walked));
+                    expectok(quick);
+                }
+            }
+        }
+    }
+    EXPECT_GT(edits, 100u);
 }

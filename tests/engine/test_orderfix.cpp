@@ -10,9 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "engine/bytecode.h"
 #include "engine/fixref.h"
 #include "engine/insdel.h"
 #include "engine/recalc.h"
+#include "engine/tables.h"
+#include "lib/chars.h"
 #include "clip_util.h"
 #include "dump_util.h"
 #include "formula_util.h"
@@ -320,4 +323,142 @@ TEST_F(PasteOrderFix, PastesGiveTheValuesOfARebuiltOrder) {
     }
     EXPECT_GT(inplace, cases / 2);
     EXPECT_GT(naturalkept, 3u);
+}
+
+// ---- Names -------------------------------------------------------------------------------
+
+namespace {
+
+// Defines the name as one cell reference; with rel, the reference is
+// relative (dr rows, dc columns from the cell that uses it), as names read
+// from other programs' files may hold.
+void namecell(wsrec *on, const char *name, const char *abs, bool rel = false, s16 dr = 0, s16 dc = 0) {
+    www = on;
+    L n(name);
+    ASSERT_TRUE(ssaddname(n, L(abs)));
+    if (!rel) return;
+    for (u32 i = 0; i < on->nnames; i++) {
+        namerec *x = on->names[i];
+        if (!x || cistrcmp(x->name(), n) != 0) continue;
+        u8 *code = x->code();
+        ASSERT_EQ(code[0], OP_RCELL + 3);
+        code[0] = OP_RCELL;
+        wr16(code + 1, u16(dr));
+        wr16(code + 3, u16(dc));
+        return;
+    }
+    FAIL() << "no name " << name;
+}
+
+std::string cellname(int r, int c) { return ref(r, c); }
+
+}  // namespace
+
+// A name with a relative reference means another cell once cells move
+// under its users, so the order cannot follow the shift: A10 reads "Down3"
+// (three rows below), A13 before the insertion and A12's formula after it,
+// which the old order walked later. Absolute names follow their cells and
+// keep the order in place.
+TEST_F(OrderFix, NamesRelativeAndAbsolute) {
+    for (bool rel : {false, true}) {
+        SCOPED_TRACE(rel ? "relative name" : "absolute name");
+        reset();
+        wsrec *fixed = sheet("Fixed"), *rebuilt = sheet("Rebuilt");
+        ASSERT_TRUE(fixed && rebuilt);
+        for (wsrec *on : {fixed, rebuilt}) {
+            on->order = 0;
+            if (rel) namecell(on, "Down3", "$A$1", true, 3, 0);
+            else namecell(on, "Down3", "$A$13");
+            namecell(on, "Span", "$B$1..$B$4");
+            enter(on, 9, 0, "=Down3+SUM(Span)");
+            enter(on, 11, 0, "=A30*2");
+            enter(on, 12, 0, "5");
+            enter(on, 29, 0, "1");
+            for (int r = 0; r < 4; r++) enter(on, r, 1, std::to_string(r + 1));
+            recalc(on);
+            EXPECT_EQ(at(on, 9, 0), 15);
+        }
+        for (wsrec *on : {fixed, rebuilt}) {
+            www = on;
+            ASSERT_EQ(ssdelins(packrc(10, 10), packrc(0, LASTRC), on, 1), 1);
+            free_pfrmlst();
+        }
+        EXPECT_EQ(fixed->ordstale != 0, rel);
+        rebuilt->ordstale = 1;
+        for (wsrec *on : {fixed, rebuilt}) {
+            change(on, 30, 0, 7);
+            change(on, 1, 1, 20);
+            recalc(on);
+        }
+        ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
+        // Relative: A10 now reads A13, which is 2 * 7; absolute: the name
+        // followed the 5 to A14.
+        EXPECT_EQ(at(fixed, 9, 0), (rel ? 14 : 5) + 1 + 20 + 3 + 4);
+    }
+}
+
+// Every row and column inserted and deleted at every place of random
+// sheets that also use names, absolute ones and relative ones: the values
+// of the order fixed in place (or rebuilt where it cannot be) are those of
+// a rebuilt order.
+TEST_F(OrderFix, EveryPlaceWithNames) {
+    std::vector<edit> all;
+    for (s16 r = 0; r <= NR; r++) {
+        all.push_back({"row", r, r, 0, LASTRC, true});
+        all.push_back({"row", r, r, 0, LASTRC, false});
+    }
+    for (s16 c = 0; c <= NC; c++) {
+        all.push_back({"column", 0, LASTRC, c, c, true});
+        all.push_back({"column", 0, LASTRC, c, c, false});
+    }
+    for (u16 ord : {0, 1, 2}) {
+        for (int names = 0; names < 3; names++) {  // none, absolute, also relative
+            u32 seed = 31 + ord * 3 + u32(names);
+            auto entries = makesheet(seed, names == 1);
+            for (const edit &e : all) {
+                SCOPED_TRACE(std::string(e.ins ? "insert " : "delete ") + e.what + " " +
+                             std::to_string(e.r1 == 0 && e.r2 == LASTRC ? e.c1 : e.r1) + ", order " +
+                             std::to_string(ord) + ", names " + std::to_string(names));
+                reset();
+                wsrec *fixed = sheet("Fixed"), *rebuilt = sheet("Rebuilt");
+                ASSERT_TRUE(fixed && rebuilt);
+                for (wsrec *on : {fixed, rebuilt}) {
+                    on->order = ord;
+                    if (names) {
+                        namecell(on, "Top", "$A$2");
+                        namecell(on, "Side", "$A$3..$B$9");
+                        enter(on, 0, NC, "=Top*2+SUM(Side)");
+                        enter(on, NR - 1, NC, "=Top+" + cellname(NR - 1, NC - 1));
+                    }
+                    if (names == 2) {
+                        namecell(on, "Near", "$A$1", true, 2, -3);
+                        for (int r = 3; r < NR; r += 5) enter(on, r, NC, "=Near*3+" + cellname(r - 1, 0));
+                    }
+                    for (auto &x : entries) enter(on, x.first.first, x.first.second, x.second);
+                    recalc(on);
+                }
+                for (wsrec *on : {fixed, rebuilt}) {
+                    www = on;
+                    ASSERT_EQ(ssdelins(packrc(e.r1, e.r2), packrc(e.c1, e.c2), on, e.ins), 1);
+                    free_pfrmlst();
+                }
+                if (names == 2) {
+                    EXPECT_TRUE(fixed->ordstale);
+                }
+                rebuilt->ordstale = 1;
+                recalc(fixed);
+                recalc(rebuilt);
+                ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
+                std::mt19937 g(seed + u32(e.r1) * 7 + u32(e.c1));
+                for (int k = 0; k < 3; k++) {
+                    int r = int(g() % (NR + 1)), c = int(g() % 2);
+                    double v = double(g() % 1000) / 7;
+                    for (wsrec *on : {fixed, rebuilt}) change(on, r, c, v);
+                }
+                recalc(fixed);
+                recalc(rebuilt);
+                ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "") << "after later changes";
+            }
+        }
+    }
 }

@@ -252,3 +252,85 @@ TEST_F(RunningSums, UnsharedBlocksAmongRunningTotalsGiveTheBitsOfWholeWalks) {
 }
 
 }  // namespace
+
+namespace {
+
+// A formula inside a walked block that gets its value after the walk, in
+// the order's course: a later walk of the block must see the new value.
+struct laterstore {
+    const char *what;
+    int r, c;  // the storing cell, inside the block B1..C6
+};
+const laterstore laterstores[] = {
+    {"first row, first column", 0, 1},
+    {"first row, last column", 0, 2},
+    {"middle row, last column", 2, 2},
+    {"last row, first column", 5, 1},
+    {"last row, last column", 5, 2},
+};
+
+}  // namespace
+
+// Totals of B1..C6 in A1 and A2 (walked first by rows and by columns) and
+// in E8 and E9 (walked last); the storing cell reads a chain in G9..H9
+// that both orders reach after it, and E8 and E9, so that in natural order
+// the circle puts their walks before it and those of A1 and A2 after it.
+TEST_F(RunningSums, StoresIntoAWalkedBlockAfterTheWalkReachLaterWalks) {
+    for (const char *fn : {"SUM", "AVERAGE", "SUMSQ"}) {
+        for (const laterstore &s : laterstores) {
+            for (u16 order : {0, 1, 2}) {
+                SCOPED_TRACE(std::string(fn) + ", " + s.what + ", order " + std::to_string(order));
+                reset();
+                wsrec *plain = sheet("Plain"), *reused = sheet("Reused");
+                ASSERT_TRUE(plain && reused);
+                const std::string total = std::string("=") + fn + "(B1..C6)";
+                for (wsrec *ws : {plain, reused}) {
+                    ws->order = order;
+                    ws->autocalc = 1;
+                    ws->itcount = 1;
+                    for (int r = 0; r < 6; r++)
+                        for (int c = 1; c <= 2; c++)
+                            if (r != s.r || c != s.c) enter(ws, r, c, std::to_string(r * 2 + c));
+                    enter(ws, s.r, s.c, "=E8*0+E9*0+G9+1");
+                    enter(ws, 8, 6, "=H9+10");
+                    enter(ws, 8, 7, "100");
+                    for (int r : {0, 1}) enter(ws, r, 0, total);
+                    for (int r : {7, 8}) enter(ws, r, 4, total);
+                }
+                for (int pass = 0; pass < 3; pass++) {
+                    recalc(plain, true, true);
+                    recalc(reused, false, true);
+                    EXPECT_EQ(dump(plain), dump(reused)) << "pass " << pass;
+                    // A changed chain head: the storing cell changes again.
+                    enter(plain, 8, 7, std::to_string(200 + pass));
+                    enter(reused, 8, 7, std::to_string(200 + pass));
+                }
+            }
+        }
+    }
+}
+
+// The case that showed the fault: by rows, A6 takes its value after C1 and
+// C2 walked A1..A6, and C8 walks it again.
+TEST_F(RunningSums, ALastRowStoredAfterTheWalkCountsInTheNextWalk) {
+    wsrec *ws = sheet("Rows");
+    ASSERT_TRUE(ws);
+    ws->order = 2;
+    ws->autocalc = 1;
+    for (int r = 0; r < 5; r++) enter(ws, r, 0, std::to_string(r + 1));
+    enter(ws, 5, 0, "=D7+1");
+    enter(ws, 6, 3, "=E7+10");
+    enter(ws, 6, 4, "100");
+    for (int r : {0, 1, 7}) enter(ws, r, 2, "=SUM(A1..A6)");
+    recalc(ws, false, true);
+    getcell(ws, 5, 0);
+    const double a6 = aitem.v.num;
+    getcell(ws, 7, 2);
+    EXPECT_EQ(aitem.v.num, 15 + a6);
+    recalc(ws, true, true);
+    getcell(ws, 7, 2);
+    const double whole = aitem.v.num;
+    recalc(ws, false, true);
+    getcell(ws, 7, 2);
+    EXPECT_EQ(aitem.v.num, whole);
+}

@@ -10,6 +10,7 @@
 #include "engine/sheetcmds.h"
 #include "engine/tables.h"
 #include "graphics/graphics.h"
+#include "lib/chars.h"
 #include "lib/cmdfile.h"
 #include "lib/dates.h"
 #include "lib/messages.h"
@@ -751,3 +752,143 @@ TEST(VxcalcSheetCommands, OneRunPerGroup) {
 }
 
 }  // namespace
+
+// The sort against a reference: random ranges of numbers (with ties),
+// short and long texts that differ in case only, errors, blanks and
+// format-only cells, sorted by rows and by columns, by one to three keys
+// ascending and descending and (rows) without keys. Each item carries its number
+// at the last cross position; the items come out in the order of a stable
+// insertion sort with the same comparison.
+TEST_F(SheetCmdTest, SortGivesTheOrderOfAStableReferenceSort) {
+    static const char *texts[] = {"apple", "Apple", "b", "banana", "a longer text here", "a longer text Here", "zeta", ""};
+    struct item {
+        int id;
+        std::vector<int> kind;  // by key cross position
+        std::vector<double> v;
+        std::vector<std::string> t;
+    };
+    std::mt19937 g(2718);
+    for (bool byrows : {true, false}) {
+        for (int n : {2, 3, 17, 130, 1200}) {
+            // Without keys the rows are sorted by every column.
+            for (int variant = byrows ? 0 : 1; variant < 4; variant++) {
+                SCOPED_TRACE(std::string(byrows ? "rows" : "columns") + ", " + std::to_string(n) + " items, variant " +
+                             std::to_string(variant));
+                const int ncross = 4;
+                const s16 r0 = 2, c0 = 1;  // the range's first row and column
+                auto place = [&](int it, int x) {
+                    return byrows ? std::make_pair(s16(r0 + it), s16(c0 + x)) : std::make_pair(s16(r0 + x), s16(c0 + it));
+                };
+                std::vector<item> items(static_cast<size_t>(n));
+                for (int i = 0; i < n; i++) {
+                    items[size_t(i)].id = i;
+                    for (int x = 0; x < ncross; x++) {
+                        auto [r, c] = place(i, x);
+                        int k = x == ncross - 1 ? CK_NUMBER : int(g() % 8);
+                        double v = 0;
+                        std::string t;
+                        if (x == ncross - 1) {
+                            v = i;
+                            num(ws, r, c, v);
+                        } else if (k <= 2) {
+                            k = CK_NUMBER;
+                            v = double(int(g() % 7) - 3) / 2;  // many ties
+                            num(ws, r, c, v);
+                        } else if (k <= 4) {
+                            t = texts[g() % 7];
+                            k = CK_STEXT;
+                            text(ws, r, c, t.c_str());
+                        } else if (k == 5) {
+                            k = CK_ERROR;
+                            num(ws, r, c, 0);
+                            cellrec *x = stored(r, c);
+                            x->flags = u8((x->flags & ~CK_MASK) | CK_ERROR);
+                            x->v.err = u16(7 + g() % 3);
+                        } else if (k == 6) {
+                            k = CK_ATTR;
+                            num(ws, r, c, 0);
+                            cellrec *x = stored(r, c);
+                            x->flags = u8((x->flags & ~CK_MASK) | CK_ATTR);
+                            x->v.num = 0;
+                        } else {
+                            k = CK_EMPTY;
+                            blank_rc(ws, r, c);
+                        }
+                        items[size_t(i)].kind.push_back(k);
+                        items[size_t(i)].v.push_back(v);
+                        items[size_t(i)].t.push_back(t);
+                    }
+                }
+                // Keys: none (every cross position ascending) or one to
+                // three of the first three positions, either direction.
+                std::vector<std::pair<int, bool>> keys;  // position, ascending
+                if (variant == 0) {
+                    for (int x = 0; x < ncross; x++) keys.push_back({x, true});
+                } else {
+                    for (int k = 0; k < variant; k++) keys.push_back({int(g() % 3), g() % 2 == 0});
+                }
+                const blk range = byrows ? blk{r0, s16(r0 + n - 1), c0, s16(c0 + ncross - 1)}
+                                         : blk{r0, s16(r0 + ncross - 1), c0, s16(c0 + n - 1)};
+                select(range);
+                ASSERT_EQ(cmd("sort range"), 1);
+                if (variant) {
+                    for (auto [x, up] : keys) {
+                        select(byrows ? blk{r0, r0, s16(c0 + x), s16(c0 + x)} : blk{s16(r0 + x), s16(r0 + x), 0, LASTRC});
+                        ASSERT_EQ(cmd(up ? "sort addkeys" : "sort addkeys descending"), 1);
+                    }
+                }
+                ASSERT_EQ(cmd("sort"), 1);
+                auto cmp = [&](const item &a, const item &b) {
+                    for (auto [x, up] : keys) {
+                        int ka = a.kind[size_t(x)], kb = b.kind[size_t(x)], r = 0;
+                        if (ka != kb) r = ka < kb ? -1 : 1;
+                        else if (ka == CK_NUMBER) r = a.v[size_t(x)] < b.v[size_t(x)] ? -1 : a.v[size_t(x)] > b.v[size_t(x)];
+                        else if (ka == CK_STEXT) r = strcol(L(a.t[size_t(x)].c_str()), L(b.t[size_t(x)].c_str()));
+                        r = r < 0 ? -1 : r > 0;
+                        if (!up) r = -r;
+                        if (r) return r;
+                    }
+                    return 0;
+                };
+                // Insertion sort: an item passes only those that compare greater.
+                std::vector<item> want;
+                for (const item &it : items) {
+                    size_t at = want.size();
+                    while (at > 0 && cmp(want[at - 1], it) > 0) at--;
+                    want.insert(want.begin() + long(at), it);
+                }
+                std::string got, expect;
+                for (int i = 0; i < n; i++) {
+                    auto [r, c] = place(i, ncross - 1);
+                    got += shown(r, c) + " ";
+                    expect += std::to_string(want[size_t(i)].id) + " ";
+                }
+                ASSERT_EQ(got, expect);
+                // Each item's cells moved together.
+                for (int i = 0; i < n; i++) {
+                    const item &it = want[size_t(i)];
+                    for (int x = 0; x < ncross - 1; x++) {
+                        auto [r, c] = place(i, x);
+                        getcell(ws, r, c);
+                        int k = int(cellkind(&aitem));
+                        if (k == CK_LTEXT) k = CK_STEXT;
+                        if (aitem.flags & CF_CLEARED) k = CK_EMPTY;
+                        ASSERT_EQ(k, it.kind[size_t(x)]) << "item " << i << " position " << x;
+                        if (k == CK_NUMBER) {
+                            ASSERT_EQ(aitem.v.num, it.v[size_t(x)]);
+                        }
+                        if (k == CK_STEXT) {
+                            ASSERT_EQ(S(celltext(&aitem)), it.t[size_t(x)]);
+                        }
+                    }
+                }
+                // Clear the range for the next case.
+                for (int i = 0; i < n; i++)
+                    for (int x = 0; x < ncross; x++) {
+                        auto [r, c] = place(i, x);
+                        blank_rc(ws, r, c);
+                    }
+            }
+        }
+    }
+}
