@@ -420,14 +420,15 @@ void ssrepaintstale() {
     wind *keep = curwin;
     SSetPort(&w->w);
     // Below the edit bar through the update region; the edit bar's
-    // reference and line as a move paints them.
+    // reference and field as they stand now: keys handled after the moves
+    // may have typed into the field, which a reload would throw away.
     rctg below = w->w.port.portrect;
     const bool bar = !(w->view[VIEW_FLAGS] & VF_NOEDITBAR) && w->editicons.top != -2 && w->refbox.top != -2;
     if (bar) below.top = s16(w->editicons.bottom + 3);
     WNInvalidateRectangle(below);
     if (bar) {
         sspaintediticon(w, -1, -1);
-        initedit(w, 0);
+        sseditpaint(w);
     }
     SSetPort(keep);
     sssetscrollbar(w);

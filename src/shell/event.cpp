@@ -11,6 +11,7 @@
 
 #include <cerrno>
 
+#include "engine/sheet.h"
 #include "graphics/graphics.h"
 #include "lib/reserve.h"
 #include "script/command.h"
@@ -90,6 +91,22 @@ u32 keys_behind = 0;
 Bool count_keys(Display *, XEvent *e, XPointer arg) {
     if (e->type == KeyPress) ++*reinterpret_cast<u32 *>(arg);
     return False;
+}
+
+// A recalculation that a queued key or click interrupted runs again once
+// the queue is drained, so that the values do not wait for the next entry.
+// Asked once after each dispatched event, never by an idle loop over and
+// over.
+bool recalc_due = false;
+
+void resume_recalc() {
+    if (!recalc_due) return;
+    recalc_due = false;
+    for (wsrec *ws = firstws; ws; ws = ws->next)
+        if (ws->autocalc && (ws->calcall || ws->calcpend || ws->ordstale)) {
+            ssupdatews(1);
+            return;
+        }
 }
 
 Bool abort_key(Display *, XEvent *e, XPointer) {
@@ -334,6 +351,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             // The queue is drained: cursor moves that keys queued behind
             // them left unpainted are painted now.
             ssrepaintstale();
+            resume_recalc();
             Idle_proc();
             // With nothing due the loop sleeps until input or the due time
             // instead of polling every 55 ms.
@@ -357,6 +375,11 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             XEvent e;
             XtAppNextEvent(ap_context, &e);
             if (e.type == KeyPress && keys_behind) keys_behind--;
+            // A press or release meets the window as the keys before it left
+            // it: painted, its scroll bars set (a bar's own value decides
+            // where a click on it goes).
+            if (e.type == ButtonPress || e.type == ButtonRelease) ssrepaintstale();
+            recalc_due = true;
             // The toolkit hands no window a mapping change.
             if (e.type == MappingNotify) mapping_notify(&e);
             if (MNDropsOpeningKey(&e)) {
@@ -537,4 +560,5 @@ void reset_event_state() {
     abort_clock = steady_ms;
     abort_polled = false;
     keys_behind = 0;
+    recalc_due = false;
 }

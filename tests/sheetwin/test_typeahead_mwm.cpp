@@ -1,0 +1,580 @@
+// Typing ahead: generated sequences of keys, clicks, drags and a menu
+// choice sent to the running program three ways (one at a time, each
+// settled; in one XTEST batch; 80 ms apart while the program is stopped)
+// must leave the same cells and the same trace. Also with a sheet of
+// 100,000 formulas recalculating while the keys arrive.
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <X11/XKBlib.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/keysym.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "sheetwin/made_sheets.h"
+#include "support/program_fixture.h"
+#include "support/xharness.h"
+
+namespace {
+
+// Window pixels of the default layout (100 dpi): the cells start here.
+constexpr int FIRST_COL_X = 97, COL_W = 104, HEADING_Y = 67, ROW_H = 22;
+constexpr int EDIT_TITLE_X = 68, TITLE_Y = 18;
+
+// XTEST through the library that xdotool links, loaded at run time.
+struct xtest {
+    int (*key)(Display *, unsigned, int, unsigned long) = nullptr;
+    int (*button)(Display *, unsigned, int, unsigned long) = nullptr;
+    int (*motion)(Display *, int, int, int, unsigned long) = nullptr;
+    bool load() {
+        void *h = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!h) return false;
+        key = reinterpret_cast<decltype(key)>(dlsym(h, "XTestFakeKeyEvent"));
+        button = reinterpret_cast<decltype(button)>(dlsym(h, "XTestFakeButtonEvent"));
+        motion = reinterpret_cast<decltype(motion)>(dlsym(h, "XTestFakeMotionEvent"));
+        return key && button && motion;
+    }
+};
+
+// One thing the user does: a key (an X keysym name, with "ctrl+" or
+// "shift+" in front), a click or a drag at window pixels, or the first
+// item of the Edit menu chosen with the pointer.
+struct step {
+    enum kind_t { KEY, CLICK, SHIFTCLICK, DRAG, MENU } kind = KEY;
+    std::string key;
+    int x = 0, y = 0, x2 = 0, y2 = 0;
+};
+using sequence = std::vector<step>;
+
+std::string show(const step &s) {
+    switch (s.kind) {
+    case step::KEY: return s.key;
+    case step::CLICK: return "click(" + std::to_string(s.x) + "," + std::to_string(s.y) + ")";
+    case step::SHIFTCLICK: return "shift+click(" + std::to_string(s.x) + "," + std::to_string(s.y) + ")";
+    case step::DRAG:
+        return "drag(" + std::to_string(s.x) + "," + std::to_string(s.y) + "->" + std::to_string(s.x2) + "," +
+               std::to_string(s.y2) + ")";
+    case step::MENU: return "menu(Edit>Undo)";
+    }
+    return "?";
+}
+
+std::string show(const sequence &q) {
+    std::string t;
+    for (const step &s : q) t += (t.empty() ? "" : " ") + show(s);
+    return t;
+}
+
+// The keys that type the text.
+void typed(sequence &q, const std::string &text) {
+    for (char c : text) {
+        step s;
+        s.key = std::string(1, c);
+        q.push_back(s);
+    }
+}
+
+void keyed(sequence &q, const std::string &k) {
+    step s;
+    s.key = k;
+    q.push_back(s);
+}
+
+// Generated sequences: digits, words, formulas, every movement key, Tab,
+// Return, Escape, BackSpace, Control+Return command lines and quick keys;
+// with pointer, clicks on cells, a drag and a menu choice. Each ends with
+// a key that ends an entry, so that what it typed is entered or dropped.
+struct generator {
+    std::mt19937 rnd;
+    explicit generator(unsigned seed) : rnd(seed) {}
+    int pick(int n) { return int(rnd() % unsigned(n)); }
+    std::string cell() { return std::string(1, char('A' + pick(6))) + std::to_string(1 + pick(14)); }
+    std::string number() {
+        const char *const n[] = {"7", "21", "41", "-3", "2.5", "1000", "0"};
+        return n[pick(7)];
+    }
+    // Entries that the program takes: a refused one would put up a
+    // message box, which keys typed ahead of it never reach.
+    void entry(sequence &q) {
+        switch (pick(5)) {
+        case 0:
+        case 1:
+        case 2: {
+            const char *const w[] = {"abc", "Net", "x y", "Q1"};
+            typed(q, pick(3) ? number() : w[pick(4)]);
+            if (pick(4) == 0) {
+                keyed(q, "BackSpace");
+                typed(q, "5");
+            }
+            break;
+        }
+        case 3: typed(q, "=" + cell() + (pick(2) ? "+" : "*") + number()); break;
+        default: typed(q, "=sum(" + cell() + ".." + cell() + ")"); break;
+        }
+    }
+    void move(sequence &q) {
+        const char *const m[] = {"Up",   "Down",      "Left",       "Right",     "Up",   "Down",
+                                 "Next", "Prior",     "ctrl+Right", "ctrl+Down", "Home", "Tab",
+                                 "Tab",  "shift+Tab", "Return",     "shift+Return", "KP_Enter"};
+        keyed(q, m[pick(17)]);
+    }
+    step point(bool pointer) {
+        step s;
+        s.kind = step::CLICK;
+        s.x = FIRST_COL_X + 10 + pick(5 * COL_W);
+        s.y = HEADING_Y + ROW_H + 4 + pick(12 * ROW_H);
+        (void)pointer;
+        return s;
+    }
+    sequence make(int length, bool pointer) {
+        sequence q;
+        int clicks = 0;
+        while (int(q.size()) < length) {
+            const int what = pick(pointer ? 16 : 13);
+            if (what < 4) entry(q);
+            else if (what < 9) move(q);
+            else if (what == 9) keyed(q, "Escape");
+            else if (what == 10) {
+                // A command line in an empty field.
+                const char *const c[] = {"select cell ", "put 5, ", "put \"t\", "};
+                keyed(q, "Escape");
+                typed(q, c[pick(3)] + cell());
+                keyed(q, "ctrl+Return");
+            } else if (what == 11) {
+                const char *const k[] = {"ctrl+a", "ctrl+c", "Delete"};
+                keyed(q, k[pick(3)]);
+            } else if (what == 12) {
+                keyed(q, "End");
+            } else if (clicks < 1) {
+                // One pointer action a sequence, so that no two clicks make
+                // a double click in one way of sending and not in another.
+                clicks++;
+                step s = point(pointer);
+                const int how = pick(4);
+                if (how == 1) s.kind = step::SHIFTCLICK;
+                if (how == 2) {
+                    s.kind = step::DRAG;
+                    step e = point(pointer);
+                    s.x2 = e.x;
+                    s.y2 = e.y;
+                }
+                if (how == 3) s.kind = step::MENU;
+                q.push_back(s);
+            }
+        }
+        const char *const end[] = {"Return", "Tab", "Down", "Up", "Right", "Next"};
+        keyed(q, end[pick(6)]);
+        return q;
+    }
+};
+
+enum way { ALONE, BATCH, STOPPED };
+const char *wayname(way w) { return w == ALONE ? "one at a time" : w == BATCH ? "in one batch" : "while stopped"; }
+
+class MwmTypeAhead : public ProgramWindowTest {
+protected:
+    Display *x = nullptr;
+    xtest xt;
+    unsigned long strip = 0;
+    int ox = 0, oy = 0;
+
+    void TearDown() override {
+        if (x) XCloseDisplay(x);
+        x = nullptr;
+        ProgramWindowTest::TearDown();
+    }
+
+    void open(const std::string &name, const std::string &bytes, bool textfile) {
+        if (x) XCloseDisplay(x);
+        x = nullptr;
+        if (p.pid > 0) {
+            p.signal(SIGTERM);
+            p.wait(20);
+        }
+        p = vxt::program{};
+        p.wm = true;
+        if (textfile) {
+            start_on(name, bytes);
+        } else {
+            std::ofstream(dir + "/" + name) << bytes;
+            p.args = {dir + "/" + name};
+            ASSERT_TRUE(p.start());
+            win = vxt::wait_window(d, name, 120);
+            ASSERT_NE(win, 0u) << p.stderr_text();
+            ASSERT_TRUE(p.wait_trace("command\topen \"" + dir + "/" + name + "\"", 120)) << trace();
+        }
+        if (HasFatalFailure()) return;
+        strip = vxt::wait_window(d, "Vorlex", 30);
+        ASSERT_NE(strip, 0u);
+        x = XOpenDisplay(d.c_str());
+        ASSERT_NE(x, nullptr);
+        ASSERT_TRUE(xt.load()) << "libXtst.so.6";
+        ASSERT_TRUE(vxt::window_origin(d, win, &ox, &oy));
+        // The window has the keyboard once a click in it took; the cursor
+        // back on A1.
+        vxt::click(d, win, FIRST_COL_X + 8 * COL_W / 2, HEADING_Y + 20 * ROW_H);
+        settle();
+        send({keyed1("Home")}, ALONE);
+    }
+    static step keyed1(const std::string &k) {
+        step s;
+        s.key = k;
+        return s;
+    }
+
+    // The program's processor time so far (ns) and its state letter.
+    long long runtime() const {
+        std::ifstream f("/proc/" + std::to_string(p.pid) + "/schedstat");
+        long long t = -1;
+        f >> t;
+        return t;
+    }
+    char state() const {
+        std::ifstream f("/proc/" + std::to_string(p.pid) + "/stat");
+        std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        const size_t at = s.rfind(')');
+        return at != std::string::npos && at + 2 < s.size() ? s[at + 2] : '?';
+    }
+    // Waits until the program has handled what the server gave it: asleep
+    // and using no processor time for a while.
+    void settle(int quiet_ms = 6) {
+        if (x) XSync(x, False);
+        long long last = runtime();
+        int still = 0;
+        for (int i = 0; i < 10000 && still < quiet_ms; i++) {
+            usleep(1000);
+            const long long now = runtime();
+            if (now == last && state() == 'S') still++;
+            else still = 0;
+            last = now;
+        }
+    }
+
+    unsigned keycode(KeySym ks, bool *shift) {
+        const KeyCode kc = XKeysymToKeycode(x, ks);
+        *shift = kc && XkbKeycodeToKeysym(x, kc, 0, 0) != ks && XkbKeycodeToKeysym(x, kc, 0, 1) == ks;
+        return kc;
+    }
+    // The X events of one step, flushed at once.
+    void events(const step &s) {
+        if (s.kind == step::KEY) {
+            std::string k = s.key;
+            std::vector<unsigned> mods;
+            for (;;) {
+                if (k.rfind("ctrl+", 0) == 0 && k.size() > 5) {
+                    mods.push_back(XKeysymToKeycode(x, XK_Control_L));
+                    k = k.substr(5);
+                } else if (k.rfind("shift+", 0) == 0 && k.size() > 6) {
+                    mods.push_back(XKeysymToKeycode(x, XK_Shift_L));
+                    k = k.substr(6);
+                } else {
+                    break;
+                }
+            }
+            KeySym ks = k.size() == 1 ? KeySym((unsigned char)k[0]) : XStringToKeysym(k.c_str());
+            if (k == " ") ks = XK_space;
+            bool shift = false;
+            const unsigned kc = keycode(ks, &shift);
+            ASSERT_NE(kc, 0u) << k;
+            if (shift) mods.push_back(XKeysymToKeycode(x, XK_Shift_L));
+            for (unsigned m : mods) xt.key(x, m, True, 0);
+            xt.key(x, kc, True, 0);
+            xt.key(x, kc, False, 0);
+            for (auto m = mods.rbegin(); m != mods.rend(); ++m) xt.key(x, *m, False, 0);
+        } else {
+            const unsigned shiftkc = XKeysymToKeycode(x, XK_Shift_L);
+            const int px = s.kind == step::MENU ? EDIT_TITLE_X : s.x, py = s.kind == step::MENU ? TITLE_Y : s.y;
+            int bx = ox, by = oy;
+            if (s.kind == step::MENU) vxt::window_origin(d, strip, &bx, &by);
+            if (s.kind == step::SHIFTCLICK) xt.key(x, shiftkc, True, 0);
+            xt.motion(x, -1, bx + px, by + py, 0);
+            xt.button(x, 1, True, 0);
+            if (s.kind == step::DRAG) {
+                xt.motion(x, -1, bx + (px + s.x2) / 2, by + (py + s.y2) / 2, 0);
+                xt.motion(x, -1, bx + s.x2, by + s.y2, 0);
+            }
+            xt.button(x, 1, False, 0);
+            if (s.kind == step::SHIFTCLICK) xt.key(x, shiftkc, False, 0);
+        }
+        XFlush(x);
+    }
+
+    // The pull-down of the Edit menu: its window once it shows, or 0.
+    Window menupane() {
+        for (int i = 0; i < 100; i++) {
+            Window root = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            Window found = 0;
+            if (XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &n)) {
+                for (unsigned k = 0; k < n && !found; k++) {
+                    XWindowAttributes a{};
+                    if (XGetWindowAttributes(x, kids[k], &a) && a.override_redirect && a.map_state == IsViewable &&
+                        a.width > 60 && a.height > 100)
+                        found = kids[k];
+                }
+                if (kids) XFree(kids);
+            }
+            if (found) return found;
+            vxt::pause_ms(50);
+        }
+        return 0;
+    }
+
+    // Sends the steps the way given. A menu choice is a title click sent
+    // with the steps before it; the item is clicked once the pull-down
+    // shows (nobody clicks an item before it is there), and the steps
+    // after it go as another part.
+    void send(const sequence &q, way how) {
+        size_t from = 0;
+        while (from < q.size()) {
+            size_t to = from;
+            while (to < q.size() && q[to].kind != step::MENU) to++;
+            const bool menu = to < q.size();
+            if (menu) to++;
+            part(q, from, to, how);
+            if (HasFatalFailure()) return;
+            if (menu) {
+                const Window pane = menupane();
+                ASSERT_NE(pane, 0u) << "the Edit menu did not show";
+                int px = 0, py = 0;
+                Window child;
+                XTranslateCoordinates(x, pane, DefaultRootWindow(x), 0, 0, &px, &py, &child);
+                xt.motion(x, -1, px + 20, py + 14, 0);  // "Undo", the first item
+                xt.button(x, 1, True, 0);
+                xt.button(x, 1, False, 0);
+                XFlush(x);
+                // The next keys are typed once the menu has closed: until
+                // then it holds the keyboard.
+                for (int i = 0; i < 200; i++) {
+                    XWindowAttributes a{};
+                    if (!XGetWindowAttributes(x, pane, &a) || a.map_state != IsViewable) break;
+                    vxt::pause_ms(10);
+                }
+                settle(20);
+            }
+            from = to;
+        }
+    }
+    void part(const sequence &q, size_t from, size_t to, way how) {
+        if (how == STOPPED) {
+            p.signal(SIGSTOP);
+            for (int i = 0; i < 200 && state() != 'T'; i++) usleep(1000);
+        }
+        for (size_t i = from; i < to; i++) {
+            events(q[i]);
+            if (HasFatalFailure()) return;
+            if (how == ALONE) settle();
+            if (how == STOPPED) {
+                XSync(x, False);
+                vxt::pause_ms(80);
+            }
+        }
+        XSync(x, False);
+        if (how == STOPPED) p.signal(SIGCONT);
+        settle();
+    }
+
+    // Runs the sequences the way given from a fresh program on the sheet:
+    // the trace lines each left, and the cells saved after the first
+    // `cut` sequences and after all.
+    struct outcome {
+        std::vector<std::vector<std::string>> lines;
+        std::string cells_cut, cells_all;
+    };
+    outcome run(const std::string &name, const std::string &bytes, bool textfile, const std::vector<sequence> &qs,
+                way how, size_t cut, const sequence &before = {}) {
+        outcome o;
+        open(name, bytes, textfile);
+        if (HasFatalFailure()) return o;
+        size_t seen = p.trace_lines().size();
+        for (size_t i = 0; i < qs.size(); i++) {
+            sequence q = before;
+            q.insert(q.end(), qs[i].begin(), qs[i].end());
+            send(q, how);
+            if (HasFatalFailure()) return o;
+            if (getenv("VX_TYPEAHEAD_SHOTS"))
+                vxt::screenshot(d, 0, 0, 1280, 1024, std::string(getenv("VX_TYPEAHEAD_SHOTS")) + "/" +
+                                                         std::to_string(int(how)) + "_" + std::to_string(i) + ".png");
+            if (getenv("VX_TYPEAHEAD_ONLY") && i + 1 >= size_t(atoi(getenv("VX_TYPEAHEAD_ONLY")))) break;
+            std::vector<std::string> all = p.trace_lines();
+            o.lines.emplace_back(all.begin() + long(std::min(seen, all.size())), all.end());
+            seen = all.size();
+            if (i + 1 == cut) o.cells_cut = cells(name + ".cut");
+            if (i + 1 == qs.size() && qs.size() != cut) o.cells_all = cells(name + ".all");
+        }
+        return o;
+    }
+    // The cells as the program saves them, read back by vxcalc.
+    std::string cells(const std::string &tag) {
+        // One name in every run, so that the traces agree.
+        const std::string saved = dir + "/" + tag + ".wkv";
+        unlink(saved.c_str());
+        sequence q;
+        keyed(q, "Escape");
+        typed(q, "save into native \"" + saved + "\"");
+        keyed(q, "ctrl+Return");
+        send(q, BATCH);
+        if (!p.wait_trace("command\tsave into native \"" + saved + "\"", 20)) {
+            ADD_FAILURE() << "not saved";
+            return "";
+        }
+        EXPECT_TRUE(waitfor([&] {
+            std::ifstream f(saved);
+            return f.good() && f.peek() != EOF;
+        }));
+        settle();
+        vxt::runresult r = vxt::run({std::string(getenv("VORLEX")) + "/vxcalc", "--open", saved}, {}, 120);
+        EXPECT_EQ(r.status, 0) << r.err;
+        // The saving command itself differs by its file name.
+        return r.out;
+    }
+
+    // The trace lines of each sequence equal the reference's; the first
+    // difference is shown with its sequence.
+    // The lines of two cell listings that differ, or "" when they agree.
+    static std::string celldiff(const std::string &a, const std::string &b) {
+        std::istringstream x(a), y(b);
+        std::string l, m, out;
+        std::vector<std::string> la, lb;
+        while (std::getline(x, l)) la.push_back(l);
+        while (std::getline(y, m)) lb.push_back(m);
+        for (const std::string &v : la)
+            if (std::find(lb.begin(), lb.end(), v) == lb.end()) out += "  - " + v + "\n";
+        for (const std::string &v : lb)
+            if (std::find(la.begin(), la.end(), v) == la.end()) out += "  + " + v + "\n";
+        return out;
+    }
+    static void same(const outcome &ref, const outcome &got, const std::vector<sequence> &qs, way how) {
+        const size_t n = std::min(ref.lines.size(), got.lines.size());
+        for (size_t i = 0; i < n; i++) {
+            if (ref.lines[i] == got.lines[i]) continue;
+            std::string a, b;
+            for (auto &l : ref.lines[i]) a += "  " + l + "\n";
+            for (auto &l : got.lines[i]) b += "  " + l + "\n";
+            ADD_FAILURE() << "sequence " << i << " sent " << wayname(how) << ": " << show(qs[i])
+                          << "\none at a time:\n" << a << wayname(how) << ":\n" << b;
+            return;
+        }
+    }
+};
+
+unsigned seed() {
+    if (const char *s = getenv("VX_TYPEAHEAD_SEED")) return unsigned(strtoul(s, nullptr, 10));
+    return unsigned(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
+}
+
+// A sheet of numbers and texts, so that the edit bar has something to
+// load wherever the cursor goes near the top.
+std::string smallsheet() {
+    std::string t;
+    for (int r = 1; r <= 40; r++) {
+        for (int c = 0; c < 8; c++) {
+            if (c) t += '\t';
+            t += (r + c) % 3 == 0 ? "t" + std::to_string(r * 10 + c) : std::to_string(r * 7 + c);
+        }
+        t += '\n';
+    }
+    return t;
+}
+
+// 200 sequences: the first 16 (some with clicks, a drag or a menu
+// choice) are sent all three ways, the other 184 one at a time and in a
+// batch. The cells are compared after the 16 and after all.
+TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
+    const unsigned s = seed();
+    std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
+    RecordProperty("seed", std::to_string(s));
+    generator g(s);
+    std::vector<sequence> qs;
+    for (int i = 0; i < 16; i++) qs.push_back(g.make(2 + g.pick(4), true));
+    for (int i = 16; i < 200; i++) qs.push_back(g.make(1 + g.pick(3), false));
+    const std::vector<sequence> first(qs.begin(), qs.begin() + 16);
+    if (getenv("VX_TYPEAHEAD_SHOW"))
+        for (size_t i = 0; i < qs.size(); i++) std::printf("%zu: %s\n", i, show(qs[i]).c_str());
+    const std::string sheet = smallsheet();
+
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 16);
+    ASSERT_FALSE(HasFatalFailure());
+    const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, 16);
+    ASSERT_FALSE(HasFatalFailure());
+    same(alone, batch, qs, BATCH);
+    EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after the first 16 sent in one batch";
+    EXPECT_EQ(celldiff(alone.cells_all, batch.cells_all), "") << "after all 200 sent in batches";
+    EXPECT_NE(alone.cells_all, "");
+    const outcome stopped = run("ahead.txt", sheet, true, first, STOPPED, 16);
+    ASSERT_FALSE(HasFatalFailure());
+    same(alone, stopped, qs, STOPPED);
+    EXPECT_EQ(celldiff(alone.cells_cut, stopped.cells_cut), "") << "after the first 16 sent while stopped";
+}
+
+// The same with a sheet of 100,000 formulas: each sequence comes right
+// behind a recalculation command, so the keys arrive while it runs.
+TEST_F(MwmTypeAhead, SequencesBehindARecalculationLeaveTheSameCellsAndTrace) {
+    const unsigned s = seed() + 1;
+    std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s - 1);
+    generator g(s);
+    std::vector<sequence> qs;
+    for (int i = 0; i < 8; i++) qs.push_back(g.make(3 + g.pick(4), i % 2 == 1));
+    std::string entries = "A1\t3\n";
+    for (int r = 2000; r < 12000; r++)
+        for (int c = 0; c < 10; c++)
+            entries += std::string(1, char('K' + c)) + std::to_string(r) + "\t=$A$1+" + std::to_string(c) + "\n";
+    const std::string made = dir + "/big.wkv";
+    run_vxcalc(dir, entries, {"--save", "native", made});
+    std::ifstream f(made, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    sequence recalc;
+    keyed(recalc, "Escape");
+    typed(recalc, "recalc");
+    keyed(recalc, "ctrl+Return");
+
+    const outcome alone = run("busy.wkv", bytes, false, qs, ALONE, qs.size(), recalc);
+    ASSERT_FALSE(HasFatalFailure());
+    for (way how : {BATCH, STOPPED}) {
+        const outcome got = run("busy.wkv", bytes, false, qs, how, qs.size(), recalc);
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, got, qs, how);
+        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << wayname(how);
+        EXPECT_NE(alone.cells_cut, "");
+    }
+}
+
+// The two ways of seeing the fault, as a user types: digits right
+// behind a cursor key come into the cell the key reached.
+TEST_F(MwmTypeAhead, DigitsBehindACursorKeyAreEntered) {
+    open("digits.txt", smallsheet(), true);
+    ASSERT_FALSE(HasFatalFailure());
+    for (way how : {BATCH, STOPPED}) {
+        SCOPED_TRACE(wayname(how));
+        for (const char *k : {"Up", "Down", "Left", "Right", "Next"}) {
+            SCOPED_TRACE(k);
+            sequence q;
+            keyed(q, "Down");
+            keyed(q, "Down");
+            keyed(q, "Right");
+            keyed(q, k);
+            typed(q, "41");
+            send(q, how);
+            sequence r;
+            keyed(r, "Return");
+            send(r, ALONE);
+            const auto l = p.trace_lines();
+            ASSERT_FALSE(l.empty());
+            EXPECT_EQ(l.back().rfind("command\tput 41, ", 0), 0u) << trace();
+        }
+    }
+}
+
+}  // namespace
