@@ -68,7 +68,9 @@ case "${1:-}" in
       echo "== $kind build"
       cmake -S . -B "build/$kind" "${flags[@]}"
       cmake --build "build/$kind" -j "$jobs"
-      ctest --test-dir "build/$kind" --output-on-failure -j "$jobs" || status=1
+      # Window entries spend most of their time waiting on their own X
+      # server, so twice as many entries as processors run at once.
+      ctest --test-dir "build/$kind" --output-on-failure -j "$((jobs * 2))" || status=1
     done
     exit $status
     ;;
