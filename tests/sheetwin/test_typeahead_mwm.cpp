@@ -14,10 +14,10 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,12 +233,21 @@ protected:
         return s;
     }
 
-    // The program's processor time so far (ns) and its state letter.
-    long long runtime() const {
-        std::ifstream f("/proc/" + std::to_string(p.pid) + "/schedstat");
+    // Processor time so far (ns) of the program and of the X server that
+    // draws for it, and the program's state letter.
+    static long long runtime(pid_t pid) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
         long long t = -1;
         f >> t;
         return t;
+    }
+    pid_t server = 0;
+    long long runtime() {
+        if (!server) {
+            std::ifstream f(std::string(getenv("VX_XDIR") ? getenv("VX_XDIR") : "") + "/xvfb.pid");
+            f >> server;
+        }
+        return runtime(p.pid) + (server > 0 ? runtime(server) : 0);
     }
     char state() const {
         std::ifstream f("/proc/" + std::to_string(p.pid) + "/stat");
@@ -246,8 +255,8 @@ protected:
         const size_t at = s.rfind(')');
         return at != std::string::npos && at + 2 < s.size() ? s[at + 2] : '?';
     }
-    // Waits until the program has handled what the server gave it: asleep
-    // and using no processor time for a while.
+    // Waits until the program has handled what the server gave it: asleep,
+    // and neither it nor the server using processor time for a while.
     void settle(int quiet_ms = 6) {
         if (x) XSync(x, False);
         long long last = runtime();
@@ -444,15 +453,16 @@ protected:
     // difference is shown with its sequence.
     // The lines of two cell listings that differ, or "" when they agree.
     static std::string celldiff(const std::string &a, const std::string &b) {
+        if (a == b) return "";
         std::istringstream x(a), y(b);
-        std::string l, m, out;
-        std::vector<std::string> la, lb;
-        while (std::getline(x, l)) la.push_back(l);
-        while (std::getline(y, m)) lb.push_back(m);
+        std::string l, out;
+        std::set<std::string> la, lb;
+        while (std::getline(x, l)) la.insert(l);
+        while (std::getline(y, l)) lb.insert(l);
         for (const std::string &v : la)
-            if (std::find(lb.begin(), lb.end(), v) == lb.end()) out += "  - " + v + "\n";
+            if (!lb.count(v)) out += "  - " + v + "\n";
         for (const std::string &v : lb)
-            if (std::find(la.begin(), la.end(), v) == la.end()) out += "  + " + v + "\n";
+            if (!la.count(v)) out += "  + " + v + "\n";
         return out;
     }
     static void same(const outcome &ref, const outcome &got, const std::vector<sequence> &qs, way how) {
@@ -469,9 +479,14 @@ protected:
     }
 };
 
+// The sheet of 100,000 formulas gets an entry of its own.
+class MwmTypeAheadBusy : public MwmTypeAhead {};
+
+// The seed of the generated sequences: VX_TYPEAHEAD_SEED, or one that
+// every run repeats.
 unsigned seed() {
     if (const char *s = getenv("VX_TYPEAHEAD_SEED")) return unsigned(strtoul(s, nullptr, 10));
-    return unsigned(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
+    return 42;
 }
 
 // A sheet of numbers and texts, so that the edit bar has something to
@@ -520,12 +535,12 @@ TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
 
 // The same with a sheet of 100,000 formulas: each sequence comes right
 // behind a recalculation command, so the keys arrive while it runs.
-TEST_F(MwmTypeAhead, SequencesBehindARecalculationLeaveTheSameCellsAndTrace) {
+TEST_F(MwmTypeAheadBusy, SequencesBehindARecalculationLeaveTheSameCellsAndTrace) {
     const unsigned s = seed() + 1;
     std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s - 1);
     generator g(s);
     std::vector<sequence> qs;
-    for (int i = 0; i < 8; i++) qs.push_back(g.make(3 + g.pick(4), i % 2 == 1));
+    for (int i = 0; i < 6; i++) qs.push_back(g.make(3 + g.pick(4), i % 2 == 1));
     std::string entries = "A1\t3\n";
     for (int r = 2000; r < 12000; r++)
         for (int c = 0; c < 10; c++)

@@ -34,7 +34,7 @@ endif()
 # mwm (entry <sub>_<name>_mwm, fixture xmwm_<name>, where name is the suite's
 # name without "Mwm", in lower case), so that they run beside the <sub>_mwm
 # entry; the <sub>_mwm entry leaves them out.
-set(VX_OWN_MWM_SUITES MwmMenuWindows MwmTypeAhead)
+set(VX_OWN_MWM_SUITES MwmMenuWindows MwmTypeAhead MwmTypeAheadBusy)
 
 # The entries of test program test_<sub> built from srcs.
 function(vx_add_test_entries sub srcs)
