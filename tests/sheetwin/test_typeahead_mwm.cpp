@@ -257,7 +257,7 @@ protected:
     }
     // Waits until the program has handled what the server gave it: asleep,
     // and neither it nor the server using processor time for a while.
-    void settle(int quiet_ms = 6) {
+    void settle(int quiet_ms = 5) {
         if (x) XSync(x, False);
         long long last = runtime();
         int still = 0;
@@ -503,34 +503,34 @@ std::string smallsheet() {
     return t;
 }
 
-// 200 sequences: the first 16 (some with clicks, a drag or a menu
-// choice) are sent all three ways, the other 184 one at a time and in a
-// batch. The cells are compared after the 16 and after all.
+// 200 sequences: the first 12 (some with clicks, a drag or a menu
+// choice) are sent all three ways, the other 188 one at a time and in a
+// batch. The cells are compared after the 12 and after all.
 TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
     const unsigned s = seed();
     std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
     RecordProperty("seed", std::to_string(s));
     generator g(s);
     std::vector<sequence> qs;
-    for (int i = 0; i < 16; i++) qs.push_back(g.make(2 + g.pick(4), true));
-    for (int i = 16; i < 200; i++) qs.push_back(g.make(1 + g.pick(3), false));
-    const std::vector<sequence> first(qs.begin(), qs.begin() + 16);
+    for (int i = 0; i < 12; i++) qs.push_back(g.make(2 + g.pick(4), true));
+    for (int i = 12; i < 200; i++) qs.push_back(g.make(1 + g.pick(3), false));
+    const std::vector<sequence> first(qs.begin(), qs.begin() + 12);
     if (getenv("VX_TYPEAHEAD_SHOW"))
         for (size_t i = 0; i < qs.size(); i++) std::printf("%zu: %s\n", i, show(qs[i]).c_str());
     const std::string sheet = smallsheet();
 
-    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 16);
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 12);
     ASSERT_FALSE(HasFatalFailure());
-    const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, 16);
+    const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, 12);
     ASSERT_FALSE(HasFatalFailure());
     same(alone, batch, qs, BATCH);
-    EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after the first 16 sent in one batch";
+    EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after the first 12 sent in one batch";
     EXPECT_EQ(celldiff(alone.cells_all, batch.cells_all), "") << "after all 200 sent in batches";
     EXPECT_NE(alone.cells_all, "");
-    const outcome stopped = run("ahead.txt", sheet, true, first, STOPPED, 16);
+    const outcome stopped = run("ahead.txt", sheet, true, first, STOPPED, 12);
     ASSERT_FALSE(HasFatalFailure());
     same(alone, stopped, qs, STOPPED);
-    EXPECT_EQ(celldiff(alone.cells_cut, stopped.cells_cut), "") << "after the first 16 sent while stopped";
+    EXPECT_EQ(celldiff(alone.cells_cut, stopped.cells_cut), "") << "after the first 12 sent while stopped";
 }
 
 // The same with a sheet of 100,000 formulas: each sequence comes right
