@@ -316,7 +316,6 @@ protected:
             xt.button(x, 1, False, 0);
             if (s.kind == step::SHIFTCLICK) xt.key(x, shiftkc, False, 0);
         }
-        XFlush(x);
     }
 
     // The pull-down of the Edit menu: its window once it shows, or 0.
@@ -380,9 +379,12 @@ protected:
             p.signal(SIGSTOP);
             for (int i = 0; i < 200 && state() != 'T'; i++) usleep(1000);
         }
+        // A batch reaches the server in one write, so that the program
+        // finds it queued whole.
         for (size_t i = from; i < to; i++) {
             events(q[i]);
             if (HasFatalFailure()) return;
+            if (how != BATCH) XFlush(x);
             if (how == ALONE) settle();
             if (how == STOPPED) {
                 XSync(x, False);
