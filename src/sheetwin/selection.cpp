@@ -420,15 +420,18 @@ void ssrepaintstale() {
     wind *keep = curwin;
     SSetPort(&w->w);
     // Below the edit bar through the update region; the edit bar's
-    // reference and field as they stand now: keys handled after the moves
-    // may have typed into the field, which a reload would throw away.
+    // reference and field as they stand now. Keys handled after the moves
+    // may have typed into the field: it is drawn as it stands, never loaded
+    // again over what was typed. Without typing it holds the cell the last
+    // move loaded, drawn as a load draws it.
     rctg below = w->w.port.portrect;
     const bool bar = !(w->view[VIEW_FLAGS] & VF_NOEDITBAR) && w->editicons.top != -2 && w->refbox.top != -2;
     if (bar) below.top = s16(w->editicons.bottom + 3);
     WNInvalidateRectangle(below);
     if (bar) {
         sspaintediticon(w, -1, -1);
-        sseditpaint(w);
+        if (w->ctx.activefield == &w->editfield) sseditpaint(w);
+        else initedit(w, 0);
     }
     SSetPort(keep);
     sssetscrollbar(w);

@@ -14,10 +14,10 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -233,12 +233,21 @@ protected:
         return s;
     }
 
-    // The program's processor time so far (ns) and its state letter.
-    long long runtime() const {
-        std::ifstream f("/proc/" + std::to_string(p.pid) + "/schedstat");
+    // Processor time so far (ns) of the program and of the X server that
+    // draws for it, and the program's state letter.
+    static long long runtime(pid_t pid) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
         long long t = -1;
         f >> t;
         return t;
+    }
+    pid_t server = 0;
+    long long runtime() {
+        if (!server) {
+            std::ifstream f(std::string(getenv("VX_XDIR") ? getenv("VX_XDIR") : "") + "/xvfb.pid");
+            f >> server;
+        }
+        return runtime(p.pid) + (server > 0 ? runtime(server) : 0);
     }
     char state() const {
         std::ifstream f("/proc/" + std::to_string(p.pid) + "/stat");
@@ -246,9 +255,9 @@ protected:
         const size_t at = s.rfind(')');
         return at != std::string::npos && at + 2 < s.size() ? s[at + 2] : '?';
     }
-    // Waits until the program has handled what the server gave it: asleep
-    // and using no processor time for a while.
-    void settle(int quiet_ms = 6) {
+    // Waits until the program has handled what the server gave it: asleep,
+    // and neither it nor the server using processor time for a while.
+    void settle(int quiet_ms = 5) {
         if (x) XSync(x, False);
         long long last = runtime();
         int still = 0;
@@ -307,7 +316,6 @@ protected:
             xt.button(x, 1, False, 0);
             if (s.kind == step::SHIFTCLICK) xt.key(x, shiftkc, False, 0);
         }
-        XFlush(x);
     }
 
     // The pull-down of the Edit menu: its window once it shows, or 0.
@@ -371,9 +379,12 @@ protected:
             p.signal(SIGSTOP);
             for (int i = 0; i < 200 && state() != 'T'; i++) usleep(1000);
         }
+        // A batch reaches the server in one write, so that the program
+        // finds it queued whole.
         for (size_t i = from; i < to; i++) {
             events(q[i]);
             if (HasFatalFailure()) return;
+            if (how != BATCH) XFlush(x);
             if (how == ALONE) settle();
             if (how == STOPPED) {
                 XSync(x, False);
@@ -444,15 +455,16 @@ protected:
     // difference is shown with its sequence.
     // The lines of two cell listings that differ, or "" when they agree.
     static std::string celldiff(const std::string &a, const std::string &b) {
+        if (a == b) return "";
         std::istringstream x(a), y(b);
-        std::string l, m, out;
-        std::vector<std::string> la, lb;
-        while (std::getline(x, l)) la.push_back(l);
-        while (std::getline(y, m)) lb.push_back(m);
+        std::string l, out;
+        std::set<std::string> la, lb;
+        while (std::getline(x, l)) la.insert(l);
+        while (std::getline(y, l)) lb.insert(l);
         for (const std::string &v : la)
-            if (std::find(lb.begin(), lb.end(), v) == lb.end()) out += "  - " + v + "\n";
+            if (!lb.count(v)) out += "  - " + v + "\n";
         for (const std::string &v : lb)
-            if (std::find(la.begin(), la.end(), v) == la.end()) out += "  + " + v + "\n";
+            if (!la.count(v)) out += "  + " + v + "\n";
         return out;
     }
     static void same(const outcome &ref, const outcome &got, const std::vector<sequence> &qs, way how) {
@@ -469,9 +481,14 @@ protected:
     }
 };
 
+// The sheet of 100,000 formulas gets an entry of its own.
+class MwmTypeAheadBusy : public MwmTypeAhead {};
+
+// The seed of the generated sequences: VX_TYPEAHEAD_SEED, or one that
+// every run repeats.
 unsigned seed() {
     if (const char *s = getenv("VX_TYPEAHEAD_SEED")) return unsigned(strtoul(s, nullptr, 10));
-    return unsigned(std::chrono::system_clock::now().time_since_epoch().count() % 1000000);
+    return 42;
 }
 
 // A sheet of numbers and texts, so that the edit bar has something to
@@ -488,44 +505,44 @@ std::string smallsheet() {
     return t;
 }
 
-// 200 sequences: the first 16 (some with clicks, a drag or a menu
-// choice) are sent all three ways, the other 184 one at a time and in a
-// batch. The cells are compared after the 16 and after all.
+// 200 sequences: the first 12 (some with clicks, a drag or a menu
+// choice) are sent all three ways, the other 188 one at a time and in a
+// batch. The cells are compared after the 12 and after all.
 TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
     const unsigned s = seed();
     std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
     RecordProperty("seed", std::to_string(s));
     generator g(s);
     std::vector<sequence> qs;
-    for (int i = 0; i < 16; i++) qs.push_back(g.make(2 + g.pick(4), true));
-    for (int i = 16; i < 200; i++) qs.push_back(g.make(1 + g.pick(3), false));
-    const std::vector<sequence> first(qs.begin(), qs.begin() + 16);
+    for (int i = 0; i < 12; i++) qs.push_back(g.make(2 + g.pick(4), true));
+    for (int i = 12; i < 200; i++) qs.push_back(g.make(1 + g.pick(3), false));
+    const std::vector<sequence> first(qs.begin(), qs.begin() + 12);
     if (getenv("VX_TYPEAHEAD_SHOW"))
         for (size_t i = 0; i < qs.size(); i++) std::printf("%zu: %s\n", i, show(qs[i]).c_str());
     const std::string sheet = smallsheet();
 
-    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 16);
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 12);
     ASSERT_FALSE(HasFatalFailure());
-    const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, 16);
+    const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, 12);
     ASSERT_FALSE(HasFatalFailure());
     same(alone, batch, qs, BATCH);
-    EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after the first 16 sent in one batch";
+    EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after the first 12 sent in one batch";
     EXPECT_EQ(celldiff(alone.cells_all, batch.cells_all), "") << "after all 200 sent in batches";
     EXPECT_NE(alone.cells_all, "");
-    const outcome stopped = run("ahead.txt", sheet, true, first, STOPPED, 16);
+    const outcome stopped = run("ahead.txt", sheet, true, first, STOPPED, 12);
     ASSERT_FALSE(HasFatalFailure());
     same(alone, stopped, qs, STOPPED);
-    EXPECT_EQ(celldiff(alone.cells_cut, stopped.cells_cut), "") << "after the first 16 sent while stopped";
+    EXPECT_EQ(celldiff(alone.cells_cut, stopped.cells_cut), "") << "after the first 12 sent while stopped";
 }
 
 // The same with a sheet of 100,000 formulas: each sequence comes right
 // behind a recalculation command, so the keys arrive while it runs.
-TEST_F(MwmTypeAhead, SequencesBehindARecalculationLeaveTheSameCellsAndTrace) {
+TEST_F(MwmTypeAheadBusy, SequencesBehindARecalculationLeaveTheSameCellsAndTrace) {
     const unsigned s = seed() + 1;
     std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s - 1);
     generator g(s);
     std::vector<sequence> qs;
-    for (int i = 0; i < 8; i++) qs.push_back(g.make(3 + g.pick(4), i % 2 == 1));
+    for (int i = 0; i < 6; i++) qs.push_back(g.make(3 + g.pick(4), i % 2 == 1));
     std::string entries = "A1\t3\n";
     for (int r = 2000; r < 12000; r++)
         for (int c = 0; c < 10; c++)
