@@ -8,6 +8,10 @@
 // NUL-terminated, 2 or 3 characters.
 extern const char slkextchrmap[128][4];
 
+// 1 where a peer reads the escape of the character (index c - 128) as
+// the same letter.
+extern const u8 slkpeerreads[128];
+
 // Decodes the escape whose text starts at p (just after the ESC): the
 // character, or 0 for a sequence the table does not hold. *used is the
 // number of characters it took (2 or 3, less at the line's end).
