@@ -8,6 +8,7 @@
 #include "engine/tables.h"
 #include "files/lotus.h"
 #include "files/r1c1.h"
+#include "files/sylk.h"
 #include "lib/cmdfile.h"
 #include "lib/numfmt.h"
 #include "lib/vxprintf.h"
@@ -34,12 +35,13 @@ bool styled(const wsrec *ws, u16 s) {
 
 // The letters of the text the file cannot hold.
 u32 lostletters(clstr t, u8 type, bool utf8) {
-    if (!t || type == T_SYLK || utf8) return 0;
+    if (!t || utf8) return 0;
     u32 n = 0;
     for (u16 i = 1; i <= t[0]; i++) {
         const uchar c = t[i];
         if (c < 128) continue;
-        if (type == T_WKS || type == T_WK1) n += lotuskeeps(c, type == T_WK1) ? 0 : 1;
+        if (type == T_SYLK) n += slkpeerreads[c - 128] ? 0 : 1;
+        else if (type == T_WKS || type == T_WK1) n += lotuskeeps(c, type == T_WK1) ? 0 : 1;
         else n += ecs2wcs[wcs2ecs[c]] == c ? 0 : 1;
     }
     return n;

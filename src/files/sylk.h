@@ -12,6 +12,11 @@ extern const char slkextchrmap[128][4];
 // form that is not known (both the placeholder, 240); a line break or
 // another control character (a blank).
 enum : u8 { SE_CHAR, SE_LACKS, SE_UNKNOWN, SE_CONTROL };
+
+// 1 where a peer reads the escape of the character (index c - 128) as
+// the same letter.
+extern const u8 slkpeerreads[128];
+
 // Decodes the escape whose text starts at p (just after the ESC): the
 // table's forms, "N" with an accent and a letter, "N" and one character,
 // and the two-character form of every code. *used is the number of

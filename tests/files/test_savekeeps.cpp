@@ -101,7 +101,7 @@ TEST_F(SaveKeepsTest, CountsWhatEachFormatCannotKeep) {
     } cases[] = {
         {1, 1, 1, 2, 1, 0},  // DIF: values only, numbers without their format
         {4, 0, 1, 2, 1, 0},  // text: as shown
-        {5, 0, 0, 1, 0, 0},  // SYLK: EDATE has no R1C1 form
+        {5, 0, 0, 1, 1, 0},  // SYLK: EDATE has no R1C1 form; Gnumeric misreads the escape of not-equal
         {2, 0, 1, 1, 1, 1},  // WKS: 2048 rows
         {3, 0, 1, 1, 2, 0},  // WK1: o-slash reads as a cent sign in code page 437
     };

@@ -1,0 +1,231 @@
+#!/usr/bin/env python3
+"""The round-trip matrix of the foreign saves: every format vxcalc writes
+against every kind of content, the columns generated from the program's
+own tables (the internal character set of src/lib/macroman.h, the
+built-in number formats of the command grammar, the functions of the
+token table), reopened by vxcalc and by Gnumeric (and LibreOffice for the
+formats it reads as we write them). Each cell comes back equal, or its kind
+is named in the save's question (code 2700) or notice. Error values and
+infinity are a known class of the error-value work: where they do not
+come back they are listed, not failed."""
+import csv
+import os
+import re
+import sys
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SRC = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
+sys.path.insert(0, HERE)
+from peerrun import VXCALC, a1, fail, in_workdir, keep_answers, peer_main, run, soffice, write_file  # noqa: E402
+
+FORMATS = (("sylk", "slk"), ("dif", "dif"), ("text", "txt"), ("wks", "wks"), ("wk1", "wk1"))
+
+
+def internal_set():
+    """The code points of the internal characters 128-255."""
+    with open(os.path.join(SRC, "src", "lib", "macroman.h"), encoding="utf-8") as f:
+        body = f.read().split("macroman_high[128] = {", 1)[1].split("};", 1)[0]
+    cps = [int(x, 16) for x in re.findall(r"0x([0-9A-Fa-f]+)", body)]
+    assert len(cps) == 128
+    return cps
+
+
+def builtin_formats():
+    """The format words of the grammar's FORMAT fragment with the count of
+    masks a word takes (date and time), as "!set format" lines."""
+    with open(os.path.join(SRC, "data", "commands", "grammar.txt"), encoding="utf-8") as f:
+        lines = f.read().split("frag\tFORMAT\n", 1)[1].split("\nfrag", 1)[0].splitlines()
+    words = [l.split("\t")[1].strip() for l in lines if re.match(r"node\t  [a-z]+$", l)]
+    out = []
+    for w in words:
+        if w in ("decimals", "custom", "flag"):
+            continue
+        if w == "date":
+            out += ["date %d" % k for k in range(5)]
+        elif w == "time":
+            out += ["time %d" % k for k in range(4)]
+        else:
+            out.append(w)
+    return out
+
+
+def functions():
+    """(name, fewest arguments, flags) of every named function of the token
+    table that is not volatile."""
+    out = []
+    with open(os.path.join(SRC, "data", "commands", "tokens.txt"), encoding="utf-8") as f:
+        for line in f:
+            if line.startswith("#"):
+                continue
+            p = line.rstrip("\n").split("\t")
+            if len(p) < 8 or not p[2] or int(p[0]) < 73 or not re.fullmatch(r"[A-Z][A-Z0-9.]*", p[2]):
+                continue
+            flags = int(p[6], 16)
+            if flags & 0x01:
+                continue  # volatile: its value may change between runs
+            out.append((p[2], int(p[3]), flags))
+    return out
+
+
+def vx(args):
+    r = run([VXCALC] + args)
+    cells = {}
+    for line in r.stdout.splitlines():
+        f = line.split("\t")
+        if len(f) >= 3:
+            cells[f[0]] = (f[1], f[2])
+    return cells, r
+
+
+def entries_that_enter(work, lines):
+    """The entry lines vxcalc accepts: a refused line is dropped, one run
+    each."""
+    lines = list(lines)
+    for _ in range(len(lines)):
+        path = write_file(work, "try.txt", "".join(lines))
+        r = run([VXCALC, "--quiet", path])
+        m = re.search(r"line (\d+):", r.stderr)
+        if r.returncode == 0 or not m:
+            return lines
+        del lines[int(m.group(1)) - 1]
+    return lines
+
+
+def same(a, b):
+    try:
+        x, y = float(a), float(b)
+    except ValueError:
+        return a == b
+    return x == y or abs(x - y) <= 1e-9 * max(abs(x), abs(y))
+
+
+def csv_cells(path):
+    out = {}
+    with open(path, encoding="utf-8", errors="replace", newline="") as f:
+        for r, row in enumerate(csv.reader(f)):
+            for c, v in enumerate(row):
+                if v != "":
+                    out[a1((r, c))] = v
+    return out
+
+
+def matrix(work):
+    cps = internal_set()
+    lines, kinds = [], {}
+    row = 0
+
+    def put(kind, text, extra=""):
+        nonlocal row
+        row += 1
+        ref = "A%d" % row
+        lines.append("%s\t%s\n%s" % (ref, text, extra))
+        kinds[ref] = kind
+
+    # Every character of the internal set that a cell can hold.
+    for code in list(range(32, 127)) + list(range(128, 256)):
+        ch = chr(code) if code < 128 else chr(cps[code - 128])
+        if code == 0xF0:
+            continue  # the placeholder of letters the set lacks
+        put("letter", "x" + ch + "y")
+    # A number in each built-in format, and a date.
+    for fmt in builtin_formats():
+        put("format", "1234.5625", "!select blocks A%d\n!set format %s\n" % (row + 1, fmt))
+    put("date", "=DATE(2027,1,15)", "!select blocks A%d\n!set format date 0\n" % (row + 1))
+    # Error values and infinity: the error-value work's class.
+    for f in ("=NA()", "=1/0", "=SQRT(-1)", "=1E308*10"):
+        put("error", f)
+    # A formula of every function, with its fewest arguments.
+    for name, least, flags in functions():
+        args = ",".join("B1" if flags & (0x20 << k) else "1" for k in range(least))
+        put("function", "=%s(%s)" % (name, args))
+    lines.append("B1\t2\n")
+    lines = entries_that_enter(work, lines)
+    entries = write_file(work, "matrix.txt", "".join(lines))
+    src, r = vx(["--quiet", entries])
+    src, r = vx([entries])
+    if r.returncode != 0:
+        fail("vxcalc cannot make the matrix sheet: %s" % r.stderr)
+        return
+    files = {}
+    for kind, ext in FORMATS:
+        p = os.path.join(work, "m." + ext)
+        _, r = vx(["--quiet", "--answers", keep_answers(work), "--save", kind, p, entries])
+        files[kind] = (p, r.stderr)
+        if r.returncode not in (0, 5) or not os.path.exists(p):
+            fail("the %s save of the matrix: %d %s" % (kind, r.returncode, r.stderr))
+    lo_dir = os.path.join(work, "lo")
+    soffice(work, "csv:Text - txt - csv (StarCalc):44,34,76", [files[k][0] for k in ("dif", "wks")], lo_dir)
+    known = []
+    for kind, ext in FORMATS:
+        p, notice = files[kind]
+        if not os.path.exists(p):
+            continue
+        back, r = vx(["--open", p, os.devnull])
+        g = os.path.join(work, "g-%s.csv" % ext)
+        peer = ["-I", "Gnumeric_stf:stf_csvtab"] if kind == "text" else []
+        theirs = csv_cells(g) if run(["ssconvert"] + peer + [p, g]).returncode == 0 else None
+        if theirs is None:
+            fail("ssconvert cannot read our %s file" % kind)
+        lo = csv_cells(os.path.join(lo_dir, "m.csv")) if kind in ("dif", "wks") and os.path.exists(
+            os.path.join(lo_dir, "m.csv")) else None
+        named = {
+            "letter": "letters outside its character set" in notice,
+            "function": "formulas without a form" in notice,
+            "format": "number formats" in notice,
+        }
+        for ref, (vkind, value) in src.items():
+            if ref == "B1":
+                continue
+            k = kinds.get(ref, "")
+            mine = back.get(ref, ("", ""))[1]
+            if k == "error":
+                if mine != value:
+                    known.append("%s %s: %r reads back as %r" % (kind, ref, value, mine))
+                continue
+            if vkind == "number" and kind in ("text",) and k in ("format", "date", "function"):
+                continue  # the text file holds the cell as it shows; the peers check that below
+            if not same(mine, value) and not named.get(k, False):
+                fail("%s %s (%s): vxcalc reads back %r, the sheet held %r" % (kind, ref, k, mine, value))
+            for who, cells in (("Gnumeric", theirs), ("LibreOffice", lo)):
+                if cells is None or k in ("format", "date", "function") and vkind == "number" and kind == "text":
+                    continue
+                if k == "letter" and vkind == "text" and not same(cells.get(ref, ""), value) and not (
+                        named["letter"] or (kind == "sylk" and who == "LibreOffice")):
+                    fail("%s %s: %s reads %r, the sheet held %r" % (kind, ref, who, cells.get(ref), value))
+    for line in known:
+        print("known (error values): " + line)
+
+
+def one_column_and_corner(work):
+    entries = write_file(work, "col.txt", "A1\t1\nA2\tcaf\u00e9\nA3\t3.5\n")
+    p = os.path.join(work, "col.slk")
+    _, r = vx(["--quiet", "--save", "sylk", p, entries])
+    g = os.path.join(work, "col.csv")
+    if r.returncode != 0 or run(["ssconvert", p, g]).returncode != 0:
+        fail("the one-column SYLK: %d %s" % (r.returncode, r.stderr))
+        return
+    if csv_cells(g) != {"A1": "1", "A2": "caf\u00e9", "A3": "3.5"}:
+        fail("Gnumeric reads the one-column SYLK as %r" % csv_cells(g))
+    corner = write_file(work, "corner-in.txt", "A1\t1\nAVLH32768\t2\n")
+    for kind, ext, want in (("text", "txt", None), ("dif", "dif", "a rectangle of"), ("sylk", "slk", "cells past"),
+                            ("wk1", "wk1", "cells past")):
+        p = os.path.join(work, "corner." + ext)
+        _, r = vx(["--quiet", "--save", kind, p, corner])
+        if want is None:
+            if r.returncode != 0 or os.path.getsize(p) > 70000:
+                fail("the far corner as text: %d, %d bytes" % (r.returncode, os.path.getsize(p)))
+        elif r.returncode != 5 or want not in r.stderr:
+            fail("the far corner as %s: %d %r" % (kind, r.returncode, r.stderr))
+    # Objects, charts, controls and scripts are named for every format.
+    objs = write_file(work, "objs.txt", "A1\t1\n!object add rectangle B4..C8\n")
+    for kind, ext in FORMATS:
+        p = os.path.join(work, "objs." + ext)
+        _, r = vx(["--quiet", "--save", kind, p, objs])
+        if r.returncode != 5 or "objects: 1" not in r.stderr or not os.path.exists(os.path.join(work, "objs.wkv")):
+            fail("a sheet with a rectangle saved as %s: %d %r" % (kind, r.returncode, r.stderr))
+
+
+main = in_workdir("vxsavekeeps", matrix, one_column_and_corner)
+
+if __name__ == "__main__":
+    peer_main(main)
