@@ -8,8 +8,9 @@ Each program runs twice: the sheet alone, and the sheet with N rows inserted
 one at a time at the top (vxcalc: its entry file with N insert command lines,
 recalculated after each; LibreOffice: the same cells as a flat ODF file,
 opened hidden by a Basic macro of a private profile that inserts the rows
-with the sheet's own row insert and writes the milliseconds it took). The
-cost of one insert is the difference of the two runs' CPU seconds over N.
+with the sheet's own row insert and writes the milliseconds it took). Ours
+is the difference of the two runs' CPU seconds over N; LibreOffice's is
+the insert's own time that the macro measured.
 Usage: VORLEX=build/release/vorlex bench/insert_vs_soffice.py [N]"""
 import os
 import resource
@@ -133,9 +134,11 @@ def main():
         inside = statistics.median(ms[3:]) / n / 1000  # the runs with inserts
         per = [(ours[1][i] - ours[0][i]) / n for i in (0, 1)]
         lper = [(theirs[1][i] - theirs[0][i]) / n for i in (0, 1)]
+        # LibreOffice's whole-process difference is mostly noise of its
+        # start and close; its own insert is the time the macro measured.
         print("one row inserted at the top, %d times: vxcalc %.4f s CPU %.4f s wall; LibreOffice %.4f s CPU "
-              "%.4f s wall, %.4f s inside; ratio %.3f CPU %.3f wall" % (n, per[0], per[1], lper[0], lper[1],
-                                                                        inside, per[0] / lper[0], per[1] / lper[1]))
+              "%.4f s wall, %.4f s inside; ratio to its own insert %.3f CPU %.3f wall"
+              % (n, per[0], per[1], lper[0], lper[1], inside, per[0] / inside, per[1] / inside))
 
 
 if __name__ == "__main__":

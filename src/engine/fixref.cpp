@@ -377,38 +377,40 @@ void fixname(const place &pl, cellrule cr, blockrule br) {
 
 // ---- What a formula's references reach -----------------------------------------------
 
-// On one axis (rows or columns): the least and greatest relative offset
-// and absolute index of the sheet's own cell and block references, so that
-// a shift that touches none of them leaves the code as it is without a
-// walk. Kept for one fixing run, by formula index.
+// For a run of fixedrows or fixedcols, by formula index: the old indexes
+// (rows or columns) of a cell that stays, and of one that moves, at which
+// the shift leaves the formula's code as it is. Every absolute target
+// then lies before the stretch, every relative one before it (the cell
+// stays) or moving with the cell, and none wraps round or leaves the sheet.
 struct reach {
-    s16 relmin, relmax, absmin, absmax;
-    u8 state;  // 0 not known yet; REACH_KNOWN, with REACH_REL and REACH_ABS
+    s32 staylo, stayhi, movelo, movehi;
+    u8 known;
 };
-enum : u8 { REACH_KNOWN = 1, REACH_REL = 2, REACH_ABS = 4 };
 
-reach *reaches;      // by formula index, for the axis below
+reach *reaches;  // null when every formula is walked
 u32 nreaches;
-bool reachrows;      // the axis of the table
+bool reachrows;  // the axis of the run
 
-void addreach(reach &x, s16 v, bool abs) {
-    s16 &lo = abs ? x.absmin : x.relmin, &hi = abs ? x.absmax : x.relmax;
-    u8 bit = abs ? REACH_ABS : REACH_REL;
-    if (!(x.state & bit)) {
-        lo = hi = v;
-        x.state |= bit;
-    } else if (v < lo) {
-        lo = v;
-    } else if (v > hi) {
-        hi = v;
+void addreach(s32 v, s32 *lo, s32 *hi, bool *any) {
+    if (!*any) {
+        *lo = *hi = v;
+        *any = true;
+    } else if (v < *lo) {
+        *lo = v;
+    } else if (v > *hi) {
+        *hi = v;
     }
 }
 
-// The reach of the formula's code on the table's axis.
-const reach &reachof(u16 idx, const u8 *code, u32 n) {
-    reach &x = reaches[idx];
-    if (x.state) return x;
-    x.state = REACH_KNOWN;
+// Works out the formula's places from the code's own cell and block
+// references on the run's axis.
+void reachof(reach &x, const u8 *code, u32 n) {
+    s32 rlo = 0, rhi = 0, alo = 0, ahi = 0;
+    bool rel = false, abs = false;
+    auto add = [&](s16 v, bool isabs) {
+        if (isabs) addreach(v, &alo, &ahi, &abs);
+        else addreach(v, &rlo, &rhi, &rel);
+    };
     const u8 *keepptr = tokptr, *keepend = tokend;
     tokptr = code;
     tokend = code + n;
@@ -416,60 +418,50 @@ const reach &reachof(u16 idx, const u8 *code, u32 n) {
         s16 cls = ssgetref(WR_REFS);
         if (cls == TC_END || cls > TC_BLOCK) break;
         if (cls <= 3) {
-            const u8 *p = reachrows ? tokptr : tokptr + 2;
-            addreach(x, rds16(p), reachrows ? (cls & 2) : (cls & 1));
+            add(rds16(reachrows ? tokptr : tokptr + 2), reachrows ? (cls & 2) : (cls & 1));
             tokptr += 4;
         } else {
             u8 bits = tokptr[0];
             if (reachrows) {
-                addreach(x, rds16(tokptr + 1), bits & 1);
-                addreach(x, rds16(tokptr + 3), bits & 4);
+                add(rds16(tokptr + 1), bits & 1);
+                add(rds16(tokptr + 3), bits & 4);
             } else {
-                addreach(x, rds16(tokptr + 5), bits & 2);
-                addreach(x, rds16(tokptr + 7), bits & 8);
+                add(rds16(tokptr + 5), bits & 2);
+                add(rds16(tokptr + 7), bits & 8);
             }
             tokptr += 9;
         }
     }
     tokptr = keepptr;
     tokend = keepend;
-    return x;
-}
-
-// True when whole rows (or columns) a..b inserted or deleted leave the code
-// of the formula at old index own, new index now, as it is: every target
-// lies before the stretch, or (relative, when the cell moved) moves with
-// the cell, and none wraps round or leaves the sheet.
-bool untouched(const reach &x, s32 own, s32 now, s32 a, s32 b, bool ins) {
-    if ((x.state & REACH_ABS) && (x.absmin < 0 || x.absmax >= a)) return false;
-    if (!(x.state & REACH_REL)) return true;
-    s32 lo = own + x.relmin, hi = own + x.relmax;
-    if (lo < 0 || hi > LASTRC) return false;
-    if (own == now) return hi < a;
-    return ins ? lo >= a && hi + (b - a + 1) <= LASTRC : lo > b;
-}
-
-// Whether the walked cell's formula can be left alone; the table is made
-// on the first call of a run and the run goes on without it when there is
-// no room.
-bool skipform(const cellrec *cell, s32 own, s32 now, bool rows) {
-    if (doingflds || fixwalkall) return false;
-    // Formulas stored during the run are held only by cells already fixed,
-    // so the table of the formulas there were at its start serves the run.
-    if (!reaches || reachrows != rows) {
-        if_free(&reaches);
-        nreaches = fixws->nforms;
-        reachrows = rows;
-        reaches = nreaches ? static_cast<reach *>(alloc(nreaches * u32(sizeof(reach)))) : nullptr;
-        if (!reaches) {
-            nreaches = 0;
-            return false;
-        }
+    const s32 a = reachrows ? fx::src.r1 : fx::src.c1, b = reachrows ? fx::src.r2 : fx::src.c2, w = b - a + 1;
+    x.known = 1;
+    x.staylo = x.movelo = 1;
+    x.stayhi = x.movehi = 0;  // nowhere
+    if (abs && ahi >= a) return;
+    if (!rel) {
+        x.staylo = x.movelo = 0;
+        x.stayhi = x.movehi = LASTRC;
+        return;
     }
-    if (cell->formula >= nreaches) return false;
-    const reach &x = reachof(cell->formula, walkbase, len);
-    return rows ? untouched(x, own, now, fx::src.r1, fx::src.r2, fx::inserting != 0)
-                : untouched(x, own, now, fx::src.c1, fx::src.c2, fx::inserting != 0);
+    x.staylo = -rlo;
+    x.stayhi = a - 1 - rhi;
+    if (fx::inserting) {
+        x.movelo = a - rlo;
+        x.movehi = LASTRC - w - rhi;
+    } else {
+        x.movelo = b + 1 - rlo;
+        x.movehi = LASTRC - rhi;
+    }
+}
+
+// True when the walked formula, at old index own and new index now, is
+// left as it is by the shift.
+inline bool skipform(const cellrec *cell, s32 own, s32 now) {
+    if (!reaches || doingflds || cell->formula >= nreaches) return false;
+    reach &x = reaches[cell->formula];
+    if (!x.known) reachof(x, walkbase, len);
+    return own == now ? own >= x.staylo && own <= x.stayhi : own >= x.movelo && own <= x.movehi;
 }
 
 // The cache of fixedrows and fixedcols: true when the cell is done.
@@ -568,7 +560,7 @@ u16 fixedrows() {
     if (!cpyform(cell)) return 1;
     s32 row = doingflds ? 0 : zblk.row, col = doingflds ? 0 : zblk.col;
     s32 oldrow = (!doingflds && row >= fx::src.r1) ? row + fx::rows : row;
-    if (skipform(cell, oldrow, row, true)) return 1;
+    if (skipform(cell, oldrow, row)) return 1;
     if (cached(cell, zblk.row, &last_zblkrow)) return 1;
     return fixcell(rows_cell, rows_block, place{oldrow, col, row, col});
 }
@@ -586,7 +578,7 @@ u16 fixedcols() {
     if (!cpyform(cell)) return 1;
     s32 row = doingflds ? 0 : zblk.row, col = doingflds ? 0 : zblk.col;
     s32 oldcol = (!doingflds && col >= fx::src.c1) ? col - fx::columns : col;
-    if (skipform(cell, oldcol, col, false)) return 1;
+    if (skipform(cell, oldcol, col)) return 1;
     if (cached(cell, zblk.col, &last_zblkcol)) return 1;
     return fixcell(cols_cell, cols_block, place{row, oldcol, row, col});
 }
@@ -734,7 +726,9 @@ void fixlist(chart *list, u16 member) {
 namespace {
 
 // The formula cells of the sheet in the region walker's order (the fixers
-// leave every other cell alone); stops when the fixer fails.
+// leave every other cell alone); stops when the fixer fails. Formulas
+// stored during the run are held only by cells already fixed, so the
+// table of places made at its start serves the whole run.
 void fixcells(wsrec *ws, fixer fn) {
     for (s32 r = 0; r <= ws->lastrow; r++) {
         rowrec *rp = ws->rowtab[r];
@@ -746,7 +740,6 @@ void fixcells(wsrec *ws, fixer fn) {
         const s32 n = rp->c2 - rp->c1 + 1;
         cellrec *x = rp->cell(rp->c1);
         for (s32 i = 0; i < n; i++, x++) {
-            if (x->marks & CM_BORDERS) ssishborder = 513;
             if ((x->flags & (CF_FORMULA | CF_CLEARED)) != CF_FORMULA) continue;
             zblk.col = s16(rp->c1 + i);
             zblk.cell = x;
@@ -773,6 +766,13 @@ void ssfixref(wsrec *ws, fixer fn) {
     zblk.sheet = ws;
     zblk.block = blk{0, LASTRC, 0, LASTRC};
     zblk.fn = fn;
+    // Shifts of whole rows or columns leave most formulas as they are.
+    if ((fn == fixedrows || fn == fixedcols) && !fixwalkall && ws->nforms) {
+        reachrows = fn == fixedrows;
+        nreaches = ws->nforms;
+        reaches = static_cast<reach *>(alloc(nreaches * u32(sizeof(reach))));
+        if (!reaches) nreaches = 0;  // every formula is walked
+    }
     doingforms++;
     fixcells(ws, fn);
     doingforms--;

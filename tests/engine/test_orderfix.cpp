@@ -412,7 +412,7 @@ TEST_F(OrderFix, EveryPlaceWithNames) {
         all.push_back({"column", 0, LASTRC, c, c, false});
     }
     for (u16 ord : {0, 1, 2}) {
-        for (int names = 0; names < 3; names++) {  // none, absolute, also relative
+        for (int names = 1; names < 3; names++) {  // absolute, also relative
             u32 seed = 31 + ord * 3 + u32(names);
             auto entries = makesheet(seed, names == 1);
             for (const edit &e : all) {

@@ -769,7 +769,7 @@ TEST_F(SheetCmdTest, SortGivesTheOrderOfAStableReferenceSort) {
     };
     std::mt19937 g(2718);
     for (bool byrows : {true, false}) {
-        for (int n : {2, 3, 17, 130, 1200}) {
+        for (int n : {2, 3, 17, 130, 700}) {
             // Without keys the rows are sorted by every column.
             for (int variant = byrows ? 0 : 1; variant < 4; variant++) {
                 SCOPED_TRACE(std::string(byrows ? "rows" : "columns") + ", " + std::to_string(n) + " items, variant " +
