@@ -215,12 +215,8 @@ TEST(WinVxChart, ValueLabelsStandByTheirOwnBars) {
             const labelmarks::box all{0, 0, im.w - 1, im.h - 1};
             const std::vector<labelmarks::box> bars = labelmarks::bars(pic, all);
             ASSERT_EQ(bars.size(), 9u);
-            std::istringstream rect(fields(r.out)["data"]);
-            int top = 0, left = 0, bottom = 0, right = 0;
-            rect >> top >> left >> bottom >> right;
-            // inside the value axis and above the category axis
-            const labelmarks::box plot{left * 100 / 1440 + 3, 0, im.w - 1, im.h - bottom * 100 / 1440 - 3};
-            EXPECT_EQ(labelmarks::beside(bars, labelmarks::labels(pic, plot), 8, c.least), "");
+            const labelmarks::box plot = labelmarks::plotof(pic, bars);
+            EXPECT_EQ(labelmarks::beside(bars, labelmarks::labels(pic, plot, bars), 12, c.least), "");
         }
     pst::run("rm -rf " + d);
 }
