@@ -101,9 +101,9 @@ TEST_F(MwmSeriesOptions, DrawAsLineFollowsItsSeries) {
     EXPECT_EQ(until_line(feb), "") << "after the delete";
 
     // the rows sorted by North, ascending: Feb last
-    ASSERT_TRUE(ask("select A2..D4"));
+    ASSERT_TRUE(ask("select blocks A2..D4"));
     ASSERT_TRUE(ask("sort range"));
-    ASSERT_TRUE(ask("select B2"));
+    ASSERT_TRUE(ask("select blocks B2"));
     ASSERT_TRUE(ask("sort keys"));
     ASSERT_TRUE(ask("sort"));
     EXPECT_EQ(until_line(feb), "") << "after the sort";
