@@ -315,8 +315,9 @@ void placelabels(graf *g) {
             auto free = [&](const spot &l) {
                 rctg r = solidpart(g, l);
                 if (!within(r, room)) return false;
+                // a line's label leaves its own point in sight too
                 for (const dataitem &it : items)
-                    if (!(it.s == s && it.p == p) && overlaps(r, it.r)) return false;
+                    if (!(it.s == s && it.p == p && kind != 1) && overlaps(r, it.r)) return false;
                 for (const rctg &q : placed)
                     if (overlaps(r, q)) return false;
                 return true;
