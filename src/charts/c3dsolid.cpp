@@ -130,13 +130,12 @@ bool overlap3(const rctg &a, const rctg &b) {
 }
 
 // The value labels of the bars, each just above its own bar's top where it
-// covers no other bar and no label placed before it and stays inside the
-// plot; else it is left out.
+// covers no bar in front of its own and no label placed before it and
+// stays inside the plot; else it is left out.
+rctg room3;  // the plot in device units, taken before the view's world is set
+
 void bar3labels(graf *g) {
-    rctg room = g->innerplot;
-    w2vrctg(&room);
-    if (room.top > room.bottom) std::swap(room.top, room.bottom);
-    if (room.left > room.right) std::swap(room.left, room.right);
+    const rctg room = room3;
     std::vector<rctg> placed;
     // front bars first: the last drawn
     for (size_t k = bars3.size(); k-- > 0;) {
@@ -151,8 +150,8 @@ void bar3labels(graf *g) {
         lablboxes(g, mkcoor(coor_h(b.top), sat(coor_v(b.top) + o)), 1, t, &frame, &text);
         rctg r = textframed(&g->valuelabel) ? frame : text;
         bool free = r.left >= room.left && r.right <= room.right && r.top >= room.top && r.bottom <= room.bottom;
-        for (size_t j = 0; free && j < bars3.size(); j++)
-            if (j != k && overlap3(r, bars3[j].box)) free = false;
+        for (size_t j = k + 1; free && j < bars3.size(); j++)
+            if (overlap3(r, bars3[j].box)) free = false;
         for (const rctg &q : placed)
             if (free && overlap3(r, q)) free = false;
         if (!free) continue;
@@ -509,6 +508,10 @@ void com3setup(graf *g) {
 }
 
 u16 com3rend(graf *g) {
+    room3 = g->innerplot;
+    w2vrctg(&room3);
+    if (room3.top > room3.bottom) std::swap(room3.top, room3.bottom);
+    if (room3.left > room3.right) std::swap(room3.left, room3.right);
     view3guard keep;
     axe3init(g);
     axe3rend(g);

@@ -201,10 +201,12 @@ double seriesoffset(const graf *g, s32 s) {
     return g->graftype == GT_COMBINATION ? std::max<s32>(sr.slot, 1) * coff : 0;
 }
 
-// Where labels may stand (device units): inside the plot, and on each side
-// where an axis is drawn inside the data rectangle, off the axis line.
+// Where labels may stand (device units): inside the plot's frame, and on
+// each side where an axis is drawn inside the data rectangle, off the axis
+// line.
 rctg labelroom(graf *g) {
-    rctg room = devicerect(g->innerplot), d = devicerect(g->datarect);
+    rctg room = devicerect(g->plotrect), d = devicerect(g->datarect);
+    room = rctg{sat(room.top + 2), sat(room.left + 2), sat(room.bottom - 2), sat(room.right - 2)};
     for (s32 k = 0; k < 4; ++k) {
         const axis &x = g->axes[k];
         if (!x.use) continue;
@@ -313,8 +315,9 @@ void placelabels(graf *g) {
             auto free = [&](const spot &l) {
                 rctg r = solidpart(g, l);
                 if (!within(r, room)) return false;
+                // a line's label leaves its own point in sight too
                 for (const dataitem &it : items)
-                    if (!(it.s == s && it.p == p) && overlaps(r, it.r)) return false;
+                    if (!(it.s == s && it.p == p && kind != 1) && overlaps(r, it.r)) return false;
                 for (const rctg &q : placed)
                     if (overlaps(r, q)) return false;
                 return true;

@@ -243,7 +243,9 @@ void seriesfollow(graf *g, bool rows, s32 at, s32 count) {
     s32 s0 = rows ? g->data.r1 : g->data.c1, e0 = rows ? g->data.r2 : g->data.c2;
     s32 nr = std::max<s32>(g->ranges, 1), cap = g->seriescap;
     s32 z = at - count - 1;  // the last deleted line
-    if (count > 0 ? at <= s0 || at > e0 : z < s0 || at > e0) return;
+    // inside the block, past its first line (its labels' when it has them)
+    s32 src0 = rows ? g->source.r1 : g->source.c1;
+    if (at <= src0 || at > e0 || (count < 0 && z < s0)) return;
     s32 first = count > 0 || s0 < at ? s0 : at;
     std::vector<s32> to(size_t(cap), -1);
     for (s32 i = 0; i < cap; ++i) {

@@ -56,20 +56,26 @@ inline bool fill(long c) {
     return k == 'r' || k == 'b' || k == 'y';
 }
 
-// The bars in the area: fill regions 3 pixels wide and high or more.
+// The bars in the area: fill regions 3 pixels wide and high or more, full
+// along their middle row and column (a grid line crossing another is not).
 inline std::vector<box> bars(const barruns::picture &p, const box &area) {
     std::vector<box> out;
     for (char want : {'r', 'b', 'y'})
-        for (const box &b : regions(p, area, [&](int x, int y) { return barruns::kind(p.at(x, y)) == want; }))
-            if (b.right - b.left >= 2 && b.bottom - b.top >= 2) out.push_back(b);
+        for (const box &b : regions(p, area, [&](int x, int y) { return barruns::kind(p.at(x, y)) == want; })) {
+            if (b.right - b.left < 2 || b.bottom - b.top < 2) continue;
+            int across = 0, down = 0, my = (b.top + b.bottom) / 2;
+            for (int x = b.left; x <= b.right; ++x) across += barruns::kind(p.at(x, my)) == want;
+            for (int y = b.top; y <= b.bottom; ++y) down += barruns::kind(p.at(b.cx(), y)) == want;
+            if (across * 5 >= (b.right - b.left + 1) * 4 && down * 5 >= (b.bottom - b.top + 1) * 4) out.push_back(b);
+        }
     std::sort(out.begin(), out.end(), [](const box &a, const box &b) { return a.left < b.left; });
     return out;
 }
 
-// The labels in the area: dark pixels off every fill (an outline touches
-// one) and off straight runs of 12 pixels or more (axis, frame and grid
-// lines), joined across gaps of up to 2 pixels between letters.
-inline std::vector<box> labels(const barruns::picture &p, const box &area) {
+// The labels in the area: dark pixels off every bar and its outline and
+// off straight runs of 12 pixels or more (axis, frame and grid lines),
+// joined across gaps of up to 4 pixels between letters.
+inline std::vector<box> labels(const barruns::picture &p, const box &area, const std::vector<box> &bars) {
     auto dark = [&](int x, int y) { return barruns::kind(p.at(x, y)) == 'k'; };
     auto run = [&](int x, int y, int dx, int dy) {
         int n = 1;
@@ -77,11 +83,17 @@ inline std::vector<box> labels(const barruns::picture &p, const box &area) {
             for (int k = 1; k < 12 && dark(x + s * k * dx, y + s * k * dy); ++k) ++n;
         return n;
     };
+    // rows of a frame line (a dark run of 30 pixels or more somewhere):
+    // their pieces between labels are line too
+    std::vector<char> framerow(size_t(p.h > 0 ? p.h : 0), 0);
+    for (int y = area.top; y <= area.bottom && y < p.h; ++y)
+        for (int x = area.left, n = 0; x <= area.right && !framerow[size_t(y)]; ++x)
+            if ((n = dark(x, y) ? n + 1 : 0) >= 30) framerow[size_t(y)] = 1;
     auto ink = [&](int x, int y) {
         if (!dark(x, y)) return false;
-        for (int dy = -1; dy <= 1; ++dy)
-            for (int dx = -1; dx <= 1; ++dx)
-                if (fill(p.at(x + dx, y + dy))) return false;
+        if (y >= 0 && y < p.h && framerow[size_t(y)] && run(x, y, 1, 0) >= 6) return false;
+        for (const box &b : bars)
+            if (b.left - 2 <= x && x <= b.right + 2 && b.top - 2 <= y && y <= b.bottom + 2) return false;
         return run(x, y, 1, 0) < 12 && run(x, y, 0, 1) < 12;
     };
     std::vector<box> parts = regions(p, area, ink);
@@ -92,7 +104,7 @@ inline std::vector<box> labels(const barruns::picture &p, const box &area) {
         for (size_t i = 0; i < parts.size() && !joined; ++i)
             for (size_t j = i + 1; j < parts.size() && !joined; ++j) {
                 box a = parts[i], b = parts[j];
-                box grown{a.left - 3, a.top - 1, a.right + 3, a.bottom + 1};
+                box grown{a.left - 5, a.top - 1, a.right + 5, a.bottom + 1};
                 if (!grown.meets(b)) continue;
                 parts[i] = box{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
                                std::max(a.bottom, b.bottom)};
@@ -104,6 +116,22 @@ inline std::vector<box> labels(const barruns::picture &p, const box &area) {
     for (const box &b : parts)
         if (b.right - b.left >= 3 && b.bottom - b.top >= 4) out.push_back(b);  // not a stray dot
     return out;
+}
+
+// The plot of the chart on the picture: right of the value axis (the first
+// long dark column left of the bars) and above the bars' feet.
+inline box plotof(const barruns::picture &pic, const std::vector<box> &bars) {
+    box b{bars.front().left, bars.front().top, bars.front().right, bars.front().bottom};
+    for (const box &r : bars)
+        b = {std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right), std::max(b.bottom, r.bottom)};
+    int axis = b.left - 1;
+    auto column = [&](int x) {
+        int n = 0;
+        for (int y = b.bottom - 30; y <= b.bottom; ++y) n += barruns::kind(pic.at(x, y)) == 'k';
+        return n;
+    };
+    while (axis > 0 && column(axis) < 25) --axis;
+    return {axis + 3, std::max(b.top - 30, 0), b.right + 30, b.bottom - 2};
 }
 
 // Empty when every label stands next to its own bar: its middle over a

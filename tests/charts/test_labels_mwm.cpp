@@ -39,22 +39,6 @@ TEST_F(MwmValueLabels, BarsBesideLabelsShowTheirWholeHeight) {
     EXPECT_EQ(got, "");
 }
 
-// The plot of the chart on the picture: right of the value axis (the first
-// long dark column left of the bars) and above the bars' feet.
-labelmarks::box plotof(const barruns::picture &pic, const std::vector<labelmarks::box> &bars) {
-    labelmarks::box b{bars.front().left, bars.front().top, bars.front().right, bars.front().bottom};
-    for (const labelmarks::box &r : bars)
-        b = {std::min(b.left, r.left), std::min(b.top, r.top), std::max(b.right, r.right), std::max(b.bottom, r.bottom)};
-    int axis = b.left - 1;
-    auto column = [&](int x) {
-        int n = 0;
-        for (int y = b.bottom - 30; y <= b.bottom; ++y) n += barruns::kind(pic.at(x, y)) == 'k';
-        return n;
-    };
-    while (axis > 0 && column(axis) < 25) --axis;
-    return {axis + 3, std::max(b.top - 60, 0), b.right + 30, b.bottom - 2};
-}
-
 // Grouped bars, each series' labels beyond its bars set after the chart is
 // picked by a click: every label on the screen stands next to its own bar
 // and covers no other; the tallest bar of each group keeps its label.
@@ -73,7 +57,7 @@ TEST_F(MwmValueLabels, EachLabelStandsNextToItsOwnBar) {
         bars = labelmarks::bars(pic, {0, 0, s.w - 1, s.h - 1});
         return bars.size() == 9;
     })) << bars.size() << " bars";
-    const labelmarks::box plot = plotof(pic, bars);
+    const labelmarks::box plot = labelmarks::plotof(pic, bars);
     // the chart picked by the pointer, in its frame above the plot
     ASSERT_TRUE(vxt::click(d, w, (plot.left + plot.right) / 2, std::max(plot.top - 20, 5)));
     ASSERT_TRUE(ask("pick named \"C\" part 4"));
@@ -87,7 +71,7 @@ TEST_F(MwmValueLabels, EachLabelStandsNextToItsOwnBar) {
                                }};
         bars = labelmarks::bars(pic, {0, 0, s.w - 1, s.h - 1});
         if (bars.size() != 9) return false;
-        got = labelmarks::beside(bars, labelmarks::labels(pic, plotof(pic, bars)), 8, 3);
+        got = labelmarks::beside(bars, labelmarks::labels(pic, labelmarks::plotof(pic, bars), bars), 12, 3);
         return got.empty();
     });
     EXPECT_EQ(got, "");

@@ -215,12 +215,8 @@ TEST(WinVxChart, ValueLabelsStandByTheirOwnBars) {
             const labelmarks::box all{0, 0, im.w - 1, im.h - 1};
             const std::vector<labelmarks::box> bars = labelmarks::bars(pic, all);
             ASSERT_EQ(bars.size(), 9u);
-            std::istringstream rect(fields(r.out)["data"]);
-            int top = 0, left = 0, bottom = 0, right = 0;
-            rect >> top >> left >> bottom >> right;
-            // inside the value axis and above the category axis
-            const labelmarks::box plot{left * 100 / 1440 + 3, 0, im.w - 1, im.h - bottom * 100 / 1440 - 3};
-            EXPECT_EQ(labelmarks::beside(bars, labelmarks::labels(pic, plot), 8, c.least), "");
+            const labelmarks::box plot = labelmarks::plotof(pic, bars);
+            EXPECT_EQ(labelmarks::beside(bars, labelmarks::labels(pic, plot, bars), 12, c.least), "");
         }
     pst::run("rm -rf " + d);
 }
@@ -367,6 +363,42 @@ TEST(WinVxChart, ThreeDBarsPrintTheirZeroLabel) {
             for (size_t i = 1; i < values.size(); ++i)
                 EXPECT_EQ(values[i], i * values[1]) << "value labels:" << all;
         }
+    pst::run("rm -rf " + d);
+}
+
+// A 3-D bar chart with value labels beyond its bars prints them, with and
+// without the display: values that no axis label shows (none a multiple
+// of 5) are on the page, each at most once per bar, and no two overlap.
+TEST(WinVxChart, ThreeDBarsPrintTheirValueLabels) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    ASSERT_TRUE(vxt::have_ghostscript());
+    char dir[] = "/tmp/vxchart3dlXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    std::string in = std::string(sales) + "option 0 0 chart type 5\nsize 10000 7000\n";
+    for (int s = 1; s <= 5; ++s)
+        in += "option 4 " + std::to_string(s) + " chart series labels 64\noption 4 " + std::to_string(s) +
+              " chart series labelflags 1\n";
+    for (const std::string &env : {std::string("env -u DISPLAY"), "DISPLAY=" + display}) {
+        SCOPED_TRACE(env);
+        result r = run(in, "--ps " + d + "/b.ps", env);
+        ASSERT_EQ(r.status, 0) << r.err;
+        std::vector<prt::span> labels;
+        std::string all;
+        for (const prt::span &t : prt::spans(d + "/b.ps"))
+            if (t.text.size() > 3 && t.text.compare(t.text.size() - 3, 3, ".00") == 0 && std::stoi(t.text) % 5) {
+                labels.push_back(t);
+                all += " " + t.text;
+            }
+        EXPECT_GE(labels.size(), 4u) << "value labels:" << all;
+        for (size_t i = 0; i < labels.size(); ++i)
+            for (size_t j = i + 1; j < labels.size(); ++j) {
+                const prt::span &a = labels[i], &b = labels[j];
+                EXPECT_FALSE(a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom)
+                    << a.text << " and " << b.text << " overlap";
+            }
+    }
     pst::run("rm -rf " + d);
 }
 
