@@ -249,7 +249,6 @@ bool inside(Display *x, unsigned long w, unsigned long top) {
 }
 }  // namespace
 
-// A typed name that is neither a file nor a folder: the box saying so
 // comes above the Open dialog, owned by it and titled like it, with the
 // keyboard; Return closes it and the dialog stays.
 TEST_F(MwmFileDialogs, TheMissingFileBoxComesAboveTheDialogWithTheKeyboard) {
