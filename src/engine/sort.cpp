@@ -127,6 +127,13 @@ u16 makekeys(wsrec *ws, u8 sel) {
         const s32 origin = rows ? sr.r1 : sr.c1;
         for (s32 i = from; i <= to; i++) grown[k++] = szrun{u16(s16(i - origin)), ascending};
     }
+    if (sel == 1 && add == 0 && ws->nsortkeys > 0 && ws->sortkeys) {
+        // A range set after its keys keeps them, on the same columns (rows).
+        const s32 shift = ws->sortrows ? s32(ws->sortblk.c1) - sr.c1 : s32(ws->sortblk.r1) - sr.r1;
+        for (s16 i = 0; i < ws->nsortkeys; i++) ws->sortkeys[i].last = u16(s16(s32(s16(ws->sortkeys[i].last)) + shift));
+        ws->sortblk = sr;
+        return 1;
+    }
     if_free(&ws->sortkeys);
     ws->sortkeys = grown;
     ws->nsortkeys = s16(base + add);

@@ -23,6 +23,7 @@
 #include <string>
 
 #include "controls/controls.h"
+#include "engine/sheet.h"
 #include "graphics/graphics.h"
 #include "lib/cmdfile.h"
 #include "lib/messages.h"
@@ -33,6 +34,7 @@
 #include "shell/startup.h"
 #include "shell/wind.h"
 #include "shell/window.h"
+#include "sheetwin/sheetwin.h"
 
 namespace {
 
@@ -90,6 +92,21 @@ void notice(const std::string &text, s16 title) {
     t[0] = u8(s.size());
     std::memcpy(t + 1, s.data(), s.size());
     ustrcpy(tt, getmessage(title));
+    const uchar *strings[2] = {t, okstring};
+    dgmessage(strings, 2, 1, 1, tt);
+}
+
+// The title of the dialog shown (internal characters): the boxes about a
+// typed name stand over it and bear its title.
+std::string dialogtitle;
+void namenotice(const std::string &text) {
+    if (dialogtitle.empty()) return notice(text, 49);
+    uchar t[LSTR_BUF], tt[LSTR_BUF];
+    std::string s = text.substr(0, 255), h = dialogtitle.substr(0, 255);
+    t[0] = u8(s.size());
+    std::memcpy(t + 1, s.data(), s.size());
+    tt[0] = u8(h.size());
+    std::memcpy(tt + 1, h.data(), h.size());
     const uchar *strings[2] = {t, okstring};
     dgmessage(strings, 2, 1, 1, tt);
 }
@@ -163,7 +180,7 @@ std::string dirpart(const std::string &p) {
 void fileokCB(Widget dlg, XtPointer, XtPointer) {
     std::string sel = child_text(dlg, XmDIALOG_TEXT);
     if (sel.size() > MAXPATHTEXT || !put(sheetname, sel)) {
-        notice(text_of(getmessage(174)), 49);
+        namenotice(text_of(getmessage(174)));
         return;
     }
     struct stat st;
@@ -196,9 +213,9 @@ void fileokCB(Widget dlg, XtPointer, XtPointer) {
         file_done = 1;
         XtUnmanageChild(dlg);
     } else if (stat(sheetname, &st) == 0) {
-        notice(text_of(getmessage(173)), 49);
+        namenotice(text_of(getmessage(173)));
     } else if (fromwhich) {
-        notice(with_path(172, sheetname), 49);
+        namenotice(with_path(172, sheetname));
     } else {
         file_selected = 1;
         file_done = 1;
@@ -228,7 +245,7 @@ void optionCB(Widget, XtPointer data, XtPointer) {
     std::string sel = child_text(savedlg, XmDIALOG_TEXT);
     if (!sel.empty() && sel.back() == '/') sel += defname;
     if (!put(sheetname, sel)) {
-        notice(text_of(getmessage(174)), 49);
+        namenotice(text_of(getmessage(174)));
         return;
     }
     u16 n = Buttonvalue[index].text;
@@ -433,6 +450,20 @@ std::string start_directory() {
     return d;
 }
 
+// The save dialog of a sheet bound to a file starts in that file's folder
+// (the name given is the file's own name), any other in curdir.
+std::string own_folder(clstr name) {
+    const wsrec *ws = psswin && psswin->ws ? psswin->ws : www;
+    if (!name || !ws || !ws->file.basename || !ws->file.fullname || ustrcmp(name, ws->file.basename) != 0)
+        return start_directory();
+    std::string full(reinterpret_cast<const char *>(ws->file.fullname + 1), ws->file.fullname[0]);
+    fname_wc2ec(reinterpret_cast<uchar *>(full.data()), u32(full.size()));
+    std::string d = dirpart(full);
+    if (d.empty() || full[0] != '/') return start_directory();
+    if (d.back() != '/') d += "/";
+    return d;
+}
+
 // After an accepted name: curdir moves to its directory.
 void move_curdir() {
     std::string d = dirpart(sheetname);
@@ -502,6 +533,7 @@ u16 FLOpenDialog(lstr path, u16 filter, u16 suffix, u16 title) {
     WNSetCursor(5);
     u16 begin = (title >= 1063 && title <= 1066) ? title : 1062;  // 1063: the import
     std::string t = text_of(getmess(begin)) + " " + (suffix == 1061 ? text_of(getmess(1057)) : text_of(getmessage(47)));
+    dialogtitle = t;
     t = external(t);
     std::string dir = start_directory();
     open_filter = GetFilter(filter);
@@ -542,8 +574,9 @@ u16 FLSaveDialog(lstr name, const u16 *formats, u16 *index) {
     u16 old = curcursor;
     WNSetCursor(5);
     bool script = formats[0] == 1057;
-    std::string t = external(text_of(getmessage(16)) + " " + text_of(getmessage(script ? 15 : 47)));
-    std::string dir = start_directory();
+    dialogtitle = text_of(getmessage(16)) + " " + text_of(getmessage(script ? 15 : 47));
+    std::string t = external(dialogtitle);
+    std::string dir = script ? start_directory() : own_folder(name);
     GetFilter(script ? 2 : 1);
     // Shown once its format menu is in place: a child managed into a shown
     // dialog would take its room from the file list, every time.
@@ -590,7 +623,7 @@ u16 FLSaveDialog(lstr name, const u16 *formats, u16 *index) {
         fits = fits && put(sheetname, dirpart(f) + "/" + def);
     }
     if (!fits) {
-        notice(text_of(getmessage(174)), 49);
+        namenotice(text_of(getmessage(174)));
         sheetname[0] = defname[0] = 0;
     }
     checkextension(sheetname, formats[first], 1);

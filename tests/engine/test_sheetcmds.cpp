@@ -891,4 +891,31 @@ TEST_F(SheetCmdTest, SortGivesTheOrderOfAStableReferenceSort) {
             }
         }
     }
+
+// Keys set before the range: the range set after them keeps them on the
+// same columns, and the sort sorts by them.
+TEST_F(SheetCmdTest, ARangeSetAfterItsKeysKeepsThem) {
+    const double a[] = {1, 2, 3, 4}, b[] = {7, 5, 8, 6};
+    for (s16 r = 2; r < 6; r++) {
+        num(ws, r, 1, a[r - 2]);
+        num(ws, r, 2, b[r - 2]);
+    }
+    select(blk{2, 2, 2, 2});  // column C, descending
+    ASSERT_EQ(cmd("sort keys descending"), 1);
+    select(blk{2, 5, 1, 2});
+    ASSERT_EQ(cmd("sort range"), 1);
+    ASSERT_EQ(ws->nsortkeys, 1);
+    EXPECT_EQ(ws->sortkeys[0].last, 1) << "column C is the range's second column";
+    EXPECT_EQ(ws->sortkeys[0].size, 0);
+    ASSERT_EQ(cmd("sort"), 1);
+    std::string got;
+    for (s16 r = 2; r < 6; r++) got += shown(r, 1) + "/" + shown(r, 2) + " ";
+    EXPECT_EQ(got, "3/8 1/7 4/6 2/5 ");
+    // A range with key blocks of its own still starts its keys afresh.
+    select({blk{2, 5, 1, 2}, blk{2, 2, 1, 1}});
+    ASSERT_EQ(cmd("sort range"), 1);
+    ASSERT_EQ(ws->nsortkeys, 1);
+    EXPECT_EQ(ws->sortkeys[0].last, 0);
+    EXPECT_EQ(ws->sortkeys[0].size, 1);
+
 }

@@ -249,9 +249,8 @@ bool inside(Display *x, unsigned long w, unsigned long top) {
 }
 }  // namespace
 
-// A typed name that is neither a file nor a folder: the box saying so
-// comes above the Open dialog, owned by it, with the keyboard; Return
-// closes it and the dialog stays.
+// comes above the Open dialog, owned by it and titled like it, with the
+// keyboard; Return closes it and the dialog stays.
 TEST_F(MwmFileDialogs, TheMissingFileBoxComesAboveTheDialogWithTheKeyboard) {
     vxt::key(d, "ctrl+o");
     unsigned long dlg = vxt::wait_window(d, "Open Worksheet", 20);
@@ -264,10 +263,16 @@ TEST_F(MwmFileDialogs, TheMissingFileBoxComesAboveTheDialogWithTheKeyboard) {
     vxt::key(d, "End");
     vxt::key(d, "shift+Home");
     vxt::type(d, p.launch + "/missing.wkv");
+    const unsigned long bar = vxt::wait_window(d, "Vorlex", 10);
     vxt::key(d, "Return");
-    unsigned long msg = vxt::wait_window(d, "Directory", 20);
+    unsigned long msg = vxt::wait_newest(d, {bar, win, dlg}, 20);
     ASSERT_NE(msg, 0u) << trace();
     ASSERT_TRUE(waitfor([&] { return mapped(msg); }, 30));
+    // It bears the dialog's title, not the folder warnings' "Directory".
+    char *name = nullptr;
+    XFetchName(x, Window(msg), &name);
+    EXPECT_EQ(std::string(name ? name : ""), "Open Worksheet");
+    if (name) XFree(name);
 
     // A click on the dialog beside the box leaves the box above it.
     {
@@ -310,4 +315,38 @@ TEST_F(MwmFileDialogs, TheMissingFileBoxComesAboveTheDialogWithTheKeyboard) {
     EXPECT_TRUE(keyboard) << "after the box the keyboard is in window " << focus;
     vxt::key(d, "Escape");
     EXPECT_TRUE(waitfor([&] { return !mapped(dlg); }, 50));
+}
+
+namespace {
+class MwmSaveFolder : public ProgramWindowTest {};
+}  // namespace
+
+// Started in one folder on a sheet of another ("../other/budget.txt"), Save
+// As proposes the sheet's own folder: the name field shows it, and Return
+// writes the sheet there and nothing into the start folder.
+TEST_F(MwmSaveFolder, SaveAsProposesTheSheetsOwnFolder) {
+    p.wm = true;
+    mkdir((dir + "/launch").c_str(), 0700);
+    mkdir((dir + "/other").c_str(), 0700);
+    std::ofstream(dir + "/other/budget.txt") << "Rent\t900\n";
+    p.start_in = dir + "/launch";
+    p.args = {"../other/budget.txt"};
+    ASSERT_TRUE(p.start());
+    win = vxt::wait_window(d, "budget.txt", 30);
+    ASSERT_NE(win, 0u) << p.stderr_text();
+    vxt::click(d, win, 300, 300);
+    vxt::pause_ms(300);
+    ASSERT_TRUE(command("save as")) << trace();
+    const unsigned long dlg = vxt::wait_window(d, "Save Worksheet", 20);
+    ASSERT_NE(dlg, 0u) << trace();
+    EXPECT_TRUE(vxt::comes_to_show(d, dlg, dir + "/other/budget.wkv", vxt::box_font))
+        << "the name field does not propose " << dir << "/other/budget.wkv";
+    // The pointer in the dialog, Return takes the name.
+    ASSERT_TRUE(vxt::move(d, dlg, 40, 40));
+    vxt::pause_ms(200);
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    struct stat st {};
+    EXPECT_TRUE(waitfor([&] { return stat((dir + "/other/budget.wkv").c_str(), &st) == 0 && st.st_size > 0; }))
+        << trace();
+    EXPECT_NE(stat((dir + "/launch/budget.wkv").c_str(), &st), 0) << "a second file in the start folder";
 }
