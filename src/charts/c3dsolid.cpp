@@ -520,10 +520,10 @@ u16 com3rend(graf *g) {
     DGroupOpen();
     auto series = [&](s32 n) -> seri * { return n >= 0 && n < axe3_nseri ? &axe3_seri[n] : nullptr; };
     if (!(axe3_smod & 1)) {
-        for (s16 v = 0; v <= axe3_rwm1; v++) {
+        for (s32 v = 0; v <= axe3_rwm1; v++) {
             if (WNAbort()) break;
             seri *s = series(axe3_smod == 0 ? v : axe3_rwm1 - v);
-            com3pars(g, s, 0, v, sat(s32(axe3_dely) * (s32(axe3_rwm1) - v) + hlfy));
+            com3pars(g, s, 0, s16(v), sat(s32(axe3_dely) * (s32(axe3_rwm1) - v) + hlfy));
         }
     } else {
         for (s16 v = axe3_clm1; v >= 0; v--) {

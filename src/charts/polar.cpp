@@ -100,9 +100,9 @@ void tranpole(double *r, s16 deg, coor *out) {
 
 void splinepole(double *r, double *theta, s16 steps) {
     splinefload(r, theta);
-    for (s16 k = 0; k <= steps; ++k) {
+    for (s32 k = 0; k <= steps; ++k) {
         double cr, ct;
-        splinefcoor(steps, k, &cr, &ct);
+        splinefcoor(steps, s16(k), &cr, &ct);
         coor p;
         tranpole(&cr, poledegrees(ct), &p);
         if (k == 0)

@@ -169,7 +169,7 @@ void basefaces(graf *g) {
         if (s >= 1) {
             surfspln(g, nullptr, 0, 1);
         } else {
-            for (s16 r = 0; r <= R; r++) line3(gridpt(r, 0));
+            for (s32 r = 0; r <= R; r++) line3(gridpt(s16(r), 0));
         }
         SLineTo(proj(a));
         finish();
@@ -236,10 +236,10 @@ void surfdraw(graf *g, u16 projected) {
     }
     s16 R = axe3_rwm1, K = axe3_clm1;
     if (surfsteps(g) < 1) {
-        for (s16 r = 1; r <= R; r++) {
+        for (s32 r = 1; r <= R; r++) {
             if (WNAbort()) break;
             P.crd[1] = gridraw(s16(r - 1), K);
-            P.crd[2] = gridraw(r, K);
+            P.crd[2] = gridraw(s16(r), K);
             bool stop = false;
             for (s16 c = s16(K - 1); c >= 0; c--) {
                 if (WNAbort()) {
@@ -249,7 +249,7 @@ void surfdraw(graf *g, u16 projected) {
                 P.crd[3] = P.crd[1];
                 P.crd[4] = P.crd[2];
                 P.crd[1] = gridraw(s16(r - 1), c);
-                P.crd[2] = gridraw(r, c);
+                P.crd[2] = gridraw(s16(r), c);
                 quadrend(g, lv.t, h, r == R, c == 0);
             }
             if (stop) break;
@@ -341,15 +341,15 @@ void plainmesh(graf *g) {
     if (g->three.surfflags & 2) {
         setpen(g->three.meshpen);
         s16 R = axe3_rwm1, K = axe3_clm1;
-        for (s16 c = 0; c <= K; c++) {
+        for (s32 c = 0; c <= K; c++) {
             if (WNAbort()) break;
-            move3(gridpt(0, c));
-            for (s16 r = 1; r <= R; r++) line3(gridpt(r, c));
+            move3(gridpt(0, s16(c)));
+            for (s32 r = 1; r <= R; r++) line3(gridpt(s16(r), s16(c)));
         }
-        for (s16 r = 0; r <= R; r++) {
+        for (s32 r = 0; r <= R; r++) {
             if (WNAbort()) break;
-            move3(gridpt(r, 0));
-            for (s16 c = 1; c <= K; c++) line3(gridpt(r, c));
+            move3(gridpt(s16(r), 0));
+            for (s32 c = 1; c <= K; c++) line3(gridpt(s16(r), s16(c)));
         }
     }
     DGroupClose();

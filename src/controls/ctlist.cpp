@@ -99,7 +99,7 @@ void drawitem(ctrl *c) {
 
 void drawitems(ctrl *c) {
     ListFixUp(c);
-    for (s16 i = top(c); i <= getlastpos(c); i++) paintrow(c, i, s16(i - top(c)));
+    for (s32 i = top(c); i <= getlastpos(c); i++) paintrow(c, s16(i), s16(i - top(c)));
 }
 
 void PaintListBox(ctrl *c) {

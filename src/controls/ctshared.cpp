@@ -51,9 +51,9 @@ u16 getitemindex(u8 **cursor, ctrl *c, ctitem **items, s16 *index) {
 
 s16 getitempos(coor p, s16 first, s16 last, const ctitem *items, s16 def) {
     s16 h = coor_h(p), v = coor_v(p);
-    for (s16 i = first; items && i <= last; i++) {
+    for (s32 i = first; items && i <= last; i++) {
         const rctg &r = items[i].r;
-        if (h >= r.left && h < r.right && v >= r.top && v < r.bottom) return i;
+        if (h >= r.left && h < r.right && v >= r.top && v < r.bottom) return s16(i);
     }
     return def;
 }

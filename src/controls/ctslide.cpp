@@ -115,10 +115,10 @@ static void paintscale(ctrl *c) {
     s16 major = vert(c) ? cth(200) : ctv(200), minor = vert(c) ? cth(100) : ctv(100);
     s16 lo = vert(c) ? sc.top : sc.left, len = vert(c) ? s16(sc.bottom - sc.top) : s16(sc.right - sc.left);
     s16 prev = lo;
-    for (s16 i = 0; i <= N; i++) {
+    for (s32 i = 0; i <= N; i++) {
         s16 at = s16(lo + std::trunc(double(i) * len / N + 0.5));
         uchar t[LSTR_BUF];
-        slidelabel(c, i, t);
+        slidelabel(c, s16(i), t);
         if (vert(c)) {
             DDrawLine(mkcoor(s16(sc.right - major), at), mkcoor(sc.right, at));
             SJustifyText(mkcoor(s16(sc.right - major), at), t, 6);
@@ -126,7 +126,7 @@ static void paintscale(ctrl *c) {
             DDrawLine(mkcoor(at, sc.top), mkcoor(at, s16(sc.top + major)));
             SJustifyText(mkcoor(at, s16(sc.top + major)), t, 9);
         }
-        for (s16 j = 0; i > 0 && M > 0 && j <= M; j++) {
+        for (s32 j = 0; i > 0 && M > 0 && j <= M; j++) {
             s16 m = s16(prev + std::trunc(double(j) * (at - prev) / M + 0.5));
             if (vert(c)) DDrawLine(mkcoor(s16(sc.right - minor), m), mkcoor(sc.right, m));
             else DDrawLine(mkcoor(m, sc.top), mkcoor(m, s16(sc.top + minor)));

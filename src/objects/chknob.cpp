@@ -483,7 +483,7 @@ u16 chaddpt(chart *o, s16 h, s16 v, s16 after) {
     s16 n = o->k.chpoly.npoints;
     coor *pts = static_cast<coor *>(erralloc(u32(n + 1) * sizeof(coor)));
     if (!pts) return 0;
-    for (s16 i = 0, j = 0; i <= n; i++) {
+    for (s32 i = 0, j = 0; i <= n; i++) {
         if (i == after + 1) pts[j++] = mkcoor(h, v);
         if (i < n) pts[j++] = o->k.chpoly.points[i];
     }

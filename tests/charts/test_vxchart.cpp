@@ -544,3 +544,27 @@ TEST(WinVxChart, PixmapReadBack) {
 }
 
 }  // namespace
+
+// Every type over a block that reaches the grid's last row or its last
+// column ends within seconds, with the error the block one short of the
+// edge gives: too many categories (1501) for the types whose categories run
+// along the block, none for the others. Each run has a deadline, so that a
+// loop that never ends fails here instead of holding the suite.
+TEST(VxChart, EveryTypeEndsOverABlockToTheGridsEdge) {
+    const std::string cells = "A1\t3\nA2\t5\nB1\t-2\nB2\t7\nC1\t1\nC2\t4\n";
+    char dir[] = "/tmp/vxchartedgeXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string ps = std::string(dir) + "/edge.ps";
+    for (int type = 0; type <= 20; ++type)
+        for (const char *edge : {"A1..C32768", "A1..AVLH3"}) {
+            SCOPED_TRACE(testing::Message() << "type " << type << ", " << edge);
+            const bool rows = std::string(edge).find("32768") != std::string::npos;
+            const bool many = type <= 11 ? rows : type <= 17 && !rows;
+            result e = run(cells + "chart " + edge + "\noption 0 0 chart type " + std::to_string(type) + "\n",
+                           "--dump --ps " + ps, "timeout 30 env -u DISPLAY");
+            ASSERT_EQ(e.status, 0) << e.err;
+            EXPECT_EQ(fields(e.out)["error"], many ? "1501" : "0");
+            EXPECT_GT(pst::slurp(ps).size(), 1000u);
+        }
+    pst::run(std::string("rm -rf ") + dir);
+}

@@ -712,6 +712,7 @@ TEST_F(FilesTest, MemoryRunningOutWhileReadingIsNoDamage) {
     EXPECT_GT(opened, 0);
 }
 
+#if !defined(__SANITIZE_ADDRESS__)
 namespace {
 // The most address space (kB) vxcalc held until it waits for its input:
 // the program and any runtime it brings, before a sheet is made.
@@ -749,7 +750,11 @@ long vxcalcbase(const std::string &exe) {
 
 // Under a limit on address space of 30 to 300 MB above what the program
 // itself holds, a sheet either computes its values or the run fails with
-// error 21: never a zero that the sheet does not compute.
+// error 21: never a zero that the sheet does not compute. From 12 MB up it
+// computes: the value stack takes what room there is, halving its reserve.
+// A few MB below, the cells are entered but their recalculation cannot
+// run: the run says so and prints nothing. A sanitizer's runtime cannot
+// start under such limits: the optimised build carries this test.
 TEST_F(ConverterTest, ShortMemoryGivesTheValuesOrError21) {
     std::string input;
     for (char c = 'A'; c <= 'J'; c++) {
@@ -757,32 +762,45 @@ TEST_F(ConverterTest, ShortMemoryGivesTheValuesOrError21) {
         for (int r = 2; r <= 3000; r++)
             input += std::string(1, c) + std::to_string(r) + "\t=" + c + std::to_string(r - 1) + "+1\n";
     }
+    // A chain that natural order walks from its far end.
+    std::string deep;
+    for (int r = 1; r < 32000; r++) deep += "A" + std::to_string(r) + "\t=A" + std::to_string(r + 1) + "+1\n";
+    deep += "A32000\t1\n";
     const long base = vxcalcbase(std::string(getenv("VX_BINARY_DIR")) + "/vorlex/vxcalc");
     ASSERT_GT(base, 0);
+    const auto limit = [&](long kb) { return "ulimit -v " + std::to_string(base + kb) + "; "; };
     int computed = 0;
     for (long mb : {12, 15, 20, 25, 30, 40, 50, 60, 80, 100, 150, 200, 280}) {
         SCOPED_TRACE(mb);
-        // A sanitizer's allocator then gives null, as the system's does.
-        const std::string limit = "ulimit -v " + std::to_string(base + mb * 1024) +
-                                  "; ASAN_OPTIONS=\"$ASAN_OPTIONS:allocator_may_return_null=1\" ";
-        const int st = run("", input, limit);
-        // A sanitizer's runtime cannot map its shadow under such a limit:
-        // such a run computes nothing and says so itself.
-        if (err.find("Sanitizer failed to allocate") != std::string::npos) continue;
+        const int st = run("", input, limit(mb * 1024));
+        EXPECT_EQ(st, 0) << err;
         if (st == 0) {
             computed++;
             EXPECT_NE(out.find("A3000\tnumber\t3000\t"), std::string::npos);
             EXPECT_NE(out.find("J3000\tnumber\t3000\t"), std::string::npos);
             EXPECT_EQ(out.find("\tnumber\t0\t"), std::string::npos);
-        } else {
-            EXPECT_TRUE(err.rfind("21\t", 0) == 0 || err.find("(error 21:") != std::string::npos) << err;
-            EXPECT_EQ(out, "");
         }
     }
-#if !defined(__SANITIZE_ADDRESS__)
-    EXPECT_GT(computed, 5);
-#endif
+    EXPECT_EQ(computed, 13);
+    // Below what the program holds idle: where the entries fit and the
+    // recalculation does not, the run fails with error 21 and no cells.
+    int failed = 0;
+    for (long kb = -7168; kb <= 0; kb += 1024) {
+        SCOPED_TRACE(kb);
+        if (run("--no-recalc --quiet", deep, limit(kb)) != 0) continue;
+        const int st = run("", deep, limit(kb));
+        if (st == 0) {
+            EXPECT_NE(out.find("A1\tnumber\t32000\t"), std::string::npos);
+            EXPECT_EQ(out.find("\tnumber\t0\t"), std::string::npos);
+            continue;
+        }
+        failed++;
+        EXPECT_TRUE(err.rfind("21\t", 0) == 0 || err.find("(error 21:") != std::string::npos) << err;
+        EXPECT_EQ(out, "");
+    }
+    EXPECT_GT(failed, 0);
 }
+#endif
 
 // The manual's references to another sheet by a quoted name are entered as
 // they are written there.

@@ -96,9 +96,13 @@ TEST(WinFatalEnd, HangupKeepsEveryChangedSheetInItsCopy) {
         // The scratch home of the first run is reused for the second.
         unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
         ASSERT_NE(bar, 0u) << next.stderr_text();
-        unsigned long box = vxt::wait_newest(d, {bar}, 20);
-        ASSERT_NE(box, 0u) << next.stderr_text();
-        EXPECT_TRUE(vxt::comes_to_show(d, box, "Unsaved work of the last run is in", vxt::box_font)) << next.stderr_text();
+        // The box, once it has come and shown its text.
+        bool named = false;
+        for (int i = 0; i < 10 && !named; i++) {
+            const unsigned long box = vxt::wait_newest(d, {bar}, 5);
+            named = box && vxt::comes_to_show(d, box, "Unsaved work of the last run is in", vxt::box_font, 2);
+        }
+        EXPECT_TRUE(named) << next.stderr_text();
         const std::string again = next.stderr_text();
         EXPECT_NE(again.find("Unsaved work of the last run is in " + beside + "\n"), std::string::npos) << again;
         EXPECT_NE(again.find("Unsaved work of the last run is in " + home + "\n"), std::string::npos) << again;
