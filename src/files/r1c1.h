@@ -44,10 +44,13 @@ u16 mpparser(const char *text, u8 *buffer);
 extern const uchar *rsstop;
 // While set, mpparser reads the A1 formulas of A1 writers (their ";;"
 // already single): references such as B2, $B$2 and B2:D3, ";" between
-// arguments, and it refuses the functions whose meaning there differs
-// from this program's in a way no rewrite keeps (MOD, INT, COUNT,
-// DATEVALUE).
+// arguments.
 extern u16 rsa1;
+// Set while a file of another writer is read, on the A1 and the R1C1 path
+// alike: the functions of slkdiffers (their meaning differs there) do not
+// compile, so that their cells keep the file's values.
+extern u16 rsforeign;
+extern const char *const slkdiffers[];
 
 // Reads the whole text as an R1C1 reference from rrr, ccc: block holds
 // r1, r2, c1, c2 (absolute positions for absolute parts, offsets for

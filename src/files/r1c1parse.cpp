@@ -38,11 +38,17 @@ const slkfunc slkthefuncs[] = {
 
 const uchar *rsstop;
 u16 rsa1;
+u16 rsforeign;
 
-// Functions whose meaning in an A1 writer's files no rewrite keeps here:
-// MOD takes the divisor's sign there, INT rounds down, COUNT counts
-// numbers only, DATEVALUE reads other date texts.
-const char *const a1differs[] = {"mod", "int", "count", "datevalue", nullptr};
+// Functions whose meaning in other writers' files no rewrite keeps here,
+// found by computing every function of the table above here and in the
+// peers over a grid of arguments (tests/files/peer/funcgrid.py): MOD takes
+// the divisor's sign there, INT rounds down; COUNT, AVERAGE, MIN, STDEV,
+// STDEVP, VAR and VARP leave the texts of a range out where this program
+// counts them as 0; DATEVALUE and TIMEVALUE read other date texts; DAY
+// counts day 0 as the last of December 1899 there.
+const char *const slkdiffers[] = {"mod", "int", "count", "average", "min", "stdev", "stdevp", "var", "varp",
+                                  "datevalue", "timevalue", "day", nullptr};
 
 namespace {
 
@@ -148,7 +154,7 @@ void rsget_token() {
         estring = s;
         if (*peekpast(s) == '(') {
             bool differs = false;
-            for (const char *const *d = a1differs; rsa1 && *d; d++) differs = differs || cicharcmp(*d, token) == 0;
+            for (const char *const *d = slkdiffers; rsforeign && *d; d++) differs = differs || cicharcmp(*d, token) == 0;
             for (const slkfunc *f = slkthefuncs; f->name && !differs; f++)
                 if (cicharcmp(f->name, token) == 0) {
                     toknumb = f->token;

@@ -321,6 +321,7 @@ struct reader {
     u16 kept = 0;     // formulas left out whose cells keep the file's values
     bool a1 = false;  // the writer's formulas use A1 references
     bool date1904 = false;  // the O record's V4: dates count from 1904
+    bool own = false;       // written by this program: its functions mean what they mean here
     bool failed = false;
     u8 escmarks = 0;  // the kinds of escapes in the record's lines (1 << SE_...)
     // Texts with escapes that became the placeholder or a blank, and the
@@ -511,6 +512,7 @@ const char *const a1writers[] = {"CALCOOO32"};
 void idrecord(uchar *line) {
     eachfield(line + 2, [&](uchar l, uchar *t, uchar *e) -> uchar * {
         if (l == 'N') rd->protectedfile++;
+        if (l == 'P') rd->own = size_t(e - t) == 4 && memcmp(t, "Vrlx", 4) == 0;
         if (l == 'P')
             for (const char *w : a1writers)
                 if (size_t(e - t) == strlen(w) && memcmp(t, w, strlen(w)) == 0) {
@@ -1246,6 +1248,7 @@ u16 ssrdsylk(slkreadline readline) {
     while (!r.failed && readline(&line) && line) {
         r.escmarks = 0;
         decodeline(line);
+        rsforeign = !r.own;
         switch (line[0]) {
         case 'B': brecord(line); break;
         case 'C': crecord(line); break;
@@ -1292,6 +1295,7 @@ u16 ssrdsylk(slkreadline readline) {
         slkcountreport(r.numerr, r.kept);
     }
     rd = nullptr;
+    rsforeign = 0;
     www = ws;
     return ok;
 }

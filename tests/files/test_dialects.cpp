@@ -262,3 +262,19 @@ TEST_F(DialectTest, DatesOf1904AndBiffErrorCells) {
     EXPECT_EQ(out, "A1\tnumber\t1\nA2\tnumber\t0\nA3\terror\t9\nA4\terror\t65535\nA5\terror\t4\nA6\terror\t7\n"
                    "A7\terror\t14\nA8\terror\t12\nA9\terror\t25\n");
 }
+
+// The functions whose meaning differs elsewhere keep the file's values on
+// the R1C1 path too, in another writer's file; this program's own files
+// keep their formulas.
+TEST_F(DialectTest, FunctionsThatMeanOtherThingsKeepTheFilesValues) {
+    writebytes(path("two"), Bytes{'2', '\n'});
+    const std::string cells = "C;Y1;X1;K-3\nC;X2;K1;EMOD(RC[-1],2)\nC;Y2;X1;K-2.5\nC;X2;K-3;EINT(RC[-1])\n"
+                              "C;Y3;X1;K\"x\"\nC;X2;K1;ECOUNT(R1C1:R3C1)\nC;Y4;X2;K5;ERC[-1]+5\nE\n";
+    EXPECT_EQ(open("gn.slk", "ID;PGnumeric;N;E\n" + cells, "--answers '" + path("two") + "'"), 5);
+    EXPECT_EQ(out, "R1C1\tnumber\t-3\nR1C2\tnumber\t1\nR2C1\tnumber\t-2.5\nR2C2\tnumber\t-3\nR3C1\ttext\tx\n"
+                   "R3C2\tnumber\t1\nR4C2\tnumber\t5\n");
+    EXPECT_EQ(err, "1097\t3 formulas could not be read: their cells keep the values the file gives\n");
+    EXPECT_EQ(open("own.slk", "ID;PVrlx;N\n" + cells, ""), 0) << err;
+    EXPECT_EQ(out, "R1C1\tnumber\t-3\nR1C2\tnumber\t-1\nR2C1\tnumber\t-2.5\nR2C2\tnumber\t-2\nR3C1\ttext\tx\n"
+                   "R3C2\tnumber\t3\nR4C2\tnumber\t5\n");
+}

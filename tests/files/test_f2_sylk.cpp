@@ -96,15 +96,15 @@ TEST_F(SylkTest, ReadsValuesTextsAndFormulas) {
 TEST_F(SylkTest, A1FormulasOfTheirWritersAndTheValuesOfUnreadOnes) {
     answers({2});
     ASSERT_TRUE(read("ID;PCALCOOO32\nC;X2;Y2;K1\nC;X2;Y3;K2\nC;X3;Y2;K0.5;EB2*2\n"
-                     "C;X3;Y3;K1.5;EAVERAGE(B2:B3)\nC;X3;Y4;K\"yes\";EIF(B2>0;;\"yes\";;\"no\")\n"
+                     "C;X3;Y3;K3;ESUM(B2:B3)\nC;X3;Y4;K\"yes\";EIF(B2>0;;\"yes\";;\"no\")\n"
                      "C;X4;Y2;K2;E$B$2+B3\nC;X4;Y3;K6;ENOSUCH(B2:B3)\nC;X4;Y4;K\"t;;u\";EFOO(1)\nE\n"));
     EXPECT_EQ(ftext(1, 2), "B2*2");
-    EXPECT_EQ(ftext(2, 2), "AVERAGE(B2..B3)");
+    EXPECT_EQ(ftext(2, 2), "SUM(B2..B3)");
     EXPECT_EQ(ftext(3, 2), "IF(B2>0,\"yes\",\"no\")");
     EXPECT_EQ(ftext(1, 3), "$B$2+B3");
     recalc();
     EXPECT_EQ(val(1, 2), "2");
-    EXPECT_EQ(val(2, 2), "1.5");
+    EXPECT_EQ(val(2, 2), "3");
     EXPECT_EQ(val(3, 2), "yes");
     EXPECT_EQ(val(1, 3), "3");
     EXPECT_EQ(val(2, 3), "6");  // the value the file gives, not the formula's text

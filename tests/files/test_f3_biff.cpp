@@ -223,7 +223,7 @@ TEST_F(BiffTest, CellsAndAttributes) {
     getcell(ws, 1, 1);
     EXPECT_EQ(cellkind(&aitem), CK_LTEXT);
     getcell(ws, 2, 0);
-    EXPECT_EQ(cellkind(&aitem), CK_EMPTY);
+    EXPECT_EQ(cellkind(&aitem), CK_ERROR);  // an error cell is the error
     EXPECT_EQ(val(2, 1), "1");
     const std::string pre = std::string(cgetmess(TXT_BIFF_FMLPREFIX)).substr(0, 4);
     EXPECT_EQ(val(3, 0).substr(0, 4), pre);
