@@ -50,6 +50,7 @@ struct savestate {
   std::string tempbase;   // external names inside that folder
   std::string realbase;
   std::string realname;   // the whole path, for messages
+  bool fresh = false;     // the name holds nothing: it must stay free
 };
 savestate save;
 
@@ -791,16 +792,13 @@ u32 FLCreate(fcb *f) {
   rebind(f, path);
   struct stat st;
   if (made && fstat(fd, &st) == 0) addown(st);
-  // Nothing is emptied before the exclusive lock is ours.
+  // An earlier copy another program has open is left to it. The copy is
+  // kept as it is: the safe save that follows replaces it only whole, and
+  // a save that fails leaves it.
   if (setlock(fd, F_WRLCK) != 0) {
     int err = errno;
     close(fd);
     return setstatus(FL_FAIL, lock_refused(err) ? EBUSY : err);
-  }
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
-    int err = errno;
-    close(fd);
-    return fail(err);
   }
   setlock(fd, static_cast<short>(rwmode(f->mode) ? F_RDLCK : F_UNLCK));
   install(f, fd, true);
@@ -1128,9 +1126,16 @@ u32 FLStartWriting(fcb *f) {
   };
   // The name must still hold the file that was opened: a name that now
   // leads elsewhere is never written.
+  // A name that has since been freed takes the new file only while it
+  // stays free.
   struct stat now;
-  if (origfd >= 0 && (fstatat(dirfd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameid(now, st)))
+  bool fresh = origfd < 0;
+  if (origfd >= 0 && fstatat(dirfd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return refuse(ERR_CHANGED, ext);
+    fresh = true;
+  } else if (origfd >= 0 && !sameid(now, st)) {
     return refuse(ERR_CHANGED, ext);
+  }
   const std::string prefix = tempprefix(base);
   // Leftovers go only while the original's exclusive lock is ours: no
   // other save of the file is between making its new file and locking it.
@@ -1172,6 +1177,7 @@ u32 FLStartWriting(fcb *f) {
   save.tempbase = temp;
   save.realbase = base;
   save.realname = real;
+  save.fresh = fresh;
   install(f, tempfd, true);
   return ok();
 }
@@ -1183,7 +1189,7 @@ namespace {
 // while it is free. 0 or an error number.
 int putinplace() {
   struct stat orig, now;
-  if (save.origfd >= 0) {
+  if (!save.fresh) {
     if (fstat(save.origfd, &orig) != 0) return errno;
     if (fstatat(save.dirfd, save.realbase.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameid(now, orig))
       return ERR_CHANGED;
@@ -1216,7 +1222,7 @@ u32 FLEndWriting(fcb *f) {
     st = fail(err);
   }
   struct stat orig;
-  const bool wasown = save.origfd < 0 || (fstat(save.origfd, &orig) == 0 && isown(orig));
+  const bool wasown = save.fresh || (fstat(save.origfd, &orig) == 0 && isown(orig));
   if (st == FL_OK && (err = putinplace()) != 0) {
     if (err == ERR_CHANGED) {
       errname = save.realname;
@@ -1232,7 +1238,7 @@ u32 FLEndWriting(fcb *f) {
     // The copy this run made stays its own under its new contents.
     struct stat made;
     if (wasown && fstat(save.tempfd, &made) == 0) {
-      if (save.origfd >= 0) dropown(orig);
+      if (!save.fresh) dropown(orig);
       addown(made);
     }
     settle_lock(save.tempfd, f->mode);

@@ -141,9 +141,10 @@ u32 FLOpen(fcb *f);
 // made with O_CREAT | O_EXCL | O_NOFOLLOW (0666 less the umask), so that
 // nothing that was at the name, a link least of all, is opened. A name
 // that holds a file this run created (this run's own earlier copy, judged
-// by fstat of what the name opens to, never through a link) is emptied
-// instead, under the exclusive lock: while another process holds a lock on
-// it the file is left as it is and the status is 5. Anything else at the
+// by fstat of what the name opens to, never through a link) is opened
+// instead, as it is (the safe save replaces it whole or leaves it); while
+// another process holds a lock on it, it is left alone with status 5
+// (not opened). Anything else at the
 // name is left alone with status 5 (FLError: the name holds something
 // else). Modes 1-3 then keep the shared lock. Write the contents with
 // FLStartWriting ... FLEndWriting, which replace the copy only whole.

@@ -699,10 +699,10 @@ TEST_F(Files, SaveWaitsForTheExclusiveLockBeforeMovingAnything) {
   FLFreeFCB(&f);
 }
 
-// A new file is made where nothing is; what is there already is emptied
+// A new file is made where nothing is; what is there already is opened
 // only when it is this run's own earlier copy, and never while another
 // program has it open. A link, or another's file, is left alone.
-TEST_F(Files, CreateEmptiesOnlyItsOwnCopyAndNeverOneInUse) {
+TEST_F(Files, CreateReopensOnlyItsOwnCopyAndNeverOneInUse) {
   std::string path = launch + "/used.txt";
   putfile(path, "keep me");
   fcb f;
@@ -724,8 +724,17 @@ TEST_F(Files, CreateEmptiesOnlyItsOwnCopyAndNeverOneInUse) {
     EXPECT_EQ(getfile(path), "mine");
     other.release();
   }
-  EXPECT_EQ(FLCreate(&f), FL_OK);
-  EXPECT_EQ(getfile(path), "");
+  // The copy is opened as it is: only a safe save replaces it, whole.
+  ASSERT_EQ(FLCreate(&f), FL_OK);
+  EXPECT_EQ(getfile(path), "mine");
+  ASSERT_EQ(FLStartWriting(&f), FL_OK);
+  ASSERT_EQ(FLSetEOF(&f, 0), FL_OK);
+  ASSERT_EQ(FLWrite(&f, "new", 3), FL_OK);
+  ASSERT_EQ(FLEndWriting(&f), FL_OK);
+  EXPECT_EQ(getfile(path), "new");
+  FLClose(&f);
+  // Replaced whole, it is still this run's own copy.
+  ASSERT_EQ(FLCreate(&f), FL_OK);
   FLClose(&f);
   // The same name as a link to another file: refused, the file kept.
   putfile(launch + "/other.txt", "other");
@@ -734,6 +743,62 @@ TEST_F(Files, CreateEmptiesOnlyItsOwnCopyAndNeverOneInUse) {
   EXPECT_EQ(FLCreate(&f), FL_FAIL);
   EXPECT_EQ(getfile(launch + "/other.txt"), "other");
   FLFreeFCB(&f);
+}
+
+// A save goes only to the name that still holds the file that was opened,
+// or to a name that has since become free; a name that now holds another
+// file or a link is refused, and what it holds is left alone.
+TEST_F(Files, ASaveGoesOnlyWhereTheOpenedFileStillIs) {
+  const std::string path = launch + "/book.wkv", other = home + "/other.txt";
+  struct row {
+    const char *what;
+    void (*change)(const std::string &path, const std::string &other);
+    bool saved;
+  } rows[] = {
+      {"unchanged", [](const std::string &, const std::string &) {}, true},
+      {"removed", [](const std::string &p, const std::string &) { unlink(p.c_str()); }, true},
+      {"replaced by another file",
+       [](const std::string &p, const std::string &) {
+         std::ofstream(p + ".new") << "theirs";
+         rename((p + ".new").c_str(), p.c_str());
+       },
+       false},
+      {"replaced by a link",
+       [](const std::string &p, const std::string &o) {
+         unlink(p.c_str());
+         if (symlink(o.c_str(), p.c_str())) {}
+       },
+       false},
+  };
+  for (const row &r : rows) {
+    putfile(path, "original");
+    putfile(other, "other");
+    fcb f;
+    bind(f, "book.wkv", 2);
+    ASSERT_EQ(FLOpen(&f), FL_OK) << r.what;
+    r.change(path, other);
+    reset_errors();
+    u32 st = FLStartWriting(&f);
+    if (st == FL_OK) {
+      ASSERT_EQ(FLSetEOF(&f, 0), FL_OK);
+      ASSERT_EQ(FLWrite(&f, "saved", 5), FL_OK);
+      st = FLEndWriting(&f);
+    }
+    EXPECT_EQ(st == FL_OK, r.saved) << r.what;
+    EXPECT_EQ(getfile(other), "other") << r.what;
+    if (r.saved) {
+      EXPECT_EQ(getfile(path), "saved") << r.what;
+    } else {
+      EXPECT_EQ(st, FL_FAIL) << r.what;
+      EXPECT_NE(getfile(path), "saved") << r.what;
+      FLError();
+      std::string text(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]);
+      EXPECT_NE(text.find("\"" + path + "\""), std::string::npos) << r.what << ": " << text;
+    }
+    FLFreeFCB(&f);
+    unlink(path.c_str());
+    EXPECT_EQ(listdir(launch), std::vector<std::string>{}) << r.what;
+  }
 }
 
 TEST_F(Files, RangeLocks) {
