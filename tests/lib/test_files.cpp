@@ -759,7 +759,7 @@ TEST_F(Files, ASaveGoesOnlyWhereTheOpenedFileStillIs) {
       {"removed", [](const std::string &p, const std::string &) { unlink(p.c_str()); }, true},
       {"replaced by another file",
        [](const std::string &p, const std::string &) {
-         std::ofstream(p + ".new") << "theirs";
+         putfile(p + ".new", "theirs");
          rename((p + ".new").c_str(), p.c_str());
        },
        false},
