@@ -118,9 +118,12 @@ protected:
         std::set<std::string> said;
         pid_t p = flipper(name, victim);
         ASSERT_GT(p, 0);
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(600);
+        // 0.6 s of trials, and at least 20 of them on a slow build (at most 4 s).
+        const auto start = std::chrono::steady_clock::now();
+        const auto until = start + std::chrono::milliseconds(600), cap = start + std::chrono::seconds(4);
         bool harmed = false;
-        while (std::chrono::steady_clock::now() < until && trials < 2000) {
+        for (auto now = start; (now < until || trials < 20) && now < cap && trials < 2000;
+             now = std::chrono::steady_clock::now()) {
             reset_errors();
             const u16 ok = op();
             trials++;
