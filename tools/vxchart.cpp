@@ -32,6 +32,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <map>
 #include <optional>
@@ -49,6 +50,7 @@
 #include "graphics/ps.h"
 #include "lib/files.h"
 #include "lib/messages.h"
+#include "lib/xlate.h"
 #include "objects/objects.h"
 #include "script/command.h"
 #include "script/compline.h"
@@ -298,10 +300,25 @@ std::string pixmap(screenport &sp, chart *o, long times, double *drawing) {
     return out;
 }
 
+// Writes the file through the file layer's safe save: a new name is made
+// with O_EXCL and never through a link; a file there is replaced whole, and
+// only while its name still leads to the file that was opened.
 bool writefile(const char *path, const std::string &text) {
-    std::ofstream f(path, std::ios::binary);
-    f << text;
-    return bool(f);
+    std::string name(path);
+    if (name.empty() || name.size() > 255) return false;
+    fname_ec2wc(reinterpret_cast<uchar *>(name.data()), u32(name.size()));
+    uchar n[LSTR_BUF];
+    n[0] = uchar(name.size());
+    memcpy(n + 1, name.data(), name.size());
+    fcb f{};
+    f.descriptor = -1;
+    if (FLSetFCB(&f, n, 0, FLM_NOLOCK) != FL_OK) return false;
+    bool ok = FLStartWriting(&f) == FL_OK && FLSetEOF(&f, 0) == FL_OK &&
+              FLWrite(&f, text.data(), u32(text.size())) == FL_OK;
+    if (!ok && fstatus == FL_OK) fstatus = FL_FAIL;
+    ok = FLEndWriting(&f) == FL_OK && ok;
+    FLFreeFCB(&f);
+    return ok;
 }
 
 }  // namespace

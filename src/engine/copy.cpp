@@ -185,7 +185,7 @@ u16 fixform(u8 *code, u32 len, wsrec *sws, wsrec *dws) {
                     const u8 *e = sws->impfuncs[i].entry;
                     clstr file = e[0] < sws->nimpfiles ? sws->impfiles[e[0]].name : nullptr;
                     if (!file || !ssgetwsimpnr(dws, file, e + 1)) {
-                        if (dws->nimpfuncs >= MAXIMPORTS || dws->nimpfiles >= MAXIMPORTS) no_more_memory();
+                        if (thewsimpfull) error(ERR_IMPORTSFULL);
                         ok = 0;
                         break;
                     }

@@ -790,6 +790,13 @@ void sscalc() {
             u8 nargs = p[0], nlocals = p[1];
             p += 2;
             if (WNAbort()) goto abandon;
+            // Calls nest at most SC_MAXCALLS deep: a function that calls
+            // itself without end stops its run with a message.
+            const u16 depth = u16((curscstack && curscstack->type == VT_FRAME ? curscstack->unused : 0) + 1);
+            if (depth > SC_MAXCALLS) {
+                error(ERR_CALLSDEEP);
+                goto abandon;
+            }
             NEED(nargs);
             valrec *args = top - nargs + 1;
             // Room for the locals, the frame and a margin, counted from
@@ -825,6 +832,7 @@ void sscalc() {
             }
             ++top;
             top->type = VT_FRAME;
+            top->unused = depth;
             top->v.frame.stack = encpos(curscstack);
             top->v.frame.local = encpos(cursclocal);
             top->x.ret = retequ && curscrun && curscrun->code ? u32(retequ - curscrun->code) : VS_NORET;

@@ -283,8 +283,8 @@ void scan_import(bool call) {
     u32 at = 2;
     if (call) item[at++] = 255;
     memcpy(item + at, colon + 1, ilen);
-    if (!ssgetwsimpnr(www, file, item)) {  // table full or no memory
-        p_err = 21;
+    if (!ssgetwsimpnr(www, file, item)) {  // table full, or no memory
+        p_err = thewsimpfull ? ERR_IMPORTSFULL : 21;
         return;
     }
     taken.push_back(thewsimpnr);
@@ -614,7 +614,7 @@ void parseargs() {
                 }
             ssdropwsimp(www, index);
             if (!ssgetwsimpnr(www, file, item)) {
-                p_err = 21;
+                p_err = thewsimpfull ? ERR_IMPORTSFULL : 21;
                 return;
             }
             taken.push_back(thewsimpnr);

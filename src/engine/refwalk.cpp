@@ -13,6 +13,7 @@ const u8 *tokptr;
 const u8 *tokend;
 u16 curtok;
 u16 thewsimpnr;
+u16 thewsimpfull;
 
 namespace {
 
@@ -88,6 +89,7 @@ bool sameitem(const u8 *a, const u8 *b) {
 }  // namespace
 
 u16 ssgetwsimpnr(wsrec *ws, clstr file, const u8 *item) {
+    thewsimpfull = 0;
     if (!ws || !file || !item) return 0;
     s32 fi = -1;
     for (u32 i = 0; i < ws->nimpfiles; i++) {
@@ -97,7 +99,10 @@ u16 ssgetwsimpnr(wsrec *ws, clstr file, const u8 *item) {
         }
     }
     if (fi < 0) {
-        if (ws->nimpfiles >= MAXIMPORTS) return 0;
+        if (ws->nimpfiles >= MAXIMPORTS) {
+            thewsimpfull = 1;
+            return 0;
+        }
         lstr copy = stralloc(file);
         if (!copy) return 0;
         if (!lbrealloc(&ws->impfiles, u32(ws->nimpfiles) * sizeof(modrec), u32(ws->nimpfiles + 1) * sizeof(modrec))) {
@@ -122,7 +127,10 @@ u16 ssgetwsimpnr(wsrec *ws, clstr file, const u8 *item) {
         }
     }
     if (freeslot < 0) {
-        if (ws->nimpfuncs >= MAXIMPORTS) return 0;
+        if (ws->nimpfuncs >= MAXIMPORTS) {
+            thewsimpfull = 1;
+            return 0;
+        }
         if (!lbrealloc(&ws->impfuncs, u32(ws->nimpfuncs) * sizeof(impfunc), u32(ws->nimpfuncs + 1) * sizeof(impfunc)))
             return 0;
         freeslot = ws->nimpfuncs++;

@@ -26,6 +26,10 @@ s16 ssgetref(s16 mask);
 
 // Index found or added by the last ssgetwsimpnr.
 extern u16 thewsimpnr;
+// 1 when the last ssgetwsimpnr was refused because a table was full.
+extern u16 thewsimpfull;
+// The error of a full import table (a 257th distinct file or name:item).
+enum : u16 { ERR_IMPORTSFULL = 1194 };
 
 enum { MAXIMPORTS = 256 };  // code holds file and item numbers in one byte
 

@@ -145,7 +145,7 @@ u16 create_printfile() {
     if (!mkdtemp(buf.data())) return 0;
     dir = buf.data();
     const std::string name = dir + "/" + ps_job_file_name(ps_job_name);
-    int fd = name.size() <= 255 ? open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600) : -1;
+    int fd = name.size() <= 255 ? open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600) : -1;
     if (fd < 0) {
         rmdir(dir.c_str());
         return 0;

@@ -46,10 +46,48 @@ struct savestate {
   fcb *f = nullptr;       // the block being saved, null when none
   int origfd = -1;        // the original, holding the exclusive lock; -1 new
   int tempfd = -1;        // the new file the writes go to
-  std::string temppath;   // external names
-  std::string realname;
+  int dirfd = -1;         // the folder both names are taken in
+  std::string tempbase;   // external names inside that folder
+  std::string realbase;
+  std::string realname;   // the whole path, for messages
+  bool fresh = false;     // the name holds nothing: it must stay free
 };
 savestate save;
+
+// The files this run created, by device and inode: a name that holds one
+// of them is this run's own earlier copy and may be made anew.
+struct fileid {
+  dev_t dev;
+  ino_t ino;
+};
+std::vector<fileid> ownfiles;
+
+bool isown(const struct stat &st) {
+  if (!S_ISREG(st.st_mode)) return false;
+  for (const fileid &x : ownfiles)
+    if (x.dev == st.st_dev && x.ino == st.st_ino) return true;
+  return false;
+}
+
+void addown(const struct stat &st) {
+  if (!isown(st)) ownfiles.push_back({st.st_dev, st.st_ino});
+}
+
+void dropown(const struct stat &st) {
+  for (size_t i = 0; i < ownfiles.size(); i++)
+    if (ownfiles[i].dev == st.st_dev && ownfiles[i].ino == st.st_ino) {
+      ownfiles.erase(ownfiles.begin() + long(i));
+      return;
+    }
+}
+
+bool sameid(const struct stat &a, const struct stat &b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// Failures the system has no number for: the folder of a save cannot be
+// written, and the name no longer holds the file that was opened.
+enum { ERR_FOLDER = -1001, ERR_CHANGED = -1002 };
+enum : s16 { MSG_FOLDER = 152, MSG_CHANGED = 153 };
+std::string errname;  // the folder or file those failures name
 
 u32 setstatus(u32 st, int err) {
   fstatus = st;
@@ -193,39 +231,130 @@ std::string tempprefix(const std::string &base) {
 }
 
 // Removes the new files that earlier saves of the same base name left in
-// the directory when they were stopped midway. A save under way holds its
+// the folder when they were stopped midway. A save under way holds its
 // new file's write lock, so only files whose write lock is free go: never
 // one another program holds, never anything but a plain file.
-void removeleftovers(const std::string &dir, const std::string &prefix) {
-  DIR *d = opendir(dir.c_str());
-  if (!d) return;
-  const int dfd = dirfd(d);
+void removeleftovers(int dirfd, const std::string &prefix) {
+  int dup = fcntl(dirfd, F_DUPFD_CLOEXEC, 0);
+  DIR *d = dup >= 0 ? fdopendir(dup) : nullptr;
+  if (!d) {
+    closefd(dup);
+    return;
+  }
   while (dirent *e = readdir(d)) {
     const std::string name = e->d_name;
     if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
-    bool made = true;  // the six characters mkostemp puts
+    bool made = true;  // the six characters maketemp puts
     for (size_t i = prefix.size(); i < name.size(); i++)
       made = made && ((name[i] >= '0' && name[i] <= '9') || (name[i] >= 'A' && name[i] <= 'Z') ||
                       (name[i] >= 'a' && name[i] <= 'z'));
     if (!made) continue;
-    int fd = openat(dfd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int fd = openat(dirfd, name.c_str(), O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) continue;
     struct stat st, now;
     if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && setlock(fd, F_WRLCK) == 0 &&
-        fstatat(dfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && now.st_dev == st.st_dev &&
-        now.st_ino == st.st_ino)
-      unlinkat(dfd, name.c_str(), 0);
+        fstatat(dirfd, name.c_str(), &now, AT_SYMLINK_NOFOLLOW) == 0 && sameid(now, st))
+      unlinkat(dirfd, name.c_str(), 0);
     close(fd);
   }
   closedir(d);
+}
+
+// A new file of a fresh name prefix + six letters or digits in the folder,
+// made with O_EXCL | O_NOFOLLOW: never anything that was there before.
+// Its name in out; -1 with errno on failure.
+int maketemp(int dirfd, const std::string &prefix, std::string &out) {
+  static const char letters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static u32 counter = 0;
+  for (int tries = 0; tries < 100; tries++) {
+    u8 r[6];
+    if (getentropy(r, sizeof r) != 0) {
+      struct timespec t;
+      clock_gettime(CLOCK_MONOTONIC, &t);
+      const u64 x = u64(t.tv_nsec) * 2654435761u + u64(getpid()) * 40503u + ++counter;
+      for (int i = 0; i < 6; i++) r[i] = u8(x >> (8 * i));
+    }
+    out = prefix;
+    for (u8 c : r) out += letters[c % 62];
+    int fd;
+    do fd = openat(dirfd, out.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    while (fd < 0 && errno == EINTR);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+// The folder of an external path and the name inside it.
+void splitpath(const std::string &path, std::string &dir, std::string &base) {
+  const size_t slash = path.rfind('/');
+  dir = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  base = slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Opens the folder of a save; -1 with errno.
+int opendirfd(const std::string &dir) {
+  int fd;
+  do fd = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+int blocking(int fd);
+
+// Opens an existing file read-write. A symbolic link is followed only when
+// it is the user's own (or the system's) in a folder only they may write: a
+// link someone else could have planted in a shared folder never leads a
+// save to another file; it gives EPERM with *foreign set. -1 with errno on failure; the descriptor does not block.
+int openrw(const std::string &ext, bool *foreign) {
+  *foreign = false;
+  int fd = sysopen(ext, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+  if (fd >= 0 || errno != ELOOP) return fd;
+  struct stat link, again, folder;
+  if (lstat(ext.c_str(), &link) != 0) return -1;
+  std::string dir, base;
+  splitpath(ext, dir, base);
+  // Only the user (or the system) could have put the link there: its own,
+  // in a folder no one else may write.
+  auto mine = [](const struct stat &st) { return st.st_uid == geteuid() || st.st_uid == 0; };
+  if (!S_ISLNK(link.st_mode) || !mine(link) || stat(dir.c_str(), &folder) != 0 || !mine(folder) ||
+      (folder.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+    *foreign = true;
+    errno = EPERM;
+    return -1;
+  }
+  fd = sysopen(ext, O_RDWR | O_NONBLOCK);
+  if (fd < 0) return -1;
+  // The link is still the one judged above.
+  if (lstat(ext.c_str(), &again) != 0 || !sameid(link, again) || again.st_uid != link.st_uid) {
+    close(fd);
+    *foreign = true;
+    errno = EPERM;
+    return -1;
+  }
+  return fd;
+}
+
+// The same for a save: the descriptor blocks.
+int openexisting(const std::string &ext, bool *foreign) { return blocking(openrw(ext, foreign)); }
+
+int blocking(int fd) {
+  if (fd >= 0 && fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+    int err = errno;
+    close(fd);
+    errno = err;
+    return -1;
+  }
+  return fd;
 }
 
 // Drops an unfinished save: the new file goes, the original stays as it is.
 void abandon_save() {
   if (!save.f) return;
   closefd(save.tempfd);
-  if (!save.temppath.empty()) unlink(save.temppath.c_str());
+  if (!save.tempbase.empty()) unlinkat(save.dirfd, save.tempbase.c_str(), 0);
   closefd(save.origfd);
+  closefd(save.dirfd);
   fcb *f = save.f;
   f->descriptor = -1;
   f->flags &= static_cast<u16>(~(FLF_OPEN | FLF_WRITABLE));
@@ -568,8 +697,11 @@ u32 FLOpen(fcb *f) {
     bool writable = wantrw;
     // Not blocking on the open: a named pipe without a writer would wait
     // for ever before the check below could refuse it.
-    int fd = sysopen(ext, (wantrw ? O_RDWR : O_RDONLY) | O_NONBLOCK);
-    if (fd < 0 && wantrw && places[i].rotry && (errno == EACCES || errno == EPERM || errno == EROFS)) {
+    // Read-write never through someone else's link: such a file opens
+    // read only, as one without write permission does.
+    bool foreign = false;
+    int fd = wantrw ? openrw(ext, &foreign) : sysopen(ext, O_RDONLY | O_NONBLOCK);
+    if (fd < 0 && wantrw && (foreign || (places[i].rotry && (errno == EACCES || errno == EPERM || errno == EROFS)))) {
       writable = false;
       fd = sysopen(ext, O_RDONLY | O_NONBLOCK);
     }
@@ -626,20 +758,47 @@ u32 FLCreate(fcb *f) {
     return setstatus(FL_LONGNAME, ENAMETOOLONG);
   if (path.empty()) return setstatus(FL_FAIL, ENOENT);
   std::string ext = to_external(reinterpret_cast<const uchar *>(path.data()), path.size());
-  int fd = sysopen(ext, O_RDWR | O_CREAT, 0666);
-  if (fd < 0) return fail(errno);
+  // A new file, never through a link, never over what is there; or this
+  // run's own earlier copy, judged by what the name opens to.
+  bool made = true;
+  int fd = sysopen(ext, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_NONBLOCK, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    made = false;
+    fd = sysopen(ext, O_RDWR | O_NOFOLLOW | O_NONBLOCK);
+    struct stat st;
+    if (fd >= 0 && (fstat(fd, &st) != 0 || !isown(st))) {
+      close(fd);
+      fd = -1;
+    }
+    if (fd < 0) {
+      errname = ext;
+      return setstatus(FL_FAIL, ERR_CHANGED);
+    }
+  }
+  fd = blocking(fd);
+  if (fd < 0) {
+    int err = errno;
+    if (err == EACCES) {
+      // The folder, not the file, refuses.
+      std::string dir, base;
+      splitpath(ext, dir, base);
+      if (access(dir.c_str(), W_OK) != 0) {
+        errname = dir;
+        return setstatus(FL_NOACCESS, ERR_FOLDER);
+      }
+    }
+    return fail(err);
+  }
   rebind(f, path);
-  // Nothing is emptied before the exclusive lock is ours.
+  struct stat st;
+  if (made && fstat(fd, &st) == 0) addown(st);
+  // An earlier copy another program has open is left to it. The copy is
+  // kept as it is: the safe save that follows replaces it only whole, and
+  // a save that fails leaves it.
   if (setlock(fd, F_WRLCK) != 0) {
     int err = errno;
     close(fd);
     return setstatus(FL_FAIL, lock_refused(err) ? EBUSY : err);
-  }
-  struct stat st;
-  if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size != 0 && ftruncate(fd, 0) != 0) {
-    int err = errno;
-    close(fd);
-    return fail(err);
   }
   setlock(fd, static_cast<short>(rwmode(f->mode) ? F_RDLCK : F_UNLCK));
   install(f, fd, true);
@@ -670,8 +829,19 @@ u32 FLSetEOF(fcb *f, s32 length) {
     if (lseek(f->descriptor, 0, SEEK_SET) < 0) return fail(errno);
     return ok();
   }
-  FLClose(f);
-  return FLCreate(f);
+  // The file that is open is emptied, under the exclusive lock; nothing
+  // is looked up by name again.
+  if (!isopen(f) || !(f->flags & FLF_WRITABLE)) return FLCreate(f);
+  if (setlock(f->descriptor, F_WRLCK) != 0) {
+    int err = errno;
+    return setstatus(FL_FAIL, lock_refused(err) ? EBUSY : err);
+  }
+  int r = ftruncate(f->descriptor, 0);
+  int err = errno;
+  setlock(f->descriptor, static_cast<short>(rwmode(f->mode) ? F_RDLCK : F_UNLCK));
+  if (r != 0) return fail(err);
+  if (lseek(f->descriptor, 0, SEEK_SET) < 0) return fail(errno);
+  return ok();
 }
 
 void if_delete(fcb *f) {
@@ -892,7 +1062,12 @@ u32 FLStartWriting(fcb *f) {
   if (isopen(f) && (f->flags & FLF_WRITABLE)) {
     origfd = f->descriptor;
   } else {
-    int fd = sysopen(ext, O_RDWR);
+    bool foreign = false;
+    int fd = openexisting(ext, &foreign);
+    if (foreign) {
+      errname = ext;  // someone else's link
+      return setstatus(FL_FAIL, ERR_CHANGED);
+    }
     if (fd < 0 && errno != ENOENT) return fail(errno);
     if (fd >= 0) {
       FLClose(f);
@@ -926,7 +1101,7 @@ u32 FLStartWriting(fcb *f) {
     }
   }
 
-  // The new file, beside the real one (through any symbolic link).
+  // The new file, beside the real one (through the user's own links).
   std::string real = ext;
   if (origfd >= 0) {
     char *r = realpath(ext.c_str(), nullptr);
@@ -935,16 +1110,42 @@ u32 FLStartWriting(fcb *f) {
       free(r);
     }
   }
-  size_t slash = real.rfind('/');
-  std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : real.substr(0, slash);
-  const std::string prefix = tempprefix(real.substr(slash == std::string::npos ? 0 : slash + 1));
+  std::string dir, base;
+  splitpath(real, dir, base);
+  int dirfd = opendirfd(dir);
+  if (dirfd < 0) {
+    int err = errno;
+    if (origfd >= 0) unwind_lock(origfd, f->mode);
+    return fail(err);
+  }
+  auto refuse = [&](int err, const std::string &name) {
+    closefd(dirfd);
+    if (origfd >= 0) unwind_lock(origfd, f->mode);
+    errname = name;
+    return setstatus(err == ERR_FOLDER ? FL_NOACCESS : FL_FAIL, err);
+  };
+  // The name must still hold the file that was opened: a name that now
+  // leads elsewhere is never written.
+  // A name that has since been freed takes the new file only while it
+  // stays free.
+  struct stat now;
+  bool fresh = origfd < 0;
+  if (origfd >= 0 && fstatat(dirfd, base.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (errno != ENOENT) return refuse(ERR_CHANGED, ext);
+    fresh = true;
+  } else if (origfd >= 0 && !sameid(now, st)) {
+    return refuse(ERR_CHANGED, ext);
+  }
+  const std::string prefix = tempprefix(base);
   // Leftovers go only while the original's exclusive lock is ours: no
   // other save of the file is between making its new file and locking it.
-  if (origfd >= 0) removeleftovers(dir, prefix);
-  std::string temp = (dir == "/" ? std::string() : dir) + "/" + prefix + "XXXXXX";
-  int tempfd = mkostemp(temp.data(), O_CLOEXEC);
+  if (origfd >= 0) removeleftovers(dirfd, prefix);
+  std::string temp;
+  int tempfd = maketemp(dirfd, prefix, temp);
   if (tempfd < 0) {
     int err = errno;
+    if (err == EACCES || err == EPERM) return refuse(ERR_FOLDER, dir);
+    closefd(dirfd);
     if (origfd >= 0) unwind_lock(origfd, f->mode);
     return fail(err);
   }
@@ -962,7 +1163,8 @@ u32 FLStartWriting(fcb *f) {
   if (fchmod(tempfd, perm) != 0) {
     int err = errno;
     close(tempfd);
-    unlink(temp.c_str());
+    unlinkat(dirfd, temp.c_str(), 0);
+    closefd(dirfd);
     if (origfd >= 0) unwind_lock(origfd, f->mode);
     return fail(err);
   }
@@ -971,11 +1173,42 @@ u32 FLStartWriting(fcb *f) {
   save.f = f;
   save.origfd = origfd;
   save.tempfd = tempfd;
-  save.temppath = temp;
+  save.dirfd = dirfd;
+  save.tempbase = temp;
+  save.realbase = base;
   save.realname = real;
+  save.fresh = fresh;
   install(f, tempfd, true);
   return ok();
 }
+
+namespace {
+
+// Puts the new file of the save in place: over the original only while the
+// name still holds it (judged by what was opened), into a free name only
+// while it is free. 0 or an error number.
+int putinplace() {
+  struct stat orig, now;
+  if (!save.fresh) {
+    if (fstat(save.origfd, &orig) != 0) return errno;
+    if (fstatat(save.dirfd, save.realbase.c_str(), &now, AT_SYMLINK_NOFOLLOW) != 0 || !sameid(now, orig))
+      return ERR_CHANGED;
+    if (renameat(save.dirfd, save.tempbase.c_str(), save.dirfd, save.realbase.c_str()) != 0) return errno;
+    return 0;
+  }
+  if (renameat2(save.dirfd, save.tempbase.c_str(), save.dirfd, save.realbase.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno == EEXIST) return ERR_CHANGED;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // A file system without the exclusive rename: a second name that cannot
+  // replace anything, then the first one goes.
+  if (linkat(save.dirfd, save.tempbase.c_str(), save.dirfd, save.realbase.c_str(), 0) != 0)
+    return errno == EEXIST ? ERR_CHANGED : errno;
+  unlinkat(save.dirfd, save.tempbase.c_str(), 0);
+  return 0;
+}
+
+}  // namespace
 
 u32 FLEndWriting(fcb *f) {
   if (!saving(f)) {
@@ -988,18 +1221,25 @@ u32 FLEndWriting(fcb *f) {
     err = errno;
     st = fail(err);
   }
-  if (st == FL_OK && rename(save.temppath.c_str(), save.realname.c_str()) != 0) {
-    err = errno;
-    st = fail(err);
+  struct stat orig;
+  const bool wasown = save.fresh || (fstat(save.origfd, &orig) == 0 && isown(orig));
+  if (st == FL_OK && (err = putinplace()) != 0) {
+    if (err == ERR_CHANGED) {
+      errname = save.realname;
+      st = setstatus(FL_FAIL, err);
+    } else {
+      st = fail(err);
+    }
   }
   if (st == FL_OK) {
     // Make the rename itself durable.
-    size_t slash = save.realname.rfind('/');
-    std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : save.realname.substr(0, slash);
-    int dfd = sysopen(dir, O_RDONLY | O_DIRECTORY);
-    if (dfd >= 0) {
-      fsync(dfd);
-      close(dfd);
+    fsync(save.dirfd);
+    closefd(save.dirfd);
+    // The copy this run made stays its own under its new contents.
+    struct stat made;
+    if (wasown && fstat(save.tempfd, &made) == 0) {
+      if (!save.fresh) dropown(orig);
+      addown(made);
     }
     settle_lock(save.tempfd, f->mode);
     closefd(save.origfd);
@@ -1009,7 +1249,8 @@ u32 FLEndWriting(fcb *f) {
   }
   // The save failed: the new file goes, the original is the open file again.
   closefd(save.tempfd);
-  unlink(save.temppath.c_str());
+  unlinkat(save.dirfd, save.tempbase.c_str(), 0);
+  closefd(save.dirfd);
   if (save.origfd >= 0) {
     install(f, save.origfd, true);
     settle_lock(save.origfd, f->mode);
@@ -1051,6 +1292,15 @@ void FLError() {
     return;
   }
   char text[LSTR_BUF];
+  if (flerrno == ERR_FOLDER || flerrno == ERR_CHANGED) {
+    std::string name = to_internal(errname.c_str());
+    if (name.size() > 200) name = "..." + name.substr(name.size() - 197);
+    const char *fmt = getcmessage(flerrno == ERR_FOLDER ? MSG_FOLDER : MSG_CHANGED);
+    if (!*fmt) fmt = flerrno == ERR_FOLDER ? "The folder \"%s\" cannot be written" : "\"%s\" was changed by another program";
+    VX_sprintf(text, sizeof text, fmt, name.c_str());
+    serrorc(text, -1);
+    return;
+  }
   const char *why = strerrordesc_np(flerrno);
   const char *fmt;
   if (why) {
@@ -1067,6 +1317,7 @@ u16 FLNotFound() { return fstatus == FL_FAIL && flerrno == ENOENT ? 1 : 0; }
 
 void fl_reset() {
   abandon_save();
+  ownfiles.clear();
   launchanswers.clear();
   fstatus = 0;
   factual = 0;

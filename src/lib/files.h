@@ -19,9 +19,17 @@
 //
 // Saving (FLStartWriting, FLSetEOF 0, FLWrite..., FLEndWriting): the
 // exclusive lock is taken first; the new contents go to a fresh file in the
-// same directory, which is fsynced and checked and then renamed over the
-// original (whose permission bits it takes). A failed or abandoned save
-// leaves the original byte-identical under its own name.
+// same directory, made with O_EXCL | O_NOFOLLOW, which is fsynced and then
+// renamed over the original (whose permission bits it takes) only while
+// the name still holds the file that was opened, judged by fstat; a save
+// to a name that held nothing goes in only while the name is still free.
+// A failed or abandoned save leaves the original byte-identical under its
+// own name.
+//
+// Nothing is written through a link a neighbour could have planted: a
+// read-write open follows a symbolic link only when the link is the
+// user's own (or the system's) in a folder no one else may write; other
+// such files open read only, and a save to them is refused.
 #pragma once
 #include <cstdio>
 #include "lib/vxtypes.h"
@@ -118,8 +126,9 @@ void FLFreeFCB(fcb *f);
 // FLF_ANYKIND, a worksheet found under a system name in the launch or home
 // directory is no system file: it is passed over with a warning on
 // standard error (message 185) and the search goes on. Modes 1-3 open read-write;
-// when that is refused for permission or a read-only file system the file
-// is opened read only with mode 0. Modes 1-3 then try the exclusive lock:
+// when that is refused for permission or a read-only file system, or the
+// name is a link a neighbour could have planted, the file is opened read
+// only with mode 0. Modes 1-3 then try the exclusive lock:
 // refused means another process has the file (mode becomes 0, status 0);
 // granted is turned into the shared lock, held while the file is open.
 // A directory is refused (5). Found nowhere: the status of the last place
@@ -127,17 +136,27 @@ void FLFreeFCB(fcb *f);
 // place refused it. A file found in the home or installation directory
 // becomes the block's full name.
 u32 FLOpen(fcb *f);
-// Creates the file (0666 less the umask), never searched. An existing file
-// is emptied only under the exclusive lock: while another process holds a
-// lock on it the file is left as it is and the status is 5. Modes 1-3 then
-// keep the shared lock. During a save of f: empties the new file.
+// The safe creation of a file of the program's own (a new sheet file, an
+// auto-save copy, a copy saved when the program must end): never searched,
+// made with O_CREAT | O_EXCL | O_NOFOLLOW (0666 less the umask), so that
+// nothing that was at the name, a link least of all, is opened. A name
+// that holds a file this run created (this run's own earlier copy, judged
+// by fstat of what the name opens to, never through a link) is opened
+// instead, as it is (the safe save replaces it whole or leaves it); while
+// another process holds a lock on it, it is left alone with status 5
+// (not opened). Anything else at the
+// name is left alone with status 5 (FLError: the name holds something
+// else). Modes 1-3 then keep the shared lock. Write the contents with
+// FLStartWriting ... FLEndWriting, which replace the copy only whole.
+// During a save of f: empties the new file.
 u32 FLCreate(fcb *f);
 // Closes f when open (dropping its locks). A close error reaches fstatus;
 // otherwise fstatus is left alone. Closing a block in the middle of a save
 // abandons the save (the original stays as it was).
 void FLClose(fcb *f);
-// Length 0: empties the file (during a save, the new file). Any other
-// length: nothing. Returns fstatus.
+// Length 0: empties the file (during a save, the new file; otherwise the
+// open file itself, under the exclusive lock, or FLCreate when it is not
+// open). Any other length: nothing. Returns fstatus.
 u32 FLSetEOF(fcb *f, s32 length);
 // When open: takes the length, closes, and deletes the file when it was 0.
 void if_delete(fcb *f);
@@ -174,10 +193,14 @@ u32 FLStartReading(fcb *f);
 void FLEndReading(fcb *f);
 // The start of a safe save: the exclusive lock (asking to try again while
 // refused; Cancel gives 5), then a new file in the same directory that the
-// writes go to. Nothing on disk changes if this fails.
+// writes go to. Refused (5) when the name no longer leads to the file that
+// is open, or leads through a link that is not the user's own; 8 when the
+// folder cannot be written (FLError names the folder). Nothing on disk
+// changes if this fails.
 u32 FLStartWriting(fcb *f);
 // The end of a safe save: when fstatus is 0 the new file is fsynced and
-// renamed over the original; otherwise (or when that fails) the new file is
+// renamed over the original (only while the name still holds it; a new
+// name only while it is free); otherwise (or when that fails) the new file is
 // removed and the original, unchanged, is the open file again. Then the
 // shared lock (modes 1-3). fstatus keeps any failure; returns it.
 u32 FLEndWriting(fcb *f);

@@ -267,7 +267,9 @@ u16 scputfcb_check(clstr name, scriptrec *s, u16 how, bool checkdup) {
             return 0;
         }
         if (s->file.flags & FLF_OPEN) if_delete(&s->file);
-        u32 r = (how & 1) ? FLCreate(&f) : FLOpen(&f);
+        // A new name is created (never through a link or over what is
+        // there); a file that is there is opened and saved over safely.
+        u32 r = (how & 1) && !FLExists(name) ? FLCreate(&f) : FLOpen(&f);
         if (r) {
             if (how & 4) {
                 // The pending error names the script, then the reason.

@@ -26,6 +26,10 @@ struct imprec {
 };
 
 enum : u32 { SC_NHANDLERS = 11, SC_HEADER = 76, SC_SIGLEN = 12 };
+// Script function calls nest at most this deep; a deeper call stops the run
+// with error ERR_CALLSDEEP (a guessed limit that keeps the value stack far
+// from full whatever the functions' locals).
+enum : u16 { SC_MAXCALLS = 4000, ERR_CALLSDEEP = 1187 };
 
 // Flag word of scload, kept in the record.
 enum : u16 {

@@ -93,10 +93,10 @@ std::string autosavepath(const wsrec *ws, bool *exists) {
     return std::string();
 }
 
-void remember(const wsrec *ws, const std::string &path) {
+// The copy written is known by the file that was written, not by a name
+// looked up afterwards.
+void remember(const wsrec *ws, const std::string &path, const struct stat &st) {
     const std::string e = external(path);
-    struct stat st;
-    if (lstat(e.c_str(), &st) != 0) return;
     for (written &x : wrote)
         if (x.serial == ws->serial && x.path == e) {
             x.dev = st.st_dev;
@@ -112,7 +112,7 @@ void autosave_once(wsrec *ws, sswin *w) {
     wsrec *keepws = www;
     psswin = w;
     www = ws;
-    bool exists = false;
+    bool exists = false;  // FLCreate itself tells this run's copy apart
     const std::string path = autosavepath(ws, &exists);
     if (path.empty()) {
         ws->autosave = 0;
@@ -130,16 +130,19 @@ void autosave_once(wsrec *ws, sswin *w) {
     ws->file.descriptor = -1;
     if (FLSetFCB(&ws->file, name, 1, FLM_RW2) == 0) {
         ws->autosave = 0;
-        // The copy written before is opened, never emptied: the writer's
-        // safe save replaces it only with a complete new one.
-        const u32 st = exists ? FLOpen(&ws->file) : FLCreate(&ws->file);
+        // A new file, or this run's own earlier copy, never through a link;
+        // the writer's safe save replaces it only with a complete new one.
+        const u32 st = FLCreate(&ws->file);
+        struct stat made;
+        bool wrote_it = false;
         if (st) {
             FLError();
-        } else if (sswrvorlex() == 1) {
-            ws->autosave = 1;
+        } else {
+            if (sswrvorlex() == 1) ws->autosave = 1;
+            wrote_it = ws->file.descriptor >= 0 && fstat(ws->file.descriptor, &made) == 0;
         }
         FLFreeFCB(&ws->file);
-        remember(ws, path);
+        if (wrote_it) remember(ws, path, made);
         sssetsaveevery(ws);
     }
     ws->file = own;

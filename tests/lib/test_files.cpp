@@ -567,6 +567,10 @@ TEST_F(Files, PermissionRefusals) {
     // Creating in a directory the user may not write.
     if (FLSetFCB(&f, L("locked/new.wkv"), 1, 1) != FL_OK) return 9;
     if (FLCreate(&f) != FL_NOACCESS) return 10;
+    reset_errors();
+    FLError();
+    text.assign(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]);
+    if (text != "The folder \"" + launch + "/locked\" cannot be written: nothing can be saved in it.") return 11;
     FLFreeFCB(&f);
     return 0;
   });
@@ -695,19 +699,106 @@ TEST_F(Files, SaveWaitsForTheExclusiveLockBeforeMovingAnything) {
   FLFreeFCB(&f);
 }
 
-TEST_F(Files, CreateLeavesAFileInUseAlone) {
+// A new file is made where nothing is; what is there already is opened
+// only when it is this run's own earlier copy, and never while another
+// program has it open. A link, or another's file, is left alone.
+TEST_F(Files, CreateReopensOnlyItsOwnCopyAndNeverOneInUse) {
   std::string path = launch + "/used.txt";
   putfile(path, "keep me");
-  Holder other(path, F_RDLCK);
   fcb f;
   bind(f, "used.txt", 1);
   EXPECT_EQ(FLCreate(&f), FL_FAIL);
   EXPECT_EQ(f.flags & FLF_OPEN, 0);
   EXPECT_EQ(getfile(path), "keep me");
-  other.release();
-  EXPECT_EQ(FLCreate(&f), FL_OK);
-  EXPECT_EQ(getfile(path), "");
+  FLError();
+  std::string text(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]);
+  EXPECT_NE(text.find(path), std::string::npos) << text;
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(FLCreate(&f), FL_OK);
+  ASSERT_EQ(FLWrite(&f, "mine", 4), FL_OK);
+  FLClose(&f);
+  {
+    Holder other(path, F_RDLCK);
+    EXPECT_EQ(FLCreate(&f), FL_FAIL);
+    EXPECT_EQ(f.flags & FLF_OPEN, 0);
+    EXPECT_EQ(getfile(path), "mine");
+    other.release();
+  }
+  // The copy is opened as it is: only a safe save replaces it, whole.
+  ASSERT_EQ(FLCreate(&f), FL_OK);
+  EXPECT_EQ(getfile(path), "mine");
+  ASSERT_EQ(FLStartWriting(&f), FL_OK);
+  ASSERT_EQ(FLSetEOF(&f, 0), FL_OK);
+  ASSERT_EQ(FLWrite(&f, "new", 3), FL_OK);
+  ASSERT_EQ(FLEndWriting(&f), FL_OK);
+  EXPECT_EQ(getfile(path), "new");
+  FLClose(&f);
+  // Replaced whole, it is still this run's own copy.
+  ASSERT_EQ(FLCreate(&f), FL_OK);
+  FLClose(&f);
+  // The same name as a link to another file: refused, the file kept.
+  putfile(launch + "/other.txt", "other");
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(symlink((launch + "/other.txt").c_str(), path.c_str()), 0);
+  EXPECT_EQ(FLCreate(&f), FL_FAIL);
+  EXPECT_EQ(getfile(launch + "/other.txt"), "other");
   FLFreeFCB(&f);
+}
+
+// A save goes only to the name that still holds the file that was opened,
+// or to a name that has since become free; a name that now holds another
+// file or a link is refused, and what it holds is left alone.
+TEST_F(Files, ASaveGoesOnlyWhereTheOpenedFileStillIs) {
+  const std::string path = launch + "/book.wkv", other = home + "/other.txt";
+  struct row {
+    const char *what;
+    void (*change)(const std::string &path, const std::string &other);
+    bool saved;
+  } rows[] = {
+      {"unchanged", [](const std::string &, const std::string &) {}, true},
+      {"removed", [](const std::string &p, const std::string &) { unlink(p.c_str()); }, true},
+      {"replaced by another file",
+       [](const std::string &p, const std::string &) {
+         putfile(p + ".new", "theirs");
+         rename((p + ".new").c_str(), p.c_str());
+       },
+       false},
+      {"replaced by a link",
+       [](const std::string &p, const std::string &o) {
+         unlink(p.c_str());
+         if (symlink(o.c_str(), p.c_str())) {}
+       },
+       false},
+  };
+  for (const row &r : rows) {
+    putfile(path, "original");
+    putfile(other, "other");
+    fcb f;
+    bind(f, "book.wkv", 2);
+    ASSERT_EQ(FLOpen(&f), FL_OK) << r.what;
+    r.change(path, other);
+    reset_errors();
+    u32 st = FLStartWriting(&f);
+    if (st == FL_OK) {
+      ASSERT_EQ(FLSetEOF(&f, 0), FL_OK);
+      ASSERT_EQ(FLWrite(&f, "saved", 5), FL_OK);
+      st = FLEndWriting(&f);
+    }
+    EXPECT_EQ(st == FL_OK, r.saved) << r.what;
+    EXPECT_EQ(getfile(other), "other") << r.what;
+    if (r.saved) {
+      EXPECT_EQ(getfile(path), "saved") << r.what;
+    } else {
+      EXPECT_EQ(st, FL_FAIL) << r.what;
+      EXPECT_NE(getfile(path), "saved") << r.what;
+      FLError();
+      std::string text(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]);
+      EXPECT_NE(text.find("\"" + path + "\""), std::string::npos) << r.what << ": " << text;
+    }
+    FLFreeFCB(&f);
+    unlink(path.c_str());
+    EXPECT_EQ(listdir(launch), std::vector<std::string>{}) << r.what;
+  }
 }
 
 TEST_F(Files, RangeLocks) {
@@ -816,6 +907,11 @@ TEST_F(Files, SaveIntoADirectoryTheUserCannotWriteIsRefused) {
     fcb f;
     if (FLSetFCB(&f, L("book.wkv"), 1, 2) != FL_OK || FLOpen(&f) != FL_OK || f.mode != 2) return 1;
     if (FLStartWriting(&f) != FL_NOACCESS) return 2;
+    // The message names the folder, not the file, as what refused.
+    reset_errors();
+    FLError();
+    std::string text(reinterpret_cast<char *>(scerrstr + 1), scerrstr[0]);
+    if (text != "The folder \"" + launch + "\" cannot be written: nothing can be saved in it.") return 4;
     // The original is still open, read-write, with the shared lock.
     if (!(f.flags & FLF_OPEN) || FLGetEOF(&f) != 8) return 3;
     FLFreeFCB(&f);
@@ -856,7 +952,12 @@ TEST_F(Files, FileSizeLimitGivesShortWriteThenTooBig) {
 TEST_F(Files, DeviceFullWriteFails) {
   fcb f;
   bind(f, "/dev/full", 3);
-  ASSERT_EQ(FLCreate(&f), FL_OK);
+  // Never created over (it is there and not this run's): opened as the
+  // print file is, on a descriptor of its own.
+  EXPECT_EQ(FLCreate(&f), FL_FAIL);
+  f.descriptor = open("/dev/full", O_RDWR | O_CLOEXEC);
+  ASSERT_GE(f.descriptor, 0);
+  f.flags |= FLF_OPEN | FLF_WRITABLE;
   EXPECT_EQ(FLWrite(&f, "data", 4), FL_FAIL);
   EXPECT_EQ(factual, 0u);
   FLError();

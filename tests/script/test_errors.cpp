@@ -2,6 +2,8 @@
 // trace writer of the command channel.
 #include <cstdlib>
 
+#include "engine/entry.h"
+#include "engine/refwalk.h"
 #include "lib/quote.h"
 #include "lib/trace.h"
 #include "script/errors.h"
@@ -15,6 +17,40 @@ std::string textof(u16 n) {
     char b[LSTR_BUF];
     cbufmess(n, b);
     return b;
+}
+
+// A sheet holds 256 distinct name:item imports and 256 script files; the
+// next one names that limit, not a shortage of memory, and enters nothing.
+TEST_F(ErrorsTest, TheImportTablesLimitIsNamed) {
+    struct row {
+        const char *what;
+        std::string (*formula)(int i);
+    } rows[] = {
+        {"items of one file", [](int i) { return "=lib:v" + std::to_string(i); }},
+        {"files", [](int i) { return "=f" + std::to_string(i) + ":v"; }},
+    };
+    for (const row &r : rows) {
+        wsrec *on = sheet(r.what[0] == 'i' ? "Items" : "Files");
+        www = on;
+        for (int i = 0; i < MAXIMPORTS; i++) {
+            reset_errors();
+            rrr = s16(i);
+            ccc = 0;
+            ASSERT_EQ(ssenter(packrc(s16(i), s16(i)), 0, on, nullptr, nullptr, r.formula(i).c_str()), 1)
+                << r.what << " " << i << ": " << S(scerrstr);
+        }
+        reset_errors();
+        rrr = s16(MAXIMPORTS);
+        EXPECT_EQ(ssenter(packrc(s16(MAXIMPORTS), s16(MAXIMPORTS)), 0, on, nullptr, nullptr, r.formula(MAXIMPORTS).c_str()), 0)
+            << r.what;
+        EXPECT_EQ(S(scerrstr), textof(ERR_IMPORTSFULL)) << r.what;
+        EXPECT_EQ(cerror, s16(ERR_IMPORTSFULL)) << r.what;
+        EXPECT_EQ(textof(ERR_IMPORTSFULL).find("memory"), std::string::npos);
+        // An import already in the table still enters.
+        reset_errors();
+        EXPECT_EQ(ssenter(packrc(s16(MAXIMPORTS), s16(MAXIMPORTS)), 0, on, nullptr, nullptr, r.formula(7).c_str()), 1)
+            << r.what << ": " << S(scerrstr);
+    }
 }
 
 TEST_F(ErrorsTest, ParseErrorsCarryTheLineAndTheToken) {

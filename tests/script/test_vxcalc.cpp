@@ -40,6 +40,29 @@ TEST(VxcalcCommands, AFailingLineStopsWithStatusTwo) {
     }
 }
 
+// A script function that calls itself without end stops at the call-depth
+// limit with its message; one that stops short of the limit runs through.
+TEST(VxcalcCommands, EndlessScriptRecursionStopsWithAClearError) {
+    char d[] = "/tmp/vxcalc_recurseXXXXXX";
+    ASSERT_TRUE(mkdtemp(d));
+    const std::string dir = d, endless = dir + "/endless.txt", deep = dir + "/deep.txt";
+    std::ofstream(endless) << "define r\nr = f(1)\nfunction f(n)\n return f(n + 1)\nend function\n";
+    std::ofstream(deep) << "define r\nr = f(3999)\nput r, A1\nfunction f(n)\n if n = 0\n  return 0\n end if\n"
+                           " return f(n - 1) + 1\nend function\n";
+    std::string out, why;
+    EXPECT_FALSE(vxcalc::run("A1\t1\n!script load \"" + endless + "\"\nB1\t2\n", &out, &why));
+    EXPECT_NE(why.find("vxcalc failed (2)"), std::string::npos) << why;
+    EXPECT_NE(why.find("line 2: the command failed (error 1187): Script functions call each other too deeply"),
+              std::string::npos)
+        << why;
+    ASSERT_TRUE(vxcalc::run("!script load \"" + deep + "\"\nB1\t=A1+1\n", &out, &why)) << why;
+    EXPECT_NE(out.find("A1\tnumber\t3999"), std::string::npos) << out;
+    EXPECT_NE(out.find("B1\tnumber\t4000"), std::string::npos) << out;
+    unlink(endless.c_str());
+    unlink(deep.c_str());
+    rmdir(dir.c_str());
+}
+
 TEST(VxcalcCommands, TheTraceHoldsTheCommandLines) {
     tracefile t;
     std::string out, why;
