@@ -891,6 +891,7 @@ TEST_F(SheetCmdTest, SortGivesTheOrderOfAStableReferenceSort) {
             }
         }
     }
+}
 
 // Keys set before the range: the range set after them keeps them on the
 // same columns, and the sort sorts by them.
@@ -917,5 +918,4 @@ TEST_F(SheetCmdTest, ARangeSetAfterItsKeysKeepsThem) {
     ASSERT_EQ(ws->nsortkeys, 1);
     EXPECT_EQ(ws->sortkeys[0].last, 0);
     EXPECT_EQ(ws->sortkeys[0].size, 1);
-
 }
