@@ -275,8 +275,9 @@ TEST_F(WinClipboard, AnotherProgramGetsTheTextOfTheCells) {
     } cases[] = {
         {blk{0, 0, 0, 2}, "1.00\t2.50\t-3.00\n"},
         {blk{1, 1, 0, 2}, "two words\t\tcaf\xE9\n"},
-        {blk{2, 2, 0, 2}, "3.50\tab\t#ERR 9\n"},
-        {blk{0, 3, 0, 2}, "1.00\t2.50\t-3.00\ntwo words\t\tcaf\xE9\n3.50\tab\t#ERR 9\n\t\t\n"},
+        {blk{2, 2, 0, 2}, "3.50\tab\t#DIV/0!\n"},
+        // Rows end at their last cell that shows something.
+        {blk{0, 3, 0, 2}, "1.00\t2.50\t-3.00\ntwo words\t\tcaf\xE9\n3.50\tab\t#DIV/0!\n\n"},
         {blk{10, 3009, 0, 3}, nullptr},
     };
     for (auto &k : cases) {

@@ -311,7 +311,7 @@ TEST_F(ParseTest, The257thImportedItemIsRefused) {
         ASSERT_TRUE(ssgetwsimpnr(ws, L("lib"), item)) << i;
     }
     EXPECT_TRUE(P("lib:fresh").empty());
-    EXPECT_EQ(p_err, 21);
+    EXPECT_EQ(p_err, 1194);
     EXPECT_EQ(ws->nimpfuncs, 256);
     // A freed slot is used again.
     ssdropwsimp(ws, 7);

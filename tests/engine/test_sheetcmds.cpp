@@ -829,6 +829,8 @@ TEST_F(SheetCmdTest, SortGivesTheOrderOfAStableReferenceSort) {
                 }
                 const blk range = byrows ? blk{r0, s16(r0 + n - 1), c0, s16(c0 + ncross - 1)}
                                          : blk{r0, s16(r0 + ncross - 1), c0, s16(c0 + n - 1)};
+                // A range keeps the keys set before it: the last case's go.
+                ws->nsortkeys = 0;
                 select(range);
                 ASSERT_EQ(cmd("sort range"), 1);
                 if (variant) {

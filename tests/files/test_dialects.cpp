@@ -161,11 +161,14 @@ TEST_F(DialectTest, OwnSavesOfErrorsAndInfinityReadBackAsErrors) {
         {"wk1", "o.wk1", "A1\terror\t9\nA2\terror\t65535\nA3\terror\t12\nA4\tnumber\tinf\nA5\terror\t5\nA6\tnumber\t5\n"},
         {"wks", "o.wks", "A1\terror\t9\nA2\terror\t65535\nA3\terror\t12\nA4\tnumber\tinf\nA5\terror\t5\nA6\tnumber\t5\n"},
     };
+    // Each save keeps its format: its question is answered 1.
+    writebytes(path("keep"), Bytes{'1', '\n', '1', '\n', '1', '\n'});
+    const std::string keep = "--answers '" + path("keep") + "' ";
     for (const auto &c : cases) {
         SCOPED_TRACE(c.kind);
         // The formulas recalculate on opening where they are kept; the
         // values alone (DIF, text) say the same.
-        ASSERT_EQ(run("--quiet --save " + std::string(c.kind) + " '" + path(c.name) + "'", in), 5) << err;
+        ASSERT_EQ(run(keep + "--quiet --save " + std::string(c.kind) + " '" + path(c.name) + "'", in), 5) << err;
         EXPECT_EQ(run("--open '" + path(c.name) + "'"), 0) << err;
         std::string cells;
         for (size_t a = 0; a < out.size();) {
@@ -178,10 +181,11 @@ TEST_F(DialectTest, OwnSavesOfErrorsAndInfinityReadBackAsErrors) {
         EXPECT_EQ(cells, c.want);
     }
     // Error values that are no formulas' results.
-    ASSERT_EQ(run("--quiet --save wk1 '" + path("v.wk1") + "' --save sylk '" + path("v.slk") + "'",
+    // Formulas saved as text lose their formulas: the save says so (5).
+    ASSERT_EQ(run(keep + "--quiet --save wk1 '" + path("v.wk1") + "' --save sylk '" + path("v.slk") + "'",
                   "A1\t=NA()\nA2\t=1/0\n"), 0) << err;
-    ASSERT_EQ(run("--open '" + path("v.slk") + "' --quiet --save text '" + path("v.txt") + "'"), 0) << err;
-    ASSERT_EQ(run("--open '" + path("v.txt") + "' --quiet --save wk1 '" + path("w.wk1") + "' --save dif '" +
+    ASSERT_EQ(run(keep + "--open '" + path("v.slk") + "' --quiet --save text '" + path("v.txt") + "'"), 5) << err;
+    ASSERT_EQ(run(keep + "--open '" + path("v.txt") + "' --quiet --save wk1 '" + path("w.wk1") + "' --save dif '" +
                   path("w.dif") + "'"), 0) << err;
     for (const char *f : {"w.wk1", "w.dif"}) {
         const Bytes b = readbytes(path(f));

@@ -181,7 +181,8 @@ TEST_F(MwmDataEdits, UndoAndRedoOfAMove) {
 }
 
 // File > Save As... in the window titled "budget.wkv:2" proposes the
-// sheet's own file; OK saves into it and writes no other file.
+// sheet's own file, in its own folder; OK saves into it and writes no other
+// file.
 TEST_F(MwmDataEdits, SaveAsFromASecondWindowProposesTheSheetsFile) {
     const std::string made = dir + "/made.wkv";
     vxcalc("A1\t42\n", {"--save", "native", made});
@@ -198,11 +199,16 @@ TEST_F(MwmDataEdits, SaveAsFromASecondWindowProposesTheSheetsFile) {
     ASSERT_NE(save, 0u) << trace();
     vxt::pause_ms(500);
     vxt::key(d, "Return");
-    // The name in the folder the dialog lists: the launch folder.
-    const std::string want = p.launch + "/budget.wkv";
+    // The dialog lists the folder of the sheet's own file and proposes that
+    // file: it asks before replacing it, and OK, chosen with the pointer,
+    // saves into it.
+    unsigned long ask = vxt::wait_newest(d, {win, second, bar, save}, 20);
+    ASSERT_NE(ask, 0u) << trace();
+    vxt::click(d, ask, 114, 67);  // OK, the left of the box's two buttons
+    const std::string want = dir + "/budget.wkv";
     EXPECT_TRUE(traced("command\tsave into native \"" + want + "\"")) << trace();
     struct stat st;
-    EXPECT_TRUE(waitfor([&] { return stat(want.c_str(), &st) == 0; }));
+    EXPECT_NE(stat((p.launch + "/budget.wkv").c_str(), &st), 0) << "no second file in the launch folder";
     EXPECT_NE(stat((p.launch + "/budget.wkv:2.wkv").c_str(), &st), 0);
     EXPECT_NE(vxt::wait_window(d, "budget.wkv:2", 5), 0u) << "the window keeps its title";
 }

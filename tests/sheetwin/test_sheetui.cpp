@@ -68,7 +68,9 @@ protected:
 };
 
 // A1:A10 hold 1..10, B1 2, B2 4, F1 9.
-const char *const BOOK = "1\t2\t\t\t\t9\n2\t4\n3\n4\n5\n6\n7\n8\n9\n10\n";
+// Written with two decimals, as the cells show them: numbers keep the form
+// they were read in.
+const char *const BOOK = "1.00\t2.00\t\t\t\t9.00\n2.00\t4.00\n3.00\n4.00\n5.00\n6.00\n7.00\n8.00\n9.00\n10.00\n";
 
 TEST_F(WinSheetProgram, EntriesPointingCommandLinesAndSelections) {
     open("book.txt", BOOK);
@@ -118,7 +120,7 @@ TEST_F(WinSheetProgram, EntriesPointingCommandLinesAndSelections) {
     vxt::key(d, "shift+Down");
     EXPECT_EQ(copied("5.00\n"), "5.00\n");
     cellclick(1, 6, "shift");
-    EXPECT_EQ(copied("5.00\t\n6.00\t\n"), "5.00\t\n6.00\t\n");
+    EXPECT_EQ(copied("5.00\n6.00\n"), "5.00\n6.00\n");
     // A plain click starts again; Shift+click from there takes the block.
     cellclick(0, 1);
     cellclick(1, 2, "shift");
@@ -155,8 +157,8 @@ TEST_F(WinSheetProgram, HeadingsDragNavigatorAndColumnWidth) {
     click(cellx(1), HEADING_Y);
     EXPECT_EQ(copied("2.00\n4.00\n"), "2.00\n4.00\n");
     click(FIRST_COL_X - 30, HEADING_Y);
-    std::string all = "1.00\t2.00\t\t\t\t9.00\n2.00\t4.00\t\t\t\t\n";
-    for (int r = 3; r <= 10; r++) all += std::to_string(r) + ".00\t\t\t\t\t\n";
+    std::string all = "1.00\t2.00\t\t\t\t9.00\n2.00\t4.00\n";
+    for (int r = 3; r <= 10; r++) all += std::to_string(r) + ".00\n";
     EXPECT_EQ(copied(all), all);
     ASSERT_TRUE(vxt::press(d, win, cellx(0), celly(1)));
     vxt::pause_ms(50);
@@ -250,5 +252,5 @@ TEST_F(WinSheetProgram, ADragFromTheTitleColumnSelectsItsCells) {
     vxt::move(d, win, cellx(1), celly(4));
     vxt::pause_ms(50);
     vxt::release(d);
-    EXPECT_EQ(copied("5.00\t\n6.00\t\n"), "5.00\t\n6.00\t\n");
+    EXPECT_EQ(copied("5.00\n6.00\n"), "5.00\n6.00\n");
 }

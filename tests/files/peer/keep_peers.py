@@ -193,8 +193,9 @@ def saves_say_what_they_change(work):
         if r.returncode != 5 or codes != want:
             fail("the %s save of long texts, infinities and control characters: status %d, notes %r, want 5 and %r"
                  % (kind, r.returncode, r.stderr, want))
-        back, r = vx(["--open", path, os.devnull])
-        back = {refa1(ref): value for ref, _, value, _, _ in back}
+        rows, r = vx(["--open", path, os.devnull])
+        back = {refa1(ref): value for ref, _, value, _, _ in rows}
+        errors = {refa1(ref) for ref, what, _, _, _ in rows if what == "error"}
         gcsv = os.path.join(work, "m-%s.csv" % ext)
         if run(["ssconvert"] + peer + [path, gcsv]).returncode != 0:
             fail("ssconvert cannot read our %s file" % kind)
@@ -214,6 +215,8 @@ def saves_say_what_they_change(work):
             for who, v in (("Gnumeric", theirs.get(ref, "")), ("vxcalc", back.get(ref, ""))):
                 if kind in ("wk1", "wks") and who == "vxcalc":
                     continue
+                if who == "vxcalc" and ref in errors:
+                    continue  # an error value, not a number
                 try:
                     finite = abs(float(v)) < float("inf")
                 except ValueError:

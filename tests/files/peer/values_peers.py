@@ -72,14 +72,16 @@ def libreoffice_sylk(work):
     if not open(slk, encoding="latin-1").readline().startswith("ID;PCALCOOO32"):
         fail("LibreOffice's SYLK has another ID record: " + open(slk, encoding="latin-1").readline())
     got, r = vx_cells(["--open", slk, os.devnull])
-    if r.returncode != 0:
+    # AVERAGE and MIN count other cells than this program's do: those
+    # formulas keep the file's values, and the open says so (1097).
+    if r.returncode not in (0, 5) or (r.returncode == 5 and not r.stderr.startswith("1097\t2 formulas")):
         fail("vxcalc opens LibreOffice's SYLK with status %d: %s" % (r.returncode, r.stderr.strip()))
     for ref, v in sorted(want.items()):
         g = got.get(ref)
         if not g or not same(g[1], v):
             fail("LibreOffice's SYLK %s: %r, LibreOffice shows %r" % (ref, g, v))
     # The formulas are formulas, with ranges written the program's way.
-    for ref, formula in (("D2", "=SUM(B1..B3)"), ("D3", "=AVERAGE(C1..C3)"), ("B4", "=$B$1+B2")):
+    for ref, formula in (("D2", "=SUM(B1..B3)"), ("B4", "=$B$1+B2")):
         if got.get(ref, ("", "", ""))[2] != formula:
             fail("LibreOffice's SYLK %s: formula %r, want %r" % (ref, got.get(ref), formula))
 
