@@ -21,6 +21,7 @@
 #include "files/filenotes.h"
 #include "files/sylk.h"
 #include "files/textfile.h"
+#include "lib/xlate.h"
 #include "files/open.h"
 #include "files/savekeeps.h"
 #include "lib/chars.h"
@@ -95,7 +96,7 @@ bool slkwrtfct(const std::string &rec) {
         }
         if (i < n && slkutf8) {
             std::string u;
-            utf8put(u, p[i]);
+            wc2utf8(u, p[i]);
             if (!wrtfct(reinterpret_cast<const u8 *>(u.data()), u32(u.size()))) {
                 wfailed = true;
                 return false;

@@ -71,8 +71,6 @@ u16 ssascwriter(clstr text);
 // a UTF-8 file; ssbytewriter2 then starts with its byte-order mark when
 // that file had one).
 bool exportinutf8();
-// Appends the internal character as UTF-8.
-void utf8put(std::string &out, u8 c);
 
 // The cell as the sheet shows it, into out (LSTR_BUF bytes), with its
 // number format replaced by General when general is set and the kind is

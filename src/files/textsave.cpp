@@ -126,20 +126,6 @@ u16 flushfull() { return outbuf.size() >= BLOCK ? (flush() ? 1 : 0) : 1; }
 
 }  // namespace
 
-void utf8put(std::string &out, u8 c) {
-    const u32 cp = macroman_unicode(c);
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
-
 bool exportinutf8() { return exportutf8; }
 
 namespace {
@@ -157,7 +143,7 @@ u16 ssbytewriter2(const u8 *bytes, u32 count) {
         std::string u;
         if (bomdue) u = "\xEF\xBB\xBF";
         bomdue = false;
-        for (u32 i = 0; i < count; i++) utf8put(u, bytes[i] == '\r' ? u8('\n') : bytes[i]);
+        for (u32 i = 0; i < count; i++) wc2utf8(u, bytes[i] == '\r' ? u8('\n') : bytes[i]);
         if (append(reinterpret_cast<const u8 *>(u.data()), u32(u.size())) < 0) return 0;
         return flushfull();
     }

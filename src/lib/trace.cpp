@@ -11,22 +11,9 @@
 #include <string>
 
 #include "lib/macroman.h"
+#include "lib/xlate.h"
 
 namespace {
-
-void append_utf8(std::string &out, unsigned char c) {
-    unsigned cp = macroman_unicode(c);
-    if (cp < 0x80) {
-        out += char(cp);
-    } else if (cp < 0x800) {
-        out += char(0xC0 | (cp >> 6));
-        out += char(0x80 | (cp & 0x3F));
-    } else {
-        out += char(0xE0 | (cp >> 12));
-        out += char(0x80 | ((cp >> 6) & 0x3F));
-        out += char(0x80 | (cp & 0x3F));
-    }
-}
 
 void writeline(const std::string &line) {
     const char *name = std::getenv("VORLEX_TRACE");
@@ -99,9 +86,9 @@ void vxtrace_command(const char *text) {
         out += '@';
         q++;
         while (*q == ' ' || *q == '\t') q++;
-        while (*q && *q != ' ' && *q != '\t' && *q != '\r' && *q != '\n') append_utf8(out, *q++);
+        while (*q && *q != ' ' && *q != '\t' && *q != '\r' && *q != '\n') wc2utf8(out, *q++);
     } else {
-        for (; *p; p++) append_utf8(out, (*p == '\r' || *p == '\n') ? ' ' : *p);
+        for (; *p; p++) wc2utf8(out, (*p == '\r' || *p == '\n') ? ' ' : *p);
     }
     writeline(out);
 }

@@ -302,3 +302,17 @@ u32 utf8towc(const uchar *src, u32 n, uchar *dst, u32 *lost) {
   dst[w] = 0;
   return w;
 }
+
+void wc2utf8(std::string &out, uchar c) {
+    const u32 cp = macroman_unicode(c);
+    if (cp < 0x80) {
+        out += char(cp);
+    } else if (cp < 0x800) {
+        out += char(0xC0 | (cp >> 6));
+        out += char(0x80 | (cp & 0x3F));
+    } else {
+        out += char(0xE0 | (cp >> 12));
+        out += char(0x80 | ((cp >> 6) & 0x3F));
+        out += char(0x80 | (cp & 0x3F));
+    }
+}

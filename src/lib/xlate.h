@@ -1,6 +1,8 @@
 // Translation between the internal character set (Mac Roman) and the
 // external one (ISO 8859-1), and the shared translation buffer.
 #pragma once
+#include <string>
+
 #include "lib/vxtypes.h"
 
 // External to internal; 0 means no equivalent (translated to 240).
@@ -75,3 +77,6 @@ uchar unicode2wc(u32 cp);
 // without an internal code becomes 240 and counts in *lost. The length
 // written.
 u32 utf8towc(const uchar *src, u32 n, uchar *dst, u32 *lost);
+
+// Appends the UTF-8 form of internal character c to out.
+void wc2utf8(std::string &out, uchar c);
