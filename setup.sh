@@ -59,19 +59,29 @@ case "${1:-}" in
     # "start" makes, with its tests; debugging information of line numbers
     # only, which stack traces need.
     status=0
-    for kind in test release; do
-      case "$kind" in
-        test) flags=(-DCMAKE_BUILD_TYPE=Debug -DVORLEX_SANITIZE=ON) ;;
-        release) flags=(-DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEX_SANITIZE=OFF) ;;
-      esac
-      flags+=(-DVORLEX_LINES_ONLY=ON)
-      echo "== $kind build"
-      cmake -S . -B "build/$kind" "${flags[@]}"
-      cmake --build "build/$kind" -j "$jobs"
-      # Window entries spend most of their time waiting on their own X
-      # server, so twice as many entries as processors run at once.
-      ctest --test-dir "build/$kind" --output-on-failure -j "$((jobs * 2))" || status=1
-    done
+    common=(-DVORLEX_LINES_ONLY=ON)
+    echo "== test build"
+    cmake -S . -B build/test -DCMAKE_BUILD_TYPE=Debug -DVORLEX_SANITIZE=ON "${common[@]}"
+    cmake --build build/test -j "$jobs"
+    # The optimised build compiles at the lowest priority while the
+    # sanitizer entries run: those mostly wait on their X servers.
+    echo "== release build (behind the test entries)"
+    cmake -S . -B build/release -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORLEX_SANITIZE=OFF "${common[@]}"
+    ( if nice -n 19 cmake --build build/release -j "$jobs" >build/release-build.log 2>&1
+      then echo 0; else echo 1; fi >build/release-build.rc ) &
+    builder=$!
+    # Window entries spend most of their time waiting on their own X
+    # server, so twice as many entries as processors run at once.
+    ctest --test-dir build/test --output-on-failure -j "$((jobs * 2))" || status=1
+    wait "$builder" || true
+    if [ "$(cat build/release-build.rc 2>/dev/null)" != 0 ]; then
+      cat build/release-build.log
+      echo "release build failed" >&2
+      exit 1
+    fi
+    tail -n 3 build/release-build.log
+    echo "== release tests"
+    ctest --test-dir build/release --output-on-failure -j "$((jobs * 2))" || status=1
     exit $status
     ;;
   *)
