@@ -812,7 +812,21 @@ namespace {
 // leave every other cell alone); stops when the fixer fails. Formulas
 // stored during the run are held only by cells already fixed, so the
 // table of places made at its start serves the whole run.
+// Whether the formula of the cell at index now of the run's axis is one
+// that the fixer, once the formula's places are known, passes and does
+// not list: skipform's test without the call.
+inline bool passes(const cellrec *x, s32 now) {
+    if (x->formula >= nreaches) return false;
+    const reach &q = reaches[x->formula];
+    if (!q.known) return false;
+    const s32 a = reachrows ? fx::src.r1 : fx::src.c1;
+    if (now < a) return now >= q.staylo && now <= q.stayhi;
+    s32 own = reachrows ? now + fx::rows : now - fx::columns;
+    return own >= q.movelo && own <= q.movehi && !(valaxis && (q.mixed || q.pos));
+}
+
 void fixcells(wsrec *ws, fixer fn) {
+    const bool quick = reaches != nullptr;
     for (s32 r = 0; r <= ws->lastrow; r++) {
         rowrec *rp = ws->rowtab[r];
         if (!rp) continue;
@@ -824,6 +838,7 @@ void fixcells(wsrec *ws, fixer fn) {
         cellrec *x = rp->cell(rp->c1);
         for (s32 i = 0; i < n; i++, x++) {
             if ((x->flags & (CF_FORMULA | CF_CLEARED)) != CF_FORMULA) continue;
+            if (quick && passes(x, reachrows ? r : rp->c1 + i)) continue;
             zblk.col = s16(rp->c1 + i);
             zblk.cell = x;
             zblk.item = *x;

@@ -1155,7 +1155,10 @@ u16 ssshiftvalues(wsrec *ws, std::vector<u32> &cells) {
     // Past many changed results every later formula is computed, as a
     // replay would.
     bool rest = d.cells.size() > MANYCHANGED;
-    forordercells(ws, [&](u16 row, u16 col) {
+    u32 count = 0;
+    // A pending key or mouse press stops it as it stops a replay; the
+    // whole recalculation then follows.
+    return forordercells(ws, [&](u16 row, u16 col) {
         u32 x = u32(row) << 16 | col;
         bool need = rest || std::binary_search(cells.begin(), cells.end(), x);
         if (!need && !d.cells.empty()) {
@@ -1173,9 +1176,8 @@ u16 ssshiftvalues(wsrec *ws, std::vector<u32> &cells) {
             d.add(x);
             rest = d.cells.size() > MANYCHANGED;
         }
-        return true;
-    });
-    return 1;
+        return !bgcalc_step || ++count % bgcalc_step != 0 || !WNIsKey();
+    }) ? 1 : 0;
 }
 
 bool sspasteable(wsrec *ws) {

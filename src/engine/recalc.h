@@ -65,7 +65,8 @@ bool ssshiftcurrent(const wsrec *ws);
 // cells listed (new places) and those that read a result that changed,
 // also a changed result of a formula ssshiftorder computed once. The
 // values are then those a replay of the whole order gives. 1, or 0 when
-// the sheet must be recalculated whole.
+// the sheet must be recalculated whole (also when a key or mouse press
+// came meanwhile).
 u16 ssshiftvalues(wsrec *ws, std::vector<u32> &cells);
 
 // The same for a copy into a block of the sheet (a paste): asked before

@@ -16,6 +16,7 @@
 #include "engine/recalc.h"
 #include "engine/tables.h"
 #include "lib/chars.h"
+#include "shell/event.h"
 #include "clip_util.h"
 #include "dump_util.h"
 #include "formula_util.h"
@@ -540,4 +541,23 @@ TEST_F(OrderFix, AnInsertComputesWhatItCanChange) {
         recalc(rebuilt);
         ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
     }
+    // A key pressed meanwhile stops it as it stops a replay; the whole
+    // recalculation follows.
+    for (wsrec *on : {fixed, rebuilt}) {
+        enter(on, 0, 3, "=ROWS(A1..A300)");
+        for (int r = 1; r < 400; r++) enter(on, r, 3, "=D" + std::to_string(r) + "+1");
+        recalc(on);
+    }
+    for (wsrec *on : {fixed, rebuilt}) {
+        www = on;
+        loop_test_iskey_after(on == fixed ? 0 : -1);
+        ASSERT_EQ(ssdelins(packrc(50, 50), packrc(0, LASTRC), on, 1), 1);
+        loop_test_iskey_after(-1);
+    }
+    EXPECT_TRUE(fixed->calcall);
+    rebuilt->ordstale = 1;
+    recalc(fixed);
+    recalc(rebuilt);
+    EXPECT_EQ(at(fixed, 0, 3), 301);
+    ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
 }
