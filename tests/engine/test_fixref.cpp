@@ -634,7 +634,7 @@ TEST_F(FixTest, ValuesAShiftCanChangeAreListedAlikeWalkedOrNot) {
 }
 
 // Why a value can change, case by case: the old formula's code at its
-// cell, the shift, and whether the cell is listed.
+// cell (twice in its row), the shift, and whether the cells are listed.
 TEST_F(FixTest, ValuesAShiftCanChangeCaseByCase) {
     struct {
         const char *formula;
@@ -677,7 +677,8 @@ TEST_F(FixTest, ValuesAShiftCanChangeCaseByCase) {
             ASSERT_GE(now, 0);
             reset();
             ws = sheet();
-            ASSERT_TRUE(formula(ws, now, 1, code.data(), s16(code.size()), 0));
+            // Twice in the row: the second cell takes the first one's fix.
+            for (s16 c : {1, 2}) ASSERT_TRUE(formula(ws, now, c, code.data(), s16(code.size()), 0));
             fixvals = fixvalues{};
             fixvals.want = true;
             fixwalkall = u16(walk);
@@ -688,10 +689,12 @@ TEST_F(FixTest, ValuesAShiftCanChangeCaseByCase) {
             ssfixref(ws, fixedrows);
             fixwalkall = 0;
             free_pfrmlst();
-            bool listed = std::find(fixvals.cells.begin(), fixvals.cells.end(), u32(u16(now)) << 16 | 1u) !=
-                          fixvals.cells.end();
-            EXPECT_EQ(listed, k.listed) << (walk ? "walked" : "passed");
-            EXPECT_EQ(fixvals.cells.size(), size_t(listed));
+            for (u32 c : {1u, 2u}) {
+                bool listed = std::find(fixvals.cells.begin(), fixvals.cells.end(), u32(u16(now)) << 16 | c) !=
+                              fixvals.cells.end();
+                EXPECT_EQ(listed, k.listed) << (walk ? "walked" : "passed") << ", column " << c;
+            }
+            EXPECT_EQ(fixvals.cells.size(), k.listed ? 2u : 0u);
             fixvals = fixvalues{};
         }
     }
