@@ -4,14 +4,16 @@ cells (1,000,000 numbers in A..AN of 25,000 rows, 100,000 formulas in AO..AR:
 sums of ten columns, chains down two columns, cross references), vxcalc
 beside LibreOffice in the same run, one core, median of 3.
 
-Each program runs twice: the sheet alone, and the sheet with N rows inserted
-one at a time at the top (vxcalc: its entry file with N insert command lines,
-recalculated after each; LibreOffice: the same cells as a flat ODF file,
-opened hidden by a Basic macro of a private profile that inserts the rows
-with the sheet's own row insert and writes the milliseconds it took). Ours
-is the difference of the two runs' CPU seconds over N; LibreOffice's is
-the insert's own time that the macro measured.
-Usage: VORLEX=build/release/vorlex bench/insert_vs_soffice.py [N]"""
+Each program runs in pairs: the sheet alone, and the sheet with N rows
+inserted one at a time at the top (vxcalc: its entry file with N insert
+command lines, recalculated after each; LibreOffice: the same cells as a
+flat ODF file, opened hidden by a Basic macro of a private profile that
+inserts the rows with the sheet's own row insert and writes the
+milliseconds it took). Both sides are pinned to the same core. Per insert,
+each side's figure is the difference of a pair's two whole runs over N
+(CPU and wall), given as median and range over the pairs; LibreOffice's
+own insert time, which the macro measured, is given beside it.
+Usage: VORLEX=build/release/vorlex bench/insert_vs_soffice.py [N [PAIRS]]"""
 import os
 import resource
 import statistics
@@ -100,23 +102,35 @@ def profile(d):
     return url
 
 
-def timed(cmd):
-    """Median CPU and wall seconds of 3 runs."""
-    cpus, walls = [], []
-    for _ in range(3):
-        before = resource.getrusage(resource.RUSAGE_CHILDREN)
-        t = time.perf_counter()
-        r = subprocess.run(["taskset", "-c", "0"] + cmd, capture_output=True)
-        walls.append(time.perf_counter() - t)
-        after = resource.getrusage(resource.RUSAGE_CHILDREN)
-        cpus.append(after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime)
-        if r.returncode != 0:
-            sys.exit("failed: %s\n%s" % (" ".join(cmd), r.stderr.decode(errors="replace")))
-    return statistics.median(cpus), statistics.median(walls)
+def run(cmd):
+    """CPU and wall seconds of one whole run."""
+    before = resource.getrusage(resource.RUSAGE_CHILDREN)
+    t = time.perf_counter()
+    r = subprocess.run(["taskset", "-c", "0"] + cmd, capture_output=True)
+    wall = time.perf_counter() - t
+    after = resource.getrusage(resource.RUSAGE_CHILDREN)
+    if r.returncode != 0:
+        sys.exit("failed: %s\n%s" % (" ".join(cmd), r.stderr.decode(errors="replace")))
+    return after.ru_utime - before.ru_utime + after.ru_stime - before.ru_stime, wall
+
+
+def pairs(without, with_, n, count):
+    """Per insert: the differences of count pairs of whole runs, CPU and wall."""
+    cpu, wall = [], []
+    for _ in range(count):
+        a, b = run(without), run(with_)
+        cpu.append((b[0] - a[0]) / n)
+        wall.append((b[1] - a[1]) / n)
+    return cpu, wall
+
+
+def fmt(xs):
+    return "%.4f s (%.4f-%.4f)" % (statistics.median(xs), min(xs), max(xs))
 
 
 def main():
     n = int(sys.argv[1]) if len(sys.argv) > 1 else 20
+    count = int(sys.argv[2]) if len(sys.argv) > 2 else 5
     vx = os.path.join(os.environ["VORLEX"], "vxcalc")
     with tempfile.TemporaryDirectory() as d:
         base, ins, fods = make(d, n)
@@ -127,18 +141,18 @@ def main():
             return ["soffice", "-env:UserInstallation=" + url, "--headless", "--norestore",
                     'macro:///Standard.Module1.Bench("%s","%s","%d")' % (fods, ticks, count)]
 
-        ours = [timed([vx, "--quiet", f]) for f in (base, ins)]
-        theirs = [timed(lo(k)) for k in (0, n)]
+        ours = pairs([vx, "--quiet", base], [vx, "--quiet", ins], n, count)
+        theirs = pairs(lo(0), lo(n), n, count)
         with open(ticks) as f:
             ms = [int(x) for x in f.read().split()]
-        inside = statistics.median(ms[3:]) / n / 1000  # the runs with inserts
-        per = [(ours[1][i] - ours[0][i]) / n for i in (0, 1)]
-        lper = [(theirs[1][i] - theirs[0][i]) / n for i in (0, 1)]
-        # LibreOffice's whole-process difference is mostly noise of its
-        # start and close; its own insert is the time the macro measured.
-        print("one row inserted at the top, %d times: vxcalc %.4f s CPU %.4f s wall; LibreOffice %.4f s CPU "
-              "%.4f s wall, %.4f s inside; ratio to its own insert %.3f CPU %.3f wall"
-              % (n, per[0], per[1], lper[0], lper[1], inside, per[0] / inside, per[1] / inside))
+        inside = [x / n / 1000 for x in ms[1::2]]  # the runs with inserts
+        print("one row inserted at the top, %d times, %d pairs of whole runs, per insert:" % (n, count))
+        print("  vxcalc      CPU %s, wall %s" % (fmt(ours[0]), fmt(ours[1])))
+        print("  LibreOffice CPU %s, wall %s; its own insert %s" % (fmt(theirs[0]), fmt(theirs[1]), fmt(inside)))
+        oc, ow = statistics.median(ours[0]), statistics.median(ours[1])
+        print("  ratio, whole-run differences: CPU %.3f, wall %.3f; to its own insert: CPU %.3f, wall %.3f"
+              % (oc / statistics.median(theirs[0]), ow / statistics.median(theirs[1]),
+                 oc / statistics.median(inside), ow / statistics.median(inside)))
 
 
 if __name__ == "__main__":

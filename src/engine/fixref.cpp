@@ -3,6 +3,7 @@
 #include "engine/fixref.h"
 
 #include <cstring>
+#include <utility>
 
 #include "charts/charts.h"
 #include "controls/controls.h"
@@ -13,8 +14,10 @@
 #include "engine/undo.h"
 #include "lib/ustr.h"
 #include "objects/objects.h"
+#include "vxtokens.h"
 
 u16 fixwalkall;
+fixvalues fixvals;
 
 namespace fx {
 blk src;
@@ -51,6 +54,12 @@ u8 *namecode;
 u32 namelen;
 
 u32 pfrmws;  // serial of the sheet the undo formula list belongs to
+
+// Values tracked for fixvals: the axis of the run (1 rows, 2 columns, 0
+// not tracked), whether the walked code's value can change, and that of
+// the cached formula.
+u16 valaxis;
+u16 valchg, last_valchg;
 
 inline bool inside(s32 v, s32 a, s32 b) { return v >= a && v <= b; }
 
@@ -280,6 +289,18 @@ bool invalidate(u32 p, u8 n) {
     return true;
 }
 
+// Whether a block reference over the lines lo..hi of the run's axis holds
+// other cells, or as many cells otherwise placed, after the shift: it
+// meets a deleted stretch, takes inserted lines in, or is cut at the
+// sheet's end.
+bool spanchanges(s32 lo, s32 hi) {
+    const bool rows = valaxis == 1;
+    const s32 a = rows ? fx::src.r1 : fx::src.c1, b = rows ? fx::src.r2 : fx::src.c2;
+    if (lo > hi) std::swap(lo, hi);  // each endpoint follows on its own
+    if (!fx::inserting) return hi >= a && lo <= b;
+    return (lo < a && hi >= a) || (hi >= a && hi + (b - a + 1) > LASTRC);
+}
+
 // Walks the cell and block references of the code at walkbase (len bytes)
 // and applies the rules; false when a copy could not be made.
 bool fixcode(const place &pl, cellrule cr, blockrule br) {
@@ -295,6 +316,7 @@ bool fixcode(const place &pl, cellrule cr, blockrule br) {
             s32 r = resolve(ro, rabs, pl.oldr), c = resolve(co, cabs, pl.oldc);
             u16 st = cr(&r, &c);
             if (st == FIX_INVALID) {
+                valchg = 1;
                 hadreferr++;
                 if (!invalidate(p, 4)) return false;
             } else if (!putword(p, ro, r, rabs, pl.oldr, pl.newr) ||
@@ -309,6 +331,7 @@ bool fixcode(const place &pl, cellrule cr, blockrule br) {
             bool ab[4] = {bool(bits & 1), bool(bits & 4), bool(bits & 2), bool(bits & 8)};
             s32 r1 = resolve(o[0], ab[0], pl.oldr), r2 = resolve(o[1], ab[1], pl.oldr);
             s32 c1 = resolve(o[2], ab[2], pl.oldc), c2 = resolve(o[3], ab[3], pl.oldc);
+            if (valaxis && !valchg) valchg = spanchanges(valaxis == 1 ? r1 : c1, valaxis == 1 ? r2 : c2);
             u16 st = br(&r1, &r2, &c1, &c2);
             if (st == FIX_INVALID) {
                 hadreferr++;
@@ -372,7 +395,9 @@ void fixname(const place &pl, cellrule cr, blockrule br) {
     walkbase = namecode;
     len = u16(namelen);
     changed = hadreferr = 0;
+    valchg = 0;
     fixcode(pl, cr, br);
+    if (valaxis && valchg) fixvals.all = true;  // its users are not known here
 }
 
 // ---- What a formula's references reach -----------------------------------------------
@@ -385,6 +410,8 @@ void fixname(const place &pl, cellrule cr, blockrule br) {
 struct reach {
     s32 staylo, stayhi, movelo, movehi;
     u8 known;
+    u8 mixed;  // a block with one endpoint absolute and one relative on the axis
+    u8 pos;    // ROW or COLUMN
 };
 
 reach *reaches;  // null when every formula is walked
@@ -402,11 +429,23 @@ void addreach(s32 v, s32 *lo, s32 *hi, bool *any) {
     }
 }
 
+// Whether the code asks for the place of its own cell (ROW, COLUMN).
+bool positional(const u8 *code, u32 n) {
+    const u8 *p = code, *end = code + n;
+    while (p < end) {
+        u8 op = *p++;
+        if (op == OP_END) break;
+        if (op == TK_ROW || op == TK_COLUMN) return true;
+        p += operandsize(tokclass(op), p);
+    }
+    return false;
+}
+
 // Works out the formula's places from the code's own cell and block
 // references on the run's axis.
 void reachof(reach &x, const u8 *code, u32 n) {
     s32 rlo = 0, rhi = 0, alo = 0, ahi = 0;
-    bool rel = false, abs = false;
+    bool rel = false, abs = false, mixed = false;
     auto add = [&](s16 v, bool isabs) {
         if (isabs) addreach(v, &alo, &ahi, &abs);
         else addreach(v, &rlo, &rhi, &rel);
@@ -425,9 +464,11 @@ void reachof(reach &x, const u8 *code, u32 n) {
             if (reachrows) {
                 add(rds16(tokptr + 1), bits & 1);
                 add(rds16(tokptr + 3), bits & 4);
+                mixed = mixed || !(bits & 1) != !(bits & 4);
             } else {
                 add(rds16(tokptr + 5), bits & 2);
                 add(rds16(tokptr + 7), bits & 8);
+                mixed = mixed || !(bits & 2) != !(bits & 8);
             }
             tokptr += 9;
         }
@@ -436,6 +477,8 @@ void reachof(reach &x, const u8 *code, u32 n) {
     tokend = keepend;
     const s32 a = reachrows ? fx::src.r1 : fx::src.c1, b = reachrows ? fx::src.r2 : fx::src.c2, w = b - a + 1;
     x.known = 1;
+    x.mixed = mixed;
+    x.pos = positional(code, n);
     x.staylo = x.movelo = 1;
     x.stayhi = x.movehi = 0;  // nowhere
     if (abs && ahi >= a) return;
@@ -461,7 +504,30 @@ inline bool skipform(const cellrec *cell, s32 own, s32 now) {
     if (!reaches || doingflds || cell->formula >= nreaches) return false;
     reach &x = reaches[cell->formula];
     if (!x.known) reachof(x, walkbase, len);
-    return own == now ? own >= x.staylo && own <= x.stayhi : own >= x.movelo && own <= x.movehi;
+    if (own == now) return own >= x.staylo && own <= x.stayhi;
+    if (own < x.movelo || own > x.movehi) return false;
+    // The code stays for a moved cell when its absolute endpoints lie
+    // before the stretch and its relative ones move with it: a block of
+    // both kinds takes inserted lines in or loses deleted ones.
+    valchg = x.mixed || x.pos;
+    return true;
+}
+
+// Whether the walked formula's value can change beyond its references:
+// ROW or COLUMN in a cell that moves.
+bool movedpositional(const cellrec *cell, s32 own, s32 now) {
+    if (own == now) return false;
+    if (reaches && cell->formula < nreaches) {
+        reach &x = reaches[cell->formula];
+        if (!x.known) reachof(x, walkbase, len);
+        return x.pos;
+    }
+    return positional(walkbase, len);
+}
+
+// Lists the walked cell for fixvals when its value can change.
+inline void notevalue(bool chg) {
+    if (chg && valaxis && !doingflds) fixvals.cells.push_back(u32(u16(zblk.row)) << 16 | u16(zblk.col));
 }
 
 // The cache of fixedrows and fixedcols: true when the cell is done.
@@ -473,6 +539,7 @@ bool cached(cellrec *cell, s16 key, s16 *remembered) {
             ssformfree(fixws, cell->formula);
             cell->formula = last_newform;
         }
+        notevalue(last_valchg);
         return true;
     }
     last_form = last_newform = cell->formula;
@@ -560,9 +627,17 @@ u16 fixedrows() {
     if (!cpyform(cell)) return 1;
     s32 row = doingflds ? 0 : zblk.row, col = doingflds ? 0 : zblk.col;
     s32 oldrow = (!doingflds && row >= fx::src.r1) ? row + fx::rows : row;
-    if (skipform(cell, oldrow, row)) return 1;
+    valchg = 0;
+    if (skipform(cell, oldrow, row)) {
+        notevalue(valchg);
+        return 1;
+    }
     if (cached(cell, zblk.row, &last_zblkrow)) return 1;
-    return fixcell(rows_cell, rows_block, place{oldrow, col, row, col});
+    valchg = valaxis && movedpositional(cell, oldrow, row);
+    u16 ok = fixcell(rows_cell, rows_block, place{oldrow, col, row, col});
+    last_valchg = valchg;
+    notevalue(valchg);
+    return ok;
 }
 
 u16 fixedcols() {
@@ -578,9 +653,17 @@ u16 fixedcols() {
     if (!cpyform(cell)) return 1;
     s32 row = doingflds ? 0 : zblk.row, col = doingflds ? 0 : zblk.col;
     s32 oldcol = (!doingflds && col >= fx::src.c1) ? col - fx::columns : col;
-    if (skipform(cell, oldcol, col)) return 1;
+    valchg = 0;
+    if (skipform(cell, oldcol, col)) {
+        notevalue(valchg);
+        return 1;
+    }
     if (cached(cell, zblk.col, &last_zblkcol)) return 1;
-    return fixcell(cols_cell, cols_block, place{row, oldcol, row, col});
+    valchg = valaxis && movedpositional(cell, oldcol, col);
+    u16 ok = fixcell(cols_cell, cols_block, place{row, oldcol, row, col});
+    last_valchg = valchg;
+    notevalue(valchg);
+    return ok;
 }
 
 u16 fixedblock() {
@@ -729,7 +812,21 @@ namespace {
 // leave every other cell alone); stops when the fixer fails. Formulas
 // stored during the run are held only by cells already fixed, so the
 // table of places made at its start serves the whole run.
+// Whether the formula of the cell at index now of the run's axis is one
+// that the fixer, once the formula's places are known, passes and does
+// not list: skipform's test without the call.
+inline bool passes(const cellrec *x, s32 now) {
+    if (x->formula >= nreaches) return false;
+    const reach &q = reaches[x->formula];
+    if (!q.known) return false;
+    const s32 a = reachrows ? fx::src.r1 : fx::src.c1;
+    if (now < a) return now >= q.staylo && now <= q.stayhi;
+    s32 own = reachrows ? now + fx::rows : now - fx::columns;
+    return own >= q.movelo && own <= q.movehi && !(valaxis && (q.mixed || q.pos));
+}
+
 void fixcells(wsrec *ws, fixer fn) {
+    const bool quick = reaches != nullptr;
     for (s32 r = 0; r <= ws->lastrow; r++) {
         rowrec *rp = ws->rowtab[r];
         if (!rp) continue;
@@ -741,10 +838,14 @@ void fixcells(wsrec *ws, fixer fn) {
         cellrec *x = rp->cell(rp->c1);
         for (s32 i = 0; i < n; i++, x++) {
             if ((x->flags & (CF_FORMULA | CF_CLEARED)) != CF_FORMULA) continue;
+            if (quick && passes(x, reachrows ? r : rp->c1 + i)) continue;
             zblk.col = s16(rp->c1 + i);
             zblk.cell = x;
             zblk.item = *x;
-            if (!fn()) return;
+            if (!fn()) {
+                fixvals.all = true;  // the cells after it keep their old formulas
+                return;
+            }
         }
     }
 }
@@ -766,6 +867,12 @@ void ssfixref(wsrec *ws, fixer fn) {
     zblk.sheet = ws;
     zblk.block = blk{0, LASTRC, 0, LASTRC};
     zblk.fn = fn;
+    valaxis = 0;
+    if (fixvals.want) {
+        if (fn == fixedrows) valaxis = 1;
+        else if (fn == fixedcols) valaxis = 2;
+        else fixvals.all = true;
+    }
     // Shifts of whole rows or columns leave most formulas as they are.
     if ((fn == fixedrows || fn == fixedcols) && !fixwalkall && ws->nforms) {
         reachrows = fn == fixedrows;
@@ -798,6 +905,7 @@ void ssfixref(wsrec *ws, fixer fn) {
                      &ws->in1blk, &ws->in2blk, &ws->distblk, &ws->binblk, &ws->testblk};
     for (blk *b : stored) fixoneblk(b);
 
+    valaxis = 0;
     fixfct = nullptr;
     fixws = keepws;
     walkbase = nullptr;
@@ -836,6 +944,8 @@ void fixref_reset() {
     if_free(&reaches);
     nreaches = 0;
     fixwalkall = 0;
+    fixvals = fixvalues{};
+    valaxis = valchg = last_valchg = 0;
     namecode = nullptr;
     namelen = 0;
     free_pfrmlst();

@@ -2,6 +2,8 @@
 // the sheet holds (formulas, names, text-field formulas, stored blocks,
 // object anchors, chart blocks) follows them.
 #pragma once
+#include <vector>
+
 #include "engine/sheet.h"
 
 struct chart;
@@ -43,6 +45,20 @@ void free_pfrmlst();
 void undo_pfrmlst(wsrec *ws);
 // Serial of the sheet the list's entries belong to, 0 when none.
 u32 undo_pfrmsheet();
+
+// Values a run of fixedrows or fixedcols can change. Set want before the
+// run; it lists by their new places the formula cells whose values the
+// shift can change (a reference made invalid, a block that gains or loses
+// lines, or reaches the sheet's end and is cut there, ROW or COLUMN in a
+// cell that moved), and sets all when it cannot tell (a name's block that
+// changes so, a formula that could not be stored). Text fields are left
+// out: a whole recalculation computes them again anyway.
+struct fixvalues {
+    bool want = false;
+    bool all = false;
+    std::vector<u32> cells;  // row << 16 | column
+};
+extern fixvalues fixvals;
 
 // Set: every formula's code is walked, also where a shift of whole rows or
 // columns cannot touch it (tests compare the two).

@@ -246,6 +246,9 @@ u16 ssdelins(u32 rowsp, u32 colsp, wsrec *ws, s16 inserting) {
     }
 
     bool keeporder = (wholerows || wholecols) && ssshiftable(ws, ins);
+    // Values that a whole recalculation would compute again to the same
+    // results are left as they are.
+    bool current = keeporder && ssshiftcurrent(ws);
     ws->ordstale = 1;
     ws->calcall = 1;
     if (!ins) {
@@ -279,8 +282,20 @@ u16 ssdelins(u32 rowsp, u32 colsp, wsrec *ws, s16 inserting) {
     if (!ok) return 0;  // only when a row vector could not be made after all
 
     fx::src = st;
+    fixvals = fixvalues{};
+    fixvals.want = current;
     ssfixref(ws, fn);
-    if (keeporder && ssshiftorder(ws, st, wholerows, ins)) ws->ordstale = 0;
+    if (keeporder && ssshiftorder(ws, st, wholerows, ins)) {
+        ws->ordstale = 0;
+        if (current && !fixvals.all && ssshiftvalues(ws, fixvals.cells)) {
+            // The recalculation that follows has nothing to replay; it
+            // still updates fields, charts and the script.
+            ws->calcall = 0;
+            ws->calcpend = 1;
+            ws->recalcfrom = RC_NONE;
+        }
+    }
+    fixvals = fixvalues{};
     ssinvalidate(ws, -1, LASTRC, -1, LASTRC, 1005, 263);
     ws->modified = 1;
     ws->changes++;

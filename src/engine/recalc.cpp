@@ -816,10 +816,38 @@ bool anycomputedonce(const wsrec *ws) {
     return false;
 }
 
-// Computes the formulas of the sheet that a built order computes at once.
-void computeonce(wsrec *ws) {
-    forcells(ws, blk{0, LASTRC, 0, LASTRC}, [ws](s32 r, s32 c, cellrec *x) {
-        if (isformula(x) && computedonce(formof(ws, x))) calcat(ws, s16(r), s16(c));
+// A formula cell's result, to tell whether computing it again changed it.
+struct result {
+    u8 kind;
+    u8 raw[8];
+    uchar text[LSTR_BUF];
+    void take(const cellrec *c) {
+        kind = c->flags & CK_MASK;
+        memcpy(raw, c->v.raw, 8);
+        const uchar *t = kind == CK_LTEXT ? c->v.ltext : nullptr;
+        if (t) memcpy(text, t, size_t(t[0]) + 1);
+    }
+    bool same(const cellrec *c) const {
+        if ((c->flags & CK_MASK) != kind) return false;
+        if (kind != CK_LTEXT) return memcmp(raw, c->v.raw, 8) == 0;
+        const uchar *t = c->v.ltext;
+        return t && t[0] == text[0] && memcmp(t + 1, text + 1, t[0]) == 0;
+    }
+};
+
+// Formula cells computed once by ssshiftorder whose results changed.
+std::vector<u32> oncechanged;
+
+// Computes the formulas of the sheet that a built order computes at once;
+// with note, those whose results change go into oncechanged.
+void computeonce(wsrec *ws, bool note = false) {
+    result before;
+    forcells(ws, blk{0, LASTRC, 0, LASTRC}, [&](s32 r, s32 c, cellrec *x) {
+        if (!isformula(x) || !computedonce(formof(ws, x))) return;
+        if (note) before.take(x);
+        calcat(ws, s16(r), s16(c));
+        cellrec *now = cellat(ws, r, c);
+        if (note && now && !before.same(now)) oncechanged.push_back(u32(r) << 16 | u32(c));
     });
 }
 
@@ -954,9 +982,86 @@ bool ssshiftable(wsrec *ws, bool ins) {
     return !relativenames(ws);
 }
 
+namespace {
+
+// After the order followed a shift: the formulas a built order computes
+// at once are computed again (noted in oncechanged when their results
+// change). 0 when the stack cannot be set up.
+u16 shiftonce(wsrec *ws) {
+    oncechanged.clear();
+    if (!anycomputedonce(ws)) return 1;
+    recalcguard guard;
+    if (!setbase()) return 0;
+    www = ws;
+    computeonce(ws, true);
+    return 1;
+}
+
+// An insertion of n lines at a of the axis (rows, or else columns) that
+// leaves the order's encoding as it was but for the operands of that axis:
+// no step to the next line crosses the stretch and no cell leaves the
+// sheet. Moves those operands in place; false, with nothing changed, when
+// the order has to be written anew.
+bool shiftops(wsrec *ws, bool rows, s32 a, s32 n) {
+    for (int patch = 0; patch < 2; patch++) {
+        s32 row = RC_NONE, col = RC_NONE;  // before the shift
+        // The operand at p of the axis: moved when patching; false when it
+        // would leave the sheet.
+        auto axis = [&](u8 *p, s32 v) {
+            if (v < a) return true;
+            if (v + n > LASTRC) return false;
+            if (patch) wr16(p, u16(v + n));
+            return true;
+        };
+        for (u32 b = 0; b < ws->nords; b++) {
+            ordblk *blk = ws->ords[b];
+            u8 *p = blk->ops();
+            u8 *end = reinterpret_cast<u8 *>(blk) + blk->used;
+            while (p < end) {
+                switch (*p++) {
+                case ORD_ROW:
+                    row = rd16(p);
+                    if (rows && !axis(p, row)) return false;
+                    p += 2;
+                    break;
+                case ORD_COL:
+                    col = rd16(p);
+                    if (!rows && !axis(p, col)) return false;
+                    p += 2;
+                    break;
+                case ORD_NEXTROW:
+                    if (rows && row == a - 1) return false;
+                    if (rows && row + 1 + n > LASTRC && row + 1 >= a) return false;
+                    row++;
+                    break;
+                case ORD_NEXTCOL:
+                    if (!rows && col == a - 1) return false;
+                    if (!rows && col + 1 + n > LASTRC && col + 1 >= a) return false;
+                    col++;
+                    break;
+                case ORD_CELL:
+                    row = rd16(p);
+                    col = rd16(p + 2);
+                    if (!axis(rows ? p : p + 2, rows ? row : col)) return false;
+                    p += 4;
+                    break;
+                case ORD_NEXTBLK: p = end; break;
+                default: goto next;  // the end
+                }
+            }
+        }
+    next:;
+    }
+    return true;
+}
+
+}  // namespace
+
 u16 ssshiftorder(wsrec *ws, const blk &st, bool rows, bool ins) {
     if (!ws) return 0;
     s32 a = rows ? st.r1 : st.c1, z = rows ? st.r2 : st.c2, n = z - a + 1;
+    // The same cells in the same order: what runs on every pass stays.
+    if (ins && shiftops(ws, rows, a, n)) return shiftonce(ws);
     std::vector<u32> cells = ordercells(ws);
     size_t w = 0;
     bool volatiles = false;
@@ -977,15 +1082,102 @@ u16 ssshiftorder(wsrec *ws, const blk &st, bool rows, bool ins) {
         }
     }
     cells.resize(w);
-    recalcguard guard;
-    if (!setbase() || !writeorder(ws, cells)) return 0;
+    {
+        recalcguard guard;
+        if (!setbase() || !writeorder(ws, cells)) return 0;
+    }
     // By rows or columns only volatile formulas run on every pass.
     if (ws->order != 0) ws->recalcnext = volatiles ? 0 : RC_NONE;
-    if (anycomputedonce(ws)) {
-        www = ws;
-        computeonce(ws);
+    return shiftonce(ws);
+}
+
+bool ssshiftcurrent(const wsrec *ws) {
+    return ws && ws->autocalc && !ws->ordstale && !ws->calcall && !ws->calcpend && ws->recalcfrom == RC_NONE &&
+           ws->order == 0 && !ws->circular && ws->recalcnext == RC_NONE && ws->nords && !auditing;
+}
+
+namespace {
+
+enum { MANYCHANGED = 256 };
+
+// The cells whose results changed during ssshiftvalues, and their bounds.
+struct changedset {
+    std::vector<u32> cells;  // sorted by row, then column
+    s32 r1 = LASTRC + 1, r2 = -1, c1 = LASTRC + 1, c2 = -1;
+    void add(u32 x) {
+        s32 r = s32(x >> 16), c = s32(x & 0xFFFF);
+        cells.insert(std::lower_bound(cells.begin(), cells.end(), x), x);
+        r1 = std::min(r1, r);
+        r2 = std::max(r2, r);
+        c1 = std::min(c1, c);
+        c2 = std::max(c2, c);
     }
-    return 1;
+    bool meets(const blk &b) const {
+        if (cells.empty() || b.r1 > r2 || b.r2 < r1 || b.c1 > c2 || b.c2 < c1) return false;
+        // From the first changed cell in the block's first row on.
+        for (auto it = std::lower_bound(cells.begin(), cells.end(), u32(std::max<s32>(b.r1, 0)) << 16);
+             it != cells.end(); ++it) {
+            s32 r = s32(*it >> 16), c = s32(*it & 0xFFFF);
+            if (r > b.r2) break;
+            if (c >= b.c1 && c <= b.c2) return true;
+        }
+        return false;
+    }
+};
+
+struct readsctx {
+    const changedset *d;
+    bool hit;
+};
+
+void readsone(wsrec *, const blk &b, void *ctx) {
+    readsctx *x = static_cast<readsctx *>(ctx);
+    if (!x->hit && x->d->meets(b)) x->hit = true;
+}
+
+}  // namespace
+
+u16 ssshiftvalues(wsrec *ws, std::vector<u32> &cells) {
+    if (!ws) return 0;
+    std::sort(cells.begin(), cells.end());
+    changedset d;
+    for (u32 x : oncechanged) d.add(x);
+    oncechanged.clear();
+    if (cells.empty() && d.cells.empty()) return 1;
+    recalcguard guard;
+    if (!setbase()) return 0;
+    www = ws;
+    stat_memo_guard reuse;
+    result before;
+    // In the order's sequence: every formula reads only formulas before
+    // it, so a formula is computed again where the shift changed what it
+    // reads or a result before it changed what it reads.
+    // Past many changed results every later formula is computed, as a
+    // replay would.
+    bool rest = d.cells.size() > MANYCHANGED;
+    u32 count = 0;
+    // A pending key or mouse press stops it as it stops a replay; the
+    // whole recalculation then follows.
+    return forordercells(ws, [&](u16 row, u16 col) {
+        u32 x = u32(row) << 16 | col;
+        bool need = rest || std::binary_search(cells.begin(), cells.end(), x);
+        if (!need && !d.cells.empty()) {
+            readsctx rc{&d, false};
+            ssforrefs(ws, s16(row), s16(col), readsone, &rc);
+            need = rc.hit;
+        }
+        if (!need) return true;
+        cellrec *c = cellat(ws, row, col);
+        if (!c) return true;
+        before.take(c);
+        calcat(ws, s16(row), s16(col));
+        c = cellat(ws, row, col);
+        if (c && !before.same(c) && !rest) {
+            d.add(x);
+            rest = d.cells.size() > MANYCHANGED;
+        }
+        return !bgcalc_step || ++count % bgcalc_step != 0 || !WNIsKey();
+    }) ? 1 : 0;
 }
 
 bool sspasteable(wsrec *ws) {

@@ -1,5 +1,7 @@
 // Recalculation: the order of a sheet's formula cells and its replay.
 #pragma once
+#include <vector>
+
 #include "engine/sheet.h"
 
 // An order block: its used length (bytes from the block's start, this
@@ -54,6 +56,19 @@ bool ssshiftable(wsrec *ws, bool ins);
 // without references are computed again. 1, or 0 when the order must be
 // rebuilt.
 u16 ssshiftorder(wsrec *ws, const blk &st, bool rows, bool ins);
+// Whether the sheet's values are those a whole recalculation gives and
+// one replay of its order (natural, with nothing that runs on every pass)
+// is what such a recalculation does: then ssshiftvalues can stand in for
+// it after a shift. Asked before the shift.
+bool ssshiftcurrent(const wsrec *ws);
+// After ssshiftorder: computes again, in the order's sequence, the formula
+// cells listed (new places) and those that read a result that changed,
+// also a changed result of a formula ssshiftorder computed once. The
+// values are then those a replay of the whole order gives. 1, or 0 when
+// the sheet must be recalculated whole (also when a key or mouse press
+// came meanwhile).
+u16 ssshiftvalues(wsrec *ws, std::vector<u32> &cells);
+
 // The same for a copy into a block of the sheet (a paste): asked before
 // it, whether the order can take the copied cells in; after it, takes in
 // the cells of the block, the formulas of the block after the others in

@@ -2,6 +2,7 @@
 // anchors, charts and text fields after rows, columns or blocks move.
 #include "engine/fixref.h"
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -19,6 +20,7 @@
 #include "formula_util.h"
 #include "objects/objects.h"
 #include "vxcalc_util.h"
+#include "vxtokens.h"
 
 namespace {
 
@@ -558,4 +560,142 @@ TEST_F(FixTest, UnwalkedFormulasHoldTheCodeOfAWalkOfEveryFormula) {
         }
     }
     EXPECT_GT(edits, 100u);
+}
+
+// The formulas whose values a shift of whole rows or columns can change,
+// as the fixers list them: the same cells whether every formula's code is
+// walked or most are passed by what their references reach, at every place
+// near both ends of the sheet; and each listed for the reason it can
+// change (a block that takes lines in or loses them or is cut at the end,
+// a reference made invalid, ROW or COLUMN in a moved cell).
+TEST_F(FixTest, ValuesAShiftCanChangeAreListedAlikeWalkedOrNot) {
+    const s32 places[] = {0, 1, 2, 5, 13, 39, 40, LASTRC - 12, LASTRC - 10, LASTRC - 2, LASTRC};
+    const s32 rowsat[] = {0, 1, 2, 4, 7, 11, 19, 38, LASTRC - 12, LASTRC - 11};
+    const s32 colsat[] = {0, 1, 3, 6, 12, 33};
+    auto build = [&](wsrec *on, bool rows) {
+        std::mt19937 g(4241);
+        for (s32 r : rowsat)
+            for (s32 c : colsat) {
+                // Across, the far columns get rows of their own: no row spans the sheet.
+                s32 rr = rows ? r : c + (r > 100 ? 40 : 0), cc = rows ? c : r;
+                if (g() % 4 == 0) continue;
+                std::vector<u8> code = randomcode(g, rr, cc);
+                if (g() % 5 == 0) {  // the cell's own place as well
+                    code.back() = u8(g() % 2 ? TK_ROW : TK_COLUMN);
+                    code.push_back(OP_ADD);
+                    code.push_back(OP_END);
+                }
+                ASSERT_TRUE(formula(on, s16(rr), s16(cc), code.data(), s16(code.size()), 0));
+                if (c == 1) {  // one formula twice along the shift's lines (the fixers' cache)
+                    ASSERT_TRUE(formula(on, s16(rows ? rr : 2), s16(rows ? 2 : cc), code.data(), s16(code.size()), 0));
+                }
+            }
+    };
+    u32 listed = 0, edits = 0;
+    for (bool rows : {true, false}) {
+        for (s32 at : places) {
+            for (s32 n : {1, 3}) {
+                for (bool ins : {false, true}) {
+                    s32 last = at + n - 1 > LASTRC ? LASTRC : at + n - 1;
+                    SCOPED_TRACE(std::string(ins ? "insert " : "delete ") + (rows ? "rows " : "columns ") +
+                                 std::to_string(at) + ".." + std::to_string(last));
+                    std::vector<u32> lists[2];
+                    bool all[2];
+                    for (int walk = 0; walk < 2; walk++) {
+                        wsrec *on = ws;
+                        www = on;
+                        ASSERT_EQ(ssdelins(packrc(0, LASTRC), packrc(0, LASTRC), on, 0), 1);
+                        free_pfrmlst();
+                        build(on, rows);
+                        fx::src = rows ? blk{s16(at), s16(last), 0, LASTRC} : blk{0, LASTRC, s16(at), s16(last)};
+                        fx::inserting = ins;
+                        fx::rows = rows ? (ins ? -(last - at + 1) : last - at + 1) : 0;
+                        fx::columns = rows ? 0 : (ins ? last - at + 1 : -(last - at + 1));
+                        fixvals = fixvalues{};
+                        fixvals.want = true;
+                        fixwalkall = u16(walk);
+                        ssfixref(on, rows ? fixedrows : fixedcols);
+                        fixwalkall = 0;
+                        free_pfrmlst();
+                        lists[walk] = fixvals.cells;
+                        std::sort(lists[walk].begin(), lists[walk].end());
+                        all[walk] = fixvals.all;
+                        fixvals = fixvalues{};
+                    }
+                    EXPECT_EQ(lists[0], lists[1]);
+                    EXPECT_FALSE(all[0] || all[1]);
+                    listed += u32(lists[1].size());
+                    edits++;
+                }
+            }
+        }
+    }
+    EXPECT_GT(listed, edits);
+}
+
+// Why a value can change, case by case: the old formula's code at its
+// cell (twice in its row), the shift, and whether the cells are listed.
+TEST_F(FixTest, ValuesAShiftCanChangeCaseByCase) {
+    struct {
+        const char *formula;
+        s16 row;
+        s16 at, last;
+        bool ins, listed;
+    } cases[] = {
+        {"SUM(A1..A10)", 20, 4, 4, true, true},         // takes the row in
+        {"SUM(A1..A10)", 20, 10, 10, true, false},      // after it: moves whole
+        {"SUM(A1..A10)", 20, 0, 0, true, false},
+        {"SUM(A1..A10)", 20, 9, 11, false, true},       // loses rows
+        {"SUM(A1..A10)", 20, 10, 12, false, false},
+        {"SUM($A$1..A10)", 20, 4, 4, true, true},       // code unchanged, block grows
+        {"SUM($A$1..A10)", 20, 14, 14, true, false},   // the cell moves, the block stays
+        {"SUM($A$1..A10)", 20, 25, 25, true, false},
+        {"A5*2", 20, 4, 4, false, true},                // made invalid
+        {"A5*2", 20, 5, 5, false, false},
+        {"A5*2", 2, 0, 0, true, false},
+        {"ROW()+A1", 20, 4, 4, true, true},             // moves
+        {"ROW()+A1", 20, 25, 25, true, false},          // stays
+        {"COLUMN()+A30", 20, 0, 0, false, true},
+        {"ROWS(A30..A32768)", 2, 4, 4, true, true},     // cut at the sheet's end
+        {"ROWS(A30..A32000)", 2, 4, 4, true, false},
+        {"A32768", 2, 4, 4, true, true},                // pushed off the sheet
+    };
+    for (auto &k : cases) {
+        SCOPED_TRACE(std::string(k.formula) + " in row " + std::to_string(k.row + 1) + (k.ins ? ", insert " : ", delete ") +
+                     std::to_string(k.at + 1) + ".." + std::to_string(k.last + 1));
+        for (int walk = 0; walk < 2; walk++) {
+            // The formula's code as entered in its old row, in the row the
+            // shift moved its cell to.
+            reset();
+            ws = sheet();
+            ASSERT_TRUE(put(k.row, 1, k.formula));
+            getcell(ws, k.row, 1);
+            const formrec *f = ws->forms[aitem.formula];
+            std::vector<u8> code(f->code(), f->code() + f->len);
+            s32 n = k.last - k.at + 1;
+            s16 now = k.row >= k.at ? s16(k.ins ? k.row + n : (k.row > k.last ? k.row - n : -1)) : k.row;
+            ASSERT_GE(now, 0);
+            reset();
+            ws = sheet();
+            // Twice in the row: the second cell takes the first one's fix.
+            for (s16 c : {1, 2}) ASSERT_TRUE(formula(ws, now, c, code.data(), s16(code.size()), 0));
+            fixvals = fixvalues{};
+            fixvals.want = true;
+            fixwalkall = u16(walk);
+            www = ws;
+            fx::src = blk{k.at, k.last, 0, LASTRC};
+            fx::inserting = k.ins;
+            fx::rows = k.ins ? -n : n;
+            ssfixref(ws, fixedrows);
+            fixwalkall = 0;
+            free_pfrmlst();
+            for (u32 c : {1u, 2u}) {
+                bool listed = std::find(fixvals.cells.begin(), fixvals.cells.end(), u32(u16(now)) << 16 | c) !=
+                              fixvals.cells.end();
+                EXPECT_EQ(listed, k.listed) << (walk ? "walked" : "passed") << ", column " << c;
+            }
+            EXPECT_EQ(fixvals.cells.size(), k.listed ? 2u : 0u);
+            fixvals = fixvalues{};
+        }
+    }
 }

@@ -16,6 +16,7 @@
 #include "engine/recalc.h"
 #include "engine/tables.h"
 #include "lib/chars.h"
+#include "shell/event.h"
 #include "clip_util.h"
 #include "dump_util.h"
 #include "formula_util.h"
@@ -33,8 +34,10 @@ std::string ref(int r, int c, bool abs = false) {
 // One random sheet's entries. Every formula reads only cells of lower
 // rank, so that no sheet is circular but the natural order differs from
 // the rows' and the columns'; with volatile set, some formulas run on
-// every pass.
-std::vector<std::pair<std::pair<int, int>, std::string>> makesheet(u32 seed, bool volatiles) {
+// every pass. With places set, also formulas whose values a shift changes
+// without changing what their references hold: sizes and offsets of
+// blocks, blocks to the sheet's end, ROW and COLUMN beside a reference.
+std::vector<std::pair<std::pair<int, int>, std::string>> makesheet(u32 seed, bool volatiles, bool places = false) {
     std::mt19937 g(seed);
     std::vector<int> rank(NR * NC);
     for (int i = 0; i < NR * NC; i++) rank[i] = i;
@@ -45,7 +48,7 @@ std::vector<std::pair<std::pair<int, int>, std::string>> makesheet(u32 seed, boo
                 if (rank[y * NC + x] >= rank[r * NC + c]) return false;
         return true;
     };
-    std::uniform_int_distribution<int> kind(0, 11), row(0, NR - 1), col(0, NC - 1), span(0, 4);
+    std::uniform_int_distribution<int> kind(0, places ? 15 : 11), row(0, NR - 1), col(0, NC - 1), span(0, 4);
     std::vector<std::pair<std::pair<int, int>, std::string>> out;
     for (int r = 0; r < NR; r++) {
         for (int c = 0; c < NC; c++) {
@@ -79,8 +82,27 @@ std::vector<std::pair<std::pair<int, int>, std::string>> makesheet(u32 seed, boo
                 t = "=ROW()*100+COLUMN()";  // no references: computed once
             } else if (k == 10) {
                 t = "=7/3";
-            } else if (volatiles && r > 0 && below(r, c, r - 1, r - 1, 0, 0)) {
-                t = "=0*NOW()+" + ref(r - 1, 0) + "*2";
+            } else if (k == 11) {
+                if (volatiles && r > 0 && below(r, c, r - 1, r - 1, 0, 0)) t = "=0*NOW()+" + ref(r - 1, 0) + "*2";
+            } else if (k == 12 || k == 13) {
+                // The size of a block, or its last cell by offsets.
+                for (int tries = 0; tries < 12 && t.empty(); tries++) {
+                    int y = row(g), x = col(g), y2 = std::min(NR - 1, y + span(g) * 3), x2 = std::min(NC - 1, x + span(g));
+                    if (!below(r, c, y, y2, x, x2)) continue;
+                    std::string b = ref(y, x, tries % 3 == 0) + ".." + ref(y2, x2, tries % 3 == 1);
+                    if (k == 12) t = "=ROWS(" + b + ")*100+COLUMNS(" + b + ")";
+                    else t = "=INDEX(" + b + "," + std::to_string(x2 - x) + "," + std::to_string(y2 - y) + ")";
+                }
+            } else if (k == 14) {
+                int y = row(g), x = col(g);
+                if (below(r, c, y, y, x, x)) t = "=ROW()*10+COLUMN()+" + ref(y, x, y % 2);
+            } else {
+                // A block to the last row or the last column of the sheet.
+                int y = row(g), x = col(g);
+                if (y % 2 && below(r, c, y, NR - 1, x, x))
+                    t = "=ROWS(" + ref(y, x) + ".." + std::string(1, char('A' + x)) + "32768)";
+                else if (!(y % 2) && below(r, c, y, y, x, NC - 1))
+                    t = "=COLUMNS(" + ref(y, x, true) + "..AVLH" + std::to_string(y + 1) + ")";
             }
             if (!t.empty()) out.push_back({{r, c}, t});
         }
@@ -398,9 +420,10 @@ TEST_F(OrderFix, NamesRelativeAndAbsolute) {
 }
 
 // Every row and column inserted and deleted at every place of random
-// sheets that also use names, absolute ones and relative ones: the values
-// of the order fixed in place (or rebuilt where it cannot be) are those of
-// a rebuilt order.
+// sheets without names and with names, absolute ones and relative ones:
+// the values of the order fixed in place (or rebuilt where it cannot be),
+// also where only what the shift can change is computed again, are those
+// of a rebuilt order recalculated whole.
 TEST_F(OrderFix, EveryPlaceWithNames) {
     std::vector<edit> all;
     for (s16 r = 0; r <= NR; r++) {
@@ -411,10 +434,13 @@ TEST_F(OrderFix, EveryPlaceWithNames) {
         all.push_back({"column", 0, LASTRC, c, c, true});
         all.push_back({"column", 0, LASTRC, c, c, false});
     }
+    u32 partial = 0;
     for (u16 ord : {0, 1, 2}) {
-        for (int names = 1; names < 3; names++) {  // absolute, also relative
-            u32 seed = 31 + ord * 3 + u32(names);
-            auto entries = makesheet(seed, names == 1);
+        // None; absolute, with volatile formulas; also relative; absolute,
+        // with a block name whose size a shift can change.
+        for (int names = 0; names < 4; names++) {
+            u32 seed = 31 + ord * 4 + u32(names);
+            auto entries = makesheet(seed, names == 1, names != 2);
             for (const edit &e : all) {
                 SCOPED_TRACE(std::string(e.ins ? "insert " : "delete ") + e.what + " " +
                              std::to_string(e.r1 == 0 && e.r2 == LASTRC ? e.c1 : e.r1) + ", order " +
@@ -434,6 +460,10 @@ TEST_F(OrderFix, EveryPlaceWithNames) {
                         namecell(on, "Near", "$A$1", true, 2, -3);
                         for (int r = 3; r < NR; r += 5) enter(on, r, NC, "=Near*3+" + cellname(r - 1, 0));
                     }
+                    if (names == 3) {
+                        enter(on, 2, NC, "=ROWS(Side)*10+Top");
+                        enter(on, 3, NC, "=" + cellname(2, NC) + "+1");
+                    }
                     for (auto &x : entries) enter(on, x.first.first, x.first.second, x.second);
                     recalc(on);
                 }
@@ -445,6 +475,8 @@ TEST_F(OrderFix, EveryPlaceWithNames) {
                 if (names == 2) {
                     EXPECT_TRUE(fixed->ordstale);
                 }
+                // Computed in place: nothing is left to replay.
+                partial += !fixed->ordstale && !fixed->calcall;
                 rebuilt->ordstale = 1;
                 recalc(fixed);
                 recalc(rebuilt);
@@ -461,4 +493,71 @@ TEST_F(OrderFix, EveryPlaceWithNames) {
             }
         }
     }
+    EXPECT_GT(partial, u32(all.size()));
+}
+
+// An insertion computes again only the formulas whose values it can
+// change and those that read them: a block that takes the new row in
+// feeds a chain; the sums of the rows below only move.
+TEST_F(OrderFix, AnInsertComputesWhatItCanChange) {
+    wsrec *fixed = sheet("Fixed"), *rebuilt = sheet("Rebuilt");
+    ASSERT_TRUE(fixed && rebuilt);
+    enum { ROWS = 200 };
+    for (wsrec *on : {fixed, rebuilt}) {
+        for (int r = 0; r < ROWS; r++) {
+            enter(on, r, 0, std::to_string(r % 17) + ".25");
+            enter(on, r, 1, "=A" + std::to_string(r + 1) + "*2" + (r ? "+B" + std::to_string(r) : std::string()));
+        }
+        enter(on, 0, 2, "=COUNT(A5..A9)+ROWS(A5..A9)");
+        for (int r = 1; r < 4; r++) enter(on, r, 2, "=C" + std::to_string(r) + "*3");
+        recalc(on);
+    }
+    struct {
+        s16 at;
+        bool ins;
+        u64 most;  // formulas computed at most
+    } cases[] = {
+        {0, true, 0},            // everything only moves
+        {6, true, 4},            // the block and its chain
+        {6, false, 4},
+        {ROWS + 5, true, 0},     // below everything
+        {ROWS - 1, false, 1},    // a sum made invalid, which nothing reads
+    };
+    for (auto &k : cases) {
+        SCOPED_TRACE(std::to_string(k.at) + (k.ins ? " insert" : " delete"));
+        u64 before = recalc_work, spent = 0;
+        for (wsrec *on : {fixed, rebuilt}) {
+            www = on;
+            ASSERT_EQ(ssdelins(packrc(k.at, k.at), packrc(0, LASTRC), on, k.ins), 1);
+            free_pfrmlst();
+            if (on == fixed) spent = recalc_work - before;
+        }
+        EXPECT_FALSE(fixed->ordstale || fixed->calcall);
+        before = recalc_work;
+        recalc(fixed);
+        EXPECT_EQ(recalc_work, before) << "a replay after the shift";
+        EXPECT_LE(spent, k.most);
+        rebuilt->ordstale = 1;
+        recalc(rebuilt);
+        ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
+    }
+    // A key pressed meanwhile stops it as it stops a replay; the whole
+    // recalculation follows.
+    for (wsrec *on : {fixed, rebuilt}) {
+        enter(on, 0, 3, "=ROWS(A1..A300)");
+        for (int r = 1; r < 400; r++) enter(on, r, 3, "=D" + std::to_string(r) + "+1");
+        recalc(on);
+    }
+    for (wsrec *on : {fixed, rebuilt}) {
+        www = on;
+        loop_test_iskey_after(on == fixed ? 0 : -1);
+        ASSERT_EQ(ssdelins(packrc(50, 50), packrc(0, LASTRC), on, 1), 1);
+        loop_test_iskey_after(-1);
+    }
+    EXPECT_TRUE(fixed->calcall);
+    rebuilt->ordstale = 1;
+    recalc(fixed);
+    recalc(rebuilt);
+    EXPECT_EQ(at(fixed, 0, 3), 301);
+    ASSERT_EQ(firstdiff(sheetdump(fixed), sheetdump(rebuilt)), "");
 }
