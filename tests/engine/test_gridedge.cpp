@@ -480,13 +480,19 @@ TEST(GridEdge, EveryBlockCommandEndsWithItsResultAtTheEdge) {
         clock_gettime(CLOCK_MONOTONIC, &t1);
         if (getenv("VX_GRIDEDGE_TIMES"))
             fprintf(stderr, "%6.2f s %s\n", double(t1.tv_sec - t0.tv_sec) + double(t1.tv_nsec - t0.tv_nsec) / 1e9, k.name.c_str());
-        ASSERT_NE(o.status, -1) << "did not end";
+        if (o.status == -1) {
+            ADD_FAILURE() << "did not end";
+            continue;
+        }
         if (k.error) {
             EXPECT_EQ(o.status, 2) << o.err;
             EXPECT_NE(o.err.find("(error " + std::to_string(k.error) + ")"), std::string::npos) << o.err;
             continue;
         }
-        ASSERT_EQ(o.status, 0) << o.err;
+        if (o.status != 0) {
+            ADD_FAILURE() << "status " << o.status << ": " << o.err;
+            continue;
+        }
         cells got = parse(o.out);
         for (auto &[ref, want] : k.want) EXPECT_EQ(shown(got, ref), want) << ref;
         if (k.also) EXPECT_EQ(k.also(got), "");
