@@ -586,3 +586,51 @@ TEST_F(WinPrint, TheShippedFilePrinterKeepsTheJobInTheHomeFolder) {
     EXPECT_NE(said2.find("no lpr"), std::string::npos) << said2;
     EXPECT_FALSE(std::filesystem::exists(home + "/hacked"));
 }
+
+// Print areas that end at the grid's last row and last column: the corner
+// block prints on one page with its last cell; the last column's last 768
+// rows print every row once, down the pages in order, the last page ending
+// at row 32768.
+TEST_F(WinPrint, PrintAreasToTheGridsEdge) {
+    plain(ws, w);
+    text(32760, LASTRC - 1, "nearcorner");
+    text(LASTRC, LASTRC, "r32768");
+    mk_set_cells(&w->sel, MK_CELLS, blk{32759, LASTRC, s16(LASTRC - 3), LASTRC});
+    ASSERT_EQ(run("print area"), 1);
+    ASSERT_EQ(run("print now"), 1);
+    std::vector<std::string> p = pages();
+    ASSERT_EQ(p.size(), 1u);
+    EXPECT_EQ(p[0], "nearcorner r32768");
+
+    sh("rm -f '" + dir + "'/aside/*");
+    for (s32 r = 32000; r < LASTRC; r++) text(s16(r), LASTRC, "r" + std::to_string(r + 1));
+    mk_set_cells(&w->sel, MK_CELLS, blk{32000, LASTRC, LASTRC, LASTRC});
+    ASSERT_EQ(run("print area"), 1);
+    ASSERT_EQ(run("print now"), 1);
+    // The job's files in order (the print command may be handed the pages
+    // in parts); all their pages' texts at once.
+    std::vector<std::string> f = files();
+    ASSERT_FALSE(f.empty());
+    std::string all;
+    long npages = 0;
+    for (const std::string &file : f) {
+        all += sh("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -sOutputFile=- '" + file + "' 2>/dev/null");
+        const std::string ps = pst::slurp(file);
+        for (size_t at = 0; (at = ps.find("%%Page:", at)) != std::string::npos; at++) npages++;
+    }
+    std::regex word("r([0-9]+)");
+    s32 next = 32001;
+    bool inorder = true;
+    for (auto it = std::sregex_iterator(all.begin(), all.end(), word); it != std::sregex_iterator(); ++it) {
+        inorder = inorder && std::stol((*it)[1]) == next;
+        next++;
+    }
+    EXPECT_TRUE(inorder);
+    EXPECT_EQ(next - 1, 32768);
+    // As many pages as the first page's rows divide the stretch into.
+    const std::string first = sh("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -dFirstPage=1 -dLastPage=1 "
+                                 "-sOutputFile=- '" + f[0] + "' 2>/dev/null");
+    long perpage = std::distance(std::sregex_iterator(first.begin(), first.end(), word), std::sregex_iterator());
+    ASSERT_GT(perpage, 10);
+    EXPECT_EQ(npages, (768 + perpage - 1) / perpage);
+}
