@@ -43,6 +43,12 @@ u16 postfixequ(u16 index, s16 row, s16 col, s16 kind, s32 lastcol, s32 lastrow, 
 u16 lotusfmtcode(u8 format);
 // The same with the codes of the format's table as they stand (general 0).
 u16 lotusfmtcode_raw(u8 format);
+// Lotus's two-digit-year dates (D4, 0x79) are the custom format M/D/YY
+// here, as the peers show them: its parsed code into out (LSTR_BUF bytes),
+// false when the keywords cannot give it. The format byte of a parsed
+// custom code: 0x79 for that one, else 0.
+bool lotusyy(lstr out);
+u8 lotusyybyte(clstr code);
 
 enum {
     TXT_LOTUS_PASSWORD = 1284, TXT_LOTUS_NAMEOUT = 1071, TXT_LOTUS_NAMELONG = 1098,

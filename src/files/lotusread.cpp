@@ -24,6 +24,7 @@
 #include "files/sylk.h"
 #include "files/textfile.h"
 #include "lib/chars.h"
+#include "lib/custfmt.h"
 #include "lib/cmdfile.h"
 #include "lib/messages.h"
 #include "lib/numfmt.h"
@@ -305,6 +306,7 @@ struct lreader {
     u16 rtype = 0, rsize = 0;
     const u8 *rloc = nullptr;
     u8 globfmt = 0;
+    s32 yystyle = -1;  // the style of M/D/YY dates, one use held while reading
     u16 colw[LCOLS];
     s32 rc1 = -1, rc2 = -1;
     bool ranged = false;
@@ -332,6 +334,7 @@ bool formerr(s16 r, s16 c) {
     if (lr->toterr) return true;
     wsrec *ws = lr->ws;
     const bool ok = slkaskformula(TXT_FMLASK_KEEP, r, c, &lr->toterr);  // the cell keeps the file's value
+    lr->toterr = 1;  // asked once for the file
     www = ws;
     return ok;
 }
@@ -444,6 +447,22 @@ void cell() {
     if (!prepare(row, col)) {
         lr->failed = true;
         return;
+    }
+    uchar yy[LSTR_BUF + 1];
+    if ((f & 0x7F) == 0x79 && (lr->yystyle >= 0 || lotusyy(yy))) {
+        // The style of M/D/YY; each cell takes its own use when entered.
+        if (lr->yystyle < 0) {
+            stylerec s = lr->ws->styles[0];
+            s.fmttext = yy;
+            u16 idx;
+            if (!ssstylealloc(lr->ws, &s, &idx)) {
+                lr->failed = true;
+                return;
+            }
+            lr->yystyle = idx;
+        }
+        proto.style = u16(lr->yystyle);
+        proto.fmt = u16((proto.fmt & ~FMT_KIND) | (FK_CUSTOM << 4));
     }
     switch (lr->rtype) {
     case 0x0D:
@@ -643,6 +662,23 @@ static u16 general15(u16 code) { return (code & FMT_KIND) == 0 && (code & FMT_DE
 
 u16 lotusfmtcode(u8 f) { return general15(lotusfmtcode_raw(f)); }
 
+bool lotusyy(lstr out) {
+    uchar pic[LSTR_BUF];
+    c2pcopy("m/d/yy", pic);
+    drcolor first = 0, second = 0;
+    u16 isdate = 0;
+    const u16 keep = issylk;
+    issylk = 0;
+    mscustparse(pic, out, &first, &second, &isdate);
+    issylk = keep;
+    return out[0] && custom_parse(out) == -1;
+}
+
+u8 lotusyybyte(clstr code) {
+    uchar yy[LSTR_BUF + 1];
+    return code && lotusyy(yy) && yy[0] == code[0] && memcmp(yy + 1, code + 1, yy[0]) == 0 ? 0x79 : 0;
+}
+
 u16 lotusfmtcode_raw(u8 f) {
     const u16 d = f & 0x0F;
     switch ((f >> 4) & 7) {
@@ -689,6 +725,7 @@ u16 ssrdlotusbytes(const u8 *data, u32 len) {
             slkcountreport(r.numerr, r.kept);
         }
     }
+    if (r.yystyle >= 0) ssstylefree(ws, u16(r.yystyle));
     lr = nullptr;
     rrr = kr;
     ccc = kc;

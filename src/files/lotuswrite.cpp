@@ -98,27 +98,31 @@ struct compiler {
         if (!failed) status = st;
         failed = true;
     }
-    // The word of a coordinate: its value, or its offset with bit 15.
-    bool word(s32 value, bool absolute, s32 current, s32 last, u16 *w) {
+    // The word of a coordinate: its value, or with bit 15 its offset
+    // modulo the format's 256 columns or 8192 rows (a column word of 0x80FF
+    // is the column to the left, as the peers read it too).
+    bool word(s32 value, bool absolute, s32 current, s32 last, u32 size, u16 *w) {
         const s32 pos = absolute ? value : value + current;
         if (pos < 0 || pos > last) {
             fail(FS_BOUNDS);
             return false;
         }
-        *w = absolute ? u16(value) : u16((u32(value) & 0x3FFF) | 0x8000);
+        *w = absolute ? u16(value) : u16((u32(value) & (size - 1)) | 0x8000);
         return true;
     }
+    bool colword(s32 value, bool absolute, u16 *w) { return word(value, absolute, col, lastcol, 256, w); }
+    bool rowword(s32 value, bool absolute, u16 *w) { return word(value, absolute, row, lastrow, 8192, w); }
     void cellref(s32 r, s32 c, bool rabs, bool cabs) {
         u16 wc, wr;
-        if (!word(c, cabs, col, lastcol, &wc) || !word(r, rabs, row, lastrow, &wr)) return;
+        if (!colword(c, cabs, &wc) || !rowword(r, rabs, &wr)) return;
         out += '\x01';
         put16(out, wc);
         put16(out, wr);
     }
     void blockref(s32 r1, s32 r2, s32 c1, s32 c2, u16 abs) {
         u16 w[4];
-        if (!word(c1, abs & ABS_C1, col, lastcol, &w[0]) || !word(r1, abs & ABS_R1, row, lastrow, &w[1]) ||
-            !word(c2, abs & ABS_C2, col, lastcol, &w[2]) || !word(r2, abs & ABS_R2, row, lastrow, &w[3]))
+        if (!colword(c1, abs & ABS_C1, &w[0]) || !rowword(r1, abs & ABS_R1, &w[1]) || !colword(c2, abs & ABS_C2, &w[2]) ||
+            !rowword(r2, abs & ABS_R2, &w[3]))
             return;
         out += '\x02';
         for (u16 x : w) put16(out, x);
@@ -329,11 +333,13 @@ bool label(s16 r, s16 c, const cellrec &cell, char prefix, std::string text) {
 bool write_item(s16 r, s16 c, const cellrec &cell) {
     if (cell.flags & CF_CLEARED) return true;
     const u8 kind = cellkind(&cell);
-    const u8 f = make_format(cell.fmt, cell.flags, lw->kind);
+    u8 f = make_format(cell.fmt, cell.flags, lw->kind);
+    if (fmt_kind(cell.fmt) == FK_CUSTOM && cell.style < lw->ws->nstyles)
+        if (const u8 yy = lotusyybyte(lw->ws->styles[cell.style].fmttext)) f = u8((f & 0x80) | yy);
     if (cell.flags & CF_FORMULA) {
         std::string code;
         u16 st;
-        if (postfixequ(cell.formula, r, c, lw->kind, lw->lastcol, lw->llastrow, &code, &st)) {
+        if (postfixequ(cell.formula, r, c, lw->kind, 255, lw->llastrow, &code, &st)) {
             std::string b = head(f, r, c);
             if (kind == CK_NUMBER) putvalue(b, cell.v.num, r, c);
             else if (kind == CK_ERROR) b += std::string(cell.v.err == ERR_NA ? "\0\0\0\0\0\0\xF0\xFF" : "\0\0\0\0\0\0\xF0\x7F", 8);

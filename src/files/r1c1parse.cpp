@@ -495,12 +495,28 @@ void parse_elem() {
         }
         const bool call = *peekpast(estring) == '(';
         if (!call) {
+            // Another program's name qualified by a sheet (not a file: no
+            // extension, folder or brackets) is its own sheet's: the file's
+            // name when it defines one, else the formula is not read (its
+            // cell keeps the file's value), never another file's name.
+            const char *bang = rsforeign ? strrchr(token, '!') : nullptr;
+            for (const char *q = token; bang && q < bang; q++)
+                if (strchr(".[]/\\", *q)) bang = nullptr;
+            s16 rb[4];
+            u16 rpre = 0;
+            const char *rsheet = nullptr;
+            const bool isref = bang && (rsa1 ? rsa1region(token, rb, &rpre, &rsheet) : rscvtregion(token, rb, &rpre, &rsheet));
+            const char *local = bang && bang[1] && !isref ? bang + 1 : token;
             uchar name[LSTR_BUF];
-            c2pcopy(token, name);
+            c2pcopy(local, name);
             u16 keep = getting_token;
             getting_token = 1;
             s16 nr = find_name(name, www);
             getting_token = keep;
+            if (nr < 0 && local != token) {
+                p_err = 4;
+                break;
+            }
             if (nr >= 0) {
                 u16 op = refmode ? OP_RNAME : OP_NAME;
                 put1(op);

@@ -92,9 +92,16 @@ savelosses savesurvey(wsrec *ws, u8 type) {
             if (kind == CK_NUMBER || (kind == CK_ATTR && fk)) {
                 if (type == T_DIF && fk != FK_GENERAL && fk != FK_FIXED && fk < FK_DATE) l.formats++;
                 else if (type == T_DIF && fk == FK_CUSTOM) l.formats++;
-                else if (lotus && (fk == FK_CUSTOM || (type == T_WKS && fk >= 10 && fk <= 13))) l.formats++;
+                else if (lotus && fk == FK_CUSTOM && !(cell->style < ws->nstyles && lotusyybyte(ws->styles[cell->style].fmttext))) l.formats++;
+                else if (type == T_WKS && fk >= 10 && fk <= 13) l.formats++;
             }
             if (kind == CK_STEXT || kind == CK_LTEXT) l.letters += lostletters(celltext(cell), type, utf8);
+            // The peers write DIF's empty cell as an empty string, and stop
+            // reading at any other form of one: an empty text is an empty
+            // cell there, as in a text file.
+            if ((type == T_DIF || type == T_TEXT) && (kind == CK_STEXT || kind == CK_LTEXT) &&
+                !(cell->flags & CF_FORMULA) && celltext(cell)[0] == 0)
+                l.emptytexts++;
             if (!(cell->flags & CF_FORMULA)) continue;
             if (type == T_DIF || type == T_TEXT) {
                 l.formulas++;  // the value, or the formula's text when the sheet shows formulas
@@ -131,7 +138,7 @@ std::string savelosslist(const savelosses &l) {
     };
     const item items[] = {
         {l.objects, 2710}, {l.charts, 2711}, {l.controls, 2712}, {l.scripts, 2713}, {l.formats, 2714},
-        {l.styles, 2715},  {l.formulas, 2716}, {l.letters, 2717}, {l.pastedge, 2718}, {l.placeholders, 2720},
+        {l.styles, 2715},  {l.formulas, 2716}, {l.letters, 2717}, {l.pastedge, 2718}, {l.placeholders, 2720}, {l.emptytexts, 2722},
     };
     std::string out;
     char buf[LSTR_BUF];

@@ -18,9 +18,10 @@ struct savelosses {
     u32 letters = 0;    // letters outside its character set
     u32 pastedge = 0;   // cells past its last row or column
     u32 placeholders = 0;  // texts that lost letters when the file was read
+    u32 emptytexts = 0;    // empty texts, which DIF and text write as empty cells
     double cells = 0;   // the cells of a rectangle too large to be useful
     bool any() const {
-        return objects || charts || controls || scripts || formats || styles || formulas || letters || pastedge || placeholders || cells;
+        return objects || charts || controls || scripts || formats || styles || formulas || letters || pastedge || placeholders || emptytexts || cells;
     }
 };
 

@@ -925,6 +925,7 @@ bool failedformula(uchar *p, uchar *e, bool hasvalue, uchar *text, vkind *vtype,
         rd->failed = true;
         return false;
     }
+    rd->toterr = 1;  // asked once for the file
     if (hasvalue) return true;
     u32 k = 0;
     for (uchar *s = p; s < e && k < LSTR_MAX; s++) {

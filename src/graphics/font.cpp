@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -96,12 +97,46 @@ void publish_metrics() {
 }  // namespace
 
 namespace {
-// The index of the family named (any case), 0 when none is.
-s16 familyindex(clstr name) {
-    if (!name || !fontnames) return 0;
+s16 exactfamily(clstr name) {
     for (s16 i = 0; i < total_fonts; i++)
         if (fontnames[i] && cistrcmp(fontnames[i], name) == 0) return i;
-    return 0;
+    return -1;
+}
+
+// The X family nearest a face of other programs, by the words of its name:
+// fixed-pitch faces, then serif faces, then the sans-serif rest; null for
+// a name of none of these.
+const char *nearestfamily(clstr name) {
+    std::string n;
+    for (u32 i = 1; i <= name[0]; i++) n += char(c_lower[name[i]]);
+    auto has = [&](std::initializer_list<const char *> words) {
+        for (const char *w : words)
+            if (n.find(w) != std::string::npos) return true;
+        return false;
+    };
+    if (has({"mono", "courier", "consolas", "console", "typewriter", "fixed", "menlo", "monaco"})) return "courier";
+    if (has({"sans", "arial", "helvetica", "calibri", "verdana", "tahoma", "segoe", "trebuchet", "geneva",
+             "candara", "corbel", "franklin", "gill", "futura", "univers", "frutiger", "optima", "lucida grande",
+             "roboto", "open sans", "noto sans", "ubuntu", "cantarell", "swiss", "system"}))
+        return "helvetica";
+    if (has({"times", "serif", "roman", "cambria", "georgia", "garamond", "palatino", "book", "baskerville",
+             "bodoni", "century", "constantia", "cochin", "didot", "charter", "minion", "caslon"}))
+        return "times";
+    return nullptr;
+}
+
+// The index of the family named (any case), else of the X family nearest
+// it, 0 when none is.
+s16 familyindex(clstr name) {
+    if (!name || !fontnames) return 0;
+    s16 i = exactfamily(name);
+    if (i >= 0) return i;
+    if (const char *near = nearestfamily(name)) {
+        uchar t[LSTR_BUF];
+        c2pcopy(near, t);
+        i = exactfamily(t);
+    }
+    return i >= 0 ? i : 0;
 }
 
 // Requested family names with the name their alias gives and the family

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -281,4 +282,138 @@ TEST_F(DialectTest, FunctionsThatMeanOtherThingsKeepTheFilesValues) {
     EXPECT_EQ(open("own.slk", "ID;PVrlx;N\n" + cells, ""), 0) << err;
     EXPECT_EQ(out, "R1C1\tnumber\t-3\nR1C2\tnumber\t-1\nR2C1\tnumber\t-2.5\nR2C2\tnumber\t-2\nR3C1\ttext\tx\n"
                    "R3C2\tnumber\t3\nR4C2\tnumber\t5\n");
+}
+
+namespace {
+
+u16 word16(const Bytes &b, size_t at) { return u16(b[at] | (b[at + 1] << 8)); }
+
+// The code of the FORMULA record of the cell (column, row) in a Lotus file.
+Bytes lotuscode(const Bytes &f, u16 col, u16 row) {
+    for (size_t at = 0; at + 4 <= f.size();) {
+        const u16 type = word16(f, at), len = word16(f, at + 2);
+        if (type == 0x10 && at + 4 + len <= f.size() && len >= 15 && word16(f, at + 5) == col && word16(f, at + 7) == row)
+            return Bytes(f.begin() + long(at) + 19, f.begin() + long(at) + 4 + len);
+        at += 4u + len;
+    }
+    return {};
+}
+
+}  // namespace
+
+// Lotus references both ways: a relative part is its offset modulo the
+// format's 256 columns or 8192 rows (0x80FF the column to the left), as
+// LibreOffice, Gnumeric (columns) and the reader here take it; an absolute
+// part is the number. Each formula opens again as it was.
+TEST_F(DialectTest, LotusReferencesInBothDirections) {
+    const struct {
+        u16 col, row;
+        const char *cell, *formula;
+        std::vector<u16> words;  // column, row (and the block's second corner)
+    } cases[] = {
+        {3, 9, "D10", "=C9", {0x80FF, 0x9FFF}},
+        {3, 10, "D11", "=E12", {0x8001, 0x8001}},
+        {3, 11, "D12", "=A12", {0x80FD, 0x8000}},
+        {3, 12, "D13", "=D1", {0x8000, 0x9FF4}},
+        {3, 13, "D14", "=$A$1", {0x0000, 0x0000}},
+        {3, 14, "D15", "=$B12", {0x0001, 0x9FFD}},
+        {3, 15, "D16", "=IV$2", {0x80FC, 0x0001}},
+        {3, 16, "D17", "=SUM(B8..F20)", {0x80FE, 0x9FF7, 0x8002, 0x8003}},
+        {200, 8000, "GS8001", "=A1", {0x8038, 0x80C0}},
+        {201, 8001, "GT8002", "=IV8192", {0x8036, 0x80BE}},
+    };
+    std::string in;
+    for (const auto &c : cases) in += std::string(c.cell) + "\t" + c.formula + "\n";
+    for (const char *kind : {"wk1", "wks"}) {
+        SCOPED_TRACE(kind);
+        const bool wks = kind[2] == 's';
+        const std::string f = path(wks ? "refs.wks" : "refs.wk1");
+        ASSERT_EQ(run("--quiet --save " + std::string(kind) + " '" + f + "'", wks ? in.substr(0, in.rfind("GS")) : in),
+                  0) << err;
+        const Bytes b = readbytes(f);
+        ASSERT_EQ(run("--open '" + f + "' --no-recalc"), 0) << err;
+        for (const auto &c : cases) {
+            if (wks && c.row > 2047) continue;
+            SCOPED_TRACE(c.cell);
+            const Bytes code = lotuscode(b, c.col, c.row);
+            ASSERT_GE(code.size(), 1 + 2 * c.words.size());
+            EXPECT_EQ(code[0], c.words.size() == 4 ? 0x02 : 0x01);
+            for (size_t k = 0; k < c.words.size(); k++)
+                EXPECT_EQ(word16(code, 1 + 2 * k), c.words[k]) << "word " << k;
+            const std::string line = std::string(c.cell) + "\t";
+            const size_t at = out.find("\n" + line), from = at == std::string::npos ? out.find(line) : at + 1;
+            ASSERT_NE(from, std::string::npos) << out;
+            const std::string l = out.substr(from, out.find('\n', from) - from);
+            EXPECT_EQ(l.substr(l.rfind('\t') + 1), c.formula);
+        }
+    }
+}
+
+// A Lotus date in the two-digit-year form shows as both peers show it and
+// is written back in that form.
+TEST_F(DialectTest, LotusTwoDigitYearDates) {
+    auto rec = [](int t, const std::string &b) {
+        return std::string{char(t), 0, char(b.size()), char(b.size() >> 8)} + b;
+    };
+    const double day = 41689;  // 19 February 2014
+    std::string v(8, '\0');
+    memcpy(&v[0], &day, 8);
+    const std::string wk1 = rec(0, std::string("\x06\x04", 2)) + rec(14, std::string("\xF9\0\0\0\0", 5) + v) +
+                            rec(14, std::string("\x79\0\0\1\0", 5) + v) + rec(1, "");
+    writebytes(path("d.wk1"), Bytes(wk1.begin(), wk1.end()));
+    ASSERT_EQ(run("--open '" + path("d.wk1") + "' --show"), 0) << err;
+    EXPECT_EQ(out, "A1\tnumber\t41689\t\t2/19/14\nA2\tnumber\t41689\t\t2/19/14\n");
+    // Saved again without a question: the form is the file's own.
+    ASSERT_EQ(run("--open '" + path("d.wk1") + "' --quiet --save wk1 '" + path("e.wk1") + "'"), 0) << err;
+    const Bytes e = readbytes(path("e.wk1"));
+    int seen = 0;
+    for (size_t at = 0; at + 4 <= e.size(); at += 4u + word16(e, at + 2))
+        if (word16(e, at) == 14) {
+            EXPECT_EQ(e[at + 4], seen ? 0x79 : 0xF9) << "cell " << seen;
+            seen++;
+        }
+    EXPECT_EQ(seen, 2);
+}
+
+// DIF and text have no empty text apart from the empty cell: the peers
+// write DIF's empty cell as an empty string and LibreOffice stops reading a
+// DIF file at any other form of one. The save names the empty texts first;
+// kept, they are written as empty cells, and the cells after them stay.
+TEST_F(DialectTest, DifAndTextNameTheirEmptyTexts) {
+    const std::string slk = sylk("C;Y1;X1;K\"x\"\r\nC;X2;K\"\"\r\nC;X3;K\"y\"\r\nC;X5;K\"z\"\r\nC;Y2;X1;K\"\"\r\n");
+    writebytes(path("e.slk"), Bytes(slk.begin(), slk.end()));
+    writebytes(path("keep"), Bytes{'1', '\n'});
+    for (const char *kind : {"dif", "text"}) {
+        SCOPED_TRACE(kind);
+        const std::string f = path(kind[0] == 'd' ? "e.dif" : "e.txt");
+        ASSERT_EQ(run("--open '" + path("e.slk") + "' --quiet --save " + kind + " '" + f + "'"), 5) << err;
+        EXPECT_NE(err.find("empty texts (saved as empty cells): 2"), std::string::npos) << err;
+        ASSERT_EQ(run("--open '" + path("e.slk") + "' --answers '" + path("keep") + "' --quiet --save " + kind + " '" +
+                      f + "'"), 5) << err;
+        const Bytes b = readbytes(f);
+        const std::string t(b.begin(), b.end());
+        if (kind[0] == 'd')
+            EXPECT_NE(t.find("BOT\n1,0\n\"x\"\n1,0\n\"\"\n1,0\n\"y\"\n1,0\n\"\"\n1,0\n\"z\"\n-1,0\nBOT\n1,0\n\"\"\n"),
+                      std::string::npos) << t;
+        EXPECT_EQ(open(kind[0] == 'd' ? "e2.dif" : "e2.txt", t), 0) << err;
+        EXPECT_EQ(out, "A1\ttext\tx\nC1\ttext\ty\nE1\ttext\tz\n");
+    }
+    // Without empty texts nothing is asked.
+    ASSERT_EQ(run("--quiet --save dif '" + path("f.dif") + "'", "A1\tx\nC1\ty\n"), 0) << err;
+}
+
+// Another program's sheet-qualified name in a SYLK formula is its own
+// sheet's name: the file's name where the file defines it (NN), else the
+// cell keeps the file's value, counted; never another file's name.
+TEST_F(DialectTest, SheetQualifiedNamesInSylk) {
+    // As ssconvert writes a sheet-scoped name (it writes no NN record).
+    const std::string gnumeric = "ID;PGnumeric;N;E\nP;PGeneral\nF;P0;SM1;Y1;X1\nB;Y2;X2;D0 0 1 1\nO;A100 0.001000;L;V0\n"
+                                 "C;Y1;X1;K5\nC;X2;K0;ESheet1!rate*2\nC;Y2;X2;K6;Erate+1\nE\n";
+    EXPECT_EQ(open("g.slk", gnumeric, ""), 5) << err;
+    EXPECT_EQ(out, "A1\tnumber\t5\nB1\tnumber\t0\nB2\tnumber\t6\n");
+    EXPECT_NE(err.find("1097\t2 formulas could not be read"), std::string::npos) << err;
+    EXPECT_EQ(open("n.slk", sylk("NN;Nrate;ER1C1\r\nC;Y1;X1;K5\r\nC;X2;K0;ESheet1!rate*2\r\nC;Y2;X2;K7;ESheet1!other+1\r\n"), ""),
+              5) << err;
+    EXPECT_EQ(out, "R1C1\tnumber\t5\nR1C2\tnumber\t10\nR2C2\tnumber\t7\n");
+    EXPECT_NE(err.find("1097\t1 formula could not be read"), std::string::npos) << err;
 }

@@ -292,10 +292,11 @@ TEST_F(SylkTest, ExternalSheetKeepsItsDots) {
     EXPECT_NE(back.find("big.wkv!R1C1+1"), std::string::npos) << back;
 }
 
-TEST_F(SylkTest, FormulaQuestionAnswered1Then2) {
-    answers({1, 2});
+// One question for the file, whatever the answer that goes on.
+TEST_F(SylkTest, FormulaQuestionAskedOncePerFile) {
+    answers({1, 1, 1});
     ASSERT_TRUE(read("ID;P\nC;Y1;X1;EFOO(1)\nC;Y2;X1;EBAR(2);N\nC;Y3;X1;EBAZ(3)\nC;Y4;X1;E1+1\nE\n"));
-    EXPECT_EQ(dg_asked_now(), 2);
+    EXPECT_EQ(dg_asked_now(), 1);
     EXPECT_EQ(val(0, 0), "FOO(1)");
     EXPECT_EQ(val(1, 0), "BAR(2)");
     EXPECT_EQ(val(2, 0), "BAZ(3)");

@@ -189,7 +189,7 @@ TEST_F(LotusTest, FormulasThatCannotBeCarried) {
     std::string r = lformula(0, 0, lint(1) + op(0x72) + op(3), 42);
     r += lformula(0, 1, lint(1) + op(0x72) + op(3), 7);
     r += lformula(0, 2, lref(0, 0) + op(0x6E) + op(3), std::nan(""));
-    answers({2});
+    answers({1, 1, 1});  // one question for the file
     ASSERT_EQ(read(sheetof(r)), 1);
     EXPECT_EQ(dg_asked_now(), 1);
     EXPECT_EQ(val(0, 0), "42");
@@ -258,11 +258,11 @@ TEST_F(LotusTest, WriterCases) {
     EXPECT_EQ(hex(nums[1].substr(1, 4)), "00 00 02 00");
     const auto fm = records(f, 0x0010);
     ASSERT_EQ(fm.size(), 4u);
-    EXPECT_EQ(hex(fm[0].substr(13)), "0A 00 01 FF BF 00 80 05 01 00 09 03");
+    EXPECT_EQ(hex(fm[0].substr(13)), "0A 00 01 FF 80 00 80 05 01 00 09 03");
     // Cells go out row by row: B2's sum, C2's "&", then B3's AND.
-    EXPECT_EQ(hex(fm[1].substr(15)), "02 FF BF FF BF FF BF 01 80 50 01 03");
-    EXPECT_EQ(hex(fm[2].substr(15)), "01 00 80 FF BF 06 78 00 18 03");
-    EXPECT_EQ(hex(fm[3].substr(15)), "01 FF BF FE BF 05 01 00 13 01 FF BF FF BF 05 02 00 13 14 03");
+    EXPECT_EQ(hex(fm[1].substr(15)), "02 FF 80 FF 9F FF 80 01 80 50 01 03");
+    EXPECT_EQ(hex(fm[2].substr(15)), "01 00 80 FF 9F 06 78 00 18 03");
+    EXPECT_EQ(hex(fm[3].substr(15)), "01 FF 80 FE 9F 05 01 00 13 01 FF 80 FF 9F 05 02 00 13 14 03");
     // The text value follows in its own record; the value field is zero.
     EXPECT_EQ(hex(fm[2].substr(5, 8)), "00 00 00 00 00 00 00 00");
     ASSERT_EQ(records(f, 0x0033).size(), 1u);
@@ -373,7 +373,9 @@ TEST_F(LotusTest, SelfRoundTrip) {
     for (int k = 0; k < 14; k++) {
         getcell(ws, s16(r + k), 0);
         const u16 kind = (aitem.fmt & FMT_KIND) >> 4;
-        const u16 want = kinds[k] == 0 ? 0 : kinds[k];
+        // M/D/YYYY goes out as Lotus's two-digit-year date, which reads
+        // back as the custom M/D/YY.
+        const u16 want = kinds[k] == 8 ? 14 : kinds[k];
         if (k == 0) EXPECT_EQ(kind, 0);
         else if (k <= 4) EXPECT_EQ(kind, want == 4 ? 4 : want) << k;
         else EXPECT_EQ(kind, want) << k;

@@ -1,6 +1,7 @@
 // What a save in a foreign format cannot keep: the count by kind, the
 // question with its two ways on, files that keep their encoding and their
 // numbers' form, Lotus letters, and the size of texts.
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstring>
@@ -428,4 +429,54 @@ TEST_F(MwmSaveKeeps, CtrlSOfAUtf8TextFileWritesUtf8) {
     EXPECT_NE(got.find("\t12\n"), std::string::npos) << got;
     ASSERT_TRUE(vxt::send_delete(d, bar));
     p.wait(30);
+}
+
+// A copy whose clipboard text would pass the 64 MB bound is refused with
+// "Out of memory" when another program asks for the text, before the text
+// is made; the program goes on, and a small copy then reaches the other
+// program.
+TEST_F(MwmSaveKeeps, ACopyTooLargeForTheClipboardIsRefused) {
+    // 270,000 formula cells: 255 bytes each in the estimate, 69 MB.
+    const std::string scv = path("big.scv");
+    ASSERT_TRUE(vxt::compile_script("new sheet \"Big\"\nput \"=1+1\", A1..J1\nselect blocks A1..J27000\ncopy down\n"
+                                    "copy\nnew sheet \"Done\"\n",
+                                    scv));
+    vxt::program p;
+    p.wm = true;
+    p.args = {scv};
+    ASSERT_TRUE(p.start());
+    const unsigned long bar = vxt::wait_window(d, "Vorlex", 30);
+    ASSERT_NE(bar, 0u) << p.stderr_text();
+    const unsigned long big = vxt::wait_window(d, "Big", 30);
+    ASSERT_NE(big, 0u) << p.stderr_text();
+    const unsigned long done = vxt::wait_window(d, "Done", 60);
+    ASSERT_NE(done, 0u) << p.stderr_text();
+    std::vector<unsigned long> seen{bar, big, done};
+    const auto peer = [&] {
+        return vxt::run({"sh", "-c", "xclip -o -selection clipboard -t STRING"}, {{"DISPLAY", d}}, 30);
+    };
+    const vxt::runresult refused = peer();
+    EXPECT_NE(refused.status, 0) << refused.out.size();
+    EXPECT_TRUE(refused.out.empty()) << refused.out.size();
+    const unsigned long box = vxt::wait_newest(d, seen, 20);
+    ASSERT_NE(box, 0u) << "no box" << p.stderr_text();
+    EXPECT_TRUE(vxt::comes_to_show(d, box, "Out of memory", vxt::box_font));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    for (int i = 0; i < 100 && vxt::viewable(d, box); i++) vxt::pause_ms(50);
+    ASSERT_FALSE(vxt::viewable(d, box));
+    // Still at work: a number typed in the new sheet, copied, is read.
+    ASSERT_TRUE(vxt::type(d, "5"));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    ASSERT_TRUE(vxt::key(d, "Up"));
+    ASSERT_TRUE(vxt::key(d, "ctrl+c"));
+    vxt::runresult got;
+    for (int i = 0; i < 50 && got.out.find('5') == std::string::npos; i++) {
+        got = peer();
+        if (got.out.find('5') == std::string::npos) vxt::pause_ms(100);
+    }
+    EXPECT_EQ(got.status, 0);
+    EXPECT_EQ(got.out.substr(0, 1), "5") << got.out;
+    EXPECT_EQ(vxt::wait_newest(d, seen, 1), 0u) << "a box after the small copy";
+    p.signal(SIGKILL);  // its sheets are unsaved: no Close and its question
+    p.wait(10);
 }

@@ -6,8 +6,11 @@ built-in number formats of the command grammar, the functions of the
 token table), reopened by vxcalc and by Gnumeric (and LibreOffice for the
 formats it reads as we write them). Each cell comes back equal, or its kind
 is named in the save's question (code 2700) or notice. Error values and
-infinity are a known class of the error-value work: where they do not
-come back they are listed, not failed."""
+infinity come back as the same error everywhere, but for the known
+classes of PEER_ERRORS, each with its reason. Lotus references of every
+direction compute the same cells in both peers (but for the known class
+of LOTUS_ROWS), and a sheet-qualified name in another program's SYLK
+formula reads as both peers read it."""
 import csv
 import os
 import re
@@ -19,6 +22,26 @@ sys.path.insert(0, HERE)
 from peerrun import VXCALC, a1, fail, in_workdir, keep_answers, peer_main, run, soffice, write_file  # noqa: E402
 
 FORMATS = (("sylk", "slk"), ("dif", "dif"), ("text", "txt"), ("wks", "wks"), ("wk1", "wk1"))
+
+# The error codes vxcalc lists, by the peers' error texts.
+ERROR_TEXTS = {"65535": "#N/A", "9": "#DIV/0!", "4": "#VALUE!", "7": "#REF!", "14": "#NAME?", "12": "#NUM!",
+               "25": "#NULL!"}
+
+# (format, peer, formula) read otherwise by the peer, and why.
+LOTUS_NAN = "Gnumeric reads Lotus's ERR and NA values alike as #VALUE!"
+PEER_ERRORS = {
+    ("wks", "LibreOffice", "=SQRT(-1)"): "LibreOffice computes the formula again: its SQRT(-1) is Err:502",
+    ("dif", "LibreOffice", "=NA()"): "LibreOffice reads DIF's NA value indicator as the text NA",
+}
+for _kind in ("wks", "wk1"):
+    for _f in ("=NA()", "=1/0", "=SQRT(-1)", "=1E308*10"):
+        PEER_ERRORS[(_kind, "Gnumeric", _f)] = LOTUS_NAN
+
+# Lotus row offsets above the cell: LibreOffice and this program read a
+# relative row word as the offset modulo 8192 (0x9FFF one row up), as the
+# format has it; Gnumeric reads it as a sign (bit 12) and a magnitude, so
+# no word serves both. Columns serve both (modulo 256).
+LOTUS_ROWS = "Gnumeric reads a relative row above the cell as sign and magnitude"
 
 
 def internal_set():
@@ -111,7 +134,7 @@ def csv_cells(path):
 
 def matrix(work):
     cps = internal_set()
-    lines, kinds = [], {}
+    lines, kinds, formulas = [], {}, {}
     row = 0
 
     def put(kind, text, extra=""):
@@ -131,8 +154,11 @@ def matrix(work):
     for fmt in builtin_formats():
         put("format", "1234.5625", "!select blocks A%d\n!set format %s\n" % (row + 1, fmt))
     put("date", "=DATE(2027,1,15)", "!select blocks A%d\n!set format date 0\n" % (row + 1))
-    # Error values and infinity: the error-value work's class.
+    # The empty text, apart from the empty cell where the format can.
+    put("empty", "x", '!put "", A%d\n' % (row + 1))
+    # Error values and infinity.
     for f in ("=NA()", "=1/0", "=SQRT(-1)", "=1E308*10"):
+        formulas["A%d" % (row + 1)] = f
         put("error", f)
     # A formula of every function, with its fewest arguments.
     for name, least, flags in functions():
@@ -153,8 +179,9 @@ def matrix(work):
         files[kind] = (p, r.stderr)
         if r.returncode not in (0, 5) or not os.path.exists(p):
             fail("the %s save of the matrix: %d %s" % (kind, r.returncode, r.stderr))
-    lo_dir = os.path.join(work, "lo")
-    soffice(work, "csv:Text - txt - csv (StarCalc):44,34,76", [files[k][0] for k in ("dif", "wks")], lo_dir)
+    # One folder each: both files make m.csv.
+    for k in ("dif", "wks"):
+        soffice(work, "csv:Text - txt - csv (StarCalc):44,34,76", [files[k][0]], os.path.join(work, "lo-" + k))
     known = []
     for kind, ext in FORMATS:
         p, notice = files[kind]
@@ -166,8 +193,8 @@ def matrix(work):
         theirs = csv_cells(g) if run(["ssconvert"] + peer + [p, g]).returncode == 0 else None
         if theirs is None:
             fail("ssconvert cannot read our %s file" % kind)
-        lo = csv_cells(os.path.join(lo_dir, "m.csv")) if kind in ("dif", "wks") and os.path.exists(
-            os.path.join(lo_dir, "m.csv")) else None
+        lo_csv = os.path.join(work, "lo-" + kind, "m.csv")
+        lo = csv_cells(lo_csv) if kind in ("dif", "wks") and os.path.exists(lo_csv) else None
         named = {
             "letter": "letters outside its character set" in notice,
             "function": "formulas without a form" in notice,
@@ -179,21 +206,119 @@ def matrix(work):
             k = kinds.get(ref, "")
             mine = back.get(ref, ("", ""))[1]
             if k == "error":
-                if mine != value:
-                    known.append("%s %s: %r reads back as %r" % (kind, ref, value, mine))
+                formula = formulas[ref]
+                infinite = vkind == "number" and value in ("inf", "-inf")
+                if mine != value and not (infinite and "Infinite numbers" in notice):
+                    fail("%s %s (%s): vxcalc reads back %r, the sheet held %r" % (kind, ref, formula, mine, value))
+                want = ERROR_TEXTS.get(value, "#NUM!" if infinite else value)
+                for who, cells in (("Gnumeric", theirs), ("LibreOffice", lo)):
+                    if cells is None:
+                        continue
+                    got = cells.get(ref, "")
+                    why = PEER_ERRORS.get((kind, who, formula))
+                    if got != want and why is None:
+                        fail("%s %s (%s): %s reads %r, the sheet held %r" % (kind, ref, formula, who, got, want))
+                    elif got != want:
+                        known.append("%s %s %s: %s reads %r: %s" % (kind, ref, formula, who, got, why))
+                    elif why is not None:
+                        fail("%s %s (%s): %s now reads it right; drop the known class" % (kind, ref, formula, who))
                 continue
             if vkind == "number" and kind in ("text",) and k in ("format", "date", "function"):
                 continue  # the text file holds the cell as it shows; the peers check that below
+            # DIF and text hold no empty text but as the empty cell: named.
+            if k == "empty" and back.get(ref, ("", ""))[0] != "text" and "empty texts" not in notice:
+                fail("%s %s: the empty text reads back as %r" % (kind, ref, back.get(ref)))
             if not same(mine, value) and not named.get(k, False):
                 fail("%s %s (%s): vxcalc reads back %r, the sheet held %r" % (kind, ref, k, mine, value))
             for who, cells in (("Gnumeric", theirs), ("LibreOffice", lo)):
                 if cells is None or k in ("format", "date", "function") and vkind == "number" and kind == "text":
                     continue
+                if k == "empty" and cells.get(ref, "") != "":
+                    fail("%s %s: %s reads the empty text as %r" % (kind, ref, who, cells.get(ref)))
                 if k == "letter" and vkind == "text" and not same(cells.get(ref, ""), value) and not (
                         named["letter"] or (kind == "sylk" and who == "LibreOffice")):
                     fail("%s %s: %s reads %r, the sheet held %r" % (kind, ref, who, cells.get(ref), value))
     for line in known:
-        print("known (error values): " + line)
+        print("known: " + line)
+
+
+def lotus_references(work):
+    """Formulas whose references go every way from their cell, in WKS and
+    WK1, computed by both peers as here."""
+    lines, want = [], {}
+    for r in range(1, 31):
+        for c in range(1, 13):
+            if c != 6:
+                lines.append("%s\t%d\n" % (a1((r - 1, c - 1)), 100 * r + c))
+    offsets = [(-1, 0), (-5, 0), (1, 0), (6, 0), (-1, -1), (2, -3), (-3, 9), (1, 4), (0, 0)]
+    for i, (dc, dr) in enumerate(offsets):
+        r, c = 12 + i, 6
+        if (dc, dr) == (0, 0):
+            lines.append("%s\t=SUM(%s..%s)\n" % (a1((r - 1, c - 1)), a1((r - 3, c)), a1((r + 1, c + 2))))
+            want[a1((r - 1, c - 1))] = sum(100 * y + x for y in range(r - 2, r + 3) for x in range(c + 1, c + 4))
+            dr = -2
+        else:
+            lines.append("%s\t=%s\n" % (a1((r - 1, c - 1)), a1((r + dr - 1, c + dc - 1))))
+            want[a1((r - 1, c - 1))] = 100 * (r + dr) + c + dc
+        up = dr < 0
+        if up:
+            want[a1((r - 1, c - 1)) + "^"] = True
+    entries = write_file(work, "refs.txt", "".join(lines))
+    paths = []
+    for kind in ("wks", "wk1"):
+        p = os.path.join(work, "refs." + kind)
+        _, r = vx(["--quiet", "--save", kind, p, entries])
+        if r.returncode != 0:
+            fail("the %s save of the references: %d %s" % (kind, r.returncode, r.stderr))
+        paths.append(p)
+    lo_dir = os.path.join(work, "lo-refs")
+    soffice(work, "csv:Text - txt - csv (StarCalc):44,34,76", paths, lo_dir)
+    for p in paths:
+        g = p + ".csv"
+        theirs = csv_cells(g) if run(["ssconvert", "--recalc", p, g]).returncode == 0 else {}
+        lo = csv_cells(os.path.join(lo_dir, os.path.basename(p).rsplit(".", 1)[0] + ".csv"))
+        for who, cells in (("Gnumeric", theirs), ("LibreOffice", lo)):
+            for ref, v in want.items():
+                if ref.endswith("^"):
+                    continue
+                got = cells.get(ref, "")
+                if same(got, str(v)):
+                    if who == "Gnumeric" and want.get(ref + "^"):
+                        fail("%s %s: Gnumeric now reads the row above right; drop LOTUS_ROWS" % (p, ref))
+                    continue
+                if who == "Gnumeric" and want.get(ref + "^"):
+                    print("known: %s %s: Gnumeric reads %r: %s" % (os.path.basename(p), ref, got, LOTUS_ROWS))
+                    continue
+                fail("%s %s: %s computes %r, the sheet %r" % (os.path.basename(p), ref, who, got, v))
+
+
+def sheet_names(work):
+    """A sheet-scoped name as ssconvert writes it into SYLK reads as the
+    peers read the file: the cell keeps the file's value."""
+    book = write_file(work, "names.gnumeric", """<?xml version="1.0" encoding="UTF-8"?>
+<gnm:Workbook xmlns:gnm="http://www.gnumeric.org/v10.dtd">
+<gnm:SheetNameIndex><gnm:SheetName>Sheet1</gnm:SheetName></gnm:SheetNameIndex>
+<gnm:Sheets><gnm:Sheet><gnm:Name>Sheet1</gnm:Name><gnm:MaxCol>2</gnm:MaxCol><gnm:MaxRow>2</gnm:MaxRow>
+<gnm:Names><gnm:Name><gnm:name>rate</gnm:name><gnm:value>Sheet1!$A$1</gnm:value><gnm:position>A1</gnm:position></gnm:Name></gnm:Names>
+<gnm:Cells><gnm:Cell Row="0" Col="0" ValueType="40">5</gnm:Cell><gnm:Cell Row="0" Col="1">=Sheet1!rate*2</gnm:Cell>
+<gnm:Cell Row="1" Col="1">=rate+1</gnm:Cell></gnm:Cells></gnm:Sheet></gnm:Sheets></gnm:Workbook>
+""")
+    slk = os.path.join(work, "names.slk")
+    if run(["ssconvert", book, slk]).returncode != 0:
+        fail("ssconvert cannot write the names sample")
+        return
+    with open(slk, encoding="latin-1") as f:
+        if "Sheet1!rate" not in f.read():
+            fail("ssconvert's SYLK holds no sheet-qualified name")
+    mine, r = vx(["--open", slk, os.devnull])
+    g = os.path.join(work, "names.csv")
+    run(["ssconvert", slk, g])
+    lo_dir = os.path.join(work, "lo-names")
+    soffice(work, "csv:Text - txt - csv (StarCalc):44,34,76", [slk], lo_dir)
+    for who, cells in (("Gnumeric", csv_cells(g)), ("LibreOffice", csv_cells(os.path.join(lo_dir, "names.csv")))):
+        for ref in ("A1", "B1", "B2"):
+            if not same(mine.get(ref, ("", ""))[1], cells.get(ref, "")):
+                fail("names.slk %s: vxcalc reads %r, %s %r" % (ref, mine.get(ref), who, cells.get(ref)))
 
 
 def one_column_and_corner(work):
@@ -225,7 +350,7 @@ def one_column_and_corner(work):
             fail("a sheet with a rectangle saved as %s: %d %r" % (kind, r.returncode, r.stderr))
 
 
-main = in_workdir("vxsavekeeps", matrix, one_column_and_corner)
+main = in_workdir("vxsavekeeps", matrix, one_column_and_corner, lotus_references, sheet_names)
 
 if __name__ == "__main__":
     peer_main(main)
