@@ -147,6 +147,9 @@ u16 ssrddif(lineread reader) {
                 while (i < e && a[i] == ' ') i++;
                 while (e > i && a[e - 1] == ' ') e--;
                 text = a.substr(i, std::min<size_t>(e - i, LSTR_MAX));
+                // A boolean written in the value's place ("0,TRUE").
+                if (topicis(text, "TRUE")) text = "1";
+                else if (topicis(text, "FALSE")) text = "0";
             }
             // The value indicator: V a number, NA and ERROR error values,
             // TRUE and FALSE the numbers 1 and 0.
@@ -185,6 +188,19 @@ u16 ssrddif(lineread reader) {
             } else {
                 text = b.substr(q + 1);
                 if (!text.empty() && text.back() == '"') text.pop_back();
+                // A writer that doubles the quotes inside (each one paired):
+                // one quote each.
+                bool paired = text.find('"') != std::string::npos;
+                for (size_t i = 0; paired && i < text.size(); i++)
+                    if (text[i] == '"') paired = i + 1 < text.size() && text[++i] == '"';
+                if (paired) {
+                    std::string one;
+                    for (size_t i = 0; i < text.size(); i++) {
+                        one += text[i];
+                        if (text[i] == '"') i++;
+                    }
+                    text.swap(one);
+                }
             }
             if (text.size() > LSTR_MAX) {
                 text.resize(LSTR_MAX);

@@ -143,7 +143,7 @@ def k_comma(d):
        "peers' date texts in DIF numeric items) stays a text here, with all its characters; the peers take it as "
        "a date")
 def k_datetext(d):
-    return d["ours"][0] == "text" and re.match(r"\d{4}-\d\d-\d\d", d["ours"][1].strip('"')) and (
+    return d["ours"][0] == "text" and re.fullmatch(r"\d{4}-\d\d-\d\d(?: \d\d:\d\d(?::\d\d)?)?", d["ours"][1]) and (
         as_number(d["theirs"]) is not None)
 
 
@@ -154,18 +154,8 @@ def k_textdate(d):
         r"[A-Za-z]", d["theirs"]) and re.search(r"\d{4}", d["theirs"])
 
 
-@known("quoted field keeps its quotes", "a tab-text field in quotes is entered as typed, quotes and all, and a "
-       "quoted line break or tab splits the row; the peers take the quotes away")
-def k_quoted(d):
-    if ext_of(d["file"]) not in TEXT_KINDS:
-        return False
-    o = d["ours"][1]
-    return '"' in o or '"' in d["theirs"] or "\n" in d["theirs"] or "\t" in d["theirs"] or d["ours"][0] == "empty" \
-        or d["file"].startswith("texts.")
-
-
-@known("UTF-8 read as Latin-1", "Gnumeric reads the UTF-8 of LibreOffice's and SheetJS's SYLK and DIF as Latin-1; "
-       "this program takes it as UTF-8")
+@known("UTF-8 read as Latin-1", "Gnumeric reads the UTF-8 of LibreOffice's and SheetJS's SYLK and DIF as Latin-1, "
+       "LibreOffice that of Gnumeric's and SheetJS's DIF; this program takes it as UTF-8")
 def k_mojibake(d):
     try:
         fixed = d["theirs"].encode("cp1252", errors="strict").decode("utf-8")
@@ -174,7 +164,7 @@ def k_mojibake(d):
             fixed = d["theirs"].encode("latin-1").decode("utf-8")
         except (UnicodeEncodeError, UnicodeDecodeError):
             return False
-    return d["peer"] == "Gnumeric" and fixed != d["theirs"] and (equal(d["ours"], fixed) or d["ours"][1] == internal(
+    return ext_of(d["file"]) in ("slk", "dif") and fixed != d["theirs"] and (equal(d["ours"], fixed) or d["ours"][1] == internal(
         fixed).replace("\n", " ") or d["ours"][1][:255] == internal(fixed)[:255])
 
 
@@ -207,10 +197,10 @@ def k_textzero(d):
     return d["file"].startswith("errors.") and d["ref"] in ("A4", "B4", "C4")
 
 
-@known("DIF indicators", "Gnumeric reads DIF's ERROR as empty and FALSE as TRUE, LibreOffice shows NA and ERROR "
+@known("DIF indicators", "Gnumeric reads DIF's ERROR as empty or 0 and FALSE as TRUE, LibreOffice shows NA and ERROR "
        "as texts; here they are error values and 0")
 def k_difind(d):
-    return ext_of(d["file"]) == "dif" and (d["ours"][0] == "error" and d["theirs"] in ("", "NA", "ERROR") or (
+    return ext_of(d["file"]) == "dif" and (d["ours"][0] == "error" and d["theirs"] in ("", "0", "NA", "ERROR") or (
         d["ours"][1] == "0" and d["theirs"] == "TRUE"))
 
 
@@ -226,18 +216,48 @@ def k_gnbiff2(d):
     return d["peer"] == "Gnumeric" and d["file"].endswith(".xls")
 
 
-@known("other writers' DIF", "a DIF text with a line break, or TRUE/FALSE written as value indicators of "
-       "texts, puts a peer out of step for the rest of the tuple; the texts are read as Latin-1 by LibreOffice, "
-       "doubled quotes kept, UTF-8 taken as such here; a date text becomes a date in Gnumeric")
-def k_otherdif(d):
-    return ext_of(d["file"]) == "dif" and not d["file"].startswith("dif-")
+@known("DIF out of step in Gnumeric", "Gnumeric reads a DIF text with a line break as two items, and "
+       "LibreOffice's TRUE and FALSE in a numeric item's value as a value indicator: the rest of the tuple "
+       "moves a cell")
+def k_difstep(d):
+    return ext_of(d["file"]) == "dif" and d["peer"] == "Gnumeric" and d["file"].startswith(
+        ("texts.", "errors.libreoffice", "errors.sheetjs")) and (d["ref"][0] != "A" or d["ref"] == "A4" or
+                                                                   d["file"].startswith("errors.sheetjs"))
 
 
-@known("SYLK line break as it is", "Gnumeric and SheetJS write a text's line break into a SYLK record as it is: here the "
-       "record's rest is lost (left for a mend of the SYLK reader's record joining), the peers keep its first "
-       "line")
-def k_gnslkbreak(d):
-    return d["file"] in ("texts.gnumeric.slk", "texts.sheetjs.slk") and d["ref"] == "A4"
+@known("SheetJS's DIF errors", "SheetJS writes an error cell as an empty DIF string: the file holds no error "
+       "and nothing is entered")
+def k_sjdiferr(d):
+    return d["file"] == "errors.sheetjs.dif" and d["ours"][0] == "empty" or (
+        d["file"] == "errors.sheetjs.dif" and d["peer"] == "Gnumeric")
+
+
+@known("DIF doubled quotes", "LibreOffice and SheetJS double a quote inside a DIF string: one quote here and in "
+       "LibreOffice, two in Gnumeric")
+def k_difquotes(d):
+    return ext_of(d["file"]) == "dif" and d["peer"] == "Gnumeric" and d["theirs"].replace('""', '"') == d["ours"][1]
+
+
+@known("DIF text taken as a date", "Gnumeric takes a DIF string such as \"1 March 1900\" as a date; a DIF "
+       "string is a text here and in LibreOffice")
+def k_difdate(d):
+    return ext_of(d["file"]) == "dif" and d["peer"] == "Gnumeric" and d["ours"][0] == "text" and (
+        as_number(d["theirs"]) is not None)
+
+
+@known("Windows-1252 DIF", "LibreOffice writes DIF in Windows-1252: its letters at 0x80-0x9F (bullet, "
+       "ellipsis, dashes, trade mark) are read here as ISO 8859-1, which has none there, and become the "
+       "placeholder without a notice (left for a mend of the 8-bit translation)")
+def k_cp1252(d):
+    return d["file"].endswith(".libreoffice.dif") and d["peer"] == "LibreOffice" and PLACEHOLDER in d["ours"][1]
+
+
+@known("SYLK line break as it is", "Gnumeric and SheetJS write a text's line break into a SYLK record as it is: "
+       "the peers keep the text's first line, here the whole text with a blank for the break and the notice "
+       "(1141)")
+def k_slkbreak(d):
+    return ext_of(d["file"]) == "slk" and d["ours"][0] == "text" and "1141" in d["stderr"] and d["ours"][1].startswith(
+        d["theirs"] + " ")
 
 
 @known("utf16 refused", "a UTF-16 text (SheetJS's txt) is refused with its own notice (1182): the program reads "
@@ -269,6 +289,29 @@ def k_linebreak(d):
        "peer that recomputes with its own meaning or shows no value differs")
 def k_differs(d):
     return d["ours"][0] in ("number", "error") and "1097" in d["stderr"]
+
+
+# Cells whose reading here is pinned, whatever the peers read: the forms
+# that the readers were mended for, and the 1904 and error marks.
+WANT = {
+    ("errors.libreoffice.dif", "B1"): ("number", "1"),  # TRUE in a numeric item's value
+    ("dates1900.libreoffice.dif", "A4"): ("text", "2024-03-01 12:30:00"),  # a date text in a numeric item
+    ("texts.gnumeric.dif", "A4"): ("text", "line one line two"),  # a line break inside a DIF string
+    ("texts.gnumeric.dif", "C5"): ("text", "\u00c0\u00c9\u00ce\u00d5\u00dc \u00e0\u00e9\u00ee\u00f5\u00fc \u00e7 "
+                                          "\u00c7 \u00f1 \u00d1"),  # the cells after it
+    ("texts.libreoffice.dif", "C3"): ("text", 'say "hi"'),  # doubled quotes
+    ("texts.gnumeric.slk", "A4"): ("text", "line one line two"),  # a line break inside a SYLK text
+    ("texts.sheetjs.slk", "A4"): ("text", "line one line two"),
+    ("texts.sheetjs.tab.txt", "A4"): ("text", "line one line two"),  # quoted fields over lines
+    ("texts.sheetjs.tab.txt", "B4"): ("text", "tab here"),
+    ("texts.sheetjs.tab.txt", "C3"): ("text", 'say "hi"'),
+    ("texts.sheetjs.tab.txt", "B5"): ("number", "12.5"),
+    ("dates1904.gnumeric.slk", "A1"): ("number", "1463"),  # the 1904 mark
+    ("sylk-1904.slk", "A2"): ("number", "45352"),
+    ("biff2-1904.xls", "A1"): ("number", "1463"),
+    ("dif-indicators.dif", "C1"): ("error", "26"),
+    ("text-table.txt", "B1"): ("number", "12"),  # a text file that starts like DIF
+}
 
 
 def compare(name, path, ours, status, stderr, peer, theirs, found):
@@ -354,11 +397,16 @@ def peer_readings(work, todo):
 
 def compare_all(todo, lo, gnr):
     found = {}
+    for name in sorted({n for n, _ in WANT} - {n for n, _ in todo}):
+        fail("the corpus has no " + name)
     for name, path in todo:
         ours, r = vx_cells(path)
         status, stderr = r.returncode, r.stderr
         if status not in (0, 5):
             ours = {}
+        for (wname, ref), want in WANT.items():
+            if wname == name and ours.get(ref) != want:
+                fail("%s %s: ours %r, want %r" % (name, ref, ours.get(ref), want))
         for peer, theirs in (("Gnumeric", gnr.get(name)), ("LibreOffice", lo.get(name))):
             if theirs is None:
                 if status in (0, 5):

@@ -4,10 +4,13 @@ against every kind of content, the columns generated from the program's
 own tables (the internal character set of src/lib/macroman.h, the
 built-in number formats of the command grammar, the functions of the
 token table), reopened by vxcalc and by Gnumeric (and LibreOffice for the
-formats it reads as we write them). Each cell comes back equal, or its kind
-is named in the save's question (code 2700) or notice. Error values and
-infinity are a known class of the error-value work: where they do not
-come back they are listed, not failed."""
+formats it reads as we write them), and the program's own format reopened
+here. Each cell comes back equal, or its kind is named in the save's
+question (code 2700) or notice. Error values and infinity come back as
+error values (their codes may be the nearest the format holds) or as
+the infinity where the format holds it; long texts, a row of them
+included, come back whole, or cut to the 238 characters of a Lotus label
+with the save's notice."""
 import csv
 import os
 import re
@@ -18,7 +21,7 @@ SRC = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
 sys.path.insert(0, HERE)
 from peerrun import VXCALC, a1, fail, in_workdir, keep_answers, peer_main, run, soffice, write_file  # noqa: E402
 
-FORMATS = (("sylk", "slk"), ("dif", "dif"), ("text", "txt"), ("wks", "wks"), ("wk1", "wk1"))
+FORMATS = (("sylk", "slk"), ("dif", "dif"), ("text", "txt"), ("wks", "wks"), ("wk1", "wk1"), ("native", "wkv"))
 
 
 def internal_set():
@@ -118,7 +121,8 @@ def matrix(work):
         nonlocal row
         row += 1
         ref = "A%d" % row
-        lines.append("%s\t%s\n%s" % (ref, text, extra))
+        lines.append("%s\t%s\n" % (ref, text))
+        lines.extend(extra.splitlines(True))
         kinds[ref] = kind
 
     # Every character of the internal set that a cell can hold.
@@ -134,6 +138,14 @@ def matrix(work):
     # Error values and infinity: the error-value work's class.
     for f in ("=NA()", "=1/0", "=SQRT(-1)", "=1E308*10"):
         put("error", f)
+    # Long texts, the longest a cell holds, and a row of 30 of them (the
+    # line a text save writes).
+    for n in (200, 255):
+        put("long", ("%d long " % n + "abcdefghij" * 100)[:n])
+    put("long", "row " + "k" * 246, "".join("%s%d\t%s\n" % (a1((0, c))[:-1], row + 1, "%d " % c + "m" * 247)
+                                         for c in range(1, 30)))
+    for c in range(1, 30):
+        kinds[a1((row - 1, c))] = "long"
     # A formula of every function, with its fewest arguments.
     for name, least, flags in functions():
         args = ",".join("B1" if flags & (0x20 << k) else "1" for k in range(least))
@@ -161,10 +173,14 @@ def matrix(work):
         if not os.path.exists(p):
             continue
         back, r = vx(["--open", p, os.devnull])
+        if r.returncode not in (0, 5):
+            fail("our %s save does not open again: %d %s" % (kind, r.returncode, r.stderr.strip()))
         g = os.path.join(work, "g-%s.csv" % ext)
         peer = ["-I", "Gnumeric_stf:stf_csvtab"] if kind == "text" else []
-        theirs = csv_cells(g) if run(["ssconvert"] + peer + [p, g]).returncode == 0 else None
-        if theirs is None:
+        theirs = None
+        if kind != "native":
+            theirs = csv_cells(g) if run(["ssconvert"] + peer + [p, g]).returncode == 0 else None
+        if theirs is None and kind != "native":
             fail("ssconvert cannot read our %s file" % kind)
         lo = csv_cells(os.path.join(lo_dir, "m.csv")) if kind in ("dif", "wks") and os.path.exists(
             os.path.join(lo_dir, "m.csv")) else None
@@ -179,8 +195,20 @@ def matrix(work):
             k = kinds.get(ref, "")
             mine = back.get(ref, ("", ""))[1]
             if k == "error":
-                if mine != value:
-                    known.append("%s %s: %r reads back as %r" % (kind, ref, value, mine))
+                if back.get(ref) == (vkind, value):
+                    continue  # infinity where the format holds it
+                if back.get(ref, ("", ""))[0] != "error":
+                    fail("%s %s: the error %r reads back as %r" % (kind, ref, value, back.get(ref)))
+                elif mine != value:
+                    known.append("%s %s: error %s reads back as error %s" % (kind, ref, value, mine))
+                continue
+            if k == "long":
+                # A Lotus label holds 238 characters; the save tells of the cut.
+                whole = same(mine, value) or (kind in ("wks", "wk1") and mine == value[:238] and
+                                              "were cut to fit" in notice)
+                if not whole:
+                    fail("%s %s: a text of %d letters reads back as %d: %r" % (kind, ref, len(value), len(mine),
+                                                                            mine[:40]))
                 continue
             if vkind == "number" and kind in ("text",) and k in ("format", "date", "function"):
                 continue  # the text file holds the cell as it shows; the peers check that below
@@ -193,7 +221,7 @@ def matrix(work):
                         named["letter"] or (kind == "sylk" and who == "LibreOffice")):
                     fail("%s %s: %s reads %r, the sheet held %r" % (kind, ref, who, cells.get(ref), value))
     for line in known:
-        print("known (error values): " + line)
+        print("known (error codes): " + line)
 
 
 def one_column_and_corner(work):
@@ -218,7 +246,7 @@ def one_column_and_corner(work):
             fail("the far corner as %s: %d %r" % (kind, r.returncode, r.stderr))
     # Objects, charts, controls and scripts are named for every format.
     objs = write_file(work, "objs.txt", "A1\t1\n!object add rectangle B4..C8\n")
-    for kind, ext in FORMATS:
+    for kind, ext in FORMATS[:-1]:
         p = os.path.join(work, "objs." + ext)
         _, r = vx(["--quiet", "--save", kind, p, objs])
         if r.returncode != 5 or "objects: 1" not in r.stderr or not os.path.exists(os.path.join(work, "objs.wkv")):
