@@ -1,4 +1,5 @@
 // DIF files: the import and the export.
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,7 @@ u16 ssrddif(lineread reader) {
     const u8 dec = decimal_separator;
     s32 r = -1, c = 0;
     bool skiptuple = false;
+    s32 breaks = 0, breakrow = 0, breakcol = 0;  // texts whose line breaks became blanks
     for (;;) {
         if (!next(a)) return damaged();
         if (!next(b)) return damaged();
@@ -119,18 +121,35 @@ u16 ssrddif(lineread reader) {
                 skiptuple = false;
                 continue;
             }
-            if (topicis(b, "EOD")) return 1;
+            if (topicis(b, "EOD")) {
+                if (breaks) notefile(TXT_ESCCONTROL, breaks, notecellname(breakrow, breakcol).c_str());
+                return 1;
+            }
             return damaged();
         }
         if (r < 0) return damaged();  // an item before the first BOT
         std::string text;
         bool cut = false;
         if (type == 0) {
+            bool numeric = true;
             for (size_t i = k + 1; i < a.size() && text.size() < LSTR_MAX; i++) {
                 const char ch = a[i];
                 // The file's "." becomes the current decimal separator.
                 if ((ch >= '0' && ch <= '9') || ch == '-' || ch == 'E' || ch == 'e') text += ch;
                 else if (ch == '.') text += char(dec);
+                else if (ch != '+' && ch != ' ') numeric = false;
+            }
+            // Other writers put a date's text in a numeric item
+            // ("0,2024-03-01 12:30"): it is entered as written, not as its
+            // digits run together.
+            if (!numeric) {
+                size_t i = k + 1, e = a.size();
+                while (i < e && a[i] == ' ') i++;
+                while (e > i && a[e - 1] == ' ') e--;
+                text = a.substr(i, std::min<size_t>(e - i, LSTR_MAX));
+                // A boolean written in the value's place ("0,TRUE").
+                if (topicis(text, "TRUE")) text = "1";
+                else if (topicis(text, "FALSE")) text = "0";
             }
             // The value indicator: V a number, NA and ERROR error values,
             // TRUE and FALSE the numbers 1 and 0.
@@ -147,12 +166,41 @@ u16 ssrddif(lineread reader) {
             if (topicis(b, "TRUE")) text = "1";
             else if (topicis(b, "FALSE")) text = "0";
         } else if (type == 1) {
+            // Other writers put a text's line break in the file as it is:
+            // the string goes on to the line that closes its quote, each
+            // break read as a blank (and told).
+            if (!b.empty() && b[0] == '"' && (b.size() == 1 || b.back() != '"')) {
+                std::string more;
+                int lines = 0;
+                while (b.size() <= 4 * LSTR_MAX && lines < 64) {
+                    if (!next(more)) return damaged();
+                    b += ' ';
+                    b += more;
+                    lines++;
+                    if (!more.empty() && more.back() == '"') break;
+                }
+                if (b.back() != '"') return damaged();
+                if (!breaks++) breakrow = r0 + r, breakcol = c0 + c;
+            }
             size_t q = b.find('"');
             if (q == std::string::npos) {
                 text = b;
             } else {
                 text = b.substr(q + 1);
                 if (!text.empty() && text.back() == '"') text.pop_back();
+                // A writer that doubles the quotes inside (each one paired):
+                // one quote each.
+                bool paired = text.find('"') != std::string::npos;
+                for (size_t i = 0; paired && i < text.size(); i++)
+                    if (text[i] == '"') paired = i + 1 < text.size() && text[++i] == '"';
+                if (paired) {
+                    std::string one;
+                    for (size_t i = 0; i < text.size(); i++) {
+                        one += text[i];
+                        if (text[i] == '"') i++;
+                    }
+                    text.swap(one);
+                }
             }
             if (text.size() > LSTR_MAX) {
                 text.resize(LSTR_MAX);

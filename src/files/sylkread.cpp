@@ -954,6 +954,7 @@ void crecord(uchar *line) {
     bool fmltext = false;  // the value is the text of a formula that failed
     bool textcut = false;  // the text was longer than 255 characters
     s32 sr = rd->srcrow, sc = rd->srccol;
+    std::string joined;  // a text's two lines, when its line break is in the file
     uchar *p = line + 1;
     while (*p && !rd->failed) {
         if (*p != ';') {
@@ -1007,6 +1008,19 @@ void crecord(uchar *line) {
                         break;
                     }
                     decodeline(next);
+                    if (*next != ';' && strchr(reinterpret_cast<char *>(next), '"') &&
+                        size_t(e - p) + strlen(reinterpret_cast<char *>(next)) < 4 * LSTR_MAX) {
+                        // Other writers break a text's line as it is: the
+                        // text goes on in the next line up to its quote, the
+                        // break read as a blank (and told).
+                        std::string j(reinterpret_cast<char *>(p - 2), size_t(e - p) + 2);
+                        j += ' ';
+                        j += reinterpret_cast<char *>(next);
+                        joined.swap(j);
+                        rd->escmarks |= u8(1u << SE_CONTROL);
+                        line = p = reinterpret_cast<uchar *>(joined.data());
+                        continue;
+                    }
                     line = next;
                     p = next;
                     continue;

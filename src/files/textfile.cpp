@@ -1,5 +1,8 @@
 // Tab-separated text: the line readers, the import and the export.
 #include <cstring>
+#include <deque>
+#include <string>
+#include <vector>
 
 #include "engine/cells.h"
 #include "engine/entry.h"
@@ -150,6 +153,40 @@ void keepform(wsrec *ws, s16 r, s16 c, clstr field) {
     cell->fmt = u16((keep & (FMT_ALIGN | FMT_HIDDEN)) | tries[0]);
 }
 
+// The end of the quoted field that starts at s[i] (a quote): the index
+// past its closing quote, which a tab or the end follows; npos when the
+// string ends inside the quotes, and i when the field is not in this form.
+size_t quotedend(const std::string &s, size_t i) {
+    size_t j = i + 1;
+    for (;;) {
+        if (j >= s.size()) return std::string::npos;
+        if (s[j] == '"') {
+            if (j + 1 < s.size() && s[j + 1] == '"') {
+                j += 2;
+                continue;
+            }
+            return j + 1 == s.size() || s[j + 1] == '\t' ? j + 1 : i;
+        }
+        j++;
+    }
+}
+
+// The field in quotes from s[i] to e: its text, each doubled quote one
+// quote, a line break or tab a blank (counted).
+std::string unquoted(const std::string &s, size_t i, size_t e, bool *blanked) {
+    std::string out;
+    for (size_t j = i + 1; j + 1 < e; j++) {
+        char ch = s[j];
+        if (ch == '"') j++;
+        if (ch == '\n' || ch == '\t' || ch == '\r') {
+            ch = ' ';
+            *blanked = true;
+        }
+        out += ch;
+    }
+    return out;
+}
+
 }  // namespace
 
 u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
@@ -160,8 +197,50 @@ u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
     s32 widest = c0;
     bool cut = false;
     u16 ok = 1;
-    uchar *line = nullptr;
-    while (reader(&line) && line) {
+    // Other writers put a field in quotes when it holds a tab, a quote or
+    // a line break, and such a field may go on over lines: the lines up to
+    // its closing quote make one row. Lines read ahead for a quote that
+    // does not close soon are given back.
+    std::deque<std::string> ahead;
+    auto nextline = [&](std::string &out) {
+        if (!ahead.empty()) {
+            out.swap(ahead.front());
+            ahead.pop_front();
+            return true;
+        }
+        uchar *l = nullptr;
+        if (!reader(&l) || !l) return false;
+        out.assign(reinterpret_cast<char *>(l));
+        return true;
+    };
+    s32 blanks = 0, blankrow = 0, blankcol = 0;  // quoted texts whose breaks and tabs became blanks
+    std::string rec, more;
+    while (nextline(rec)) {
+        for (size_t i = 0; i <= rec.size();) {
+            if (i < rec.size() && rec[i] == '"' && (i == 0 || rec[i - 1] == '\t')) {
+                size_t e = quotedend(rec, i);
+                std::vector<std::string> read;
+                std::string joined = rec;
+                while (e == std::string::npos && read.size() < 64 && joined.size() - i <= 4 * LSTR_MAX &&
+                       nextline(more)) {
+                    read.push_back(more);
+                    joined += '\n';
+                    joined += more;
+                    e = quotedend(joined, i);
+                }
+                if (e == std::string::npos || e == i) {
+                    for (auto it = read.rbegin(); it != read.rend(); ++it) ahead.push_front(*it);
+                    e = i;
+                } else {
+                    rec.swap(joined);
+                }
+                if (e == i) e = rec.find('\t', i);
+                i = e == std::string::npos ? rec.size() + 1 : e + 1;
+            } else {
+                size_t e = rec.find('\t', i);
+                i = e == std::string::npos ? rec.size() + 1 : e + 1;
+            }
+        }
         if (row > LASTRC) {
             if (!cut) notecell(TXT_OUTSIDE, row, c0);
             cut = true;
@@ -172,10 +251,20 @@ u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
             break;
         }
         s32 col = c0;
-        const uchar *p = line;
+        size_t at = 0;
         for (;;) {
-            const uchar *e = p;
-            while (*e && *e != '\t') e++;
+            size_t fe = rec.find('\t', at), qe = at;
+            if (fe == std::string::npos) fe = rec.size();
+            std::string field;
+            bool blanked = false;
+            if (at < rec.size() && rec[at] == '"' && (qe = quotedend(rec, at)) != at && qe != std::string::npos) {
+                field = unquoted(rec, at, qe, &blanked);
+                fe = qe;
+            } else {
+                field.assign(rec, at, fe - at);
+            }
+            if (blanked && blanks++ == 0) blankrow = row, blankcol = col;
+            const uchar *p = reinterpret_cast<const uchar *>(field.data()), *e = p + field.size();
             if (e > p) {
                 if (col > LASTRC) {
                     if (!cut) notecell(TXT_OUTSIDE, row, col);
@@ -196,14 +285,15 @@ u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
                     if (col > widest) widest = col;
                 }
             }
-            if (!*e) break;
-            p = e + 1;
+            if (fe >= rec.size()) break;
+            at = fe + 1;
             col++;
         }
         if (!ok) break;
         shrinkh(ws, s16(row));
         row++;
     }
+    if (blanks) notefile(TXT_ESCCONTROL, blanks, notecellname(blankrow, blankcol).c_str());
     return ok;
 }
 

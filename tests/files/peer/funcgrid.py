@@ -4,16 +4,19 @@ Every function of the R1C1 function table is computed over a grid of
 arguments by vxcalc (a SYLK file of this program's own, so that its own
 meanings apply), by Gnumeric (ssconvert) and by LibreOffice, from the same
 SYLK file. A function is listed when at some grid point both peers agree
-and this program gives another value. Run once to derive the table in
-src/files/funcmeaning.cpp; with --check NAMES it computes only those and
-exits 1 unless each of them still differs (the peer test's small grid).
+and this program gives another value. Run once to derive the table
+slkdiffers in src/files/r1c1parse.cpp. With --check it computes every
+function again, exits 1 unless each function of the table still differs,
+and lists the others that differ at some point; with --check NAMES it
+computes only those and exits 1 unless each of them still differs.
 
-usage: funcgrid.py [--check name,name,...]
+usage: funcgrid.py [--check [name,name,...]]
 """
 import csv
 import itertools
 import os
 import re
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -63,6 +66,13 @@ def calls(name, arity):
         for combo in itertools.product(grid, repeat=n):
             out.append("%s(%s)" % (name.upper(), ",".join(combo)))
     return out
+
+
+def table():
+    """The names of the table of differing functions in the reader."""
+    text = open(os.path.join(SRC, "src", "files", "r1c1parse.cpp")).read()
+    body = text[text.index("slkdiffers[] = {"):]
+    return re.findall(r'"([a-z0-9]+)"', body[:body.index("nullptr")])
 
 
 def sylk(formulas):
@@ -139,13 +149,14 @@ def column3(path, n):
 
 
 def main():
-    check = None
-    if len(sys.argv) > 2 and sys.argv[1] == "--check":
-        check = sys.argv[2].split(",")
+    check, whole = None, False
+    if len(sys.argv) > 1 and sys.argv[1] == "--check":
+        whole = len(sys.argv) == 2
+        check = table() if whole else sys.argv[2].split(",")
     work = tempfile.mkdtemp(prefix="funcgrid")
     formulas, owner = [], []
     for name, arity in functions():
-        if check and name not in check:
+        if check and not whole and name not in check:
             continue
         for c in calls(name, arity):
             formulas.append(c)
@@ -173,9 +184,20 @@ def main():
     for name in sorted(differs):
         print("%-10s %d points, e.g. %s" % (name, len(differs[name]), differs[name][0]))
     if check:
+        if not os.path.exists(os.path.join(work, "gn.csv")) or not any(gn):
+            print("Gnumeric computed nothing")
+            sys.exit(1)
         missing = [c for c in check if c not in differs]
+        extra = [c for c in differs if whole and c not in check]
         if missing:
             print("no longer differs: " + ", ".join(missing))
+        if extra:
+            # Points at the edge of a function's domain (a text for a count,
+            # a start past the end, a date shown as a date): listed for a
+            # look when the table is derived again, not failed.
+            print("differs at some points but is not in the table: " + ", ".join(extra))
+        shutil.rmtree(work, ignore_errors=True)
+        if missing:
             sys.exit(1)
         print("%d passed, 0 failed" % len(check))
 

@@ -4,13 +4,16 @@ against every kind of content, the columns generated from the program's
 own tables (the internal character set of src/lib/macroman.h, the
 built-in number formats of the command grammar, the functions of the
 token table), reopened by vxcalc and by Gnumeric (and LibreOffice for the
-formats it reads as we write them). Each cell comes back equal, or its kind
+formats it reads as we write them), and the program's own format reopened
+here. Each cell comes back equal, or its kind
 is named in the save's question (code 2700) or notice. Error values and
 infinity come back as the same error everywhere, but for the known
 classes of PEER_ERRORS, each with its reason. Lotus references of every
 direction compute the same cells in both peers (but for the known class
 of LOTUS_ROWS), and a sheet-qualified name in another program's SYLK
-formula reads as both peers read it."""
+formula reads as both peers read it. Long texts, a row of them included,
+come back whole, or cut to the 238 characters of a Lotus label with the
+save's notice."""
 import csv
 import os
 import re
@@ -21,7 +24,7 @@ SRC = os.path.dirname(os.path.dirname(os.path.dirname(HERE)))
 sys.path.insert(0, HERE)
 from peerrun import VXCALC, a1, fail, in_workdir, keep_answers, peer_main, run, soffice, write_file  # noqa: E402
 
-FORMATS = (("sylk", "slk"), ("dif", "dif"), ("text", "txt"), ("wks", "wks"), ("wk1", "wk1"))
+FORMATS = (("sylk", "slk"), ("dif", "dif"), ("text", "txt"), ("wks", "wks"), ("wk1", "wk1"), ("native", "wkv"))
 
 # The error codes vxcalc lists, by the peers' error texts.
 ERROR_TEXTS = {"65535": "#N/A", "9": "#DIV/0!", "4": "#VALUE!", "7": "#REF!", "14": "#NAME?", "12": "#NUM!",
@@ -141,7 +144,8 @@ def matrix(work):
         nonlocal row
         row += 1
         ref = "A%d" % row
-        lines.append("%s\t%s\n%s" % (ref, text, extra))
+        lines.append("%s\t%s\n" % (ref, text))
+        lines.extend(extra.splitlines(True))
         kinds[ref] = kind
 
     # Every character of the internal set that a cell can hold.
@@ -160,6 +164,14 @@ def matrix(work):
     for f in ("=NA()", "=1/0", "=SQRT(-1)", "=1E308*10"):
         formulas["A%d" % (row + 1)] = f
         put("error", f)
+    # Long texts, the longest a cell holds, and a row of 30 of them (the
+    # line a text save writes).
+    for n in (200, 255):
+        put("long", ("%d long " % n + "abcdefghij" * 100)[:n])
+    put("long", "row " + "k" * 246, "".join("%s%d\t%s\n" % (a1((0, c))[:-1], row + 1, "%d " % c + "m" * 247)
+                                         for c in range(1, 30)))
+    for c in range(1, 30):
+        kinds[a1((row - 1, c))] = "long"
     # A formula of every function, with its fewest arguments.
     for name, least, flags in functions():
         args = ",".join("B1" if flags & (0x20 << k) else "1" for k in range(least))
@@ -188,10 +200,14 @@ def matrix(work):
         if not os.path.exists(p):
             continue
         back, r = vx(["--open", p, os.devnull])
+        if r.returncode not in (0, 5):
+            fail("our %s save does not open again: %d %s" % (kind, r.returncode, r.stderr.strip()))
         g = os.path.join(work, "g-%s.csv" % ext)
         peer = ["-I", "Gnumeric_stf:stf_csvtab"] if kind == "text" else []
-        theirs = csv_cells(g) if run(["ssconvert"] + peer + [p, g]).returncode == 0 else None
-        if theirs is None:
+        theirs = None
+        if kind != "native":
+            theirs = csv_cells(g) if run(["ssconvert"] + peer + [p, g]).returncode == 0 else None
+        if theirs is None and kind != "native":
             fail("ssconvert cannot read our %s file" % kind)
         lo_csv = os.path.join(work, "lo-" + kind, "m.csv")
         lo = csv_cells(lo_csv) if kind in ("dif", "wks") and os.path.exists(lo_csv) else None
@@ -222,6 +238,14 @@ def matrix(work):
                         known.append("%s %s %s: %s reads %r: %s" % (kind, ref, formula, who, got, why))
                     elif why is not None:
                         fail("%s %s (%s): %s now reads it right; drop the known class" % (kind, ref, formula, who))
+                continue
+            if k == "long":
+                # A Lotus label holds 238 characters; the save tells of the cut.
+                whole = same(mine, value) or (kind in ("wks", "wk1") and mine == value[:238] and
+                                              "were cut to fit" in notice)
+                if not whole:
+                    fail("%s %s: a text of %d letters reads back as %d: %r" % (kind, ref, len(value), len(mine),
+                                                                            mine[:40]))
                 continue
             if vkind == "number" and kind in ("text",) and k in ("format", "date", "function"):
                 continue  # the text file holds the cell as it shows; the peers check that below
@@ -343,7 +367,7 @@ def one_column_and_corner(work):
             fail("the far corner as %s: %d %r" % (kind, r.returncode, r.stderr))
     # Objects, charts, controls and scripts are named for every format.
     objs = write_file(work, "objs.txt", "A1\t1\n!object add rectangle B4..C8\n")
-    for kind, ext in FORMATS:
+    for kind, ext in FORMATS[:-1]:
         p = os.path.join(work, "objs." + ext)
         _, r = vx(["--quiet", "--save", kind, p, objs])
         if r.returncode != 5 or "objects: 1" not in r.stderr or not os.path.exists(os.path.join(work, "objs.wkv")):
