@@ -34,6 +34,10 @@ endif()
 # run beside the <sub>_mwm entry; the <sub>_mwm entry leaves them out.
 set(VX_OWN_MWM_SUITES MwmMenuWindows MwmTypeAhead MwmTypeAheadBusy)
 
+# Suites without a window that take long get an entry of their own
+# (<sub>_<suite in lower case>), left out of the <sub> entry.
+set(VX_OWN_SUITES GridEdge VxChart)
+
 # Window entries that wait on their server longest are split into this many
 # entries, each with its suites taken in turn from the sorted list of the
 # group's suites, and each on a server of its own.
@@ -70,7 +74,18 @@ function(vx_add_test_entries sub srcs)
   if(TARGET vorlex)
     add_dependencies(test_${sub} vorlex)
   endif()
-  add_test(NAME ${sub} COMMAND test_${sub} --gtest_filter=-Win*:Mwm*)
+  # Long suites without a window run as entries of their own beside it.
+  set(apart "")
+  foreach(suite ${VX_OWN_SUITES})
+    if(text MATCHES "TEST(_F|_P)?\\(${suite},")
+      string(TOLOWER ${suite} name)
+      add_test(NAME ${sub}_${name} COMMAND test_${sub} --gtest_filter=${suite}.*)
+      set_tests_properties(${sub}_${name} PROPERTIES ENVIRONMENT "${env}"
+        WORKING_DIRECTORY ${CMAKE_BINARY_DIR} COST 1000)
+      string(APPEND apart ":${suite}.*")
+    endif()
+  endforeach()
+  add_test(NAME ${sub} COMMAND test_${sub} --gtest_filter=-Win*:Mwm*${apart})
   set_tests_properties(${sub} PROPERTIES ENVIRONMENT "${env}" WORKING_DIRECTORY ${CMAKE_BINARY_DIR})
   set(own "")
   foreach(suite ${VX_OWN_MWM_SUITES})
