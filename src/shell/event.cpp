@@ -115,6 +115,17 @@ Bool abort_key(Display *, XEvent *e, XPointer) {
     return k == XK_Cancel || (is_period(k) && (e->xkey.state & ControlMask));
 }
 
+// A key that the server gave a window since gone (a message box that a key
+// before it closed) goes to the front window, where it would have gone had
+// it been typed after the close.
+void retarget_gone_key(XEvent &e) {
+    if (e.type != KeyPress && e.type != KeyRelease) return;
+    const Window to = pwin ? Window(pwin->port.drawable) : 0;
+    if (!to || e.xkey.window == to || find_xwin(e.xkey.window) || XtWindowToWidget(display, e.xkey.window)) return;
+    e.xkey.window = to;
+    e.xkey.subwindow = None;
+}
+
 // Dispatches every queued exposure and structure event, syncing after each.
 void dispatch_exposures() {
     XEvent e;
@@ -375,6 +386,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             XEvent e;
             XtAppNextEvent(ap_context, &e);
             if (e.type == KeyPress && keys_behind) keys_behind--;
+            retarget_gone_key(e);
             // A press or release meets the window as the keys before it left
             // it: painted, its scroll bars set (a bar's own value decides
             // where a click on it goes).

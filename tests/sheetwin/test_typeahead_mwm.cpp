@@ -515,7 +515,25 @@ TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
     generator g(s);
     std::vector<sequence> qs;
     for (int i = 0; i < 12; i++) qs.push_back(g.make(2 + g.pick(4), true));
-    for (int i = 12; i < 200; i++) qs.push_back(g.make(1 + g.pick(3), false));
+    // VX_TYPEAHEAD_STEPS=a-b: the other sequences take a to b steps.
+    int lo = 1, hi = 3;
+    if (const char *r = getenv("VX_TYPEAHEAD_STEPS")) std::sscanf(r, "%d-%d", &lo, &hi);
+    if (hi < lo) hi = lo;
+    for (int i = 12; i < 200; i++) qs.push_back(g.make(lo + g.pick(hi - lo + 1), false));
+    // VX_TYPEAHEAD_SEQS="Down 4 1 Next|Escape Right": these sequences
+    // after the first 12 instead (a key name or one character a word,
+    // "space" for a space), to repeat a difference found.
+    if (const char *given = getenv("VX_TYPEAHEAD_SEQS")) {
+        qs.resize(12);
+        std::stringstream all(given);
+        std::string one, w;
+        while (std::getline(all, one, '|')) {
+            sequence q;
+            std::istringstream words(one);
+            while (words >> w) keyed(q, w == "space" ? " " : w);
+            qs.push_back(q);
+        }
+    }
     const std::vector<sequence> first(qs.begin(), qs.begin() + 12);
     if (getenv("VX_TYPEAHEAD_SHOW"))
         for (size_t i = 0; i < qs.size(); i++) std::printf("%zu: %s\n", i, show(qs[i]).c_str());
@@ -591,6 +609,56 @@ TEST_F(MwmTypeAhead, DigitsBehindACursorKeyAreEntered) {
             ASSERT_FALSE(l.empty());
             EXPECT_EQ(l.back().rfind("command\tput 41, ", 0), 0u) << trace();
         }
+    }
+}
+
+// Keys typed while a message box closes: Escape closes the box, and the
+// keys behind it, which the server gave the box, reach the sheet as they
+// do typed once it has gone.
+TEST_F(MwmTypeAhead, KeysBehindTheKeyThatClosesAMessageBoxReachTheSheet) {
+    open("box.txt", smallsheet(), true);
+    ASSERT_FALSE(HasFatalFailure());
+    // Whether the keyboard is in the sheet's window (or one inside it).
+    auto insheet = [&] {
+        Window f = 0;
+        int how = 0;
+        XGetInputFocus(x, &f, &how);
+        for (int i = 0; f && f != PointerRoot && i < 50; i++) {
+            if (f == win) return true;
+            Window root = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(x, f, &root, &parent, &kids, &n)) return false;
+            if (kids) XFree(kids);
+            if (parent == root) return false;
+            f = parent;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitfor(insheet));
+    int round = 0;
+    for (way how : {BATCH, STOPPED}) {
+        SCOPED_TRACE(wayname(how));
+        round++;
+        // A circular formula puts up the message box.
+        sequence q;
+        keyed(q, "Escape");
+        typed(q, "select cell A1");
+        keyed(q, "ctrl+Return");
+        typed(q, "=A1+" + std::to_string(round));
+        keyed(q, "Return");
+        send(q, ALONE);
+        ASSERT_TRUE(waitfor([&] { return !insheet(); })) << "no message box";
+        sequence r;
+        keyed(r, "Escape");
+        keyed(r, "Right");
+        typed(r, "4" + std::to_string(round));
+        keyed(r, "Return");
+        send(r, how);
+        // The entry's recalculation finds the circle again: its box is
+        // closed before the entry is traced.
+        if (!waitfor(insheet, 10)) send({keyed1("Escape")}, ALONE);
+        ASSERT_TRUE(waitfor(insheet));
+        EXPECT_TRUE(p.wait_trace("command\tput 4" + std::to_string(round) + ", B2", 5)) << trace();
     }
 }
 
