@@ -467,14 +467,16 @@ protected:
             if (!la.count(v)) out += "  + " + v + "\n";
         return out;
     }
-    static void same(const outcome &ref, const outcome &got, const std::vector<sequence> &qs, way how) {
+    // base: the number of the first sequence given.
+    static void same(const outcome &ref, const outcome &got, const std::vector<sequence> &qs, way how,
+                     size_t base = 0) {
         const size_t n = std::min(ref.lines.size(), got.lines.size());
         for (size_t i = 0; i < n; i++) {
             if (ref.lines[i] == got.lines[i]) continue;
             std::string a, b;
             for (auto &l : ref.lines[i]) a += "  " + l + "\n";
             for (auto &l : got.lines[i]) b += "  " + l + "\n";
-            ADD_FAILURE() << "sequence " << i << " sent " << wayname(how) << ": " << show(qs[i])
+            ADD_FAILURE() << "sequence " << base + i << " sent " << wayname(how) << ": " << show(qs[i])
                           << "\none at a time:\n" << a << wayname(how) << ":\n" << b;
             return;
         }
@@ -505,13 +507,9 @@ std::string smallsheet() {
     return t;
 }
 
-// 200 sequences: the first 12 (some with clicks, a drag or a menu
-// choice) are sent all three ways, the other 188 one at a time and in a
-// batch. The cells are compared after the 12 and after all.
-TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
-    const unsigned s = seed();
-    std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
-    RecordProperty("seed", std::to_string(s));
+// The 200 sequences of the seed: the first 12 with pointer (clicks, a
+// drag or a menu choice), the other 188 keys alone.
+std::vector<sequence> sequences(unsigned s) {
     generator g(s);
     std::vector<sequence> qs;
     for (int i = 0; i < 12; i++) qs.push_back(g.make(2 + g.pick(4), true));
@@ -534,23 +532,47 @@ TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
             qs.push_back(q);
         }
     }
-    const std::vector<sequence> first(qs.begin(), qs.begin() + 12);
     if (getenv("VX_TYPEAHEAD_SHOW"))
         for (size_t i = 0; i < qs.size(); i++) std::printf("%zu: %s\n", i, show(qs[i]).c_str());
-    const std::string sheet = smallsheet();
+    return qs;
+}
 
-    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 12);
+// The first 12 sequences, sent all three ways.
+TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
+    const unsigned s = seed();
+    std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
+    RecordProperty("seed", std::to_string(s));
+    const std::vector<sequence> all = sequences(s);
+    const std::vector<sequence> qs(all.begin(), all.begin() + 12);
+    const std::string sheet = smallsheet();
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
     ASSERT_FALSE(HasFatalFailure());
-    const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, 12);
+    EXPECT_NE(alone.cells_cut, "");
+    for (way how : {BATCH, STOPPED}) {
+        const outcome got = run("ahead.txt", sheet, true, qs, how, qs.size());
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, got, qs, how);
+        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "after the first 12 sent " << wayname(how);
+    }
+}
+
+// The other 188, in an entry of their own: one at a time and in batches.
+class MwmTypeAheadMany : public MwmTypeAhead {};
+
+TEST_F(MwmTypeAheadMany, SequencesSentOneAtATimeAndInBatchesLeaveTheSameCellsAndTrace) {
+    const unsigned s = seed();
+    std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
+    RecordProperty("seed", std::to_string(s));
+    const std::vector<sequence> all = sequences(s);
+    const std::vector<sequence> qs(all.begin() + 12, all.end());
+    const std::string sheet = smallsheet();
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
     ASSERT_FALSE(HasFatalFailure());
-    same(alone, batch, qs, BATCH);
-    EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after the first 12 sent in one batch";
-    EXPECT_EQ(celldiff(alone.cells_all, batch.cells_all), "") << "after all 200 sent in batches";
-    EXPECT_NE(alone.cells_all, "");
-    const outcome stopped = run("ahead.txt", sheet, true, first, STOPPED, 12);
+    const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, qs.size());
     ASSERT_FALSE(HasFatalFailure());
-    same(alone, stopped, qs, STOPPED);
-    EXPECT_EQ(celldiff(alone.cells_cut, stopped.cells_cut), "") << "after the first 12 sent while stopped";
+    same(alone, batch, qs, BATCH, 12);
+    EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after the other 188 sent in batches";
+    EXPECT_NE(alone.cells_cut, "");
 }
 
 // The same with a sheet of 100,000 formulas: each sequence comes right
@@ -654,11 +676,13 @@ TEST_F(MwmTypeAhead, KeysBehindTheKeyThatClosesAMessageBoxReachTheSheet) {
         typed(r, "4" + std::to_string(round));
         keyed(r, "Return");
         send(r, how);
-        // The entry's recalculation finds the circle again: its box is
-        // closed before the entry is traced.
-        if (!waitfor(insheet, 10)) send({keyed1("Escape")}, ALONE);
+        // The entry's recalculation finds the circle again: the entry is
+        // traced once its box is closed.
+        const std::string put = "command\tput 4" + std::to_string(round) + ", B2";
+        EXPECT_TRUE(waitfor([&] { return count(put) || !insheet(); })) << trace();
+        if (!insheet()) send({keyed1("Escape")}, ALONE);
         ASSERT_TRUE(waitfor(insheet));
-        EXPECT_TRUE(p.wait_trace("command\tput 4" + std::to_string(round) + ", B2", 5)) << trace();
+        EXPECT_TRUE(traced(put)) << trace();
     }
 }
 
