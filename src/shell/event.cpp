@@ -322,6 +322,9 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
     if (!display) return;
     int repeat = 0;
     heldbar held;
+    // Events the server made before this request were typed before a
+    // modal window's loop began: ahead of the window, not outside it.
+    const unsigned long opened = modal ? NextRequest(display) : 0;
     for (;;) {
         if (doabort == 1) drop_abort_keys();
         if (done && *done) {
@@ -398,10 +401,20 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
                 // the mnemonic key that opened the bar, released or repeating
             } else if (dialog_win) {
                 if (is_press(e) && !within_modal(modal, e.xany.window) &&
-                    !(focustype == 1 && modal_shell(modal, e.xany.window)))
-                    macbeep();
-                else
+                    !(focustype == 1 && modal_shell(modal, e.xany.window))) {
+                    // A key typed ahead of the dialog goes to it, as it
+                    // would have once the dialog showed; others beep.
+                    const Window to = modal && modal->port.drawable ? Window(modal->port.drawable) : 0;
+                    if (e.type == KeyPress && to && e.xany.serial < opened) {
+                        e.xkey.window = to;
+                        e.xkey.subwindow = None;
+                        XtDispatchEvent(&e);
+                    } else {
+                        macbeep();
+                    }
+                } else {
                     XtDispatchEvent(&e);
+                }
             } else {
                 if (e.type == SelectionClear) selection_clear_event(&e);
                 if (e.type == ButtonPress) {

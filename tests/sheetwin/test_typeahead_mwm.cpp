@@ -634,10 +634,10 @@ TEST_F(MwmTypeAhead, DigitsBehindACursorKeyAreEntered) {
     }
 }
 
-// Keys typed while a message box closes: Escape closes the box, and the
-// keys behind it, which the server gave the box, reach the sheet as they
-// do typed once it has gone.
-TEST_F(MwmTypeAhead, KeysBehindTheKeyThatClosesAMessageBoxReachTheSheet) {
+// Keys typed while a message box opens or closes: the keys typed ahead of
+// the box reach it, and those behind the Escape that closes it (which the
+// server gave the box) reach the sheet, as they do typed one at a time.
+TEST_F(MwmTypeAhead, KeysTypedAheadOfAMessageBoxGoWhereTheyGoTypedOneAtATime) {
     open("box.txt", smallsheet(), true);
     ASSERT_FALSE(HasFatalFailure());
     // Whether the keyboard is in the sheet's window (or one inside it).
@@ -658,32 +658,41 @@ TEST_F(MwmTypeAhead, KeysBehindTheKeyThatClosesAMessageBoxReachTheSheet) {
     };
     ASSERT_TRUE(waitfor(insheet));
     int round = 0;
-    for (way how : {BATCH, STOPPED}) {
-        SCOPED_TRACE(wayname(how));
-        round++;
-        // A circular formula puts up the message box.
-        sequence q;
-        keyed(q, "Escape");
-        typed(q, "select cell A1");
-        keyed(q, "ctrl+Return");
-        typed(q, "=A1+" + std::to_string(round));
-        keyed(q, "Return");
-        send(q, ALONE);
-        ASSERT_TRUE(waitfor([&] { return !insheet(); })) << "no message box";
-        sequence r;
-        keyed(r, "Escape");
-        keyed(r, "Right");
-        typed(r, "4" + std::to_string(round));
-        keyed(r, "Return");
-        send(r, how);
-        // The entry's recalculation finds the circle again: the entry is
-        // traced once its box is closed.
-        const std::string put = "command\tput 4" + std::to_string(round) + ", B2";
-        EXPECT_TRUE(waitfor([&] { return count(put) || !insheet(); })) << trace();
-        if (!insheet()) send({keyed1("Escape")}, ALONE);
-        ASSERT_TRUE(waitfor(insheet));
-        EXPECT_TRUE(traced(put)) << trace();
-    }
+    // ahead: the keys that raise the box go in the same batch as the rest;
+    // else the box shows before the rest are typed.
+    for (bool ahead : {false, true})
+        for (way how : {BATCH, STOPPED}) {
+            SCOPED_TRACE(wayname(how));
+            SCOPED_TRACE(ahead ? "typed ahead of the box" : "typed at the box");
+            round++;
+            // A circular formula puts up the message box.
+            sequence q;
+            keyed(q, "Escape");
+            typed(q, "select cell A1");
+            keyed(q, "ctrl+Return");
+            typed(q, "=A1+" + std::to_string(round));
+            keyed(q, "Return");
+            sequence r;
+            keyed(r, "Escape");
+            keyed(r, "Right");
+            typed(r, "4" + std::to_string(round));
+            keyed(r, "Return");
+            if (ahead) {
+                q.insert(q.end(), r.begin(), r.end());
+                send(q, how);
+            } else {
+                send(q, ALONE);
+                ASSERT_TRUE(waitfor([&] { return !insheet(); })) << "no message box";
+                send(r, how);
+            }
+            // The entry's recalculation finds the circle again: the entry is
+            // traced once its box is closed.
+            const std::string put = "command\tput 4" + std::to_string(round) + ", B2";
+            EXPECT_TRUE(waitfor([&] { return count(put) || !insheet(); })) << trace();
+            if (!insheet()) send({keyed1("Escape")}, ALONE);
+            ASSERT_TRUE(waitfor(insheet));
+            EXPECT_TRUE(traced(put)) << trace();
+        }
 }
 
 }  // namespace
