@@ -318,6 +318,46 @@ protected:
         }
     }
 
+    // The pixels of the rectangle of the sheet's window.
+    std::string pixels(int px, int py, int w, int h) {
+        XSync(x, False);
+        XImage *im = XGetImage(x, win, px, py, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        if (!im) return "";
+        std::string out;
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < w; i++) out += std::to_string(XGetPixel(im, i, j)) + ",";
+        XDestroyImage(im);
+        return out;
+    }
+    // The window's vertical scroll bar (narrow and tall, inside it), or 0;
+    // its size in *w, *h and its place in the window in *bx, *by.
+    Window vbar(int *bx, int *by, int *w, int *h) {
+        std::vector<Window> todo{win};
+        while (!todo.empty()) {
+            Window at = todo.back();
+            todo.pop_back();
+            Window root = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(x, at, &root, &parent, &kids, &n)) continue;
+            for (unsigned k = 0; k < n; k++) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(x, kids[k], &a) && a.map_state == IsViewable && a.width >= 10 &&
+                    a.width <= 30 && a.height > 300) {
+                    Window child;
+                    XTranslateCoordinates(x, kids[k], win, 0, 0, bx, by, &child);
+                    *w = a.width;
+                    *h = a.height;
+                    const Window found = kids[k];
+                    XFree(kids);
+                    return found;
+                }
+                todo.push_back(kids[k]);
+            }
+            if (kids) XFree(kids);
+        }
+        return 0;
+    }
+
     // The pull-down of the Edit menu: its window once it shows, or 0.
     Window menupane() {
         for (int i = 0; i < 100; i++) {
@@ -693,6 +733,103 @@ TEST_F(MwmTypeAhead, KeysTypedAheadOfAMessageBoxGoWhereTheyGoTypedOneAtATime) {
             ASSERT_TRUE(waitfor(insheet));
             EXPECT_TRUE(traced(put)) << trace();
         }
+}
+
+// A click between queued cursor keys meets the window as the keys before
+// it left it, painted and its scroll bars set: the screen and the trace are
+// those of the same keys and click sent one at a time.
+TEST_F(MwmTypeAhead, AClickBehindQueuedCursorKeysMeetsTheWindowAsTheKeysLeftIt) {
+    struct kase {
+        const char *what;
+        // 1 on the down arrow of the vertical scroll bar, 2 right below its
+        // up arrow (where the slider was before the keys), 0 on a cell
+        int onbar;
+    };
+    for (const kase &k : {kase{"a click on a cell", 0}, kase{"a click on the scroll bar's down arrow", 1},
+                          kase{"a click on the scroll bar's trough above the slider", 2}}) {
+        SCOPED_TRACE(k.what);
+        std::string screen[2];
+        std::vector<std::string> lines[2];
+        for (way how : {ALONE, BATCH}) {
+            open("click.txt", smallsheet(), true);
+            ASSERT_FALSE(HasFatalFailure());
+            int bx = 0, by = 0, bw = 0, bh = 0;
+            ASSERT_NE(vbar(&bx, &by, &bw, &bh), 0u);
+            sequence q;
+            keyed(q, "Next");
+            keyed(q, "Next");
+            step c;
+            c.kind = step::CLICK;
+            c.x = k.onbar ? bx + bw / 2 : FIRST_COL_X + COL_W + COL_W / 2;
+            c.y = k.onbar == 1 ? by + bh - bw / 2 : k.onbar ? by + bw + 4 : HEADING_Y + 3 * ROW_H + ROW_H / 2;
+            q.push_back(c);
+            // A key behind the click, so that the keys before it find
+            // more queued and leave the window unpainted.
+            keyed(q, "Down");
+            const size_t seen = p.trace_lines().size();
+            send(q, how);
+            settle(20);
+            XWindowAttributes a{};
+            XGetWindowAttributes(x, win, &a);
+            screen[how] = pixels(0, 0, a.width, a.height);
+            const auto all = p.trace_lines();
+            lines[how].assign(all.begin() + long(seen), all.end());
+        }
+        EXPECT_EQ(lines[BATCH], lines[ALONE]);
+        EXPECT_TRUE(screen[BATCH] == screen[ALONE]) << "the screens differ";
+    }
+}
+
+// A recalculation that queued keys interrupted runs again once they are
+// handled: the value of a formula over 100,000 others is right on the
+// screen after the queue, with no further entry.
+class MwmTypeAheadRecalc : public MwmTypeAhead {};
+
+TEST_F(MwmTypeAheadRecalc, ARecalculationThatQueuedKeysStoppedRunsAgainOnceTheyAreHandled) {
+    std::string entries = "A1\t3\nB1\t=SUM(K2000..T11999)\n";
+    for (int r = 2000; r < 12000; r++)
+        for (int c = 0; c < 10; c++)
+            entries += std::string(1, char('K' + c)) + std::to_string(r) + "\t=$A$1+" + std::to_string(c) + "\n";
+    const std::string made = dir + "/big.wkv";
+    run_vxcalc(dir, entries, {"--save", "native", made});
+    std::ifstream f(made, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    // Cell B1 on the screen.
+    auto b1 = [&] { return pixels(FIRST_COL_X + COL_W + 2, HEADING_Y + 2, COL_W - 4, ROW_H - 4); };
+    int round = 0;
+    for (way how : {BATCH, STOPPED}) {
+        SCOPED_TRACE(wayname(how));
+        round++;
+        open("recalc.wkv", bytes, false);
+        ASSERT_FALSE(HasFatalFailure());
+        sequence go;
+        keyed(go, "Escape");
+        typed(go, "select cell A1");
+        keyed(go, "ctrl+Return");
+        send(go, ALONE);
+        settle(20);
+        const std::string before = b1();
+        // The entry's recalculation meets the keys queued behind it.
+        sequence q;
+        typed(q, std::to_string(4 + round));
+        keyed(q, "Return");
+        for (int i = 0; i < 6; i++) keyed(q, i % 2 ? "Up" : "Down");
+        send(q, how);
+        settle(50);
+        const std::string after = b1();
+        // A recalculation asked for: the value it shows is the right one.
+        sequence r;
+        keyed(r, "Escape");
+        typed(r, "recalc");
+        keyed(r, "ctrl+Return");
+        send(r, ALONE);
+        ASSERT_TRUE(p.wait_trace("command\trecalc", 60));
+        settle(50);
+        const std::string right = b1();
+        EXPECT_FALSE(right == before) << "the entry did not change B1";
+        EXPECT_TRUE(after == right) << "B1 showed a stale value after the queue";
+    }
 }
 
 }  // namespace
