@@ -735,10 +735,14 @@ TEST_F(MwmTypeAhead, KeysTypedAheadOfAMessageBoxGoWhereTheyGoTypedOneAtATime) {
         }
 }
 
+// What the screen shows once queued keys are handled, in an entry of its
+// own.
+class MwmTypeAheadRepaint : public MwmTypeAhead {};
+
 // A click between queued cursor keys meets the window as the keys before
 // it left it, painted and its scroll bars set: the screen and the trace are
 // those of the same keys and click sent one at a time.
-TEST_F(MwmTypeAhead, AClickBehindQueuedCursorKeysMeetsTheWindowAsTheKeysLeftIt) {
+TEST_F(MwmTypeAheadRepaint, AClickBetweenQueuedCursorKeysMeetsTheWindowAsTheKeysLeftIt) {
     struct kase {
         const char *what;
         // 1 on the down arrow of the vertical scroll bar, 2 right below its
@@ -783,9 +787,7 @@ TEST_F(MwmTypeAhead, AClickBehindQueuedCursorKeysMeetsTheWindowAsTheKeysLeftIt) 
 // A recalculation that queued keys interrupted runs again once they are
 // handled: the value of a formula over 100,000 others is right on the
 // screen after the queue, with no further entry.
-class MwmTypeAheadRecalc : public MwmTypeAhead {};
-
-TEST_F(MwmTypeAheadRecalc, ARecalculationThatQueuedKeysStoppedRunsAgainOnceTheyAreHandled) {
+TEST_F(MwmTypeAheadRepaint, ARecalculationThatQueuedKeysStoppedRunsAgainOnceTheyAreHandled) {
     std::string entries = "A1\t3\nB1\t=SUM(K2000..T11999)\n";
     for (int r = 2000; r < 12000; r++)
         for (int c = 0; c < 10; c++)
