@@ -491,8 +491,6 @@ protected:
         return r.out;
     }
 
-    // The trace lines of each sequence equal the reference's; the first
-    // difference is shown with its sequence.
     // The lines of two cell listings that differ, or "" when they agree.
     static std::string celldiff(const std::string &a, const std::string &b) {
         if (a == b) return "";
@@ -510,16 +508,28 @@ protected:
     // base: the number of the first sequence given.
     static void same(const outcome &ref, const outcome &got, const std::vector<sequence> &qs, way how,
                      size_t base = 0) {
+        // The lines in order: a line that a slow command writes while the
+        // next sequence is sent keeps its place. The first difference is
+        // shown with the sequence that holds it one at a time.
         const size_t n = std::min(ref.lines.size(), got.lines.size());
+        std::vector<std::string> a, b;
+        std::vector<size_t> of;
         for (size_t i = 0; i < n; i++) {
-            if (ref.lines[i] == got.lines[i]) continue;
-            std::string a, b;
-            for (auto &l : ref.lines[i]) a += "  " + l + "\n";
-            for (auto &l : got.lines[i]) b += "  " + l + "\n";
-            ADD_FAILURE() << "sequence " << base + i << " sent " << wayname(how) << ": " << show(qs[i])
-                          << "\none at a time:\n" << a << wayname(how) << ":\n" << b;
-            return;
+            for (auto &l : ref.lines[i]) {
+                a.push_back(l);
+                of.push_back(i);
+            }
+            b.insert(b.end(), got.lines[i].begin(), got.lines[i].end());
         }
+        if (a == b) return;
+        size_t k = 0;
+        while (k < a.size() && k < b.size() && a[k] == b[k]) k++;
+        const size_t i = k < of.size() ? of[k] : n - 1;
+        std::string ta, tb;
+        for (auto &l : ref.lines[i]) ta += "  " + l + "\n";
+        for (auto &l : got.lines[i]) tb += "  " + l + "\n";
+        ADD_FAILURE() << "sequence " << base + i << " sent " << wayname(how) << ": " << show(qs[i])
+                      << "\none at a time:\n" << ta << wayname(how) << ":\n" << tb;
     }
 };
 
@@ -596,24 +606,33 @@ TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
     }
 }
 
-// The other 188, in an entry of their own: one at a time and in batches.
-class MwmTypeAheadMany : public MwmTypeAhead {};
+// The other 188, in two entries of their own (94 each): one at a time
+// and in batches.
+class MwmTypeAheadMany : public MwmTypeAhead {
+protected:
+    void sent_two_ways(size_t from, size_t to) {
+        const unsigned s = seed();
+        std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
+        RecordProperty("seed", std::to_string(s));
+        const std::vector<sequence> all = sequences(s);
+        to = std::min(to, all.size());
+        if (from >= to) return;
+        const std::vector<sequence> qs(all.begin() + long(from), all.begin() + long(to));
+        const std::string sheet = smallsheet();
+        const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
+        ASSERT_FALSE(HasFatalFailure());
+        const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, qs.size());
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, batch, qs, BATCH, from);
+        EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after sequences " << from << " to " << to - 1;
+        EXPECT_NE(alone.cells_cut, "");
+    }
+};
+class MwmTypeAheadMore : public MwmTypeAheadMany {};
 
-TEST_F(MwmTypeAheadMany, SequencesSentOneAtATimeAndInBatchesLeaveTheSameCellsAndTrace) {
-    const unsigned s = seed();
-    std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
-    RecordProperty("seed", std::to_string(s));
-    const std::vector<sequence> all = sequences(s);
-    const std::vector<sequence> qs(all.begin() + 12, all.end());
-    const std::string sheet = smallsheet();
-    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
-    ASSERT_FALSE(HasFatalFailure());
-    const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, qs.size());
-    ASSERT_FALSE(HasFatalFailure());
-    same(alone, batch, qs, BATCH, 12);
-    EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after the other 188 sent in batches";
-    EXPECT_NE(alone.cells_cut, "");
-}
+TEST_F(MwmTypeAheadMany, SequencesSentOneAtATimeAndInBatchesLeaveTheSameCellsAndTrace) { sent_two_ways(12, 106); }
+
+TEST_F(MwmTypeAheadMore, SequencesSentOneAtATimeAndInBatchesLeaveTheSameCellsAndTrace) { sent_two_ways(106, 200); }
 
 // The same with a sheet of 100,000 formulas: each sequence comes right
 // behind a recalculation command, so the keys arrive while it runs.
@@ -735,14 +754,15 @@ TEST_F(MwmTypeAhead, KeysTypedAheadOfAMessageBoxGoWhereTheyGoTypedOneAtATime) {
         }
 }
 
-// What the screen shows once queued keys are handled, in an entry of its
+// What the screen shows once queued keys are handled, in entries of their
 // own.
 class MwmTypeAheadRepaint : public MwmTypeAhead {};
+class MwmTypeAheadClick : public MwmTypeAhead {};
 
 // A click between queued cursor keys meets the window as the keys before
 // it left it, painted and its scroll bars set: the screen and the trace are
 // those of the same keys and click sent one at a time.
-TEST_F(MwmTypeAheadRepaint, AClickBetweenQueuedCursorKeysMeetsTheWindowAsTheKeysLeftIt) {
+TEST_F(MwmTypeAheadClick, AClickBetweenQueuedCursorKeysMeetsTheWindowAsTheKeysLeftIt) {
     struct kase {
         const char *what;
         // 1 on the down arrow of the vertical scroll bar, 2 right below its
