@@ -525,11 +525,15 @@ protected:
         size_t k = 0;
         while (k < a.size() && k < b.size() && a[k] == b[k]) k++;
         const size_t i = k < of.size() ? of[k] : n - 1;
-        std::string ta, tb;
-        for (auto &l : ref.lines[i]) ta += "  " + l + "\n";
-        for (auto &l : got.lines[i]) tb += "  " + l + "\n";
+        // The lines around the first that differs.
+        auto around = [k](const std::vector<std::string> &v) {
+            std::string t;
+            for (size_t j = k > 3 ? k - 3 : 0; j < v.size() && j < k + 3; j++)
+                t += (j == k ? "> " : "  ") + v[j] + "\n";
+            return t;
+        };
         ADD_FAILURE() << "sequence " << base + i << " sent " << wayname(how) << ": " << show(qs[i])
-                      << "\none at a time:\n" << ta << wayname(how) << ":\n" << tb;
+                      << "\none at a time:\n" << around(a) << wayname(how) << ":\n" << around(b);
     }
 };
 
