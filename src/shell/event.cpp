@@ -115,6 +115,17 @@ Bool abort_key(Display *, XEvent *e, XPointer) {
     return k == XK_Cancel || (is_period(k) && (e->xkey.state & ControlMask));
 }
 
+// A key that the server gave a window since gone (a message box that a key
+// before it closed) goes to the front window, where it would have gone had
+// it been typed after the close.
+void retarget_gone_key(XEvent &e) {
+    if (e.type != KeyPress && e.type != KeyRelease) return;
+    const Window to = pwin ? Window(pwin->port.drawable) : 0;
+    if (!to || e.xkey.window == to || find_xwin(e.xkey.window) || XtWindowToWidget(display, e.xkey.window)) return;
+    e.xkey.window = to;
+    e.xkey.subwindow = None;
+}
+
 // Dispatches every queued exposure and structure event, syncing after each.
 void dispatch_exposures() {
     XEvent e;
@@ -311,6 +322,9 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
     if (!display) return;
     int repeat = 0;
     heldbar held;
+    // Events the server made before this request were typed before a
+    // modal window's loop began: ahead of the window, not outside it.
+    const unsigned long opened = modal ? NextRequest(display) : 0;
     for (;;) {
         if (doabort == 1) drop_abort_keys();
         if (done && *done) {
@@ -375,6 +389,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             XEvent e;
             XtAppNextEvent(ap_context, &e);
             if (e.type == KeyPress && keys_behind) keys_behind--;
+            retarget_gone_key(e);
             // A press or release meets the window as the keys before it left
             // it: painted, its scroll bars set (a bar's own value decides
             // where a click on it goes).
@@ -386,10 +401,20 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
                 // the mnemonic key that opened the bar, released or repeating
             } else if (dialog_win) {
                 if (is_press(e) && !within_modal(modal, e.xany.window) &&
-                    !(focustype == 1 && modal_shell(modal, e.xany.window)))
-                    macbeep();
-                else
+                    !(focustype == 1 && modal_shell(modal, e.xany.window))) {
+                    // A key typed ahead of the dialog goes to it, as it
+                    // would have once the dialog showed; others beep.
+                    const Window to = modal && modal->port.drawable ? Window(modal->port.drawable) : 0;
+                    if (e.type == KeyPress && to && e.xany.serial < opened) {
+                        e.xkey.window = to;
+                        e.xkey.subwindow = None;
+                        XtDispatchEvent(&e);
+                    } else {
+                        macbeep();
+                    }
+                } else {
                     XtDispatchEvent(&e);
+                }
             } else {
                 if (e.type == SelectionClear) selection_clear_event(&e);
                 if (e.type == ButtonPress) {

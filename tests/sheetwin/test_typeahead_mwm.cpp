@@ -318,6 +318,46 @@ protected:
         }
     }
 
+    // The pixels of the rectangle of the sheet's window.
+    std::string pixels(int px, int py, int w, int h) {
+        XSync(x, False);
+        XImage *im = XGetImage(x, win, px, py, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
+        if (!im) return "";
+        std::string out;
+        for (int j = 0; j < h; j++)
+            for (int i = 0; i < w; i++) out += std::to_string(XGetPixel(im, i, j)) + ",";
+        XDestroyImage(im);
+        return out;
+    }
+    // The window's vertical scroll bar (narrow and tall, inside it), or 0;
+    // its size in *w, *h and its place in the window in *bx, *by.
+    Window vbar(int *bx, int *by, int *w, int *h) {
+        std::vector<Window> todo{win};
+        while (!todo.empty()) {
+            Window at = todo.back();
+            todo.pop_back();
+            Window root = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(x, at, &root, &parent, &kids, &n)) continue;
+            for (unsigned k = 0; k < n; k++) {
+                XWindowAttributes a{};
+                if (XGetWindowAttributes(x, kids[k], &a) && a.map_state == IsViewable && a.width >= 10 &&
+                    a.width <= 30 && a.height > 300) {
+                    Window child;
+                    XTranslateCoordinates(x, kids[k], win, 0, 0, bx, by, &child);
+                    *w = a.width;
+                    *h = a.height;
+                    const Window found = kids[k];
+                    XFree(kids);
+                    return found;
+                }
+                todo.push_back(kids[k]);
+            }
+            if (kids) XFree(kids);
+        }
+        return 0;
+    }
+
     // The pull-down of the Edit menu: its window once it shows, or 0.
     Window menupane() {
         for (int i = 0; i < 100; i++) {
@@ -451,8 +491,6 @@ protected:
         return r.out;
     }
 
-    // The trace lines of each sequence equal the reference's; the first
-    // difference is shown with its sequence.
     // The lines of two cell listings that differ, or "" when they agree.
     static std::string celldiff(const std::string &a, const std::string &b) {
         if (a == b) return "";
@@ -467,17 +505,35 @@ protected:
             if (!la.count(v)) out += "  + " + v + "\n";
         return out;
     }
-    static void same(const outcome &ref, const outcome &got, const std::vector<sequence> &qs, way how) {
+    // base: the number of the first sequence given.
+    static void same(const outcome &ref, const outcome &got, const std::vector<sequence> &qs, way how,
+                     size_t base = 0) {
+        // The lines in order: a line that a slow command writes while the
+        // next sequence is sent keeps its place. The first difference is
+        // shown with the sequence that holds it one at a time.
         const size_t n = std::min(ref.lines.size(), got.lines.size());
+        std::vector<std::string> a, b;
+        std::vector<size_t> of;
         for (size_t i = 0; i < n; i++) {
-            if (ref.lines[i] == got.lines[i]) continue;
-            std::string a, b;
-            for (auto &l : ref.lines[i]) a += "  " + l + "\n";
-            for (auto &l : got.lines[i]) b += "  " + l + "\n";
-            ADD_FAILURE() << "sequence " << i << " sent " << wayname(how) << ": " << show(qs[i])
-                          << "\none at a time:\n" << a << wayname(how) << ":\n" << b;
-            return;
+            for (auto &l : ref.lines[i]) {
+                a.push_back(l);
+                of.push_back(i);
+            }
+            b.insert(b.end(), got.lines[i].begin(), got.lines[i].end());
         }
+        if (a == b) return;
+        size_t k = 0;
+        while (k < a.size() && k < b.size() && a[k] == b[k]) k++;
+        const size_t i = k < of.size() ? of[k] : n - 1;
+        // The lines around the first that differs.
+        auto around = [k](const std::vector<std::string> &v) {
+            std::string t;
+            for (size_t j = k > 3 ? k - 3 : 0; j < v.size() && j < k + 3; j++)
+                t += (j == k ? "> " : "  ") + v[j] + "\n";
+            return t;
+        };
+        ADD_FAILURE() << "sequence " << base + i << " sent " << wayname(how) << ": " << show(qs[i])
+                      << "\none at a time:\n" << around(a) << wayname(how) << ":\n" << around(b);
     }
 };
 
@@ -505,35 +561,82 @@ std::string smallsheet() {
     return t;
 }
 
-// 200 sequences: the first 12 (some with clicks, a drag or a menu
-// choice) are sent all three ways, the other 188 one at a time and in a
-// batch. The cells are compared after the 12 and after all.
+// The 200 sequences of the seed: the first 12 with pointer (clicks, a
+// drag or a menu choice), the other 188 keys alone.
+std::vector<sequence> sequences(unsigned s) {
+    generator g(s);
+    std::vector<sequence> qs;
+    for (int i = 0; i < 12; i++) qs.push_back(g.make(2 + g.pick(4), true));
+    // VX_TYPEAHEAD_STEPS=a-b: the other sequences take a to b steps.
+    int lo = 1, hi = 3;
+    if (const char *r = getenv("VX_TYPEAHEAD_STEPS")) std::sscanf(r, "%d-%d", &lo, &hi);
+    if (hi < lo) hi = lo;
+    for (int i = 12; i < 200; i++) qs.push_back(g.make(lo + g.pick(hi - lo + 1), false));
+    // VX_TYPEAHEAD_SEQS="Down 4 1 Next|Escape Right": these sequences
+    // after the first 12 instead (a key name or one character a word,
+    // "space" for a space), to repeat a difference found.
+    if (const char *given = getenv("VX_TYPEAHEAD_SEQS")) {
+        qs.resize(12);
+        std::stringstream all(given);
+        std::string one, w;
+        while (std::getline(all, one, '|')) {
+            sequence q;
+            std::istringstream words(one);
+            while (words >> w) keyed(q, w == "space" ? " " : w);
+            qs.push_back(q);
+        }
+    }
+    if (getenv("VX_TYPEAHEAD_SHOW"))
+        for (size_t i = 0; i < qs.size(); i++) std::printf("%zu: %s\n", i, show(qs[i]).c_str());
+    return qs;
+}
+
+// The first 12 sequences, sent all three ways.
 TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
     const unsigned s = seed();
     std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
     RecordProperty("seed", std::to_string(s));
-    generator g(s);
-    std::vector<sequence> qs;
-    for (int i = 0; i < 12; i++) qs.push_back(g.make(2 + g.pick(4), true));
-    for (int i = 12; i < 200; i++) qs.push_back(g.make(1 + g.pick(3), false));
-    const std::vector<sequence> first(qs.begin(), qs.begin() + 12);
-    if (getenv("VX_TYPEAHEAD_SHOW"))
-        for (size_t i = 0; i < qs.size(); i++) std::printf("%zu: %s\n", i, show(qs[i]).c_str());
+    const std::vector<sequence> all = sequences(s);
+    const std::vector<sequence> qs(all.begin(), all.begin() + 12);
     const std::string sheet = smallsheet();
-
-    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 12);
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
     ASSERT_FALSE(HasFatalFailure());
-    const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, 12);
-    ASSERT_FALSE(HasFatalFailure());
-    same(alone, batch, qs, BATCH);
-    EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after the first 12 sent in one batch";
-    EXPECT_EQ(celldiff(alone.cells_all, batch.cells_all), "") << "after all 200 sent in batches";
-    EXPECT_NE(alone.cells_all, "");
-    const outcome stopped = run("ahead.txt", sheet, true, first, STOPPED, 12);
-    ASSERT_FALSE(HasFatalFailure());
-    same(alone, stopped, qs, STOPPED);
-    EXPECT_EQ(celldiff(alone.cells_cut, stopped.cells_cut), "") << "after the first 12 sent while stopped";
+    EXPECT_NE(alone.cells_cut, "");
+    for (way how : {BATCH, STOPPED}) {
+        const outcome got = run("ahead.txt", sheet, true, qs, how, qs.size());
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, got, qs, how);
+        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "after the first 12 sent " << wayname(how);
+    }
 }
+
+// The other 188, in two entries of their own (94 each): one at a time
+// and in batches.
+class MwmTypeAheadMany : public MwmTypeAhead {
+protected:
+    void sent_two_ways(size_t from, size_t to) {
+        const unsigned s = seed();
+        std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
+        RecordProperty("seed", std::to_string(s));
+        const std::vector<sequence> all = sequences(s);
+        to = std::min(to, all.size());
+        if (from >= to) return;
+        const std::vector<sequence> qs(all.begin() + long(from), all.begin() + long(to));
+        const std::string sheet = smallsheet();
+        const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
+        ASSERT_FALSE(HasFatalFailure());
+        const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, qs.size());
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, batch, qs, BATCH, from);
+        EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after sequences " << from << " to " << to - 1;
+        EXPECT_NE(alone.cells_cut, "");
+    }
+};
+class MwmTypeAheadMore : public MwmTypeAheadMany {};
+
+TEST_F(MwmTypeAheadMany, SequencesSentOneAtATimeAndInBatchesLeaveTheSameCellsAndTrace) { sent_two_ways(12, 106); }
+
+TEST_F(MwmTypeAheadMore, SequencesSentOneAtATimeAndInBatchesLeaveTheSameCellsAndTrace) { sent_two_ways(106, 200); }
 
 // The same with a sheet of 100,000 formulas: each sequence comes right
 // behind a recalculation command, so the keys arrive while it runs.
@@ -591,6 +694,167 @@ TEST_F(MwmTypeAhead, DigitsBehindACursorKeyAreEntered) {
             ASSERT_FALSE(l.empty());
             EXPECT_EQ(l.back().rfind("command\tput 41, ", 0), 0u) << trace();
         }
+    }
+}
+
+// Keys typed while a message box opens or closes: the keys typed ahead of
+// the box reach it, and those behind the Escape that closes it (which the
+// server gave the box) reach the sheet, as they do typed one at a time.
+TEST_F(MwmTypeAhead, KeysTypedAheadOfAMessageBoxGoWhereTheyGoTypedOneAtATime) {
+    open("box.txt", smallsheet(), true);
+    ASSERT_FALSE(HasFatalFailure());
+    // Whether the keyboard is in the sheet's window (or one inside it).
+    auto insheet = [&] {
+        Window f = 0;
+        int how = 0;
+        XGetInputFocus(x, &f, &how);
+        for (int i = 0; f && f != PointerRoot && i < 50; i++) {
+            if (f == win) return true;
+            Window root = 0, parent = 0, *kids = nullptr;
+            unsigned n = 0;
+            if (!XQueryTree(x, f, &root, &parent, &kids, &n)) return false;
+            if (kids) XFree(kids);
+            if (parent == root) return false;
+            f = parent;
+        }
+        return false;
+    };
+    ASSERT_TRUE(waitfor(insheet));
+    int round = 0;
+    // ahead: the keys that raise the box go in the same batch as the rest;
+    // else the box shows before the rest are typed.
+    for (bool ahead : {false, true})
+        for (way how : {BATCH, STOPPED}) {
+            SCOPED_TRACE(wayname(how));
+            SCOPED_TRACE(ahead ? "typed ahead of the box" : "typed at the box");
+            round++;
+            // A circular formula puts up the message box.
+            sequence q;
+            keyed(q, "Escape");
+            typed(q, "select cell A1");
+            keyed(q, "ctrl+Return");
+            typed(q, "=A1+" + std::to_string(round));
+            keyed(q, "Return");
+            sequence r;
+            keyed(r, "Escape");
+            keyed(r, "Right");
+            typed(r, "4" + std::to_string(round));
+            keyed(r, "Return");
+            if (ahead) {
+                q.insert(q.end(), r.begin(), r.end());
+                send(q, how);
+            } else {
+                send(q, ALONE);
+                ASSERT_TRUE(waitfor([&] { return !insheet(); })) << "no message box";
+                send(r, how);
+            }
+            // The entry's recalculation finds the circle again: the entry is
+            // traced once its box is closed.
+            const std::string put = "command\tput 4" + std::to_string(round) + ", B2";
+            EXPECT_TRUE(waitfor([&] { return count(put) || !insheet(); })) << trace();
+            if (!insheet()) send({keyed1("Escape")}, ALONE);
+            ASSERT_TRUE(waitfor(insheet));
+            EXPECT_TRUE(traced(put)) << trace();
+        }
+}
+
+// What the screen shows once queued keys are handled, in entries of their
+// own.
+class MwmTypeAheadRepaint : public MwmTypeAhead {};
+class MwmTypeAheadClick : public MwmTypeAhead {};
+
+// A click between queued cursor keys meets the window as the keys before
+// it left it, painted and its scroll bars set: the screen and the trace are
+// those of the same keys and click sent one at a time.
+TEST_F(MwmTypeAheadClick, AClickBetweenQueuedCursorKeysMeetsTheWindowAsTheKeysLeftIt) {
+    struct kase {
+        const char *what;
+        // 1 on the down arrow of the vertical scroll bar, 2 right below its
+        // up arrow (where the slider was before the keys), 0 on a cell
+        int onbar;
+    };
+    for (const kase &k : {kase{"a click on a cell", 0}, kase{"a click on the scroll bar's down arrow", 1},
+                          kase{"a click on the scroll bar's trough above the slider", 2}}) {
+        SCOPED_TRACE(k.what);
+        std::string screen[2];
+        std::vector<std::string> lines[2];
+        for (way how : {ALONE, BATCH}) {
+            open("click.txt", smallsheet(), true);
+            ASSERT_FALSE(HasFatalFailure());
+            int bx = 0, by = 0, bw = 0, bh = 0;
+            ASSERT_NE(vbar(&bx, &by, &bw, &bh), 0u);
+            sequence q;
+            keyed(q, "Next");
+            keyed(q, "Next");
+            step c;
+            c.kind = step::CLICK;
+            c.x = k.onbar ? bx + bw / 2 : FIRST_COL_X + COL_W + COL_W / 2;
+            c.y = k.onbar == 1 ? by + bh - bw / 2 : k.onbar ? by + bw + 4 : HEADING_Y + 3 * ROW_H + ROW_H / 2;
+            q.push_back(c);
+            // A key behind the click, so that the keys before it find
+            // more queued and leave the window unpainted.
+            keyed(q, "Down");
+            const size_t seen = p.trace_lines().size();
+            send(q, how);
+            settle(20);
+            XWindowAttributes a{};
+            XGetWindowAttributes(x, win, &a);
+            screen[how] = pixels(0, 0, a.width, a.height);
+            const auto all = p.trace_lines();
+            lines[how].assign(all.begin() + long(seen), all.end());
+        }
+        EXPECT_EQ(lines[BATCH], lines[ALONE]);
+        EXPECT_TRUE(screen[BATCH] == screen[ALONE]) << "the screens differ";
+    }
+}
+
+// A recalculation that queued keys interrupted runs again once they are
+// handled: the value of a formula over 100,000 others is right on the
+// screen after the queue, with no further entry.
+TEST_F(MwmTypeAheadRepaint, ARecalculationThatQueuedKeysStoppedRunsAgainOnceTheyAreHandled) {
+    std::string entries = "A1\t3\nB1\t=SUM(K2000..T11999)\n";
+    for (int r = 2000; r < 12000; r++)
+        for (int c = 0; c < 10; c++)
+            entries += std::string(1, char('K' + c)) + std::to_string(r) + "\t=$A$1+" + std::to_string(c) + "\n";
+    const std::string made = dir + "/big.wkv";
+    run_vxcalc(dir, entries, {"--save", "native", made});
+    std::ifstream f(made, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(bytes.empty());
+    // Cell B1 on the screen.
+    auto b1 = [&] { return pixels(FIRST_COL_X + COL_W + 2, HEADING_Y + 2, COL_W - 4, ROW_H - 4); };
+    int round = 0;
+    for (way how : {BATCH, STOPPED}) {
+        SCOPED_TRACE(wayname(how));
+        round++;
+        open("recalc.wkv", bytes, false);
+        ASSERT_FALSE(HasFatalFailure());
+        sequence go;
+        keyed(go, "Escape");
+        typed(go, "select cell A1");
+        keyed(go, "ctrl+Return");
+        send(go, ALONE);
+        settle(20);
+        const std::string before = b1();
+        // The entry's recalculation meets the keys queued behind it.
+        sequence q;
+        typed(q, std::to_string(4 + round));
+        keyed(q, "Return");
+        for (int i = 0; i < 6; i++) keyed(q, i % 2 ? "Up" : "Down");
+        send(q, how);
+        settle(50);
+        const std::string after = b1();
+        // A recalculation asked for: the value it shows is the right one.
+        sequence r;
+        keyed(r, "Escape");
+        typed(r, "recalc");
+        keyed(r, "ctrl+Return");
+        send(r, ALONE);
+        ASSERT_TRUE(p.wait_trace("command\trecalc", 60));
+        settle(50);
+        const std::string right = b1();
+        EXPECT_FALSE(right == before) << "the entry did not change B1";
+        EXPECT_TRUE(after == right) << "B1 showed a stale value after the queue";
     }
 }
 
