@@ -82,7 +82,11 @@ struct options {
 };
 
 using clock_type = std::chrono::steady_clock;
-double since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
+bool timing = false;  // --time: the clock is read only then
+clock_type::time_point tnow() { return timing ? clock_type::now() : clock_type::time_point{}; }
+double since(clock_type::time_point t) {
+    return timing ? std::chrono::duration<double>(clock_type::now() - t).count() : 0;
+}
 
 [[noreturn]] void usage() {
     fputs("usage: vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--edit] [--time] [file]\n"
@@ -147,6 +151,11 @@ std::string shortest(double v) {
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     if (v == 0) return std::signbit(v) ? "-0" : "0";
     char buf[64];
+    // An integer below 2^53 is its own shortest text.
+    if (std::fabs(v) < 9007199254740992.0 && v == std::trunc(v)) {
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+        return std::string(buf, r.ptr);
+    }
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     std::string sci(buf, r.ptr);
     size_t e = sci.find('e');
@@ -195,6 +204,34 @@ std::string escaped(const std::string &t) {
     return out;
 }
 
+// Appends a text of the internal character set as an escaped UTF-8 field:
+// what escaped(to_utf8(t)) gives, without the copies. Only ASCII bytes are
+// escaped, and a multi-byte character has none.
+void appendfield(std::string &out, const char *t, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        size_t j = i;
+        while (j < n) {
+            unsigned char c = static_cast<unsigned char>(t[j]);
+            if (c >= 0x80 || c == '\t' || c == '\n' || c == '\r' || c == 0 || c == '\\') break;
+            j++;
+        }
+        out.append(t + i, j - i);
+        if (j == n) return;
+        unsigned char c = static_cast<unsigned char>(t[j]);
+        switch (c) {
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        case '\0': out += "\\0"; break;
+        case '\\': out += "\\\\"; break;
+        default: macroman::append_utf8(out, macroman::to_unicode(c));
+        }
+        i = j + 1;
+    }
+}
+void appendfield(std::string &out, const std::string &t) { appendfield(out, t.data(), t.size()); }
+
 // Writes a part of the output; a failed write ends the program with
 // status 1.
 [[noreturn]] void writefailed() {
@@ -223,10 +260,10 @@ struct timer {
 void recalc(wsrec *ws, timer &t) {
     if (!ws->calcall && !ws->calcpend && !ws->ordstale) return;
     reset_errors();
-    auto t0 = clock_type::now();
+    auto t0 = tnow();
     bool ok = !(ws->ordstale && ws->nformuses) || ssbuildorder(ws);
     t.order += since(t0);
-    auto t1 = clock_type::now();
+    auto t1 = tnow();
     ok = ok && ssrecalc(ws, nullptr);
     t.replay += since(t1);
     if (ok || !(cerror || lerror)) return;
@@ -305,6 +342,7 @@ bool commandline(wsrec *ws, const std::string &mac, long lineno, timer &t) {
 
 int main(int argc, char **argv) {
     options opt = parseargs(argc, argv);
+    timing = opt.timing;
     const char *home = getenv("VORLEX");
     if (!home || !*home) {
         fprintf(stderr, "vxcalc: VORLEX must name the installation directory\n");
@@ -358,13 +396,13 @@ int main(int argc, char **argv) {
     s16 runrow = -1;
     auto enterrun = [&]() {
         if (run.empty()) return;
-        auto t0 = clock_type::now();
+        auto t0 = tnow();
         s16 c1 = run[0].col, c2 = run[0].col;
         for (const pending &e : run) c1 = e.col < c1 ? e.col : c1, c2 = e.col > c2 ? e.col : c2;
         if (!ws->rowtab || runrow > ws->lastrow || !ws->rowtab[runrow]) enter_vector(ws, runrow, c1, c2);
         t.enter += since(t0);
         for (const pending &e : run) {
-            auto t1 = clock_type::now();
+            auto t1 = tnow();
             reset_errors();
             p_err = 0;
             u16 ok = enter(ws, runrow, e.col, e.mac);
@@ -446,7 +484,8 @@ int main(int argc, char **argv) {
                     out += std::to_string(cell->v.err);
                 } else {
                     out += "\ttext\t";
-                    out += escaped(macroman::to_utf8(lstrtext(celltext(cell))));
+                    clstr txt = celltext(cell);
+                    appendfield(out, reinterpret_cast<const char *>(txt + 1), txt[0]);
                 }
                 // The text a sheet window shows: its formatter, General with 10
                 // digits, nothing for a hidden cell.
@@ -461,11 +500,18 @@ int main(int argc, char **argv) {
                     rrr = s16(r);
                     ccc = s16(k);
                     www = ws;
-                    out += escaped("=" + macroman::to_utf8(ssunparsestr(ws, cell->formula)));
+                    out += '=';
+                    appendfield(out, ssunparsestr(ws, cell->formula));
                 }
-                if (opt.show) out += "\t" + escaped(macroman::to_utf8(shown));
+                if (opt.show) {
+                    out += '\t';
+                    appendfield(out, shown);
+                }
                 if (opt.edit)
-                    out += "\t" + escaped(macroman::to_utf8(ssedittext(ws, s16(r), s16(k), u16(ws->view[VIEW_FLAGS]))));
+{
+                    out += '\t';
+                    appendfield(out, ssedittext(ws, s16(r), s16(k), u16(ws->view[VIEW_FLAGS])));
+                }
                 if (vxfiles.cellinfo) out += vxcellinfo(cell);
                 out += '\n';
                 putout(out);

@@ -36,6 +36,7 @@ u16 in_goal;
 s16 p_level;
 u16 compiling;
 u16 relativerefs;
+u16 parse_tookimports;
 parseref ref;
 u16 sctype, scnumb;
 
@@ -297,6 +298,33 @@ void scan_import(bool call) {
     found(call ? OP_SCRIPTCALL : OP_SCRIPTVAR);
 }
 
+// The token as a cell of the current sheet when it is one and has no
+// colon or "..": what cvttorc makes of it, without its copies. 0 leaves
+// the token to cvttorc.
+u16 plaincell(blk *out, wsrec **outws) {
+    if (!toklen || toklen > LSTR_MAX) return 0;
+    u16 after = 0;
+    bool prevdigit = false;
+    for (u16 i = 0; i < toklen; i++) {
+        uchar c = uchar(token[i]);
+        if (c == ':' || c == '.') return 0;
+        bool d = c >= '0' && c <= '9';
+        if (prevdigit && !d) after = 1;
+        prevdigit = d;
+    }
+    letter_after_digit = after;
+    cvtref.ws = www;
+    cvtref.b = blk{0, 0, 0, 0};
+    refabs = 0;
+    if (!cvtcell(reinterpret_cast<const uchar *>(token), toklen)) return 0;
+    cvtref.b.r1 = cvtref.b.r2;
+    cvtref.b.c1 = cvtref.b.c2;
+    refabs |= refabs >> 2;
+    *out = cvtref.b;
+    *outws = cvtref.ws;
+    return 1;
+}
+
 // The identifier as a reference of the sheet or of another open sheet.
 void scan_reference() {
     p_isname = -1;
@@ -307,10 +335,13 @@ void scan_reference() {
     }
     blk b{};
     wsrec *on = nullptr;
-    u16 keep = getting_token;
-    getting_token = 1;
-    u16 ok = cvttorc(&b, &on, token);
-    getting_token = keep;
+    u16 ok = plaincell(&b, &on);
+    if (!ok) {
+        u16 keep = getting_token;
+        getting_token = 1;
+        ok = cvttorc(&b, &on, token);
+        getting_token = keep;
+    }
     if (!ok) {
         if (compiling) {
             if (colon && sccvtdata()) found(toknumb);
@@ -855,6 +886,7 @@ u16 parse_text(const char *text, u16 mode) {
     rcflag = 0;
     nobinaryops = 1;
     p_isname = -1;
+    parse_tookimports = 0;
     taken.clear();
     if (!tokbuf_init()) {
         p_err = 21;
@@ -887,6 +919,7 @@ u16 parse_text(const char *text, u16 mode) {
         taken.clear();
         return 0;
     }
+    parse_tookimports = !taken.empty() || compiling;
     taken.clear();
     return u16(ptoken - tokbuf);
 }
