@@ -183,30 +183,23 @@ std::string shortest(double v) {
     return out;
 }
 
+void appendshortest(std::string &out, double v) {
+    if (v != 0 && std::fabs(v) < 9007199254740992.0 && v == std::trunc(v)) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+        out.append(buf, r.ptr);
+        return;
+    }
+    out += shortest(v);
+}
+
 std::string lstrtext(clstr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
 
 // ---- Errors and escaping ------------------------------------------------------------
 
-// A field of an output line: TAB, LF, CR, NUL and backslash escaped, so
-// that every line keeps its fields.
-std::string escaped(const std::string &t) {
-    std::string out;
-    for (char c : t) {
-        switch (c) {
-        case '\t': out += "\\t"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\0': out += "\\0"; break;
-        case '\\': out += "\\\\"; break;
-        default: out.push_back(c);
-        }
-    }
-    return out;
-}
-
-// Appends a text of the internal character set as an escaped UTF-8 field:
-// what escaped(to_utf8(t)) gives, without the copies. Only ASCII bytes are
-// escaped, and a multi-byte character has none.
+// Appends a text of the internal character set as a field of an output
+// line, in UTF-8, with TAB, LF, CR, NUL and backslash escaped so that
+// every line keeps its fields.
 void appendfield(std::string &out, const char *t, size_t n) {
     size_t i = 0;
     while (i < n) {
@@ -269,6 +262,42 @@ void recalc(wsrec *ws, timer &t) {
     if (ok || !(cerror || lerror)) return;
     fprintf(stderr, "%d\t%s\n", int(cerror ? cerror : lerror), macroman::to_utf8(lstrtext(scerrstr)).c_str());
     exit(1);
+}
+
+// A cell name of letters, digits and the absolute mark read as cellref
+// reads it, without its copies; false leaves it to cellref.
+bool plaincellref(const char *t, size_t n, wsrec *ws, s16 *row, s16 *col) {
+    if (!n || n > 64) return false;
+    u16 after = 0;
+    bool prevdigit = false;
+    for (size_t i = 0; i < n; i++) {
+        unsigned char c = static_cast<unsigned char>(t[i]);
+        bool d = c >= '0' && c <= '9';
+        if (!d && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == abschar)) return false;
+        if (prevdigit && !d) after = 1;
+        prevdigit = d;
+    }
+    rrr = ccc = 0;
+    www = ws;
+    letter_after_digit = after;
+    cvtref.ws = ws;
+    cvtref.b = blk{0, 0, 0, 0};
+    refabs = 0;
+    if (!cvtcell(reinterpret_cast<const uchar *>(t), u16(n))) return false;
+    refabs |= refabs >> 2;
+    cvtref.b.r1 = cvtref.b.r2;
+    cvtref.b.c1 = cvtref.b.c2;
+    *row = cvtref.b.r1;
+    *col = cvtref.b.c1;
+    return true;
+}
+
+// A text that texterror takes as it is: ASCII, at most 255 characters.
+bool asciitext(const char *t, size_t n) {
+    if (n > LSTR_MAX) return false;
+    for (size_t i = 0; i < n; i++)
+        if (static_cast<unsigned char>(t[i]) >= 0x80) return false;
+    return true;
 }
 
 // The sheet window of the command lines: not on a screen, its port a page
@@ -440,12 +469,14 @@ int main(int argc, char **argv) {
             fprintf(stderr, "vxcalc: line %ld: no tab after the cell reference\n", lineno);
             return 2;
         }
-        if (!cellref(line.substr(0, tab), ws, &row, &col)) {
+        if (!plaincellref(line.data(), tab, ws, &row, &col) && !cellref(line.substr(0, tab), ws, &row, &col)) {
             enterrun();
             fprintf(stderr, "vxcalc: line %ld: not a cell reference: %s\n", lineno, excerpt(line.substr(0, tab)).c_str());
             return 2;
         }
-        if (const char *why = texterror(line.substr(tab + 1), mac)) {
+        if (asciitext(line.data() + tab + 1, line.size() - tab - 1)) {
+            mac.assign(line, tab + 1);
+        } else if (const char *why = texterror(line.substr(tab + 1), mac)) {
             enterrun();
             fprintf(stderr, "vxcalc: line %ld: the text %s\n", lineno, why);
             return 2;
@@ -465,7 +496,7 @@ int main(int argc, char **argv) {
     // drops its cell lines, not the sheet's info.
     if (vxfiles.info) putout(vxinfo(ws));
     if (!vxfiles.quiet) {
-        std::string out;
+        std::string out, block;
         for (s32 r = 0; r <= ws->lastrow; r++) {
             rowrec *rp = ws->rowtab[r];
             if (!rp) continue;
@@ -478,7 +509,7 @@ int main(int argc, char **argv) {
                 out.assign(reinterpret_cast<const char *>(ref + 1), ref[0]);
                 if (kind == CK_NUMBER) {
                     out += "\tnumber\t";
-                    out += shortest(cell->v.num);
+                    appendshortest(out, cell->v.num);
                 } else if (kind == CK_ERROR) {
                     out += "\terror\t";
                     out += std::to_string(cell->v.err);
@@ -514,9 +545,14 @@ int main(int argc, char **argv) {
                 }
                 if (vxfiles.cellinfo) out += vxcellinfo(cell);
                 out += '\n';
-                putout(out);
+                block += out;
+                if (block.size() >= 65536) {
+                    putout(block);
+                    block.clear();
+                }
             }
         }
+        putout(block);
     }
     finishoutput();
     if (!vxsaveall(ws)) return 4;

@@ -795,33 +795,9 @@ void parse_elem() {
     p_level--;
 }
 
-// Operators of levels above `level` (1 loosest, 7 tightest; 8 an element).
-void parse(int level) {
-    if (p_err) return;
-    const int l = level + 1;
-    if (tok_level == l && tokclass(toknumb) == TC_UNARY) {
-        const u16 op = toknumb;
-        const blanks b = cur();
-        if (++unary_depth > MAXUNARY) {
-            p_err = 11;
-            unary_depth--;
-            return;
-        }
-        next_operand();
-        parse(level);
-        unary_depth--;
-        if (p_err) return;
-        if (op != OP_PLUS) {
-            save_spaces(b);
-            puttoken(op);
-        }
-        return;
-    }
-    if (l == 8) {
-        parse_elem();
-        return;
-    }
-    parse(l);
+// The operators of level l (binary, grouping from the left) after a left
+// operand, and their right operands.
+void binaries(int l) {
     while (!p_err && tok_level == l && ptoken < endtok) {
         const u16 op = toknumb;
         const blanks b = cur();
@@ -859,6 +835,43 @@ void parse(int level) {
         puttoken(op);
     }
     if (!p_err && ptoken >= endtok) p_err = 11;
+}
+
+// Operators of levels above `level` (1 loosest, 7 tightest; 8 an element).
+void parse(int level) {
+    if (p_err) return;
+    const int l = level + 1;
+    if (tok_level == l && tokclass(toknumb) == TC_UNARY) {
+        const u16 op = toknumb;
+        const blanks b = cur();
+        if (++unary_depth > MAXUNARY) {
+            p_err = 11;
+            unary_depth--;
+            return;
+        }
+        next_operand();
+        parse(level);
+        unary_depth--;
+        if (p_err) return;
+        if (op != OP_PLUS) {
+            save_spaces(b);
+            puttoken(op);
+        }
+        return;
+    }
+    if (l == 8) {
+        parse_elem();
+        return;
+    }
+    if (!(tok_level && tokclass(toknumb) == TC_UNARY)) {
+        // No prefix operator: the levels down to the element take none,
+        // and their binary operators are taken tightest first.
+        parse_elem();
+        for (int k = 7; k >= l; k--) binaries(k);
+        return;
+    }
+    parse(l);
+    binaries(l);
 }
 
 enum { PT_FORMULA, PT_REF, PT_NAME };
