@@ -43,6 +43,7 @@
 #include "engine/entry.h"
 #include "engine/eval.h"
 #include "engine/parse.h"
+#include "engine/plaincell.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
 #include "engine/reftext.h"
@@ -264,29 +265,13 @@ void recalc(wsrec *ws, timer &t) {
     exit(1);
 }
 
-// A cell name of letters, digits and the absolute mark read as cellref
-// reads it, without its copies; false leaves it to cellref.
+// A plain cell name read as cellref reads it, without its copies; false
+// leaves it to cellref.
 bool plaincellref(const char *t, size_t n, wsrec *ws, s16 *row, s16 *col) {
-    if (!n || n > 64) return false;
-    u16 after = 0;
-    bool prevdigit = false;
-    for (size_t i = 0; i < n; i++) {
-        unsigned char c = static_cast<unsigned char>(t[i]);
-        bool d = c >= '0' && c <= '9';
-        if (!d && !((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == abschar)) return false;
-        if (prevdigit && !d) after = 1;
-        prevdigit = d;
-    }
+    if (n > 64) return false;
     rrr = ccc = 0;
     www = ws;
-    letter_after_digit = after;
-    cvtref.ws = ws;
-    cvtref.b = blk{0, 0, 0, 0};
-    refabs = 0;
-    if (!cvtcell(reinterpret_cast<const uchar *>(t), u16(n))) return false;
-    refabs |= refabs >> 2;
-    cvtref.b.r1 = cvtref.b.r2;
-    cvtref.b.c1 = cvtref.b.c2;
+    if (!plaincellname(t, u32(n))) return false;
     *row = cvtref.b.r1;
     *col = cvtref.b.c1;
     return true;
@@ -492,21 +477,40 @@ int main(int argc, char **argv) {
         recalc(ws, t);
     }
 
-    // The listing is written as it is made, a line at a time; --quiet
+    // The listing is written as it is made, in blocks of lines; --quiet
     // drops its cell lines, not the sheet's info.
     if (vxfiles.info) putout(vxinfo(ws));
     if (!vxfiles.quiet) {
-        std::string out, block;
+        std::string out;
+        // A cell's name as ssmakecell writes it, from its row's digits and
+        // its column's letters or digits, each made once.
+        const bool a1 = ws->refstyle != 0;
+        std::vector<std::string> colname;
+        char rowdigits[8];
+        u16 nrow = 0;
         for (s32 r = 0; r <= ws->lastrow; r++) {
             rowrec *rp = ws->rowtab[r];
             if (!rp) continue;
+            nrow = ssrcnrtoa(rowdigits, u16(r), 0);
             for (s32 k = rp->c1; k <= rp->c2; k++) {
                 const cellrec *cell = rp->cell(s16(k));
                 u8 kind = cell->flags & CK_MASK;
                 if ((cell->flags & CF_CLEARED) || kind <= CK_ATTR) continue;
-                uchar ref[CELLNAME_BUF + 8];
-                ssmakecell(ref, s16(r), s16(k), 0, s16(ws->refstyle));
-                out.assign(reinterpret_cast<const char *>(ref + 1), ref[0]);
+                if (size_t(k) >= colname.size()) colname.resize(size_t(k) + 1);
+                std::string &cn = colname[size_t(k)];
+                if (cn.empty()) {
+                    char t[8];
+                    cn.assign(t, ssrcnrtoa(t, u16(k), a1 ? 1 : 0));
+                }
+                if (a1) {
+                    out += cn;
+                    out.append(rowdigits, nrow);
+                } else {
+                    out += char(row_character);
+                    out.append(rowdigits, nrow);
+                    out += char(col_character);
+                    out += cn;
+                }
                 if (kind == CK_NUMBER) {
                     out += "\tnumber\t";
                     appendshortest(out, cell->v.num);
@@ -545,14 +549,13 @@ int main(int argc, char **argv) {
                 }
                 if (vxfiles.cellinfo) out += vxcellinfo(cell);
                 out += '\n';
-                block += out;
-                if (block.size() >= 65536) {
-                    putout(block);
-                    block.clear();
+                if (out.size() >= 65536) {
+                    putout(out);
+                    out.clear();
                 }
             }
         }
-        putout(block);
+        putout(out);
     }
     finishoutput();
     if (!vxsaveall(ws)) return 4;

@@ -1,5 +1,6 @@
 // The formula parser: scanner, precedence climbing, elements and calls.
 #include "engine/parse.h"
+#include "engine/plaincell.h"
 
 #include <cstring>
 #include <string>
@@ -298,28 +299,8 @@ void scan_import(bool call) {
     found(call ? OP_SCRIPTCALL : OP_SCRIPTVAR);
 }
 
-// The token as a cell of the current sheet when it is one and has no
-// colon or "..": what cvttorc makes of it, without its copies. 0 leaves
-// the token to cvttorc.
 u16 plaincell(blk *out, wsrec **outws) {
-    if (!toklen || toklen > LSTR_MAX) return 0;
-    u16 after = 0;
-    bool prevdigit = false;
-    for (u16 i = 0; i < toklen; i++) {
-        uchar c = uchar(token[i]);
-        if (c == ':' || c == '.') return 0;
-        bool d = c >= '0' && c <= '9';
-        if (prevdigit && !d) after = 1;
-        prevdigit = d;
-    }
-    letter_after_digit = after;
-    cvtref.ws = www;
-    cvtref.b = blk{0, 0, 0, 0};
-    refabs = 0;
-    if (!cvtcell(reinterpret_cast<const uchar *>(token), toklen)) return 0;
-    cvtref.b.r1 = cvtref.b.r2;
-    cvtref.b.c1 = cvtref.b.c2;
-    refabs |= refabs >> 2;
+    if (!plaincellname(token, toklen)) return 0;
     *out = cvtref.b;
     *outws = cvtref.ws;
     return 1;
@@ -444,6 +425,28 @@ bool scan_quoted() {
 }
 
 }  // namespace
+
+u16 plaincellname(const char *t, u32 n) {
+    if (!n || n > LSTR_MAX) return 0;
+    u16 after = 0;
+    bool prevdigit = false;
+    for (u32 i = 0; i < n; i++) {
+        uchar c = uchar(t[i]);
+        if (c == ':' || c == '.') return 0;
+        bool d = c >= '0' && c <= '9';
+        if (prevdigit && !d) after = 1;
+        prevdigit = d;
+    }
+    letter_after_digit = after;
+    cvtref.ws = www;
+    cvtref.b = blk{0, 0, 0, 0};
+    refabs = 0;
+    if (!cvtcell(reinterpret_cast<const uchar *>(t), u16(n))) return 0;
+    cvtref.b.r1 = cvtref.b.r2;
+    cvtref.b.c1 = cvtref.b.c2;
+    refabs |= refabs >> 2;
+    return 1;
+}
 
 u16 tokeq(const char *name) {
     const uchar *a = reinterpret_cast<const uchar *>(token);
