@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Whole-process timing of vxcalc beside ssconvert on one sheet, one core,
-median of 5, measured in the same run: a chain of 100,000 formulas down 4
+"""Whole-process timing of vxcalc beside ssconvert on one sheet, both pinned
+to the same core, 7 pairs run alternately (wall and CPU, medians and
+ranges, and the ratios of the pairs): a chain of 100,000 formulas down 4
 columns of 25,000 rows (each cell the one above plus 1, a column's top the
 bottom of the column before it) entered from its entry file and listed,
 against ssconvert opening the same formulas as CSV and saving the results.
@@ -10,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from files2_vs_ssconvert import median_time  # noqa: E402
+from pairs import pairs, report  # noqa: E402
 
 ROWS, COLS = 25000, 4
 
@@ -40,10 +41,8 @@ def main():
     with tempfile.TemporaryDirectory() as d:
         entries, csv = make(d)
         out = os.path.join(d, "out.csv")
-        ours = median_time(["sh", "-c", 'exec "$0" "$1" >/dev/null', vx, entries])
-        theirs = median_time(["ssconvert", csv, out])
-        print("%-36s vxcalc %.3f s   ssconvert %.3f s   ratio %.3f"
-              % ("100,000-formula chain, entered", ours, theirs, ours / theirs))
+        a, b = pairs([vx, entries], ["ssconvert", csv, out])
+        report("100,000-formula chain, entered", a, b, "vxcalc", "ssconvert")
 
 
 if __name__ == "__main__":

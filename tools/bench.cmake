@@ -17,3 +17,8 @@ if(VORLEX_BENCH AND benchmark_FOUND)
     add_dependencies(${name} vxdata)
   endforeach()
 endif()
+# The floor programs: plain references the converters are measured against
+# (bench/sylk_vs_floor.py); not benchmarks of the library, not tests.
+if(VORLEX_BENCH)
+  add_executable(sylk_text_floor ${CMAKE_SOURCE_DIR}/bench/floor/sylk_text_floor.cpp)
+endif()

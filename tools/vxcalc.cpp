@@ -43,6 +43,7 @@
 #include "engine/entry.h"
 #include "engine/eval.h"
 #include "engine/parse.h"
+#include "engine/plaincell.h"
 #include "engine/parser.h"
 #include "engine/recalc.h"
 #include "engine/reftext.h"
@@ -82,7 +83,11 @@ struct options {
 };
 
 using clock_type = std::chrono::steady_clock;
-double since(clock_type::time_point t) { return std::chrono::duration<double>(clock_type::now() - t).count(); }
+bool timing = false;  // --time: the clock is read only then
+clock_type::time_point tnow() { return timing ? clock_type::now() : clock_type::time_point{}; }
+double since(clock_type::time_point t) {
+    return timing ? std::chrono::duration<double>(clock_type::now() - t).count() : 0;
+}
 
 [[noreturn]] void usage() {
     fputs("usage: vxcalc [--order natural|row|column] [--r1c1] [--each] [--show] [--edit] [--time] [file]\n"
@@ -147,6 +152,11 @@ std::string shortest(double v) {
     if (std::isinf(v)) return v > 0 ? "inf" : "-inf";
     if (v == 0) return std::signbit(v) ? "-0" : "0";
     char buf[64];
+    // An integer below 2^53 is its own shortest text.
+    if (std::fabs(v) < 9007199254740992.0 && v == std::trunc(v)) {
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+        return std::string(buf, r.ptr);
+    }
     auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
     std::string sci(buf, r.ptr);
     size_t e = sci.find('e');
@@ -174,26 +184,47 @@ std::string shortest(double v) {
     return out;
 }
 
+void appendshortest(std::string &out, double v) {
+    if (v != 0 && std::fabs(v) < 9007199254740992.0 && v == std::trunc(v)) {
+        char buf[24];
+        auto r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+        out.append(buf, r.ptr);
+        return;
+    }
+    out += shortest(v);
+}
+
 std::string lstrtext(clstr s) { return std::string(reinterpret_cast<const char *>(s + 1), s[0]); }
 
 // ---- Errors and escaping ------------------------------------------------------------
 
-// A field of an output line: TAB, LF, CR, NUL and backslash escaped, so
-// that every line keeps its fields.
-std::string escaped(const std::string &t) {
-    std::string out;
-    for (char c : t) {
+// Appends a text of the internal character set as a field of an output
+// line, in UTF-8, with TAB, LF, CR, NUL and backslash escaped so that
+// every line keeps its fields.
+void appendfield(std::string &out, const char *t, size_t n) {
+    size_t i = 0;
+    while (i < n) {
+        size_t j = i;
+        while (j < n) {
+            unsigned char c = static_cast<unsigned char>(t[j]);
+            if (c >= 0x80 || c == '\t' || c == '\n' || c == '\r' || c == 0 || c == '\\') break;
+            j++;
+        }
+        out.append(t + i, j - i);
+        if (j == n) return;
+        unsigned char c = static_cast<unsigned char>(t[j]);
         switch (c) {
         case '\t': out += "\\t"; break;
         case '\n': out += "\\n"; break;
         case '\r': out += "\\r"; break;
         case '\0': out += "\\0"; break;
         case '\\': out += "\\\\"; break;
-        default: out.push_back(c);
+        default: macroman::append_utf8(out, macroman::to_unicode(c));
         }
+        i = j + 1;
     }
-    return out;
 }
+void appendfield(std::string &out, const std::string &t) { appendfield(out, t.data(), t.size()); }
 
 // Writes a part of the output; a failed write ends the program with
 // status 1.
@@ -223,15 +254,35 @@ struct timer {
 void recalc(wsrec *ws, timer &t) {
     if (!ws->calcall && !ws->calcpend && !ws->ordstale) return;
     reset_errors();
-    auto t0 = clock_type::now();
+    auto t0 = tnow();
     bool ok = !(ws->ordstale && ws->nformuses) || ssbuildorder(ws);
     t.order += since(t0);
-    auto t1 = clock_type::now();
+    auto t1 = tnow();
     ok = ok && ssrecalc(ws, nullptr);
     t.replay += since(t1);
     if (ok || !(cerror || lerror)) return;
     fprintf(stderr, "%d\t%s\n", int(cerror ? cerror : lerror), macroman::to_utf8(lstrtext(scerrstr)).c_str());
     exit(1);
+}
+
+// A plain cell name read as cellref reads it, without its copies; false
+// leaves it to cellref.
+bool plaincellref(const char *t, size_t n, wsrec *ws, s16 *row, s16 *col) {
+    if (n > 64) return false;
+    rrr = ccc = 0;
+    www = ws;
+    if (!plaincellname(t, u32(n))) return false;
+    *row = cvtref.b.r1;
+    *col = cvtref.b.c1;
+    return true;
+}
+
+// A text that texterror takes as it is: ASCII, at most 255 characters.
+bool asciitext(const char *t, size_t n) {
+    if (n > LSTR_MAX) return false;
+    for (size_t i = 0; i < n; i++)
+        if (static_cast<unsigned char>(t[i]) >= 0x80) return false;
+    return true;
 }
 
 // The sheet window of the command lines: not on a screen, its port a page
@@ -305,6 +356,7 @@ bool commandline(wsrec *ws, const std::string &mac, long lineno, timer &t) {
 
 int main(int argc, char **argv) {
     options opt = parseargs(argc, argv);
+    timing = opt.timing;
     const char *home = getenv("VORLEX");
     if (!home || !*home) {
         fprintf(stderr, "vxcalc: VORLEX must name the installation directory\n");
@@ -358,13 +410,13 @@ int main(int argc, char **argv) {
     s16 runrow = -1;
     auto enterrun = [&]() {
         if (run.empty()) return;
-        auto t0 = clock_type::now();
+        auto t0 = tnow();
         s16 c1 = run[0].col, c2 = run[0].col;
         for (const pending &e : run) c1 = e.col < c1 ? e.col : c1, c2 = e.col > c2 ? e.col : c2;
         if (!ws->rowtab || runrow > ws->lastrow || !ws->rowtab[runrow]) enter_vector(ws, runrow, c1, c2);
         t.enter += since(t0);
         for (const pending &e : run) {
-            auto t1 = clock_type::now();
+            auto t1 = tnow();
             reset_errors();
             p_err = 0;
             u16 ok = enter(ws, runrow, e.col, e.mac);
@@ -402,12 +454,14 @@ int main(int argc, char **argv) {
             fprintf(stderr, "vxcalc: line %ld: no tab after the cell reference\n", lineno);
             return 2;
         }
-        if (!cellref(line.substr(0, tab), ws, &row, &col)) {
+        if (!plaincellref(line.data(), tab, ws, &row, &col) && !cellref(line.substr(0, tab), ws, &row, &col)) {
             enterrun();
             fprintf(stderr, "vxcalc: line %ld: not a cell reference: %s\n", lineno, excerpt(line.substr(0, tab)).c_str());
             return 2;
         }
-        if (const char *why = texterror(line.substr(tab + 1), mac)) {
+        if (asciitext(line.data() + tab + 1, line.size() - tab - 1)) {
+            mac.assign(line, tab + 1);
+        } else if (const char *why = texterror(line.substr(tab + 1), mac)) {
             enterrun();
             fprintf(stderr, "vxcalc: line %ld: the text %s\n", lineno, why);
             return 2;
@@ -423,30 +477,50 @@ int main(int argc, char **argv) {
         recalc(ws, t);
     }
 
-    // The listing is written as it is made, a line at a time; --quiet
+    // The listing is written as it is made, in blocks of lines; --quiet
     // drops its cell lines, not the sheet's info.
     if (vxfiles.info) putout(vxinfo(ws));
     if (!vxfiles.quiet) {
         std::string out;
+        // A cell's name as ssmakecell writes it, from its row's digits and
+        // its column's letters or digits, each made once.
+        const bool a1 = ws->refstyle != 0;
+        std::vector<std::string> colname;
+        char rowdigits[8];
+        u16 nrow = 0;
         for (s32 r = 0; r <= ws->lastrow; r++) {
             rowrec *rp = ws->rowtab[r];
             if (!rp) continue;
+            nrow = ssrcnrtoa(rowdigits, u16(r), 0);
             for (s32 k = rp->c1; k <= rp->c2; k++) {
                 const cellrec *cell = rp->cell(s16(k));
                 u8 kind = cell->flags & CK_MASK;
                 if ((cell->flags & CF_CLEARED) || kind <= CK_ATTR) continue;
-                uchar ref[CELLNAME_BUF + 8];
-                ssmakecell(ref, s16(r), s16(k), 0, s16(ws->refstyle));
-                out.assign(reinterpret_cast<const char *>(ref + 1), ref[0]);
+                if (size_t(k) >= colname.size()) colname.resize(size_t(k) + 1);
+                std::string &cn = colname[size_t(k)];
+                if (cn.empty()) {
+                    char t[8];
+                    cn.assign(t, ssrcnrtoa(t, u16(k), a1 ? 1 : 0));
+                }
+                if (a1) {
+                    out += cn;
+                    out.append(rowdigits, nrow);
+                } else {
+                    out += char(row_character);
+                    out.append(rowdigits, nrow);
+                    out += char(col_character);
+                    out += cn;
+                }
                 if (kind == CK_NUMBER) {
                     out += "\tnumber\t";
-                    out += shortest(cell->v.num);
+                    appendshortest(out, cell->v.num);
                 } else if (kind == CK_ERROR) {
                     out += "\terror\t";
                     out += std::to_string(cell->v.err);
                 } else {
                     out += "\ttext\t";
-                    out += escaped(macroman::to_utf8(lstrtext(celltext(cell))));
+                    clstr txt = celltext(cell);
+                    appendfield(out, reinterpret_cast<const char *>(txt + 1), txt[0]);
                 }
                 // The text a sheet window shows: its formatter, General with 10
                 // digits, nothing for a hidden cell.
@@ -461,16 +535,27 @@ int main(int argc, char **argv) {
                     rrr = s16(r);
                     ccc = s16(k);
                     www = ws;
-                    out += escaped("=" + macroman::to_utf8(ssunparsestr(ws, cell->formula)));
+                    out += '=';
+                    appendfield(out, ssunparsestr(ws, cell->formula));
                 }
-                if (opt.show) out += "\t" + escaped(macroman::to_utf8(shown));
+                if (opt.show) {
+                    out += '\t';
+                    appendfield(out, shown);
+                }
                 if (opt.edit)
-                    out += "\t" + escaped(macroman::to_utf8(ssedittext(ws, s16(r), s16(k), u16(ws->view[VIEW_FLAGS]))));
+{
+                    out += '\t';
+                    appendfield(out, ssedittext(ws, s16(r), s16(k), u16(ws->view[VIEW_FLAGS])));
+                }
                 if (vxfiles.cellinfo) out += vxcellinfo(cell);
                 out += '\n';
-                putout(out);
+                if (out.size() >= 65536) {
+                    putout(out);
+                    out.clear();
+                }
             }
         }
+        putout(out);
     }
     finishoutput();
     if (!vxsaveall(ws)) return 4;

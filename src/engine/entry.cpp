@@ -187,7 +187,7 @@ u16 ssenter(u32 rows, u32 cols, wsrec *ws, const valrec *numrec, clstr text, con
             const char *src = formula[0] == '=' ? formula + 1 : formula;
             len = s16(ssparser(src));
             if (len && parse_leftover()) {
-                ssimpuses(ws, tokbuf, u32(len), -1);  // the refused code's import uses
+                if (parse_tookimports) ssimpuses(ws, tokbuf, u32(len), -1);  // the refused code's import uses
                 len = 0;
                 p_err = 4;
             }
@@ -212,7 +212,7 @@ u16 ssenter(u32 rows, u32 cols, wsrec *ws, const valrec *numrec, clstr text, con
     // style.
     u16 stored = enter_item(ws, b.r1, b.c1, data, &proto, kind, len);
     // The parse's import uses go back: a stored formula record holds its own.
-    if (kind == EK_FORMULA) ssimpuses(ws, tokbuf, u32(len), -1);
+    if (kind == EK_FORMULA && parse_tookimports) ssimpuses(ws, tokbuf, u32(len), -1);
     if (!stored) return 0;
     if (errcode) {
         epitem->flags = u8((epitem->flags & ~CK_MASK) | CK_ERROR);

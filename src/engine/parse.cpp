@@ -1,5 +1,6 @@
 // The formula parser: scanner, precedence climbing, elements and calls.
 #include "engine/parse.h"
+#include "engine/plaincell.h"
 
 #include <cstring>
 #include <string>
@@ -36,6 +37,7 @@ u16 in_goal;
 s16 p_level;
 u16 compiling;
 u16 relativerefs;
+u16 parse_tookimports;
 parseref ref;
 u16 sctype, scnumb;
 
@@ -297,6 +299,13 @@ void scan_import(bool call) {
     found(call ? OP_SCRIPTCALL : OP_SCRIPTVAR);
 }
 
+u16 plaincell(blk *out, wsrec **outws) {
+    if (!plaincellname(token, toklen)) return 0;
+    *out = cvtref.b;
+    *outws = cvtref.ws;
+    return 1;
+}
+
 // The identifier as a reference of the sheet or of another open sheet.
 void scan_reference() {
     p_isname = -1;
@@ -307,10 +316,13 @@ void scan_reference() {
     }
     blk b{};
     wsrec *on = nullptr;
-    u16 keep = getting_token;
-    getting_token = 1;
-    u16 ok = cvttorc(&b, &on, token);
-    getting_token = keep;
+    u16 ok = plaincell(&b, &on);
+    if (!ok) {
+        u16 keep = getting_token;
+        getting_token = 1;
+        ok = cvttorc(&b, &on, token);
+        getting_token = keep;
+    }
     if (!ok) {
         if (compiling) {
             if (colon && sccvtdata()) found(toknumb);
@@ -413,6 +425,28 @@ bool scan_quoted() {
 }
 
 }  // namespace
+
+u16 plaincellname(const char *t, u32 n) {
+    if (!n || n > LSTR_MAX) return 0;
+    u16 after = 0;
+    bool prevdigit = false;
+    for (u32 i = 0; i < n; i++) {
+        uchar c = uchar(t[i]);
+        if (c == ':' || c == '.') return 0;
+        bool d = c >= '0' && c <= '9';
+        if (prevdigit && !d) after = 1;
+        prevdigit = d;
+    }
+    letter_after_digit = after;
+    cvtref.ws = www;
+    cvtref.b = blk{0, 0, 0, 0};
+    refabs = 0;
+    if (!cvtcell(reinterpret_cast<const uchar *>(t), u16(n))) return 0;
+    cvtref.b.r1 = cvtref.b.r2;
+    cvtref.b.c1 = cvtref.b.c2;
+    refabs |= refabs >> 2;
+    return 1;
+}
 
 u16 tokeq(const char *name) {
     const uchar *a = reinterpret_cast<const uchar *>(token);
@@ -764,33 +798,9 @@ void parse_elem() {
     p_level--;
 }
 
-// Operators of levels above `level` (1 loosest, 7 tightest; 8 an element).
-void parse(int level) {
-    if (p_err) return;
-    const int l = level + 1;
-    if (tok_level == l && tokclass(toknumb) == TC_UNARY) {
-        const u16 op = toknumb;
-        const blanks b = cur();
-        if (++unary_depth > MAXUNARY) {
-            p_err = 11;
-            unary_depth--;
-            return;
-        }
-        next_operand();
-        parse(level);
-        unary_depth--;
-        if (p_err) return;
-        if (op != OP_PLUS) {
-            save_spaces(b);
-            puttoken(op);
-        }
-        return;
-    }
-    if (l == 8) {
-        parse_elem();
-        return;
-    }
-    parse(l);
+// The operators of level l (binary, grouping from the left) after a left
+// operand, and their right operands.
+void binaries(int l) {
     while (!p_err && tok_level == l && ptoken < endtok) {
         const u16 op = toknumb;
         const blanks b = cur();
@@ -830,6 +840,43 @@ void parse(int level) {
     if (!p_err && ptoken >= endtok) p_err = 11;
 }
 
+// Operators of levels above `level` (1 loosest, 7 tightest; 8 an element).
+void parse(int level) {
+    if (p_err) return;
+    const int l = level + 1;
+    if (tok_level == l && tokclass(toknumb) == TC_UNARY) {
+        const u16 op = toknumb;
+        const blanks b = cur();
+        if (++unary_depth > MAXUNARY) {
+            p_err = 11;
+            unary_depth--;
+            return;
+        }
+        next_operand();
+        parse(level);
+        unary_depth--;
+        if (p_err) return;
+        if (op != OP_PLUS) {
+            save_spaces(b);
+            puttoken(op);
+        }
+        return;
+    }
+    if (l == 8) {
+        parse_elem();
+        return;
+    }
+    if (!(tok_level && tokclass(toknumb) == TC_UNARY)) {
+        // No prefix operator: the levels down to the element take none,
+        // and their binary operators are taken tightest first.
+        parse_elem();
+        for (int k = 7; k >= l; k--) binaries(k);
+        return;
+    }
+    parse(l);
+    binaries(l);
+}
+
 enum { PT_FORMULA, PT_REF, PT_NAME };
 
 // One element that a name may stand for: a cell, block or other-sheet
@@ -855,6 +902,7 @@ u16 parse_text(const char *text, u16 mode) {
     rcflag = 0;
     nobinaryops = 1;
     p_isname = -1;
+    parse_tookimports = 0;
     taken.clear();
     if (!tokbuf_init()) {
         p_err = 21;
@@ -887,6 +935,7 @@ u16 parse_text(const char *text, u16 mode) {
         taken.clear();
         return 0;
     }
+    parse_tookimports = !taken.empty() || compiling;
     taken.clear();
     return u16(ptoken - tokbuf);
 }

@@ -63,6 +63,9 @@ u16 ssparser(const char *text);
 u16 ssparseref(const char *text);
 // 1 when non-blank text is left after the last parsed formula.
 u16 parse_leftover();
+// The last parse wrote an import token (or ran for the compiler): its
+// code may hold uses of the sheet's imports.
+extern u16 parse_tookimports;
 
 // Scans one token at estring into token and toknumb.
 void get_token();

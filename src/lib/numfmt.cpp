@@ -480,6 +480,17 @@ lstr numtext(lstr out, const double *value) {
     str(out, value);  // 0, and infinity as "1.7e+308"
     return out;
   }
+  // An integer of at most 15 digits: its digits, as the loop below would
+  // give them.
+  if (std::fabs(v) < 1e15 && v == std::trunc(v)) {
+    char buf[24];
+    std::to_chars_result r = std::to_chars(buf, buf + sizeof buf, static_cast<long long>(v));
+    size_t n = size_t(r.ptr - buf);
+    out[0] = static_cast<uchar>(n);
+    std::memcpy(out + 1, buf, n);
+    out[1 + n] = 0;
+    return out;
+  }
   // The fewest digits first; the reader is checked, since it need not
   // round as the binary conversion does.
   for (int prec : {0, 16, 17}) {

@@ -257,4 +257,43 @@ TEST_F(VxcalcTest, ControlCharactersAreEscaped) {
               "A2\ttext\tx\\\\y\\n\\r\\0\\t\t=\"x\\\\y\"&CHAR(10)&CHAR(13)&CHAR(0)&CHAR(9)\n");
 }
 
+// Numbers at the edges of the exact integers (2^53) and of the formula
+// texts' plain integers (1e15), and cell names with absolute marks, in
+// lower case and in R1C1, as the listing writes them back.
+TEST_F(VxcalcTest, IntegerEdgesAndCellNamesListAsEntered) {
+    struct {
+        const char *opts, *input, *out;
+    } cases[] = {
+        {"",
+         "A1\t9007199254740991\nA2\t9007199254740992\nA3\t1152921504606846976\nA4\t-4503599627370497\n"
+         "A5\t2.5\nA6\t-0.125\nA7\t1e21\nB1\t=A5+999999999999999\nB2\t=A5+1000000000000000\n"
+         "B3\t=A5*-2+65536\nB4\t=$A$1+A$2+$A3+a4\nB5\t=A5-0.5\nc6\t=SUM(A5..A6)\n$D$7\t=ZZ1+1\n",
+         "A1\tnumber\t9007199254740991\t\n"
+         "B1\tnumber\t1000000000000001.5\t=A5+999999999999999\n"
+         "A2\tnumber\t9007199254740992\t\n"
+         "B2\tnumber\t1000000000000002.5\t=A5+1.00E+15\n"
+         "A3\tnumber\t1152921504606847000\t\n"
+         "B3\tnumber\t65531\t=A5*-2+65536\n"
+         "A4\tnumber\t-4503599627370497\t\n"
+         "B4\tnumber\t1166432303488958500\t=$A$1+A$2+$A3+A4\n"
+         "A5\tnumber\t2.5\t\n"
+         "B5\tnumber\t2\t=A5-0.5\n"
+         "A6\tnumber\t-0.125\t\n"
+         "C6\tnumber\t2.375\t=SUM(A5..A6)\n"
+         "A7\tnumber\t1e+21\t\n"
+         "D7\tnumber\t1\t=ZZ1+1\n"},
+        {"--r1c1", "R1C1\t3\nR2C1\t=R1C1*2+$R1C1\nR2C2\t=R1$C1+0.5\nR3C3\t=r2c2\n",
+         "R1C1\tnumber\t3\t\n"
+         "R2C1\tnumber\t9\t=R1C1*2+$R1C1\n"
+         "R2C2\tnumber\t3.5\t=R1$C1+0.5\n"
+         "R3C3\tnumber\t3.5\t=R2C2\n"},
+    };
+    for (auto &c : cases) {
+        SCOPED_TRACE(c.input);
+        result r = run(c.input, c.opts);
+        ASSERT_EQ(r.status, 0) << r.err;
+        EXPECT_EQ(r.out, c.out);
+    }
+}
+
 }  // namespace
