@@ -3,44 +3,22 @@
 // once the windows exist, one box a file, and only once; the program goes
 // on with its own copies.
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 #include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
 
+#include "support/program_fixture.h"
 #include "support/xharness.h"
 
 namespace {
 
-class MwmPassedOver : public ::testing::Test {
-protected:
-    vxt::program p;
-    std::string d, dir;
-    void SetUp() override {
-        d = vxt::fixture_display();
-        ASSERT_FALSE(d.empty());
-        char tmpl[] = "/tmp/vxpassXXXXXX";
-        ASSERT_TRUE(mkdtemp(tmpl));
-        dir = tmpl;
-    }
-    void TearDown() override {
-        p.signal(SIGTERM);
-        p.wait(20);
-        std::string cmd = "rm -rf '" + dir + "'";
-        if (system(cmd.c_str())) {}
-    }
-    template <class F>
-    static bool waitfor(F done, int tenths = 100) {
-        for (int i = 0; i < tenths; i++) {
-            if (done()) return true;
-            vxt::pause_ms(100);
-        }
-        return done();
-    }
-};
+class MwmPassedOver : public ProgramWindowTest {};
 
 // A start script and a printer file in the start folder, neither allowed
 // (no one answers the questions at start-up): two boxes, each naming its
