@@ -178,9 +178,12 @@ s16 family_of(clstr name, clstr *resolved) {
     return m.index;
 }
 
-// The port whose request set the family, and that family's index.
+// The port whose request set the family, that family's index, and the
+// font its last request loaded: another loaded since (the printer's
+// metrics, a rotated text's size) makes the next request choose again.
 const dport *family_port = nullptr;
 s16 family_port_index = -1;
+const void *family_port_font = nullptr;
 }  // namespace
 
 namespace {
@@ -337,7 +340,32 @@ u16 setXFont(u32 *fontid) {
     if (fontsize_ind < 0 || fontsize_ind >= f->nsizes) fontsize_ind = s16(f->nsizes - 1);
     s16 points = s16(f->sizes[fontsize_ind]);
     std::string fam(reinterpret_cast<const char *>(fontnames[font_index] + 1), fontnames[font_index][0]);
-    const char *found = find_xfont(fam, points, (fontstyle & FONT_BOLD) != 0, (fontstyle & FONT_ITALIC) != 0);
+    const bool bold = (fontstyle & FONT_BOLD) != 0, italic = (fontstyle & FONT_ITALIC) != 0;
+    const char *found = find_xfont(fam, points, bold, italic);
+    // A face the family lacks at this size: the nearest size in the same
+    // weight and slant, then in the same weight, before this size in the
+    // other weight.
+    for (int pass = 0; !found && pass < 3; pass++) {
+        const bool b = pass < 2 ? bold : !bold, i = pass == 0 ? italic : false;
+        if (pass == 2) {
+            found = find_xfont(fam, points, b, italic);
+            break;
+        }
+        s32 bestd = -1;
+        for (u16 k = 0; k < f->nsizes; k++) {
+            const s16 pt = s16(f->sizes[k]);
+            if (!pt) continue;
+            const s32 d = std::abs(s32(pt) - points);
+            if (bestd >= 0 && d >= bestd) continue;
+            if (const char *c = find_xfont(fam, pt, b, i)) {
+                found = c;
+                bestd = d;
+                loaded_points = pt;
+            }
+        }
+        if (found) points = loaded_points;
+        if (pass == 0 && !italic) pass++;
+    }
     if (!found) return 0;
     s32 idx;
     if (Check_if_Loaded(found, &idx)) {
@@ -345,6 +373,8 @@ u16 setXFont(u32 *fontid) {
         fonts_listind = idx;
     } else {
         XFontStruct *x = display ? XLoadQueryFont(display, found) : nullptr;
+        // A face that would not load is not taken for another one.
+        if (!x && display) return 0;
         fentry e{found, x ? x : curxfont(), x != nullptr};
         f_list.push_back(e);
         fonts_listind = s32(f_list.size() - 1);
@@ -370,6 +400,7 @@ u16 DSetFont(fontrec *f) {
     // case, or through an alias) changes nothing.
     clstr name = f->name;
     const s16 fam = name ? family_of(name, &name) : 0;
+    if (family_port == &p && family_port_font != xwinfonts) family_port = nullptr;
     s16 kfamily = font_index, ksize = fontsize_ind, kstyle = fontstyle, kpoints = loaded_points;
     bool change = false;
     if (!name || !p.curfont.name || family_port != &p || fam != family_port_index) {
@@ -419,6 +450,8 @@ u16 DSetFont(fontrec *f) {
             fontsize_ind = ksize;
             fontstyle = kstyle;
             loaded_points = kpoints;
+            // The port's request was not met: the next one chooses anew.
+            family_port = nullptr;
         }
     }
     if (previewpicture() && curxfont() && loaded_points > 0) {
@@ -451,6 +484,7 @@ u16 DSetFont(fontrec *f) {
         measurefactor = pf;
         measurewin = curwin;
     }
+    if (family_port == &p) family_port_font = xwinfonts;
     publish_metrics();
     return 1;
 }

@@ -21,6 +21,7 @@
 #include "controls/controls.h"
 #include "controls/dialog.h"
 #include "lib/messages.h"
+#include "lib/passedover.h"
 #include "lib/ustr.h"
 #include "lib/vxprintf.h"
 #include "lib/xlate.h"
@@ -511,10 +512,27 @@ launchanswer *answerfor(const std::string &path) {
   return nullptr;
 }
 
+// The passed-over notes not yet shown in a box, and those shown.
+std::vector<std::string> passedover, passedshown;
+
+// A note of a passed-over file: on standard error, and in a box once boxes
+// show (at once when they do already), each text once a run.
+void passnote(const char *text) {
+  std::fputs(text, stderr);
+  std::string t(text);
+  while (!t.empty() && t.back() == '\n') t.pop_back();
+  for (const std::string &s : passedshown)
+    if (s == t) return;
+  for (const std::string &s : passedover)
+    if (s == t) return;
+  passedover.push_back(t);
+  if (!dgscripted()) FLShowPassedOver();
+}
+
 void stderrmsg(s16 n, const std::string &path) {
   char text[2 * LSTR_BUF];
   VX_sprintf(text, sizeof text, getcmessage(n), path.c_str());
-  std::fputs(text, stderr);
+  passnote(text);
 }
 
 // Yes or No to the question: a message box once boxes show (or answers
@@ -579,6 +597,21 @@ std::string launchcopy(clstr name) {
 }
 
 }  // namespace
+
+void FLShowPassedOver() {
+  static bool showing = false;
+  if (showing) return;
+  showing = true;
+  while (!passedover.empty()) {
+    std::string t = passedover.front();
+    passedover.erase(passedover.begin());
+    passedshown.push_back(t);
+    uchar text[LSTR_BUF];
+    c2pcopy(t.substr(0, LSTR_BUF - 1).c_str(), text);
+    dlgmessage(text);
+  }
+  showing = false;
+}
 
 u16 FLPassOver(clstr name) {
   std::string ext = launchcopy(name);
@@ -727,7 +760,7 @@ u32 FLOpen(fcb *f) {
       // A worksheet saved under a system file's name: look further.
       char warn[2 * LSTR_BUF];
       VX_sprintf(warn, getcmessage(185), ext.c_str());
-      std::fputs(warn, stderr);
+      passnote(warn);
       bad = EPERM;
     }
     else if (i == 0 && system && !launchallowed(fd, ext, given))

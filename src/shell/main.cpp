@@ -2,6 +2,7 @@
 #include <cstdlib>
 
 #include "controls/controls.h"
+#include "lib/passedover.h"
 #include "shell/event.h"
 #include "shell/startup.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char **argv) {
     // on the command line open after, so they ask what File > Open asks.
     dgshowboxes = 1;
     wnopenstart(argc, argv);
+    // The program files that the start-up search passed over, in boxes
+    // over the windows.
+    FLShowPassedOver();
     modalloop(nullptr, &maccdone, 0);
     return shutdown_program();
 }

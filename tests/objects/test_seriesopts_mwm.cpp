@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -65,29 +66,35 @@ protected:
     }
     // A click on the header of sheet row r.
     bool header(int r) { return vxt::click(d, w, 60, 78 + (r - 1) * 87 / 4 + 10); }
+    // The chart of three series over Feb, Jan and Mar, and Feb's series
+    // (its bars red), picked by a click on its legend key, drawn as a line.
+    void febasline(char *feb) {
+        ASSERT_TRUE(runlines({"put \"x\", A1", "put \"North\", B1", "put \"South\", C1", "put \"East\", D1",
+                              "put \"Feb\", A2", "put 18, B2", "put 18, C2", "put 18, D2", "put \"Jan\", A3", "put 5, B3",
+                              "put 6, C3", "put 4, D3", "put \"Mar\", A4", "put 8, B4", "put 7, C4", "put 9, D4",
+                              "object add chart F2..J18, A1..D4", "object label \"C\"", "chart type 4",
+                              "pick named \"C\""}));
+        // The first bar of the first group is Feb's (red); its legend key is
+        // clicked.
+        std::vector<box> bars;
+        ASSERT_TRUE(until([&] {
+            look();
+            bars = labelmarks::bars(pic, {600, 60, 1020, pic.h - 1});
+            return bars.size() == 9;
+        })) << bars.size() << " bars";
+        *feb = barruns::kind(pic.at(bars[0].cx(), (bars[0].top + bars[0].bottom) / 2));
+        ASSERT_EQ(*feb, 'r');
+        const std::vector<box> key = inks(*feb, true);
+        ASSERT_EQ(key.size(), 1u);
+        ASSERT_TRUE(vxt::click(d, w, key[0].cx(), (key[0].top + key[0].bottom) / 2));
+        ASSERT_TRUE(ask("chart series kind 1"));
+        EXPECT_EQ(until_line(*feb), "") << "drawn as a line";
+    }
 };
 
 TEST_F(MwmSeriesOptions, DrawAsLineFollowsItsSeries) {
-    ASSERT_TRUE(runlines({"put \"x\", A1", "put \"North\", B1", "put \"South\", C1", "put \"East\", D1",
-                          "put \"Feb\", A2", "put 18, B2", "put 18, C2", "put 18, D2", "put \"Jan\", A3", "put 5, B3",
-                          "put 6, C3", "put 4, D3", "put \"Mar\", A4", "put 8, B4", "put 7, C4", "put 9, D4",
-                          "object add chart F2..J18, A1..D4", "object label \"C\"", "chart type 4",
-                          "pick named \"C\""}));
-    // The first bar of the first group is Feb's (red); its legend key is
-    // clicked.
-    std::vector<box> bars;
-    ASSERT_TRUE(until([&] {
-        look();
-        bars = labelmarks::bars(pic, {600, 60, 1020, pic.h - 1});
-        return bars.size() == 9;
-    })) << bars.size() << " bars";
-    const char feb = barruns::kind(pic.at(bars[0].cx(), (bars[0].top + bars[0].bottom) / 2));
-    ASSERT_EQ(feb, 'r');
-    const std::vector<box> key = inks(feb, true);
-    ASSERT_EQ(key.size(), 1u);
-    ASSERT_TRUE(vxt::click(d, w, key[0].cx(), (key[0].top + key[0].bottom) / 2));
-    ASSERT_TRUE(ask("chart series kind 1"));
-    EXPECT_EQ(until_line(feb), "") << "drawn as a line";
+    char feb = 0;
+    ASSERT_NO_FATAL_FAILURE(febasline(&feb));
 
     // a row inserted above Feb's, inside the block, with the smallest values
     ASSERT_TRUE(header(2));
@@ -107,6 +114,24 @@ TEST_F(MwmSeriesOptions, DrawAsLineFollowsItsSeries) {
     ASSERT_TRUE(ask("sort keys"));
     ASSERT_TRUE(ask("sort"));
     EXPECT_EQ(until_line(feb), "") << "after the sort";
+}
+
+// Drawn as a line, saved, and the file opened again in a window of its
+// own: the same series is the line, and the only one.
+TEST_F(MwmSeriesOptions, DrawAsLineSurvivesSaveAndReopen) {
+    char feb = 0;
+    ASSERT_NO_FATAL_FAILURE(febasline(&feb));
+
+    const std::string saved = p.launch + "/series.wkv";
+    ASSERT_TRUE(ask("save into native \"" + saved + "\""));
+    ASSERT_TRUE(p.wait_trace("command\tsave into native \"" + saved + "\"")) << p.stderr_text();
+    // A copy of the file opened in a window of its own.
+    const std::string copy = p.launch + "/reopened.wkv";
+    ASSERT_EQ(system(("cp '" + saved + "' '" + copy + "'").c_str()), 0);
+    ASSERT_TRUE(ask("open \"" + copy + "\""));
+    w = vxt::wait_window(d, "reopened.wkv", 30);
+    ASSERT_NE(w, 0u) << p.stderr_text();
+    EXPECT_EQ(until_line(feb), "") << "after reopening";
 }
 
 }  // namespace
