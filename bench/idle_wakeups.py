@@ -22,6 +22,8 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+if "VORLEX" in os.environ:
+    os.environ["VORLEX"] = os.path.abspath(os.environ["VORLEX"])
 sys.path.insert(0, HERE)
 from keys_vs_gnumeric import settle, start_server  # noqa: E402
 from start_vs_gnumeric import visible  # noqa: E402

@@ -24,16 +24,19 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+if "VORLEX" in os.environ:
+    os.environ["VORLEX"] = os.path.abspath(os.environ["VORLEX"])
 sys.path.insert(0, HERE)
 from keys_vs_gnumeric import ontime, settle, start_server  # noqa: E402
 
 
 def visible(display, pid, limit=60):
-    """Waits for a viewable window of the process; the time it was seen."""
+    """Waits for a viewable named window on the private server (the
+    process is its only client); the time it was seen."""
     env = dict(os.environ, DISPLAY=display)
     end = time.monotonic() + limit
     while time.monotonic() < end:
-        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(pid), "--name", "."], env=env,
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "."], env=env,
                            capture_output=True, text=True)
         if r.stdout.split():
             return time.monotonic()
