@@ -525,14 +525,14 @@ TEST_F(WinMenu, BeforeTheFirstPostKeysAndStatesHold) {
     ASSERT_EQ(got.size(), 1u);
     EXPECT_NE(got[0].find("menuchoice ~Alpha ~First"), std::string::npos) << got[0];
     EXPECT_EQ(MNListBuilt(0), 0);  // the key made no widgets
-    // Meanwhile: "Ticked" loses its tick, "Off" is on and ticked, "~First"
-    // is renamed with another mnemonic.
+    // Meanwhile (items that keep their own states): "Ticked" loses its
+    // tick and is dimmed, "~First" is ticked and renamed with another
+    // mnemonic.
     mnbar *bar = maccmenubar;
     mnlist *l = &bar->lists[0];
     restralloc(&l->items[0].text, reinterpret_cast<const uchar *>("\006Fi~rst"));
-    l->items[0].flags |= MN_TEXT;
-    l->items[1].flags = u16((l->items[1].flags & ~MI_TICKED) | MN_TICK);
-    l->items[3].flags |= MI_TICKED | MI_ENABLED | MN_TICK | MN_ENABLE;
+    l->items[0].flags |= MN_TEXT | MI_TICKED | MN_TICK;
+    l->items[1].flags = u16((l->items[1].flags & ~(MI_TICKED | MI_ENABLED)) | MN_TICK | MN_ENABLE);
     l->flags |= MN_TICK | MN_ENABLE | MN_TEXT;
     bar->flags |= MN_TICK | MN_ENABLE | MN_TEXT;
     tk::run_for(100);  // the loop applies the change bits
@@ -550,12 +550,12 @@ TEST_F(WinMenu, BeforeTheFirstPostKeysAndStatesHold) {
     EXPECT_EQ(a.map_state, IsViewable);
     EXPECT_EQ(label_of(MNItemWidget(0, 0)), "First");
     EXPECT_EQ(mnemonic_of(MNItemWidget(0, 0)), KeySym('r'));
-    EXPECT_TRUE(XtIsSensitive(MNItemWidget(0, 3)));
+    EXPECT_TRUE(XtIsSensitive(MNItemWidget(0, 0)));
+    EXPECT_FALSE(XtIsSensitive(MNItemWidget(0, 1)));
     // Off the screen: a tick is drawn in the select colour beside the
     // label, and only in the items that have one.
     auto tick_pixels = [&](Widget item) {
-        Dimension left = 0;
-        XtVaGetValues(item, XmNmarginLeft, &left, nullptr);  // the indicator's room
+        const int left = 18;  // the indicator's room: the labels start further right
         XSync(display, False);
         XImage *im = XGetImage(display, XtWindow(alpha), item->core.x, item->core.y, left, item->core.height,
                                AllPlanes, ZPixmap);
@@ -566,10 +566,11 @@ TEST_F(WinMenu, BeforeTheFirstPostKeysAndStatesHold) {
         XDestroyImage(im);
         return n;
     };
-    for (int i = 0; i < 40 && tick_pixels(MNItemWidget(0, 3)) <= 8; i++) tk::run_for(50);  // painted
+    for (int i = 0; i < 40 && tick_pixels(MNItemWidget(0, 0)) <= 8; i++) tk::run_for(50);  // painted
+    EXPECT_TRUE(XmToggleButtonGadgetGetState(MNItemWidget(0, 0)));
+    EXPECT_FALSE(XmToggleButtonGadgetGetState(MNItemWidget(0, 1)));
+    EXPECT_GT(tick_pixels(MNItemWidget(0, 0)), 8);
     EXPECT_EQ(tick_pixels(MNItemWidget(0, 1)), 0);
-    EXPECT_GT(tick_pixels(MNItemWidget(0, 3)), 8);
-    EXPECT_EQ(tick_pixels(MNItemWidget(0, 0)), 0);
     // The renamed item's new mnemonic chooses it.
     vxt::testkind_clear();
     vxt::key(d, "r");
