@@ -285,6 +285,7 @@ long loop_due_ms(bool ran_menu) {
         due = apidledue(pwin);
     }
     const long clip = CBDueMs();
+    if (clip < 0) return due;
     return due < 0 || clip < due ? clip : due;
 }
 

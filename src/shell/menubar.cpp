@@ -42,6 +42,12 @@ Widget menubutt[NL][NI];
 Widget sub_MenuPane[NL][NI];
 Widget manage_entry[NL];
 u16 total_manage_entry = 0;
+// The items of a list on the bar are made when its pane is first posted:
+// true once they are (submenu panes are filled with their parent's).
+bool list_built[NL];
+// Quick-key codes of items not made yet: as the script gave them and as
+// the key lookup matches them; the accelerator is made from the first.
+u16 given_key[NL][NI], settled_key[NL][NI];
 
 // Deferred destruction.
 Widget delete_list_menubutt[NDEL];
@@ -193,6 +199,8 @@ Widget make_item(Widget pane, mnitem *it, u16 ln, u16 i) {
     }
     XmString acctext = nullptr;
     char acc[64];
+    if (it->qkcode && it->qkcode == settled_key[ln][i]) it->qkcode = given_key[ln][i];
+    settled_key[ln][i] = 0;
     if (it->qkcode && appendQuickKey(&it->qkcode, &acctext, acc)) {
         XtSetArg(a[n], XmNaccelerator, acc); n++;
         XtSetArg(a[n], XmNacceleratorText, acctext); n++;
@@ -233,9 +241,25 @@ s32 find_sublist(mnbar *bar, clstr name) {
 }
 
 Widget deleteMenu(u16 n, mnlist *l);
+u16 build_items(mnbar *bar, mnlist *l, u16 n);
+void build_callback(Widget, XtPointer, XtPointer);
+
+// Puts the quick-key codes of the list's items in the form the key
+// lookup matches, as making their accelerators does, for a list whose
+// items are not made yet.
+void settle_keys(mnlist *l, u16 n) {
+    char label[128], acc[64];
+    for (u16 i = 0; i < l->count && i < NI; i++) {
+        u16 &c = l->items[i].qkcode;
+        given_key[n][i] = c;
+        if (c) quickkeytexts(&c, label, acc);
+        settled_key[n][i] = c;
+    }
+}
 
 u16 onelist(mnbar *bar, mnlist *l, u16 n, bool makepane) {
     My_List_Nritem[n] = l->count;
+    if (makepane) settle_keys(l, n);
     if (l->flags & ML_SUBONLY) return 1;
     if (makepane) {
         Arg a[12];
@@ -251,11 +275,23 @@ u16 onelist(mnbar *bar, mnlist *l, u16 n, bool makepane) {
             k++;
         }
         pulldown_entry[n] = XmCreateCascadeButtonGadget(menu_bar, (char *)"cascade", a, Cardinal(k));
+        XtAddCallback(pulldown_entry[n], XmNcascadingCallback, build_callback,
+                      reinterpret_cast<XtPointer>(uintptr_t(n)));
         XtAddCallback(pulldown_entry[n], XmNcascadingCallback, menu_select_callback, nullptr);
         XmStringFree(label);
         if (!main_MenuPane[n] || !pulldown_entry[n]) return 0;
         if (total_manage_entry < NL) manage_entry[total_manage_entry++] = pulldown_entry[n];
+        // The items wait for the first post; the records keep their states.
+        list_built[n] = false;
+        l->flags &= u16(ML_SUBONLY);
+        return 1;
     }
+    return build_items(bar, l, n);
+}
+
+u16 build_items(mnbar *bar, mnlist *l, u16 n) {
+    My_List_Nritem[n] = l->count;
+    list_built[n] = true;
     Widget pane = main_MenuPane[n];
     if (!pane) return 0;
     l->flags &= u16(ML_SUBONLY);
@@ -344,6 +380,7 @@ void deleteMenuBar(mnbar *bar) {
     for (u16 n = 0; n < NL; n++) {
         main_MenuPane[n] = pulldown_entry[n] = nullptr;
         My_List_Nritem[n] = 0;
+        list_built[n] = false;
     }
 }
 
@@ -363,11 +400,16 @@ Widget cascade_pane(mnbar *bar, clstr title) {
 
 void update_onelist(mnbar *bar, mnlist *l, u16 n, Widget pane) {
     if (!(l->flags & ML_SUBONLY)) {
-        onelist(bar, l, n, false);
+        // A list not yet posted is made from its records when it is.
+        if (list_built[n]) onelist(bar, l, n, false);
+        else settle_keys(l, n);
         return;
     }
     if (!pane) pane = cascade_pane(bar, l->title);
-    if (!pane) return;
+    if (!pane) {
+        settle_keys(l, n);
+        return;
+    }
     if (l->count) {
         fill_pane(bar, n, pane);
         return;
@@ -380,6 +422,15 @@ void update_onelist(mnbar *bar, mnlist *l, u16 n, Widget pane) {
     XmStringFree(blank);
     My_List_Nritem[n] = 1;
     XtManageChild(menubutt[n][0]);
+}
+
+// Makes the items of the bar's list n when they were never made.
+void ensure_built(u16 n) {
+    mnbar *bar = maccmenubar;
+    if (n >= NL || list_built[n] || !bar || n >= bar->count || !main_MenuPane[n]) return;
+    mnlist *l = &bar->lists[n];
+    if (l->flags & ML_SUBONLY) return;
+    build_items(bar, l, n);
 }
 
 // After a choice the keyboard belongs to the window in front (a new one
@@ -416,6 +467,12 @@ void call_choice(mnlist *l, mnitem *it) {
         w->funcs.menuchoice(w, l, it);
     else
         apmenuchoice(w, l, it);
+}
+
+// Makes the items of the bar's list n before its pane is first posted.
+void build_callback(Widget, XtPointer data, XtPointer) {
+    const u16 n = u16(reinterpret_cast<uintptr_t>(data));
+    ensure_built(n);
 }
 
 void menu_select_callback(Widget, XtPointer, XtPointer) {
@@ -707,6 +764,15 @@ void MNApplyLook(Widget w) {
     }
 }
 
-Widget MNItemWidget(u16 list, u16 item) { return list < NL && item < NI ? menubutt[list][item] : nullptr; }
+Widget MNItemWidget(u16 list, u16 item) {
+    if (list >= NL || item >= NI) return nullptr;
+    ensure_built(list);
+    return menubutt[list][item];
+}
 Widget MNListEntry(u16 list) { return list < NL ? pulldown_entry[list] : nullptr; }
-Widget MNSubPane(u16 list, u16 item) { return list < NL && item < NI ? sub_MenuPane[list][item] : nullptr; }
+Widget MNSubPane(u16 list, u16 item) {
+    if (list >= NL || item >= NI) return nullptr;
+    ensure_built(list);
+    return sub_MenuPane[list][item];
+}
+u16 MNListBuilt(u16 list) { return list < NL && list_built[list] ? 1 : 0; }

@@ -24,10 +24,13 @@ void MNDestroyDeferred();
 // Widgets waiting in the deferred lists (tests).
 u32 MNDeferredCount();
 // The widgets of the shown bar (tests): item i of list l, list l's
-// cascade on the bar, the submenu pane of item i of list l.
+// cascade on the bar, the submenu pane of item i of list l. The item and
+// pane accessors make a list's items when its pane was never posted.
+// MNListBuilt: 1 when list l's items have been made.
 _WidgetRec *MNItemWidget(u16 list, u16 item);
 _WidgetRec *MNListEntry(u16 list);
 _WidgetRec *MNSubPane(u16 list, u16 item);
+u16 MNListBuilt(u16 list);
 // Hands an item chosen by a quick key to the menu-choice path.
 void do_menu_event(mnlist *list, mnitem *item);
 // 1 when the character (external set) is the mnemonic of a list on the

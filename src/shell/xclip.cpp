@@ -8,6 +8,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 #include <Xm/CutPaste.h>
 #include <Xm/Xm.h>
 #include <sys/select.h>
@@ -78,6 +79,8 @@ u16 callback_requested = 0, callback_complete = 0;
 long cbasked = 0;
 u32 cbrequests = 0;
 wind *maccclipwind = nullptr;
+bool clip_owner_events = true;
+u32 cbowners = 0;
 
 namespace {
 
@@ -617,13 +620,63 @@ void CBClearClipboard() {}
 
 long (*clip_clock)() = steady_ms;
 
+namespace {
+
+// The server's notice of new owners of CLIPBOARD (XFixes): the event
+// type, 0 before the first look, -1 where the server has no XFixes.
+int owner_event = 0;
+Window owner_watched = 0;
+
+// A new owner: its time as the server recorded it stands for the answer
+// the question would get; our own window's time is that of our last put.
+Boolean owner_changed(XEvent *ev) {
+    auto *e = reinterpret_cast<XFixesSelectionNotifyEvent *>(ev);
+    if (e->selection != Atom(XA_CLIPBOARD) || !clip_owner_events) return True;
+    cbowners++;
+    if (u32(e->timestamp) > last_event_time) last_event_time = u32(e->timestamp);
+    if (e->subtype != XFixesSetSelectionOwnerNotify || e->owner == None) return True;
+    clipboard_timestamp = e->owner == clipwindow() ? copy_timestamp : u32(e->selection_timestamp);
+    return True;
+}
+
+// True when the server tells of new owners, so that no question is needed.
+bool owners_told() {
+    if (!clip_owner_events || owner_event < 0 || !display) return false;
+    Window w = clipwindow();
+    if (!w) return false;
+    if (owner_event == 0) {
+        int ev = 0, err = 0, major = 0, minor = 0;
+        if (!XFixesQueryExtension(display, &ev, &err) || !XFixesQueryVersion(display, &major, &minor) ||
+            major < 1) {
+            owner_event = -1;
+            return false;
+        }
+        owner_event = ev + XFixesSelectionNotify;
+        XtSetEventDispatcher(display, owner_event, owner_changed);
+    }
+    if (owner_watched != w) {
+        XFixesSelectSelectionInput(display, w, Atom(XA_CLIPBOARD),
+                                   XFixesSetSelectionOwnerNotifyMask | XFixesSelectionWindowDestroyNotifyMask |
+                                       XFixesSelectionClientCloseNotifyMask);
+        owner_watched = w;
+        // Whoever owns it now: as the first question would have found.
+        Window owner = XGetSelectionOwner(display, Atom(XA_CLIPBOARD));
+        if (owner != None && owner == w) clipboard_timestamp = copy_timestamp;
+    }
+    return true;
+}
+
+}  // namespace
+
 void CBUpdateClipboard(s16 force) {
     const long now = clip_clock();
     if (!watching) {
         watching = true;
         cbasked = now;
     }
-    if (!callback_requested && now - cbasked >= CLIP_ASK_MS) {
+    if (owners_told()) {
+        // The server's notices replace the question.
+    } else if (!callback_requested && now - cbasked >= CLIP_ASK_MS) {
         cbasked = now;
         callback_complete = 0;
         if (display && top_level && clipwindow()) {
@@ -651,6 +704,7 @@ void CBUpdateClipboard(s16 force) {
 }
 
 long CBDueMs() {
+    if (owners_told()) return -1;
     if (!watching) return CLIP_ASK_MS;
     const long gone = clip_clock() - cbasked;
     const long at = callback_requested ? CLIP_GIVEUP_MS : CLIP_ASK_MS;
@@ -692,6 +746,8 @@ void xclip_reset() {
     watching = false;
     clip_clock = steady_ms;
     cbrequests = 0;
+    cbowners = 0;
+    clip_owner_events = true;
 }
 
 u16 xclip_held_pixmaps(unsigned long *out) {

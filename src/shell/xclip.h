@@ -21,7 +21,13 @@ void CBUpdateClipboard(s16 force);
 // for CLIP_GIVEUP_MS (1,000 such passes): by time, not by calls, so that a
 // burst of events, which runs passes far faster, asks no more often.
 constexpr long CLIP_ASK_MS = 77 * 55, CLIP_GIVEUP_MS = 1000 * 55;
-// Milliseconds until the watcher's next question or giving up, 0 when due.
+// Where the server has XFixes, its notices of new owners of the clipboard
+// give the owner's time instead: no question is asked, and nothing is due.
+// clip_owner_events false makes the watcher ask as without XFixes (tests).
+extern bool clip_owner_events;
+extern u32 cbowners;  // owner notices taken (tests)
+// Milliseconds until the watcher's next question or giving up, 0 when due,
+// -1 when the server's notices make questions needless.
 long CBDueMs();
 // The watcher's clock in milliseconds (a steady clock; tests replace it).
 extern long (*clip_clock)();

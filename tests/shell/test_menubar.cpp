@@ -462,6 +462,7 @@ TEST_F(WinMenu, AltWithAMnemonicAndF10MoveTheKeyboardToTheBar) {
         bool ours;   // the window saw the key (F10 is the bar's own accelerator)
         bool posts;  // the mnemonic's list is open
     } rows[] = {{"alt+e", true, true, true}, {"alt+x", false, true, false}, {"F10", true, false, false}};
+    EXPECT_EQ(MNListBuilt(1), 0);  // its mnemonic posts a list never posted
     for (const row &r : rows) {
         SCOPED_TRACE(r.key);
         compose = 0;
@@ -484,6 +485,8 @@ TEST_F(WinMenu, AltWithAMnemonicAndF10MoveTheKeyboardToTheBar) {
         EXPECT_EQ(compose, r.opens ? 1 : 0);
         if (r.opens) { EXPECT_EQ(save_window, t->w.port.drawable); }
         if (r.posts) {
+            EXPECT_EQ(MNListBuilt(1), 1);
+            EXPECT_TRUE(XtIsManaged(MNItemWidget(1, 0)));
             vxt::key(d, "Escape");
             tk::run_for(200);
             EXPECT_FALSE(posted());
@@ -503,6 +506,82 @@ TEST_F(WinMenu, AltWithAMnemonicAndF10MoveTheKeyboardToTheBar) {
     EXPECT_EQ(verify_mnemonic('a'), 1);
     EXPECT_EQ(verify_mnemonic('x'), 0);
 }
+// A list's items are made when its pane is first posted. Before that its
+// quick keys run, Alt with its mnemonic posts it, and the states, texts
+// and mnemonics set on its records meanwhile are what the posted pane
+// shows and takes.
+TEST_F(WinMenu, BeforeTheFirstPostKeysAndStatesHold) {
+    testbar();
+    testwin *t = doc("Unposted");
+    ASSERT_EQ(maccfocus, &t->w);
+    EXPECT_EQ(MNListBuilt(0), 0);
+    EXPECT_EQ(MNListBuilt(1), 0);
+    vxt::move(d, XtWindow(static_cast<Widget>(t->w.shellw)), 100, 100);
+    tk::run_for(200);
+    vxt::testkind_clear();
+    vxt::key(d, "ctrl+q");
+    tk::run_for(300);
+    auto got = vxt::testkind_lines(" menuchoice ");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].find("menuchoice ~Alpha ~First"), std::string::npos) << got[0];
+    EXPECT_EQ(MNListBuilt(0), 0);  // the key made no widgets
+    // Meanwhile (items that keep their own states): "Ticked" loses its
+    // tick and is dimmed, "~First" is ticked and renamed with another
+    // mnemonic.
+    mnbar *bar = maccmenubar;
+    mnlist *l = &bar->lists[0];
+    restralloc(&l->items[0].text, reinterpret_cast<const uchar *>("\006Fi~rst"));
+    l->items[0].flags |= MN_TEXT | MI_TICKED | MN_TICK;
+    l->items[1].flags = u16((l->items[1].flags & ~(MI_TICKED | MI_ENABLED)) | MN_TICK | MN_ENABLE);
+    l->flags |= MN_TICK | MN_ENABLE | MN_TEXT;
+    bar->flags |= MN_TICK | MN_ENABLE | MN_TEXT;
+    tk::run_for(100);  // the loop applies the change bits
+    EXPECT_EQ(bar->flags, 0);
+    EXPECT_EQ(MNListBuilt(0), 0);
+    Widget alpha = nullptr;
+    XtVaGetValues(MNListEntry(0), XmNsubMenuId, &alpha, nullptr);
+    ASSERT_NE(alpha, nullptr);
+    vxt::key(d, "alt+a");
+    tk::run_for(300);
+    ASSERT_EQ(MNListBuilt(0), 1);
+    XWindowAttributes a{};
+    ASSERT_TRUE(XtIsRealized(XtParent(alpha)));
+    ASSERT_TRUE(XGetWindowAttributes(display, XtWindow(XtParent(alpha)), &a));
+    EXPECT_EQ(a.map_state, IsViewable);
+    EXPECT_EQ(label_of(MNItemWidget(0, 0)), "First");
+    EXPECT_EQ(mnemonic_of(MNItemWidget(0, 0)), KeySym('r'));
+    EXPECT_TRUE(XtIsSensitive(MNItemWidget(0, 0)));
+    EXPECT_FALSE(XtIsSensitive(MNItemWidget(0, 1)));
+    // Off the screen: a tick is drawn in the select colour beside the
+    // label, and only in the items that have one.
+    auto tick_pixels = [&](Widget item) {
+        const int left = 18;  // the indicator's room: the labels start further right
+        XSync(display, False);
+        XImage *im = XGetImage(display, XtWindow(alpha), item->core.x, item->core.y, left, item->core.height,
+                               AllPlanes, ZPixmap);
+        if (!im) return -1;
+        int n = 0;
+        for (int y = 0; y < im->height; y++)
+            for (int x = 0; x < im->width; x++) n += XGetPixel(im, x, y) == selectColor_pixel;
+        XDestroyImage(im);
+        return n;
+    };
+    for (int i = 0; i < 40 && tick_pixels(MNItemWidget(0, 0)) <= 8; i++) tk::run_for(50);  // painted
+    EXPECT_TRUE(XmToggleButtonGadgetGetState(MNItemWidget(0, 0)));
+    EXPECT_FALSE(XmToggleButtonGadgetGetState(MNItemWidget(0, 1)));
+    EXPECT_GT(tick_pixels(MNItemWidget(0, 0)), 8);
+    EXPECT_EQ(tick_pixels(MNItemWidget(0, 1)), 0);
+    // The renamed item's new mnemonic chooses it.
+    vxt::testkind_clear();
+    vxt::key(d, "r");
+    tk::run_for(300);
+    got = vxt::testkind_lines(" menuchoice ");
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_NE(got[0].find("menuchoice ~Alpha Fi~rst"), std::string::npos) << got[0];
+    EXPECT_EQ(MNListBuilt(1), 0);
+    XSetInputFocus(display, PointerRoot, RevertToPointerRoot, CurrentTime);
+}
+
 TEST_F(WinMenu, TheFirstActivationUpdatesTheMenusOnce) {
     testbar();
     first_time_menu = no_more_menu = 0;

@@ -183,6 +183,7 @@ TEST_F(WinXclip, TextBothWays) {
 // a half seconds it runs a few passes, yet the watcher asks the owner's
 // time once, as an idle loop of 55 ms passes did on its 77th.
 TEST_F(WinXclip, ASleepingLoopStillAsksAboutEveryFourSeconds) {
+    clip_owner_events = false;  // as on a server without XFixes
     put_text("ours");
     tk::run_for(100);
     const u32 passes = idle_count, asked = cbrequests;
@@ -199,6 +200,7 @@ TEST_F(WinXclip, WatcherAsksOnceInFourSecondsOfItsClock) {
     for (bool own : {false, true}) {
         SCOPED_TRACE(own);
         xclip_reset();
+        clip_owner_events = false;  // as on a server without XFixes
         clip_clock = [] { return fake_clip_ms; };
         fake_clip_ms = 1000;
         if (own) put_text("ours");
@@ -447,10 +449,11 @@ int viewer_lines(int x, int y) {
 }
 
 // While the loop sleeps, a second program takes the clipboard from a
-// first one: no event tells us, but the watcher's question, due 4,235 ms
-// after the last one, finds the new owner's later time, and the viewer
-// shows the new text.
+// first one: on a server without XFixes no event tells us, but the
+// watcher's question, due 4,235 ms after the last one, finds the new
+// owner's later time, and the viewer shows the new text.
 TEST_F(WinXclip, AnIdleLoopSeesAnotherProgramTakeTheClipboard) {
+    clip_owner_events = false;
     rctg keep = deskrctg;
     deskrctg = rctg{30, 0, 930, 1200};
     owner first(vxt::fixture_display(), "One line");
@@ -476,6 +479,58 @@ TEST_F(WinXclip, AnIdleLoopSeesAnotherProgramTakeTheClipboard) {
     EXPECT_EQ(cbrequests - asked, 1u);
     w->funcs.close(w);
     tk::run_for(100);
+    deskrctg = keep;
+}
+
+// The fixture's server has XFixes: its notice of the new owner wakes the
+// sleeping loop, the viewer shows the second program's text at once, and
+// no question is asked, before or after. Our own put in between is known
+// as ours, and the clipboard sheet it came from stays.
+TEST_F(WinXclip, TheServerTellsTheSleepingLoopOfEachNewOwner) {
+    rctg keep = deskrctg;
+    deskrctg = rctg{30, 0, 930, 1200};
+    owner first(vxt::fixture_display(), "One line");
+    ASSERT_GT(first.pid, 0);
+    last_event_time = u32(server_now());
+    ASSERT_EQ(CBShowClipboard(), 1);
+    wind *w = maccclipwind;
+    ASSERT_NE(w, nullptr);
+    std::string title(reinterpret_cast<const char *>(getmessage(43) + 1), getmessage(43)[0]);
+    ASSERT_NE(vxt::wait_window(vxt::fixture_display(), title, 20), 0u);
+    int x = 0, y = 0;
+    auto lines_within = [&](int want, long ms) {
+        for (long t = 0; t < ms && viewer_lines(x, y) != want; t += 50) tk::run_for(50);
+        return viewer_lines(x, y);
+    };
+    tk::run_for(100);
+    ASSERT_TRUE(vxt::window_origin(vxt::fixture_display(), w->port.drawable, &x, &y));
+    EXPECT_EQ(lines_within(1, 2000), 1);
+    EXPECT_EQ(CBDueMs(), -1);  // nothing due: the loop sleeps until input
+    const u32 asked = cbrequests, told = cbowners, passes = idle_count;
+    usleep(20000);
+    {
+        owner second(vxt::fixture_display(), "Two\nlines");
+        ASSERT_GT(second.pid, 0);
+        // Well before a question would have been due.
+        EXPECT_EQ(lines_within(2, CLIP_ASK_MS - 1000), 2);
+        EXPECT_GE(cbowners - told, 1u);
+        EXPECT_LE(idle_count - passes, 60u);  // no pass without a cause
+        // Ours, then: the owner's time is that of our put.
+        clipws = ssalocws(reinterpret_cast<const uchar *>("\4clip"), 0, 0);
+        ASSERT_NE(clipws, nullptr);
+        last_event_time = u32(server_now());
+        put_text("ours");
+        for (int i = 0; i < 40 && clipboard_timestamp != copy_timestamp; i++) tk::run_for(50);
+        EXPECT_EQ(clipboard_timestamp, copy_timestamp);
+        EXPECT_EQ(lines_within(1, 2000), 1);
+        EXPECT_NE(clipws, nullptr);
+    }
+    EXPECT_EQ(cbrequests, asked);
+    w->funcs.close(w);
+    tk::run_for(100);
+    if (clipws) {
+        apkillclipboard();
+    }
     deskrctg = keep;
 }
 
