@@ -343,28 +343,23 @@ u16 setXFont(u32 *fontid) {
     const bool bold = (fontstyle & FONT_BOLD) != 0, italic = (fontstyle & FONT_ITALIC) != 0;
     const char *found = find_xfont(fam, points, bold, italic);
     // A face the family lacks at this size: the nearest size in the same
-    // weight and slant, then in the same weight, before this size in the
-    // other weight.
-    for (int pass = 0; !found && pass < 3; pass++) {
-        const bool b = pass < 2 ? bold : !bold, i = pass == 0 ? italic : false;
-        if (pass == 2) {
-            found = find_xfont(fam, points, b, italic);
-            break;
-        }
+    // weight and slant. A family without that face at all is left to the
+    // caller, which keeps the style it can draw.
+    if (!found) {
         s32 bestd = -1;
+        s16 best = points;
         for (u16 k = 0; k < f->nsizes; k++) {
             const s16 pt = s16(f->sizes[k]);
             if (!pt) continue;
             const s32 d = std::abs(s32(pt) - points);
             if (bestd >= 0 && d >= bestd) continue;
-            if (const char *c = find_xfont(fam, pt, b, i)) {
+            if (const char *c = find_xfont(fam, pt, bold, italic)) {
                 found = c;
                 bestd = d;
-                loaded_points = pt;
+                best = pt;
             }
         }
-        if (found) points = loaded_points;
-        if (pass == 0 && !italic) pass++;
+        points = best;
     }
     if (!found) return 0;
     s32 idx;
