@@ -102,20 +102,17 @@ KNOWN = [
     ("ssconvert", "the BIFF fixture", "A4", "20"),
     # LibreOffice's CSV holds the number as its format shows it.
     ("soffice", "the BIFF fixture", "A2", "12,345.68"),
-    # Gnumeric takes the relative words of WK1 references as absolute
-    # positions of a wider sheet, so relative references break.
-    ("ssconvert", "our WK1", "B1", "#VALUE!"),
-    ("ssconvert", "our WK1", "B2", "0"),
-    ("ssconvert", "our WK1", "C2", "#DIV/0!"),
+    # Gnumeric reads a relative row word above the cell as a sign (bit 12)
+    # and a magnitude, not as the offset modulo 8192 that the format, and
+    # LibreOffice, take: references to rows above break. Columns read right.
+    ("ssconvert", "our WK1", "B2", "40000"),
+    ("ssconvert", "our WK1", "C2", "0"),
     ("ssconvert", "our WK1", "D2", "0"),
-    ("ssconvert", "our WK1", "E1", "0"),
-    ("ssconvert", "our WK1", "E2", "#DIV/0!"),
-    ("ssconvert", "our WKS", "B1", "#VALUE!"),
-    ("ssconvert", "our WKS", "B2", "0"),
-    ("ssconvert", "our WKS", "C2", "#DIV/0!"),
+    ("ssconvert", "our WK1", "E2", "40000"),
+    ("ssconvert", "our WKS", "B2", "40000"),
+    ("ssconvert", "our WKS", "C2", "0"),
     ("ssconvert", "our WKS", "D2", "0"),
-    ("ssconvert", "our WKS", "E1", "0"),
-    ("ssconvert", "our WKS", "E2", "#DIV/0!"),
+    ("ssconvert", "our WKS", "E2", "40000"),
     # Gnumeric counts MID's offset from 1 in Lotus files.
     ("ssconvert", "our WK1", "D1", "ab"),
     # SheetJS 0.18.5 has no WK1 opcodes for IF, MID and ROUND (no formula
@@ -123,7 +120,14 @@ KNOWN = [
     ("sheetjs", "our WK1 formulas", "C2", "<missing>"),
     ("sheetjs", "our WK1 formulas", "D1", "<missing>"),
     ("sheetjs", "our WK1 formulas", "E1", "<missing>"),
-    ("sheetjs", "our WK1 formulas", "E2", "AVERAGEA(A1:A3)"),
+    # SheetJS adds a relative word to the cell without wrapping, so the
+    # format's offsets modulo 256 and 8192 give it columns and rows past
+    # the sheet in its formula text (the values are the file's). The
+    # 14-bit form it reads would make Gnumeric compute other cells.
+    ("sheetjs", "our WK1 formulas", "B1", "IW1+1"),
+    ("sheetjs", "our WK1 formulas", "B2", "SUM(IW8193:IW3)"),
+    ("sheetjs", "our WK1 formulas", "D2", "-IW8193^2"),
+    ("sheetjs", "our WK1 formulas", "E2", "AVERAGEA(IW8193:IW3)"),
     # LibreOffice counts MID's offset from 1 in Lotus files.
     ("soffice", "our WK1", "D1", "ab"),
 ]
