@@ -95,6 +95,25 @@ constexpr fname_pair make_fname() {
 constexpr table8 k_display = make_display();
 constexpr fname_pair k_fname = make_fname();
 
+// Texts written in Windows-1252 put letters at 0x80-0x9F, where ISO 8859-1
+// has only control codes: those that the internal set holds are read as
+// such; file names keep their own table.
+constexpr u16 k_cp1252_c1[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
+    0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
+    0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
+    0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+constexpr std::array<uchar, 32> make_c1() {
+  std::array<uchar, 32> t{};
+  for (int i = 0; i < 32; i++)
+    for (int m = 128; m < 256 && k_cp1252_c1[i]; m++)
+      if (macroman_unicode(m) == k_cp1252_c1[i]) t[i] = uchar(m);
+  return t;
+}
+
+constexpr std::array<uchar, 32> k_c1 = make_c1();
+
 }  // namespace
 
 #define R4(k, i) k[i], k[i + 1], k[i + 2], k[i + 3]
@@ -140,6 +159,7 @@ inline void to_internal(const uchar *src, uchar *dst, u32 n) {
   for (u32 i = 0; i < n; i++) {
     uchar b = src[i];
     uchar c = ecs2wcs[b];
+    if (c == 0 && b >= 0x80 && b < 0xA0) c = k_c1[b - 0x80];
     dst[i] = (c == 0 && b != 0) ? 240 : c;
   }
 }

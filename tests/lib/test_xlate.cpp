@@ -28,6 +28,15 @@ int iconv_byte(const char *to, const char *from, int b) {
   return uchar(out[0]);
 }
 
+// The internal code a text byte reads as: the table's, a Windows-1252
+// letter at 0x80-0x9F where the internal set holds it (iconv's MACINTOSH has
+// the euro sign at 219, the currency sign here), else the placeholder 240.
+int text_internal(int e) {
+  if (ecs2wcs[e] || !e) return ecs2wcs[e];
+  int m = e >= 0x81 && e < 0xA0 ? iconv_byte("MACINTOSH", "CP1252", e) : -1;
+  return m >= 0 ? m : 240;
+}
+
 class Xlate : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -72,6 +81,32 @@ TEST_F(Xlate, ExternalToInternalAgainstIconv) {
   }
 }
 
+// Texts written in Windows-1252: the letters at 0x80-0x9F that the internal
+// set holds are read as those letters, the others as the placeholder (240).
+TEST_F(Xlate, WindowsLettersOfTextsAgainstIconv) {
+  ASSERT_NE(iconv_byte("MACINTOSH", "CP1252", 0x85), -2) << "iconv lacks CP1252";
+  int kept = 0;
+  for (int e = 0x80; e < 0xA0; e++) {
+    // iconv's MACINTOSH has the euro sign at 219, the currency sign here.
+    int m = e == 0x80 ? -1 : iconv_byte("MACINTOSH", "CP1252", e);
+    uchar b[2] = {uchar(e), uchar('x')};
+    const uchar *w = ecchars2wcchars(b, 2);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(w[0], m >= 0 ? m : 240) << "external " << e;
+    EXPECT_EQ(w[1], 'x');
+    kept += m >= 0;
+  }
+  EXPECT_EQ(kept, 22);  // all but the euro sign, four Latin letters and the five unused codes
+  // The same through a length-prefixed string; file names keep their table.
+  uchar s[] = {3, 0x85, 0x93, 0x94};
+  uchar d[8];
+  ASSERT_NE(ecstr2wcstr(s, d), nullptr);
+  EXPECT_EQ(d[1], 201);  // ellipsis
+  EXPECT_EQ(d[2], 210);  // left double quotation mark
+  EXPECT_EQ(d[3], 211);
+  EXPECT_NE(fname_ecs2wcs[0x85], 0);
+}
+
 TEST_F(Xlate, InternalToExternalAgainstIconv) {
   const std::map<int, int> own = {
       {219, 164},  // the currency sign (iconv: the euro sign, which ISO lacks)
@@ -113,10 +148,7 @@ TEST_F(Xlate, TranslatingInPlace) {
   uchar buf[256];
   for (int i = 0; i < 256; i++) buf[i] = uchar(i);
   ec2wc(buf, 256);
-  for (int i = 0; i < 256; i++) {
-    int want = ecs2wcs[i] ? ecs2wcs[i] : (i ? 240 : 0);
-    EXPECT_EQ(buf[i], want) << i;
-  }
+  for (int i = 0; i < 256; i++) EXPECT_EQ(buf[i], text_internal(i)) << i;
   struct {
     int in, out, display;
   } cases[] = {{142, 233, 0}, {240, 164, 0}, {210, 34, 0}, {210, 34, 1},
@@ -173,8 +205,7 @@ TEST_F(Xlate, ResultOfTheSharedBufferCanBeTranslatedAgain) {
   ASSERT_NE(b, nullptr);
   EXPECT_EQ(b[0], 255);
   for (int i = 1; i <= 255; i++) {
-    int in = ecs2wcs[i] ? ecs2wcs[i] : 240;
-    EXPECT_EQ(b[i], wcs2ecs[in]) << i;
+    EXPECT_EQ(b[i], wcs2ecs[text_internal(i)]) << i;
   }
   EXPECT_EQ(b[256], 0);
 

@@ -245,9 +245,8 @@ def k_difdate(d):
         as_number(d["theirs"]) is not None)
 
 
-@known("Windows-1252 DIF", "LibreOffice writes DIF in Windows-1252: its letters at 0x80-0x9F (bullet, "
-       "ellipsis, dashes, trade mark) are read here as ISO 8859-1, which has none there, and become the "
-       "placeholder without a notice (left for a mend of the 8-bit translation)")
+@known("Windows-1252 DIF", "LibreOffice writes DIF in Windows-1252: of its letters at 0x80-0x9F, those the "
+       "internal set lacks (the euro sign, S and Z with caron) become the placeholder")
 def k_cp1252(d):
     return d["file"].endswith(".libreoffice.dif") and d["peer"] == "LibreOffice" and PLACEHOLDER in d["ours"][1]
 
