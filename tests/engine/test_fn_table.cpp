@@ -2,6 +2,7 @@
 // a sheet of known cells through the cell entry, the sheet recalculated,
 // and the cell compared with the expected value or error.
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "engine/entry.h"
@@ -52,6 +53,10 @@ protected:
     void SetUp() override {
         EngineTest::SetUp();
         loadwordlists();
+        fill();
+    }
+    // A new sheet "Table" with the known cells, recalculated.
+    void fill() {
         ws = sheet("Table");
         ASSERT_NE(ws, nullptr);
         // A1..A3 2, "x", 4; B1..B3 10, 20, 30; C1..C3 "a", "b", "apple"
@@ -179,6 +184,7 @@ protected:
     void run(std::initializer_list<Case> cases) {
         for (const Case &c : cases) check(c);
     }
+    void references_and_lookup();
 };
 
 double serial(int y, int m, int d) {
@@ -372,7 +378,8 @@ TEST_F(FnTable, Finance) {
     EXPECT_NEAR(r.num, 0.05, 1e-9);
 }
 
-TEST_F(FnTable, ReferencesAndLookup) {
+// The lookup and reference cases, on the sheet of known cells.
+void FnTable::references_and_lookup() {
     run({
         NUMC("VLOOKUP(25,B1..B3,0)", 20), ERRC("VLOOKUP(5,B1..B3,0)", 6), NUMC("VLOOKUP(\"B\",C1..C3,0)", 1),
         NUMC("VLOOKUP(35,A1..B3,1)", 30), ERRC("VLOOKUP(25,B1..B3,1)", 25), ERRC("VLOOKUP(25,B1..B3,-1)", 25),
@@ -391,18 +398,13 @@ TEST_F(FnTable, ReferencesAndLookup) {
     // A cell cannot hold a fractional block: the evaluator's own result.
     check(ERRC("FRACBLOCK(A1..B2,1,2,3,4)", EV_NOTVALUE));
     // Its edges are not a sheet: statistics over it find no sheet, even
-    // when the edge bytes read as a serial would name this very sheet.
-    // The edges are bytes: give the sheet, for this check, a serial that fits
-    // one (however many sheets the program made before) and no sheet holds.
-    struct KeepSerial {
-        wsrec *w;
-        u32 was;
-        ~KeepSerial() { w->serial = was; }
-    } keep{ws, ws->serial};
-    for (u32 s = 255; ws->serial >= 256 && s > 0; s--)
-        if (!ssfindserial(s)) ws->serial = s;
-    ASSERT_LT(ws->serial, 256u);
-    std::string named = "SUM(FRACBLOCK(A1..B2," + std::to_string(ws->serial) + ",0,0,0))";
+    // when the four edge bytes, read where a reference keeps its sheet's
+    // serial, name this very sheet.
+    u8 edge[4];
+    static_assert(sizeof edge == sizeof ws->serial);
+    memcpy(edge, &ws->serial, sizeof edge);  // top, bottom, left, right
+    std::string named = "SUM(FRACBLOCK(A1..B2," + std::to_string(edge[0]) + "," + std::to_string(edge[2]) + "," +
+                        std::to_string(edge[1]) + "," + std::to_string(edge[3]) + "))";
     check(ERRC(named.c_str(), 13));
     std::string why;
     const valrec *r = evaluate("FRACBLOCK(A1..B2,1,2,3,4)", &why);
@@ -412,6 +414,37 @@ TEST_F(FnTable, ReferencesAndLookup) {
     EXPECT_EQ(r->x.edges[1], 3);
     EXPECT_EQ(r->x.edges[2], 2);
     EXPECT_EQ(r->x.edges[3], 4);
+}
+
+TEST_F(FnTable, ReferencesAndLookup) { references_and_lookup(); }
+
+// A sheet made after hundreds of others were made and freed: its serial no
+// longer fits a byte, and nothing the freed sheets left (a pending entry's
+// undo, walks of a replay) reaches its cells, counts or results.
+TEST_F(FnTable, ReferencesAndLookupAfterHundredsOfSheets) {
+    for (int i = 0; i < 300; i++) {
+        wsrec *w = sheet("Gone");
+        ASSERT_NE(w, nullptr);
+        www = w;
+        rrr = 0;
+        ccc = 1;
+        ASSERT_EQ(ssenter(packrc(0, 0), packrc(0, 0), w, nullptr, nullptr, "=7"), 1);
+        ASSERT_EQ(ssenter(packrc(0, 0), packrc(1, 1), w, nullptr, nullptr, "=SUM(A1..A3)"), 1);
+        vxcalc::recalc(w);
+        free_ws(w, 1);
+    }
+    free_ws(ws, 1);
+    fill();
+    ASSERT_GE(ws->serial, 256u);
+    references_and_lookup();
+    run({NUMC("SUM(A1..B3)", 66), NUMC("COUNT(A1..K2)", 20), NUMC("SUM(B1..B3,J1..K2)", 90)});
+    // The counts are the sheet's own: the 24 typed cells and the formula's,
+    // then the formula and the one it replaced, held for undo.
+    sskillundo();
+    blank_rc(ws, ROW, COL);
+    ASSERT_EQ(ws->ncells, 24u);
+    check(NUMC("CELLCOUNT()", 25));
+    check(NUMC("FORMULACOUNT()", 2));
 }
 
 TEST_F(FnTable, RandomNumbers) {

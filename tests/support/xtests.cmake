@@ -36,7 +36,7 @@ set(VX_OWN_MWM_SUITES MwmMenuWindows MwmTypeAhead MwmTypeAheadBusy MwmTypeAheadM
 
 # Suites without a window that take long get an entry of their own
 # (<sub>_<suite in lower case>), left out of the <sub> entry.
-set(VX_OWN_SUITES GridEdge VxChart FnTable)
+set(VX_OWN_SUITES GridEdge VxChart)
 
 # Window entries that wait on their server longest are split into this many
 # entries, each with its suites taken in turn from the sorted list of the
