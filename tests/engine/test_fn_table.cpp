@@ -418,9 +418,9 @@ void FnTable::references_and_lookup() {
 
 TEST_F(FnTable, ReferencesAndLookup) { references_and_lookup(); }
 
-// A sheet made after hundreds of others were made and freed: its serial no
-// longer fits a byte, and nothing the freed sheets left (a pending entry's
-// undo, walks of a replay) reaches its cells, counts or results.
+// A sheet made after hundreds of others were made, given a pending entry's
+// undo, recalculated and freed: its serial no longer fits a byte, and its
+// results and counts are its own.
 TEST_F(FnTable, ReferencesAndLookupAfterHundredsOfSheets) {
     for (int i = 0; i < 300; i++) {
         wsrec *w = sheet("Gone");
