@@ -529,6 +529,19 @@ TEST_F(DialectTest, LettersThatAnEightBitFileLosesAreTold) {
                                 : "");
         }
     }
+    // The same count for UTF-8 files of the line readers.
+    const grid utf8 = {{"plain", "p\u20acq"}, {"\u0160\u017d", "x\u0141y"}, {"\u00bd", "fine"}};
+    for (const auto &rd : readers) {
+        if (!rd.r1c1 && std::string(rd.name) != "t.txt" && std::string(rd.name) != "d.dif") continue;
+        SCOPED_TRACE(std::string(rd.name) + " UTF-8");
+        EXPECT_EQ(open(rd.name, rd.make(utf8)), 5) << err;
+        const std::string a = rd.r1c1 ? "R1C1" : "A1", b = rd.r1c1 ? "R1C2" : "B1", c = rd.r1c1 ? "R2C1" : "A2",
+                          d = rd.r1c1 ? "R2C2" : "B2", e = rd.r1c1 ? "R3C1" : "A3", f = rd.r1c1 ? "R3C2" : "B3";
+        EXPECT_EQ(out, a + "\ttext\tplain\n" + b + "\ttext\tp\uf8ffq\n" + c + "\ttext\t\uf8ff\uf8ff\n" + d +
+                           "\ttext\tx\uf8ffy\n" + e + "\ttext\t\uf8ff\n" + f + "\ttext\tfine\n");
+        EXPECT_EQ(err, "1174\t4 texts held characters that the sheet's character set lacks: they show as a "
+                       "placeholder, the first in " + b + "\n");
+    }
     // A text over lines counts with the first of them; a SYLK text with a
     // letter lost both as a byte and as an escape counts once.
     EXPECT_EQ(open("q.txt", "a\t\"x\x80\ny\"\tb\n"), 5);

@@ -401,6 +401,7 @@ def placeholders_told(name, ours, stderr, told):
         return
     if not m and "1140\t" not in stderr:
         fail("%s: %d texts hold the placeholder (%s) without a notice" % (name, len(held), held[0]))
+        return
     if m and "1140\t" not in stderr:
         first = m.group(2)
         rc = re.fullmatch(r"R(\d+)C(\d+)", first)
@@ -409,6 +410,7 @@ def placeholders_told(name, ours, stderr, told):
         if int(m.group(1)) != len(held) or first not in held:
             fail("%s: notice 1174 says %s texts, the first %s; the placeholder is in %s" % (
                 name, m.group(1), first, held))
+            return
     told.append("%s (%d)" % (name, len(held)))
 
 
