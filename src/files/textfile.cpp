@@ -196,9 +196,10 @@ std::string unquoted(const std::string &s, size_t i, size_t e, bool *blanked) {
 
 }  // namespace
 
-u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
+u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas, u32 (*lost)()) {
     wsrec *ws = www;
     if (!ws || !reader) return 0;
+    if (!lost) lost = linelost;
     const s16 r0 = rrr < 0 ? 0 : rrr, c0 = ccc < 0 ? 0 : ccc;
     s32 row = r0;
     s32 widest = c0;
@@ -223,7 +224,7 @@ u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
         uchar *l = nullptr;
         if (!reader(&l) || !l) return false;
         out.text.assign(reinterpret_cast<char *>(l));
-        out.lost = linelost();
+        out.lost = lost();
         return true;
     };
     s32 blanks = 0, blankrow = 0, blankcol = 0;  // quoted texts whose breaks and tabs became blanks
