@@ -11,6 +11,8 @@
 #include "engine/tables.h"
 #include "engine/undo.h"
 #include "files/files.h"
+#include "files/filenotes.h"
+#include "files/textfile.h"
 #include "shell/page.h"
 #include "shell/startup.h"
 #include "vxtokens.h"
@@ -411,7 +413,13 @@ u16 syspaste(sswin *w, u16 type) {
         curcliptext = 0;
         wsrec *keepws = www;
         www = ws;
-        u16 ok = ssrdascii(cliprdascii, 1);  // entered as typed: "=" starts a formula
+        // The paste's notes (letters the sheet's set lacks, say) start
+        // afresh, as an open's do.
+        clearfilenotes();
+        beginlost();
+        u16 ok = ssrdascii(cliprdascii, 1, cliplinelost);  // entered as typed: "=" starts a formula
+        endlost();
+        reportfilenotes();
         ssinvalidate(ws, rrr, ws->lastrow > rrr ? ws->lastrow : rrr, ccc, LASTRC, 384, 262);
         www = keepws;
         freecliptext();
@@ -448,7 +456,16 @@ u16 syspaste(sswin *w, u16 type) {
 
 }  // namespace
 
+namespace {
+
+u32 lastlost = 0;  // of the line cliprdascii handed out last
+
+}  // namespace
+
+u32 cliplinelost() { return lastlost; }
+
 u16 cliprdascii(uchar **line) {
+    lastlost = 0;
     if (!cliptext.text || curcliptext >= cliptext.len) return 0;
     uchar *t = cliptext.text;
     u32 i = curcliptext;
@@ -457,6 +474,9 @@ u16 cliprdascii(uchar **line) {
     if (i < cliptext.len) i += (t[i] == '\r' && i + 1 < cliptext.len && t[i + 1] == '\n') ? 2 : 1;
     t[end] = 0;  // the buffer holds one byte past the text
     *line = t + curcliptext;
+    // Every 240 of another program's text that lost letters is one of them.
+    if (cliptext.lost)
+        for (u32 k = curcliptext; k < end; k++) lastlost += t[k] == 240;
     curcliptext = i;
     return 1;
 }

@@ -40,6 +40,8 @@ u16 cliptopicture();
 // Line reader over the pasted system-clipboard text: the next line, ended
 // in place, and 1; 0 when the text is used up.
 u16 cliprdascii(uchar **line);
+// The characters of that line that had no internal code (240).
+u32 cliplinelost();
 
 // Frees the clipboard sheet and its list; clears clipws and cutws.
 void apkillclipboard();

@@ -58,6 +58,9 @@ extern u16 con_fl;
 // Texts of the expression are in the external character set (the file's
 // code page is not 0x8000).
 extern u16 biffexternal;
+// Bytes of the file's texts that had no internal equivalent and became
+// the placeholder as they were translated: counted up, never reset here.
+extern u32 bifflost;
 
 // One row of the function table: the program's token and the fixed
 // argument count (0 for variable counts).

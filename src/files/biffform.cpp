@@ -20,6 +20,7 @@ char destbuf[BIFF_DESTBUF];
 const biffnames *biffnametab = nullptr;
 u16 con_fl = 0;
 u16 biffexternal = 1;
+u32 bifflost = 0;
 
 namespace {
 
@@ -411,7 +412,7 @@ bool getarray(decoder &d, const u8 *extra, u32 extralen, u32 *pos) {
             } else if (type == 2) {
                 if (p >= extralen || p + 1 + extra[p] > extralen) return false;
                 std::string raw(reinterpret_cast<const char *>(extra + p + 1), extra[p]);
-                if (biffexternal && !raw.empty()) ec2wc(reinterpret_cast<uchar *>(&raw[0]), u32(raw.size()));
+                if (biffexternal && !raw.empty()) bifflost += ec2wc(reinterpret_cast<uchar *>(&raw[0]), u32(raw.size()));
                 t += raw;
                 p += 1u + extra[p];
             } else if (type == 4) {
@@ -519,7 +520,7 @@ u16 unparseb(const u8 *code, u16 len, const u8 *extra, u32 extralen, u16 *untran
         case 0x17: {
             if (!have(2) || !have(u16(2 + op[1]))) break;
             std::string raw(reinterpret_cast<const char *>(op + 2), op[1]);
-            if (biffexternal && !raw.empty()) ec2wc(reinterpret_cast<uchar *>(&raw[0]), u32(raw.size()));
+            if (biffexternal && !raw.empty()) bifflost += ec2wc(reinterpret_cast<uchar *>(&raw[0]), u32(raw.size()));
             std::string s = "\"";
             for (char ch : raw) {
                 if (ch == '"') s += '"';

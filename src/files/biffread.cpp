@@ -128,7 +128,7 @@ reader *rd;
 // A text of the file in this program's character set.
 std::string filetext(const u8 *p, u32 n) {
     std::string s(reinterpret_cast<const char *>(p), n);
-    if (rd->external && n) ec2wc(reinterpret_cast<uchar *>(&s[0]), n);
+    if (rd->external && n) bifflost += ec2wc(reinterpret_cast<uchar *>(&s[0]), n);
     return s;
 }
 
@@ -846,10 +846,19 @@ bool rdbiffws() {
             if (r2 > 0 && !ssvcheck(ws, s16(r2 - 1))) rd->failed = true;
             break;
         }
-        case 0x0001: case 0x0002: case 0x0003: case 0x0004: case 0x0005: case 0x0006:
+        case 0x0001: case 0x0002: case 0x0003: case 0x0004: case 0x0005: case 0x0006: {
+            const u32 lost = bifflost;  // a text of the cell (a formula's too) got the placeholder
             cellrecord(type, b, n);
+            if (bifflost != lost && n >= 4) countlost(rd16(b), rd16(b + 2));
             break;
-        case 0x0007: stringrecord(b, n); break;
+        }
+        case 0x0007: {
+            const u32 lost = bifflost;
+            const s16 r = rd->tabler, c = rd->tablec;  // the formula the string belongs to
+            stringrecord(b, n);
+            if (bifflost != lost) countlost(r, c);
+            break;
+        }
         case 0x0008: rewidhgt(type, b, n); break;
         case 0x000A:
             return endoffile();

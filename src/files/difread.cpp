@@ -108,7 +108,9 @@ u16 ssrddif(lineread reader) {
     s32 breaks = 0, breakrow = 0, breakcol = 0;  // texts whose line breaks became blanks
     for (;;) {
         if (!next(a)) return damaged();
+        const u32 losta = linelost();  // characters of each line that got the placeholder
         if (!next(b)) return damaged();
+        u32 lostb = linelost();
         size_t k = a.find(',');
         if (k == std::string::npos) return damaged();
         const std::string t = a.substr(0, k);
@@ -174,6 +176,7 @@ u16 ssrddif(lineread reader) {
                 int lines = 0;
                 while (b.size() <= 4 * LSTR_MAX && lines < 64) {
                     if (!next(more)) return damaged();
+                    lostb += linelost();
                     b += ' ';
                     b += more;
                     lines++;
@@ -213,7 +216,7 @@ u16 ssrddif(lineread reader) {
             notecell(TXT_OUTSIDE, r0 + r, c0 + c);
         } else if (!skiptuple && !text.empty()) {
             if (cut) notecell(TXT_TEXTCUT, r0 + r, c0 + c);
-            notelost(r0 + r, c0 + c, text.data(), text.size());
+            notelost(r0 + r, c0 + c, type == 0 ? losta : lostb, text.data(), text.size());
             if (!enter(ws, r0 + r, c0 + c, text)) skiptuple = true;
         }
         c++;

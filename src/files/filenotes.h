@@ -56,7 +56,7 @@ enum : u16 {
     TXT_FMLTOOLONG = 1171,   // a native formula longer than 65535 bytes
     TXT_PWWRONG = 1172,      // every password given was wrong
     TXT_PWMISSING = 1173,    // no password given
-    TXT_PLACEHOLDER = 1174,  // characters of a UTF-8 file the internal set lacks
+    TXT_PLACEHOLDER = 1174,  // characters of a file the internal set lacks
     TXT_HELDREADONLY = 1175, // opened read-only: another program holds it
     TXT_BADFMTREC = 1177,    // a picture or font record that cannot be read
     TXT_LABELCUT = 1178,     // texts cut to the 238 characters of a Lotus label

@@ -43,7 +43,9 @@ u16 ssputfcb(clstr name, wsrec *ws, u16 mode);
 // Enters TAB-separated lines from the cell cursor (rrr, ccc) of `www` on,
 // taking each line from the reader (files/textfile.h). A field that starts
 // with "=" is a formula when formulas is set (pasted text), else a text.
-u16 ssrdascii(asciilines next, u16 formulas = 0);
+// lost tells the characters of the line read last that got the
+// placeholder (null: those of the line file, linelost).
+u16 ssrdascii(asciilines next, u16 formulas = 0, u32 (*lost)() = nullptr);
 // Writer handed to the embedded-script, picture and page writers.
 u16 sssavewriter(const u8 *bytes, u32 count);
 

@@ -28,7 +28,10 @@ u16 ssreadforeign(u16 kind, wsrec *ws) {
     if (kind == FK_BIFF || kind == FK_LOTUS) {
         www = ws;
         rrr = ccc = 0;
-        return kind == FK_BIFF ? ssrdbiff() : ssrdlotus();
+        beginlost();
+        const u16 ok = kind == FK_BIFF ? ssrdbiff() : ssrdlotus();
+        ws->textlost = endlost();
+        return ok;
     }
     if (kind != FK_DIF && kind != FK_SYLK && kind != FK_TEXT) {
         error(ERR_NOTREAD);

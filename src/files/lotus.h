@@ -62,9 +62,10 @@ extern const u8 lotusout[128];
 extern const u8 lotusin[128];
 extern const u8 lotusboth[128];
 // In place: internal text to the file's set (a letter it lacks becomes
-// "?"), and the file's text to the internal set.
+// "?"), and the file's text to the internal set (a letter the internal
+// set lacks becomes 240; the number of those is returned).
 void lotusencode(uchar *bytes, u32 n);
-void lotusdecode(uchar *bytes, u32 n);
+u32 lotusdecode(uchar *bytes, u32 n);
 // The letter reads back as itself here and in the peers (WK1: also as
 // code page 437).
 bool lotuskeeps(uchar c, bool wk1);

@@ -38,9 +38,14 @@ void lotusencode(uchar *bytes, u32 n) {
         if (bytes[i] >= 128) bytes[i] = lotusout[bytes[i] - 128] ? lotusout[bytes[i] - 128] : uchar('?');
 }
 
-void lotusdecode(uchar *bytes, u32 n) {
+u32 lotusdecode(uchar *bytes, u32 n) {
+    u32 lost = 0;
     for (u32 i = 0; i < n; i++)
-        if (bytes[i] >= 128) bytes[i] = lotusin[bytes[i] - 128];
+        if (bytes[i] >= 128) {
+            bytes[i] = lotusin[bytes[i] - 128];
+            lost += bytes[i] == 240;  // code page 850 has no letter that is the internal 240
+        }
+    return lost;
 }
 
 bool lotuskeeps(uchar c, bool wk1) { return c < 128 || (lotusout[c - 128] && (!wk1 || lotusboth[c - 128])); }

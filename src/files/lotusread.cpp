@@ -40,6 +40,8 @@ enum { RBUF = 1540, BODYMAX = 1536, TEXTBUF = 2000, MAXOPERANDS = 98, LROWS = 81
 
 u16 rd16(const u8 *p) { return u16(p[0] | (p[1] << 8)); }
 
+u32 lostbytes = 0;  // bytes of the file's texts that got the placeholder, counted up
+
 // The function opcodes 0x1F-0x79: the program's token (0 none) and the
 // argument count (-1: a count byte follows).
 struct lotusfunc {
@@ -232,7 +234,7 @@ u16 infix_formula(const u8 *code, u32 len, s16 row, s16 col, std::string *text) 
                 break;
             }
             std::string s(reinterpret_cast<const char *>(code + cv.pos), e - cv.pos);
-            if (!s.empty()) lotusdecode(reinterpret_cast<uchar *>(&s[0]), u32(s.size()));
+            if (!s.empty()) lostbytes += lotusdecode(reinterpret_cast<uchar *>(&s[0]), u32(s.size()));
             std::string q = "\"";
             for (char ch : s) {
                 if (ch == '"') q += '"';
@@ -341,7 +343,7 @@ bool formerr(s16 r, s16 c) {
 
 std::string external(const u8 *p, size_t n) {
     std::string s(reinterpret_cast<const char *>(p), n);
-    if (n) lotusdecode(reinterpret_cast<uchar *>(&s[0]), u32(n));
+    if (n) lostbytes += lotusdecode(reinterpret_cast<uchar *>(&s[0]), u32(n));
     return s;
 }
 
@@ -635,9 +637,12 @@ bool records() {
             }
             if (!addname()) lr->failed = true;
             break;
-        case 0x000C: case 0x000D: case 0x000E: case 0x000F: case 0x0010:
+        case 0x000C: case 0x000D: case 0x000E: case 0x000F: case 0x0010: {
+            const u32 lost = lostbytes;  // a label or a formula's text got the placeholder
             cell();
+            if (lostbytes != lost && n >= 5) countlost(rd16(b + 3), rd16(b + 1));
             break;
+        }
         case 0x0024:
             if (n >= 1) ws->protect = b[0];
             break;

@@ -1119,7 +1119,6 @@ void crecord(uchar *line) {
     if (rd->escmarks & ~1u) escapesof(rd->row, rd->col);
     if (unread && !fmltext && vtype != V_NONE) rd->kept++;  // the cell keeps the file's value
     if (textcut) notecell(TXT_TEXTCUT, rd->row, rd->col);
-    notelost(rd->row, rd->col);
     const s16 r = s16(rd->row), c = s16(rd->col);
     used(r, c);
     if (shared) {
@@ -1194,6 +1193,9 @@ struct stopchars {
 constexpr stopchars decodestop;
 
 void decodeline(uchar *line) {
+    // Letters without an internal code, as the line reader decoded a UTF-8
+    // line or as the bytes below translate: counted with the record's cell.
+    if (linelost()) rd->escmarks |= u8(1u << SE_LACKS);
     // The plain start of the line stays as it is. Eight bytes at a time
     // within the line: any byte 27 or with its top bit set stops the run.
     const size_t len = strlen(reinterpret_cast<const char *>(line));
@@ -1225,7 +1227,7 @@ void decodeline(uchar *line) {
         }
         if (*s >= 128) {
             uchar one = *s++;
-            if (!internal) ec2wc(&one, 1);
+            if (!internal && ec2wc(&one, 1)) rd->escmarks |= u8(1u << SE_LACKS);
             *w++ = one;
             continue;
         }

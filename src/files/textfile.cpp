@@ -56,13 +56,13 @@ u16 asciireader(uchar **line) {
 
 u16 asciireader2(uchar **line) {
     if (!asciireader(line)) return 0;
-    if (!asciiseq->utf8) ec2wc(*line, u32(strlen(reinterpret_cast<char *>(*line))));
+    if (!asciiseq->utf8) asciiseq->lost = ec2wc(*line, u32(strlen(reinterpret_cast<char *>(*line))));
     return 1;
 }
 
 namespace {
 
-// Texts of a UTF-8 file that got the placeholder, and the first of them.
+// Texts of the file that got the placeholder, and the first of them.
 struct {
     u32 texts = 0;
     s32 row = 0, col = 0;
@@ -72,25 +72,32 @@ struct {
 
 bool linesinternal() { return asciiseq && asciiseq->utf8; }
 
+u32 linelost() { return asciiseq ? asciiseq->lost : 0; }
+
 seqfcb *beginlines(seqfcb *s) {
     seqfcb *previous = asciiseq;
     sequtf8(s);
-    lost.texts = 0;
+    beginlost();
     asciiseq = s;
     return previous;
 }
 
 u32 endlines(seqfcb *previous) {
     asciiseq = previous;
+    return endlost();
+}
+
+void beginlost() { lost.texts = 0; }
+
+u32 endlost() {
     if (lost.texts) notefile(TXT_PLACEHOLDER, s32(lost.texts), notecellname(lost.row, lost.col).c_str());
     const u32 n = lost.texts;
     lost.texts = 0;
     return n;
 }
 
-void notelost(s32 row, s32 col, const void *text, size_t n) {
-    if (!asciiseq || !asciiseq->lost || (text && !memchr(text, 240, n))) return;
-    countlost(row, col);
+void notelost(s32 row, s32 col, u32 lines, const void *text, size_t n) {
+    if (lines && memchr(text, 240, n)) countlost(row, col);
 }
 
 void countlost(s32 row, s32 col) {
@@ -189,9 +196,10 @@ std::string unquoted(const std::string &s, size_t i, size_t e, bool *blanked) {
 
 }  // namespace
 
-u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
+u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas, u32 (*lost)()) {
     wsrec *ws = www;
     if (!ws || !reader) return 0;
+    if (!lost) lost = linelost;
     const s16 r0 = rrr < 0 ? 0 : rrr, c0 = ccc < 0 ? 0 : ccc;
     s32 row = r0;
     s32 widest = c0;
@@ -201,38 +209,49 @@ u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
     // a line break, and such a field may go on over lines: the lines up to
     // its closing quote make one row. Lines read ahead for a quote that
     // does not close soon are given back.
-    std::deque<std::string> ahead;
-    auto nextline = [&](std::string &out) {
+    // Each line with its characters that got the placeholder (linelost).
+    struct line {
+        std::string text;
+        u32 lost = 0;
+    };
+    std::deque<line> ahead;
+    auto nextline = [&](line &out) {
         if (!ahead.empty()) {
-            out.swap(ahead.front());
+            out = std::move(ahead.front());
             ahead.pop_front();
             return true;
         }
         uchar *l = nullptr;
         if (!reader(&l) || !l) return false;
-        out.assign(reinterpret_cast<char *>(l));
+        out.text.assign(reinterpret_cast<char *>(l));
+        out.lost = lost();
         return true;
     };
     s32 blanks = 0, blankrow = 0, blankcol = 0;  // quoted texts whose breaks and tabs became blanks
-    std::string rec, more;
-    while (nextline(rec)) {
+    line first, more;
+    std::string &rec = first.text;
+    while (nextline(first)) {
+        u32 reclost = first.lost;  // of every line the row takes
         for (size_t i = 0; i <= rec.size();) {
             if (i < rec.size() && rec[i] == '"' && (i == 0 || rec[i - 1] == '\t')) {
                 size_t e = quotedend(rec, i);
-                std::vector<std::string> read;
+                std::vector<line> read;
                 std::string joined = rec;
+                u32 joinedlost = reclost;
                 while (e == std::string::npos && read.size() < 64 && joined.size() - i <= 4 * LSTR_MAX &&
                        nextline(more)) {
                     read.push_back(more);
                     joined += '\n';
-                    joined += more;
+                    joined += more.text;
+                    joinedlost += more.lost;
                     e = quotedend(joined, i);
                 }
                 if (e == std::string::npos || e == i) {
-                    for (auto it = read.rbegin(); it != read.rend(); ++it) ahead.push_front(*it);
+                    for (auto it = read.rbegin(); it != read.rend(); ++it) ahead.push_front(std::move(*it));
                     e = i;
                 } else {
                     rec.swap(joined);
+                    reclost = joinedlost;
                 }
                 if (e == i) e = rec.find('\t', i);
                 i = e == std::string::npos ? rec.size() + 1 : e + 1;
@@ -273,7 +292,7 @@ u16 ssrdascii(u16 (*reader)(uchar **line), u16 formulas) {
                     uchar text[LSTR_BUF + 1];
                     size_t n = size_t(e - p) > size_t(LSTR_MAX) ? size_t(LSTR_MAX) : size_t(e - p);
                     if (size_t(e - p) > size_t(LSTR_MAX)) notecell(TXT_TEXTCUT, row, col);
-                    notelost(row, col, p, n);
+                    notelost(row, col, reclost, p, n);
                     text[0] = uchar(n);
                     memcpy(text + 1, p, n);
                     text[n + 1] = 0;

@@ -22,17 +22,26 @@ u16 asciireader2(uchar **line);
 
 // Makes s the line file of the readers above, judging it as UTF-8 or ISO
 // 8859-1 (sequtf8), and returns the one it replaces. endlines puts that
-// one back and tells how many texts of a UTF-8 file got the placeholder
-// for characters the internal set lacks.
+// one back and tells (endlost) how many texts got the placeholder for
+// characters the internal set lacks.
 seqfcb *beginlines(seqfcb *s);
 // The number of those texts.
 u32 endlines(seqfcb *previous);
-// A reader's cell (0-based) whose text came from the line just read: it
-// counts when that line had such characters and, when text is given, the
-// n bytes there hold the placeholder.
-void notelost(s32 row, s32 col, const void *text = nullptr, size_t n = 0);
-// A cell whose text got the placeholder for another reason (a SYLK escape
-// of a letter the internal set lacks): counted among those.
+// The count of the texts with the placeholder, for every reader: begun
+// afresh; ended with notice 1174 (the count and the first cell) when
+// there were any, and the count returned.
+void beginlost();
+u32 endlost();
+// Characters of the line read last that had no internal code and became
+// the placeholder: a UTF-8 line's as it was decoded, an 8-bit line's as
+// asciireader2 translated it. 0 without a line file.
+u32 linelost();
+// A reader's cell (0-based) whose text, n bytes at text, came from lines
+// of which lines characters got the placeholder: it counts when it holds
+// the placeholder.
+void notelost(s32 row, s32 col, u32 lines, const void *text, size_t n);
+// A cell whose text got the placeholder (a SYLK escape of a letter the
+// internal set lacks, a Lotus or BIFF text): counted among those.
 void countlost(s32 row, s32 col);
 // True while the lines come decoded into the internal set.
 bool linesinternal();

@@ -33,6 +33,7 @@ struct seqfcb {
                    // character set
   u16 bom;         // a UTF-8 byte-order mark still to be dropped
   u32 lost;        // characters of the last line without an internal code
+                   // (a UTF-8 line's, or an 8-bit line's once translated)
 };
 
 // Allocates the buffer, opens the file (FLOpen) and rewinds; 1 on success,

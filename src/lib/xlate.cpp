@@ -155,13 +155,20 @@ uchar *expandtransbuf(u32 n) {
 
 namespace {
 
-inline void to_internal(const uchar *src, uchar *dst, u32 n) {
+// The bytes that had no equivalent and became the placeholder: counted.
+inline u32 to_internal(const uchar *src, uchar *dst, u32 n) {
+  u32 lost = 0;
   for (u32 i = 0; i < n; i++) {
     uchar b = src[i];
     uchar c = ecs2wcs[b];
     if (c == 0 && b >= 0x80 && b < 0xA0) c = k_c1[b - 0x80];
-    dst[i] = (c == 0 && b != 0) ? 240 : c;
+    if (c == 0 && b != 0) {
+      c = 240;
+      lost++;
+    }
+    dst[i] = c;
   }
+  return lost;
 }
 
 inline void through(const uchar *table, const uchar *src, uchar *dst, u32 n) {
@@ -201,7 +208,7 @@ uchar *lstr_translate(clstr s, lstr dest, const uchar *table) {
 
 }  // namespace
 
-void ec2wc(uchar *bytes, u32 n) { to_internal(bytes, bytes, n); }
+u32 ec2wc(uchar *bytes, u32 n) { return to_internal(bytes, bytes, n); }
 
 void wc2ec(uchar *bytes, u32 n, u16 display) {
   u32 i = 0;

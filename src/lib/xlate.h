@@ -34,8 +34,10 @@ void freetransbuf();
 uchar *expandtransbuf(u32 n);
 
 // In place, n bytes. External to internal: unmapped non-NUL bytes become
-// 240. Internal to external through display_wcs2ecs when display is set.
-void ec2wc(uchar *bytes, u32 n);
+// 240, and their number is returned (no external byte is the internal
+// 240 itself). Internal to external through display_wcs2ecs when display
+// is set.
+u32 ec2wc(uchar *bytes, u32 n);
 void wc2ec(uchar *bytes, u32 n, u16 display);
 
 // Length-prefixed forms: the translated string (same length byte) goes to

@@ -32,8 +32,8 @@
 #include "shell/window.h"
 #include "shell/winmove.h"
 
-u32 utf8_to_internal(uchar *b, u32 n) {
-    u32 out = 0;
+u32 utf8_to_internal(uchar *b, u32 n, u32 *lost) {
+    u32 out = 0, none = 0;
     for (u32 i = 0; i < n;) {
         const u32 c = b[i];
         u32 len = c < 0x80 ? 1 : (c & 0xE0) == 0xC0 ? 2 : (c & 0xF0) == 0xE0 ? 3 : (c & 0xF8) == 0xF0 ? 4 : 0;
@@ -49,14 +49,18 @@ u32 utf8_to_internal(uchar *b, u32 n) {
         if (ok && (cp < least[len] || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))) ok = false;
         if (!ok) {
             b[out++] = 240;  // a byte that starts no character
+            none++;
             i++;
             continue;
         }
         // A code point below 256 is the external character of that code;
-        // it and every other translate as the external set does.
-        b[out++] = cp < 256 ? (cp && !ecs2wcs[cp] ? 240 : ecs2wcs[cp]) : 240;
+        // the internal set's own letters beyond it are themselves.
+        const uchar w = cp ? unicode2wc(cp) : 0;
+        if (cp && !w) none++;
+        b[out++] = cp && !w ? 240 : w;
         i += len;
     }
+    if (lost) *lost = none;
     return out;
 }
 
@@ -322,9 +326,11 @@ u16 finish_text(uchar *b, u32 n, ctext *out, bool utf8 = false) {
     n = u32(strlen(reinterpret_cast<char *>(b)));  // cut at a NUL inside
     s32 m = strfixeol(b, n);
     if (m < 0) m = 0;
-    if (utf8) m = s32(utf8_to_internal(b, u32(m)));
-    else ec2wc(b, u32(m));
+    u32 lost = 0;
+    if (utf8) m = s32(utf8_to_internal(b, u32(m), &lost));
+    else lost = ec2wc(b, u32(m));
     out->len = u32(m);
+    out->lost = lost;
     out->text = b;
     clipboard_get_time = last_event_time;
     return 1;

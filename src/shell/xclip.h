@@ -34,10 +34,13 @@ extern long (*clip_clock)();
 
 struct picture;
 
-// A counted text: the length and the bytes (owned by the holder).
+// A counted text: the length and the bytes (owned by the holder), and the
+// characters of another program's text that had no internal code and
+// became 240.
 struct ctext {
     u32 len;
     uchar *text;
+    u32 lost = 0;
 };
 
 // Kinds of clipboard contents.
@@ -74,9 +77,9 @@ void xclip_reset();
 // The pixmaps held for put pictures, oldest first, into out (4); their number.
 u16 xclip_held_pixmaps(unsigned long *out);
 
-// In place: UTF-8 text (n bytes) into the internal character set, as the
-// external set translates; a code point the external set lacks, and a byte
-// that starts no character, become 240. The new length.
-u32 utf8_to_internal(uchar *bytes, u32 n);
+// In place: UTF-8 text (n bytes) into the internal character set; a code
+// point the internal set lacks, and a byte that starts no character, become
+// 240 (counted in *lost when given). The new length.
+u32 utf8_to_internal(uchar *bytes, u32 n, u32 *lost = nullptr);
 // External (ISO 8859-1) text as UTF-8.
 std::string latin1_to_utf8(const uchar *bytes, u32 n);

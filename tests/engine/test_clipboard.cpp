@@ -7,6 +7,7 @@
 #include "shell/event.h"
 #include "vxcalc_util.h"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -399,6 +400,89 @@ TEST_F(WinClipboard, SystemTextFormulasAreEnteredAsTyped) {
     EXPECT_EQ(shown(1, 0), "35");
     EXPECT_EQ(shown(1, 1), "plain");
     EXPECT_EQ(shown(1, 2), "ab");
+}
+
+namespace {
+
+// xclip holding the bytes as the target (STRING or UTF8_STRING), from the
+// moment it owns the clipboard until it is ended.
+struct holder {
+    pid_t pid = -1;
+    std::string dir;
+    holder(const std::string &bytes, const char *target) {
+        char d[] = "/tmp/vxhold.XXXXXX";
+        if (!mkdtemp(d)) return;
+        dir = d;
+        const std::string f = dir + "/in";
+        std::ofstream(f, std::ios::binary) << bytes;
+        const Atom clip = XInternAtom(display, "CLIPBOARD", False);
+        const Window before = XGetSelectionOwner(display, clip);
+        const std::string cmd = "DISPLAY=" + vxt::fixture_display() + " exec xclip -quiet -selection clipboard -t " +
+                                target + " -i " + f + " 2>/dev/null";
+        const char *argv[] = {"sh", "-c", cmd.c_str(), nullptr};
+        if (posix_spawnp(&pid, "sh", nullptr, nullptr, const_cast<char **>(argv), environ) != 0) pid = -1;
+        for (int i = 0; pid > 0 && i < 200; i++) {
+            while (XtAppPending(ap_context)) XtAppProcessEvent(ap_context, XtIMAll);
+            const Window w = XGetSelectionOwner(display, clip);
+            if (w != None && w != before) {
+                usleep(100000);  // until xclip answers
+                break;
+            }
+            usleep(25000);
+        }
+    }
+    ~holder() {
+        if (pid > 0) {
+            kill(pid, SIGTERM);
+            waitpid(pid, nullptr, 0);
+        }
+        if (!dir.empty()) {
+            std::remove((dir + "/in").c_str());
+            rmdir(dir.c_str());
+        }
+    }
+};
+
+}  // namespace
+
+// Another program's text with letters the sheet's set lacks: the paste
+// counts the texts that hold the placeholder and names the first, as an
+// open does; its other letters arrive, from Latin-1 (with the letters of
+// Windows-1252) and from UTF-8 alike, and a text without such letters
+// pastes without a word.
+TEST_F(WinClipboard, AnotherProgramsLettersTheSheetLacksAreTold) {
+    const struct {
+        const char *target;
+        std::string bytes;
+        std::vector<std::vector<std::string>> rows;  // internal set
+        const char *told;  // the notice, or null for none
+    } cases[] = {
+        {"STRING", "a\xBD" "b\tc\xE9\r\nx\xD7\t\x80", {{"a\xF0" "b", "c\x8E"}, {"x\xF0", "\xF0"}},
+         "3 texts held characters that the sheet's character set lacks: they show as a placeholder, the first in D1"},
+        {"UTF8_STRING", "p\u20acq\t\u201cq\u201d\n\u0141\u00e9", {{"p\xF0q", "\xD2q\xD3"}, {"\xF0\x8E"}},
+         "2 texts held characters that the sheet's character set lacks: they show as a placeholder, the first in D11"},
+        {"STRING", "caf\xE9\t\x93ok\x94", {{"caf\x8E", "\xD2ok\xD3"}}, nullptr},
+        {"UTF8_STRING", "\u2026\u00df", {{"\xC9\xA7"}}, nullptr},
+    };
+    s16 top = 0;
+    for (auto &k : cases) {
+        SCOPED_TRACE(std::string(k.target) + " " + std::to_string(top));
+        holder h(k.bytes, k.target);
+        ASSERT_GT(h.pid, 0) << "xclip, which setup.sh installs";
+        select(cell(top, 3));
+        cerror = 0;
+        ASSERT_EQ(paste(), 1);
+        for (size_t r = 0; r < k.rows.size(); r++)
+            for (size_t c = 0; c < k.rows[r].size(); c++)
+                EXPECT_EQ(shown(ws, s16(top + r), s16(3 + c)), k.rows[r][c]) << r << "," << c;
+        if (k.told) {
+            EXPECT_EQ(cerror, 1174);
+            EXPECT_EQ(S(scerrstr), k.told);
+        } else {
+            EXPECT_EQ(cerror, 0) << S(scerrstr);
+        }
+        top = s16(top + 10);
+    }
 }
 
 TEST_F(WinClipboard, SystemPictureBecomesAnObject) {

@@ -1,9 +1,11 @@
 // Files as the world's programs write them, opened by vxcalc: SYLK's
 // character escapes, error values in every format, long lines and the
 // program's own saves of errors and infinity.
+#include <iconv.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -52,6 +54,21 @@ protected:
 const std::string ESC = "\x1b";
 
 std::string sylk(const std::string &cells) { return "ID;PWXL;N;E\r\n" + cells + "E\r\n"; }
+
+// The bytes through iconv; false when it cannot convert them all.
+bool iconvert(const char *to, const char *from, const std::string &in, std::string *out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == iconv_t(-1)) return false;
+    std::string o(4 * in.size() + 4, '\0');
+    char *ip = const_cast<char *>(in.data()), *op = &o[0];
+    size_t il = in.size(), ol = o.size();
+    const size_t r = iconv(cd, &ip, &il, &op, &ol);
+    iconv_close(cd);
+    if (r == size_t(-1) || il) return false;
+    o.resize(o.size() - ol);
+    *out = o;
+    return true;
+}
 
 }  // namespace
 
@@ -416,4 +433,130 @@ TEST_F(DialectTest, SheetQualifiedNamesInSylk) {
               5) << err;
     EXPECT_EQ(out, "R1C1\tnumber\t5\nR1C2\tnumber\t10\nR2C2\tnumber\t7\n");
     EXPECT_NE(err.find("1097\t1 formula could not be read"), std::string::npos) << err;
+}
+
+// Letters of an 8-bit file that the internal set lacks become the
+// placeholder in every reader that takes 8-bit texts, and the open counts
+// the texts that hold one and names the first, as it does for UTF-8; a file
+// of letters the set holds gives no notice, and they arrive as iconv reads
+// them (Windows-1252 for text, DIF, SYLK and BIFF 2; code page 850 for
+// Lotus).
+TEST_F(DialectTest, LettersThatAnEightBitFileLosesAreTold) {
+    auto rec = [](int t, const std::string &b) {
+        return std::string{char(t), 0, char(b.size()), char(b.size() >> 8)} + b;
+    };
+    typedef std::vector<std::vector<std::string>> grid;  // rows of two texts
+    auto text = [](const grid &g) {
+        std::string f;
+        for (const auto &row : g) f += row[0] + "\t" + row[1] + "\n";
+        return f;
+    };
+    auto dif = [](const grid &g) {
+        std::string f = "TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0," + std::to_string(g.size()) +
+                        "\n\"\"\nDATA\n0,0\n\"\"\n";
+        for (const auto &row : g) f += "-1,0\nBOT\n1,0\n\"" + row[0] + "\"\n1,0\n\"" + row[1] + "\"\n";
+        return f + "-1,0\nEOD\n";
+    };
+    auto slk = [](const grid &g) {
+        std::string f;
+        for (size_t r = 0; r < g.size(); r++)
+            for (size_t c = 0; c < 2; c++)
+                f += "C;Y" + std::to_string(r + 1) + ";X" + std::to_string(c + 1) + ";K\"" + g[r][c] + "\"\r\n";
+        return sylk(f);
+    };
+    auto lotus = [&](const char *bof) {
+        return [=](const grid &g) {
+            std::string f = rec(0, std::string(bof, 2));
+            for (size_t r = 0; r < g.size(); r++)
+                for (size_t c = 0; c < 2; c++)
+                    f += rec(15, std::string{char(0xFF), char(c), 0, char(r), 0} + "'" + g[r][c] + std::string(1, '\0'));
+            return f + rec(1, "");
+        };
+    };
+    auto biff = [&](const grid &g) {
+        std::string f = rec(9, std::string("\x02\x00\x10\x00", 4)) +
+                        rec(0, std::string{0, 0, char(g.size()), 0, 0, 0, 2, 0});
+        for (size_t r = 0; r < g.size(); r++)
+            for (size_t c = 0; c < 2; c++)
+                f += rec(4, std::string{char(r), 0, char(c), 0, 0, 0, 0, char(g[r][c].size())} + g[r][c]);
+        return f + rec(10, "");
+    };
+    // The euro sign, S and Z with caron, an unused code and one half; in
+    // code page 850 the multiplication sign, a shade, one half, the soft
+    // hyphen and one quarter.
+    const grid lost1252 = {{"plain", "p\x80q"}, {"\x8A\x9E", "x\x81y"}, {"\xBD", "fine"}};
+    const grid kept1252 = {{"caf\xE9", "\x93q\x94"}, {"\x85\x99", "\x9C\x8C\x9F"}, {"\x86\x89", "\xC4\xDF"}};
+    const grid lost850 = {{"plain", "p\x9Eq"}, {"\xB0\xAB", "x\xF0y"}, {"\xAC", "fine"}};
+    const grid kept850 = {{"caf\x82", "\x84\x9B"}, {"\xE1\xB8", "\x9C\xA8"}, {"\x87\x8E", "\xF8"}};
+    const struct {
+        const char *name, *set;
+        std::function<std::string(const grid &)> make;
+        bool r1c1;  // cells named R1C1
+    } readers[] = {
+        {"t.txt", "CP1252", text, false}, {"d.dif", "CP1252", dif, false},       {"s.slk", "CP1252", slk, true},
+        {"w.wks", "CP850", lotus("\x04\x04"), false}, {"w.wk1", "CP850", lotus("\x06\x04"), false},
+        {"b.xls", "CP1252", biff, false},
+    };
+    for (const auto &rd : readers) {
+        const bool cp850 = std::string(rd.set) == "CP850";
+        for (const bool lose : {true, false}) {
+            SCOPED_TRACE(std::string(rd.name) + (lose ? " lost" : " kept"));
+            const grid &g = cp850 ? (lose ? lost850 : kept850) : (lose ? lost1252 : kept1252);
+            std::string want;
+            for (size_t r = 0; r < g.size(); r++)
+                for (size_t c = 0; c < 2; c++) {
+                    std::string cell;
+                    for (const char ch : g[r][c]) {
+                        // A letter of the set (not an unused code) that iconv's
+                        // MACINTOSH holds, but for its euro sign, where the internal
+                        // set has the currency sign.
+                        std::string u, mac;
+                        const bool held = iconvert("UTF-8", rd.set, std::string(1, ch), &u) &&
+                                          iconvert("MACINTOSH", rd.set, std::string(1, ch), &mac) &&
+                                          !(!cp850 && uchar(ch) == 0x80);
+                        ASSERT_EQ(held, !lose || uchar(ch) < 0x80) << int(uchar(ch));
+                        cell += held ? u : "\uf8ff";
+                    }
+                    const std::string ref = rd.r1c1 ? "R" + std::to_string(r + 1) + "C" + std::to_string(c + 1)
+                                                    : std::string(1, char('A' + c)) + std::to_string(r + 1);
+                    want += ref + "\ttext\t" + cell + "\n";
+                }
+            EXPECT_EQ(open(rd.name, rd.make(g)), lose ? 5 : 0) << err;
+            EXPECT_EQ(out, want);
+            EXPECT_EQ(err, lose ? std::string("1174\t4 texts held characters that the sheet's character set lacks: "
+                                              "they show as a placeholder, the first in ") +
+                                      (rd.r1c1 ? "R1C2" : "B1") + "\n"
+                                : "");
+        }
+    }
+    // The same count for UTF-8 files of the line readers.
+    const grid utf8 = {{"plain", "p\u20acq"}, {"\u0160\u017d", "x\u0141y"}, {"\u00bd", "fine"}};
+    for (const auto &rd : readers) {
+        if (!rd.r1c1 && std::string(rd.name) != "t.txt" && std::string(rd.name) != "d.dif") continue;
+        SCOPED_TRACE(std::string(rd.name) + " UTF-8");
+        EXPECT_EQ(open(rd.name, rd.make(utf8)), 5) << err;
+        const std::string a = rd.r1c1 ? "R1C1" : "A1", b = rd.r1c1 ? "R1C2" : "B1", c = rd.r1c1 ? "R2C1" : "A2",
+                          d = rd.r1c1 ? "R2C2" : "B2", e = rd.r1c1 ? "R3C1" : "A3", f = rd.r1c1 ? "R3C2" : "B3";
+        EXPECT_EQ(out, a + "\ttext\tplain\n" + b + "\ttext\tp\uf8ffq\n" + c + "\ttext\t\uf8ff\uf8ff\n" + d +
+                           "\ttext\tx\uf8ffy\n" + e + "\ttext\t\uf8ff\n" + f + "\ttext\tfine\n");
+        EXPECT_EQ(err, "1174\t4 texts held characters that the sheet's character set lacks: they show as a "
+                       "placeholder, the first in " + b + "\n");
+    }
+    // A text over lines counts with the first of them; a SYLK text with a
+    // letter lost both as a byte and as an escape counts once.
+    EXPECT_EQ(open("q.txt", "a\t\"x\x80\ny\"\tb\n"), 5);
+    EXPECT_EQ(out, "A1\ttext\ta\nB1\ttext\tx\uf8ff y\nC1\ttext\tb\n");
+    EXPECT_NE(err.find("1174\t1 texts held characters that the sheet's character set lacks: they show as a "
+                       "placeholder, the first in B1\n"), std::string::npos) << err;
+    EXPECT_EQ(open("q.dif", "TABLE\n0,1\n\"\"\nVECTORS\n0,2\n\"\"\nTUPLES\n0,1\n\"\"\nDATA\n0,0\n\"\"\n-1,0\nBOT\n"
+                            "1,0\n\"x\x80\ny\"\n1,0\n\"b\"\n-1,0\nEOD\n"), 5);
+    EXPECT_EQ(out, "A1\ttext\tx\uf8ff y\nB1\ttext\tb\n");
+    EXPECT_NE(err.find("1174\t1 texts held characters that the sheet's character set lacks: they show as a "
+                       "placeholder, the first in A1\n"), std::string::npos) << err;
+    EXPECT_EQ(open("q.slk", sylk("C;Y1;X1;K\"\x80" + ESC + "NBs\"\r\nC;X2;K\"" + ESC + "ZZ\"\r\n")), 5);
+    EXPECT_EQ(out, "R1C1\ttext\t\uf8ff\uf8ff\nR1C2\ttext\t\uf8ff\n");
+    EXPECT_EQ(err, "1140\t1 texts held character escapes of a form this version does not know: they show as a "
+                   "placeholder, the first in R1C2\n"
+                   "1174\t1 texts held characters that the sheet's character set lacks: they show as a placeholder, "
+                   "the first in R1C1\n");
 }

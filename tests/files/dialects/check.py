@@ -245,12 +245,6 @@ def k_difdate(d):
         as_number(d["theirs"]) is not None)
 
 
-@known("Windows-1252 DIF", "LibreOffice writes DIF in Windows-1252: of its letters at 0x80-0x9F, those the "
-       "internal set lacks (the euro sign, S and Z with caron) become the placeholder")
-def k_cp1252(d):
-    return d["file"].endswith(".libreoffice.dif") and d["peer"] == "LibreOffice" and PLACEHOLDER in d["ours"][1]
-
-
 @known("SYLK line break as it is", "Gnumeric and SheetJS write a text's line break into a SYLK record as it is: "
        "the peers keep the text's first line, here the whole text with a blank for the break and the notice "
        "(1141)")
@@ -310,6 +304,7 @@ WANT = {
     ("biff2-1904.xls", "A1"): ("number", "1463"),
     ("dif-indicators.dif", "C1"): ("error", "26"),
     ("text-table.txt", "B1"): ("number", "12"),  # a text file that starts like DIF
+    ("texts.libreoffice.dif", "A3"): ("text", "euro \uf8ff sign"),  # Windows-1252's euro sign: told (1174)
 }
 
 
@@ -394,8 +389,34 @@ def peer_readings(work, todo):
     return lo, gnr
 
 
+def placeholders_told(name, ours, stderr, told):
+    """The texts that hold the placeholder are never silent: the open counts
+    them (1174) and names the first, unless unknown SYLK escapes (1140)
+    share them; without any, nothing is told."""
+    held = sorted(ref for ref, (kind, v) in ours.items() if kind == "text" and PLACEHOLDER in v)
+    m = re.search(r"^1174\t(\d+) texts .* the first in (\S+)$", stderr, re.M)
+    if not held:
+        if m:
+            fail("%s: notice 1174 without a placeholder: %s" % (name, m.group(0)))
+        return
+    if not m and "1140\t" not in stderr:
+        fail("%s: %d texts hold the placeholder (%s) without a notice" % (name, len(held), held[0]))
+        return
+    if m and "1140\t" not in stderr:
+        first = m.group(2)
+        rc = re.fullmatch(r"R(\d+)C(\d+)", first)
+        if rc:
+            first = a1((int(rc.group(1)) - 1, int(rc.group(2)) - 1))
+        if int(m.group(1)) != len(held) or first not in held:
+            fail("%s: notice 1174 says %s texts, the first %s; the placeholder is in %s" % (
+                name, m.group(1), first, held))
+            return
+    told.append("%s (%d)" % (name, len(held)))
+
+
 def compare_all(todo, lo, gnr):
     found = {}
+    told = []
     for name in sorted({n for n, _ in WANT} - {n for n, _ in todo}):
         fail("the corpus has no " + name)
     for name, path in todo:
@@ -406,6 +427,7 @@ def compare_all(todo, lo, gnr):
         for (wname, ref), want in WANT.items():
             if wname == name and ours.get(ref) != want:
                 fail("%s %s: ours %r, want %r" % (name, ref, ours.get(ref), want))
+        placeholders_told(name, ours, stderr, told)
         for peer, theirs in (("Gnumeric", gnr.get(name)), ("LibreOffice", lo.get(name))):
             if theirs is None:
                 if status in (0, 5):
@@ -415,6 +437,7 @@ def compare_all(todo, lo, gnr):
     for kname, reason, _ in KNOWN + [("peer cannot read", "the peer reads no cells of the file", None)]:
         if kname in found:
             print("known (%s: %s): %d, e.g. %s" % (kname, reason, len(found[kname]), found[kname][0]))
+    print("placeholders told (1174): %s" % ", ".join(told))
 
 
 if __name__ == "__main__":
