@@ -10,6 +10,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -124,8 +125,16 @@ TEST_F(MwmDataEdits, ANoOpEditKeepsEveryDateAndTime) {
         cellclick(cols - 1, rows);
         vxt::keyup(d, "shift");
         vxt::pause_ms(200);
+        // Each click is one click: the next comes only after the server's
+        // multi-click time (200 ms) is past, or the edit bar would take it
+        // as a double or triple click and select a word or the whole line.
+        auto last = std::chrono::steady_clock::now() - std::chrono::seconds(1);
         for (int i = 0; i < rows * cols; i++) {
+            const auto since = std::chrono::steady_clock::now() - last;
+            const int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(since).count());
+            if (ms < 300) vxt::pause_ms(300 - ms);
             vxt::click(d, win, FIELD_X, FIELD_Y);
+            last = std::chrono::steady_clock::now();
             keys({"space", "BackSpace", "Return"});
         }
         const std::string saved = dir + "/after" + std::to_string(n++) + ".wkv";
