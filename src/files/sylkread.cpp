@@ -431,11 +431,11 @@ void used(s32 r, s32 c) {
 bool rsgetcell(s16 r, s16 c) {
     getcell(rd->ws, r, c);
     if (apitem) return true;
-    // A new row has room for the columns the bounds record gives, up to 16
-    // of them, so that it is not moved as its cells come; the room left
-    // over goes back after the import.
+    // The row spans at once the columns from c that the bounds record
+    // gives, up to 16 of them, so that the cells that follow find theirs
+    // made; the empty ends and the room left over go after the import.
     const s32 room = rd->lastcol >= c ? (rd->lastcol - c + 1 < 16 ? rd->lastcol - c + 1 : 16) : 1;
-    if (!enter_vector_room(rd->ws, r, c, room)) return false;
+    if (!enter_vector(rd->ws, r, c, s16(c + room - 1))) return false;
     // What getcell finds now: the new, empty cell of the row just spanned.
     aprow = eprow;
     ac1 = ec1;
