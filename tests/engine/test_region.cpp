@@ -272,7 +272,8 @@ TEST_F(RegionTest, QuickCellTextsAreThoseOfTheFormatter) {
                                         99999999999999.99, 999999999999999.0, 999999999999999.9, -999999999999999.0,
                                         1e15, 1e15 + 2, 9007199254740992.0, 9007199254740993.0, -9007199254740992.0,
                                         1e16, 1e21, 1.7976931348623157e308, 5e-324, 45000.75, inf, -inf};
-    uchar pct[LSTR_BUF] = {5, '0', '.', '0', '0', '%'};
+    uchar pct[LSTR_BUF];
+    c2pcopy("0.00%;-0.0%;0;\"x\"@", pct);
     ASSERT_EQ(custom_parse(pct), -1);
     stylerec sp = ws->styles[0];
     sp.fmttext = pct;
@@ -317,6 +318,7 @@ TEST_F(RegionTest, QuickCellTextsAreThoseOfTheFormatter) {
     static const u8 code1[] = {3, 0, 0, 0, 0, 255};
     for (double v : {2.5, 42.0, -1e15}) {
         ASSERT_TRUE(formula(ws, r, 1, code1, 6, v));
+        apitem->fmt = 0;  // General
         ASSERT_TRUE(num(ws, r, 3, v));
         r++;
     }
@@ -333,6 +335,8 @@ TEST_F(RegionTest, QuickCellTextsAreThoseOfTheFormatter) {
     ssstyleinc(ws, 0);
     ws->ncells++;
     r += 2;
+    // The last cell written is one the quick way takes.
+    ASSERT_TRUE(text(ws, r, 2, "last"));
 
     struct result {
         std::string text;
