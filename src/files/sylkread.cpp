@@ -342,19 +342,20 @@ struct field {
     uchar *end;
 };
 
+// The characters a field's text runs up to: ";" and the line's end.
+struct fieldstops {
+    bool at[256];
+    constexpr fieldstops() : at() { at[0] = at[';'] = true; }
+};
+constexpr fieldstops fieldstop;
+
 // The end of the field whose text starts at p: the next single ";".
 uchar *fieldend(uchar *p) {
-    while (*p) {
-        if (*p == ';') {
-            if (p[1] == ';') {
-                p += 2;
-                continue;
-            }
-            return p;
-        }
-        p++;
+    for (;;) {
+        while (!fieldstop.at[*p]) p++;
+        if (*p != ';' || p[1] != ';') return p;
+        p += 2;
     }
-    return p;
 }
 
 // The number at the start of the field text (sign and digits; blanks
@@ -768,7 +769,7 @@ void frecord(uchar *line) {
         case 'F':
             readformat(t, e, &fmt);
             cellfmt = true;
-            kindfield = t < e && strchr("$F%E", *t) != nullptr;
+            kindfield = t < e && (*t == '$' || *t == 'F' || *t == '%' || *t == 'E');
             break;
         case 'P':
             if (fieldint(q, e, &v) && v >= 0 && size_t(v) < rd->pics.size()) {

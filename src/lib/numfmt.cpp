@@ -470,8 +470,7 @@ bool generalshown(double v, u16 code, lstr out) {
         char f[20];
         const int len = int(std::to_chars(f, f + 20, fp).ptr - f);
         for (int i = len; i < fd; i++) *q++ = '0';
-        std::memcpy(q, f, size_t(len));
-        q += len;
+        for (int i = 0; i < len; i++) *q++ = f[i];
       }
     }
     n = int(q - reinterpret_cast<char *>(out + 1));
