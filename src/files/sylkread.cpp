@@ -465,6 +465,44 @@ cellrec takecell() {
     return keep;
 }
 
+// A number (num) or a text into the cell of attributes rsgetcell fetched,
+// which keeps its marks, format and style: the cell, the sheet's counts and
+// the entry state end as takecell and enter_item leave them. False when
+// memory ran out (the cell is then empty).
+bool quickentry(cellrec *cell, const double *num, const uchar *text, bool lockset, bool hidden) {
+    wsrec *ws = rd->ws;
+    ws->ordstale = 1;  // as the check of the cell's old contents sets it
+    cellrec blank = *cell;
+    blank.flags = blank.marks = 0;
+    blank.fmt = blank.style = 0;
+    eprow = aprow;
+    ec1 = ac1;
+    ec2 = ac2;
+    epitem = cell;
+    eitem = blank;
+    cellrec c = *cell;
+    if (num) {
+        c.v.num = *num;
+        c.flags = CK_NUMBER;
+    } else if (text[0] <= STEXT_MAX) {
+        memset(c.v.raw, 0, sizeof c.v.raw);
+        memcpy(c.v.stext, text, size_t(text[0]) + 1);
+        c.flags = CK_STEXT;
+    } else if (lstr copy = stralloc(text)) {
+        c.v.ltext = copy;
+        c.flags = CK_LTEXT;
+    } else {
+        ssstylefree(ws, cell->style);
+        if (ws->ncells > 0) ws->ncells--;
+        *cell = blank;
+        return false;
+    }
+    c.flags = u8(c.flags | (lockset ? CF_LOCKED : 0));
+    c.fmt = u16((c.fmt & ~FMT_HIDDEN) | (hidden ? FMT_HIDDEN : 0));
+    *cell = c;
+    return true;
+}
+
 // ---- Records -----------------------------------------------------------------
 
 // The fields after the record name: calls fn(letter, text, end) for each.
@@ -1164,6 +1202,11 @@ void crecord(uchar *line) {
         rd->failed = true;
         return;
     }
+    if (sylkquickentry && !codelen && (vtype == V_NUM || vtype == V_TEXT) && cellkind(apitem) == CK_ATTR &&
+        !(apitem->flags & (CF_CLEARED | CF_FORMULA))) {
+        if (!quickentry(apitem, vtype == V_NUM ? &num : nullptr, text, lockset, hidden)) rd->failed = true;
+        return;
+    }
     cellrec proto = takecell();
     proto.fmt = u16((proto.fmt & ~FMT_HIDDEN) | (hidden ? FMT_HIDDEN : 0));
     proto.flags = lockset ? CF_LOCKED : 0;
@@ -1236,6 +1279,8 @@ void decodeline(uchar *line) {
 }
 
 }  // namespace
+
+bool sylkquickentry = true;
 
 u16 ssrdsylk(slkreadline readline) {
     wsrec *ws = www;
