@@ -428,25 +428,30 @@ void wrttextslow(wsrec *ws, uchar *text, s32 r, s32 c) {
 
 // The same text straight from the row, for empty cells, texts without a
 // custom format and General numbers that generalshown takes (their text
-// reads back as the number within a digit); false leaves the cell to
-// wrttextslow.
-bool wrttextquick(const rowrec *rp, u16 viewflags, uchar *text, s32 c) {
+// reads back as the number within a digit): QUICK_TEXT, or QUICK_PLAIN for
+// a text sstabsafe would leave as it is; 0 leaves the cell to wrttextslow.
+enum { QUICK_TEXT = 1, QUICK_PLAIN = 2 };
+int wrttextquick(const rowrec *rp, u16 viewflags, uchar *text, s32 c) {
     text[0] = 0;
     text[1] = 0;
-    if (!rp || c < rp->c1 || c > rp->c2) return true;
+    if (!rp || c < rp->c1 || c > rp->c2) return QUICK_PLAIN;
     const cellrec *cell = const_cast<rowrec *>(rp)->cell(s16(c));
     const u8 kind = cellkind(cell);
-    if (kind <= CK_ATTR || (cell->flags & CF_CLEARED)) return true;
-    if ((cell->flags & CF_FORMULA) && !(viewflags & VF_VALUES)) return false;
-    if (kind == CK_NUMBER)
-        return fmt_kind(cell->fmt) == FK_GENERAL && generalshown(cell->v.num, u16(15 | (cell->fmt & 0x7FF0)), text);
-    if ((kind != CK_STEXT && kind != CK_LTEXT) || fmt_kind(cell->fmt) == FK_CUSTOM) return false;
+    if (kind <= CK_ATTR || (cell->flags & CF_CLEARED)) return QUICK_PLAIN;
+    if ((cell->flags & CF_FORMULA) && !(viewflags & VF_VALUES)) return 0;
+    if (kind == CK_NUMBER) {
+        // Digits, a minus sign and the decimal separator.
+        if (fmt_kind(cell->fmt) != FK_GENERAL || !generalshown(cell->v.num, u16(15 | (cell->fmt & 0x7FF0)), text))
+            return 0;
+        return decimal_separator > 27 ? QUICK_PLAIN : QUICK_TEXT;
+    }
+    if ((kind != CK_STEXT && kind != CK_LTEXT) || fmt_kind(cell->fmt) == FK_CUSTOM) return 0;
     clstr t = celltext(cell);
     if (t) {
         memcpy(text, t, size_t(t[0]) + 1);
         text[t[0] + 1] = 0;
     }
-    return true;
+    return QUICK_TEXT;
 }
 
 }  // namespace
@@ -468,8 +473,10 @@ u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
         if (last < c1) line.push_back('\n');
         const rowrec *rp = last >= c1 ? ws->rowtab[r] : nullptr;
         for (s32 c = c1; c <= last; c++) {
-            if (!wrttextfast || !wrttextquick(rp, viewflags, text, c)) wrttextslow(ws, text, r, c);
-            if (sstabsafe(text) && wrttextchanged.ctlrow < 0) wrttextchanged.ctlrow = r, wrttextchanged.ctlcol = c;
+            const int quick = wrttextfast ? wrttextquick(rp, viewflags, text, c) : 0;
+            if (!quick) wrttextslow(ws, text, r, c);
+            if (quick != QUICK_PLAIN && sstabsafe(text) && wrttextchanged.ctlrow < 0)
+                wrttextchanged.ctlrow = r, wrttextchanged.ctlcol = c;
             line.insert(line.end(), text + 1, text + 1 + text[0]);
             line.push_back(c < last ? '\t' : '\n');
         }

@@ -1085,12 +1085,16 @@ void crecord(uchar *line) {
                     num = 0;
                     vtype = V_NUM;
                 } else {
-                    const u8 keep = decimal_separator;
-                    decimal_separator = '.';
                     const uchar *s = t;
                     double d = 0;
-                    zoratof(&s, &d, kend);
-                    decimal_separator = keep;
+                    if (plaindecimal(t, kend, &d)) {
+                        s = kend;
+                    } else {
+                        const u8 keep = decimal_separator;
+                        decimal_separator = '.';
+                        zoratof(&s, &d, kend);
+                        decimal_separator = keep;
+                    }
                     if (klen && s == kend && std::isfinite(d)) {
                         num = d;
                         vtype = V_NUM;

@@ -203,6 +203,33 @@ void zoratof(const uchar **cursor, double *out, const uchar *end) {
     zoratof_general(cursor, out, end);
 }
 
+bool plaindecimal(const uchar *t, const uchar *end, double *out) {
+  const uchar *p = t;
+  const bool neg = p < end && *p == '-';
+  p += neg;
+  u64 m = 0;
+  int digits = 0, decimals = 0;
+  bool point = false;
+  for (; p < end; p++) {
+    const unsigned d = unsigned(*p) - '0';
+    if (d <= 9) {
+      m = m * 10 + d;
+      digits++;
+      decimals += point;
+    } else if (*p == '.' && !point) {
+      point = true;
+    } else {
+      return false;
+    }
+  }
+  if (digits == 0 || digits > 15) return false;
+  // As shortread: both operands exact, one rounding; zero without a sign.
+  double r = double(m);
+  if (decimals) r /= exact10[decimals];
+  *out = m == 0 ? 0.0 : neg ? -r : r;
+  return true;
+}
+
 int zoratod(const uchar **cursor, u16 *out, const uchar *end) {
   const uchar *p = *cursor;
   u32 v = 0;
