@@ -363,10 +363,19 @@ uchar *fieldend(uchar *p) {
 // valid range.
 bool fieldint(const uchar *&p, const uchar *end, s32 *out) {
     const uchar *q = p;  // a local cursor: the bytes read cannot move it
+    unsigned d;
+    if (q < end && (d = unsigned(*q) - '0') <= 9) {
+        // Digits at once, the common case.
+        s32 v = s32(d);
+        while (++q < end && (d = unsigned(*q) - '0') <= 9)
+            if (v < 10000000) v = v * 10 + s32(d);
+        p = q;
+        *out = v;
+        return true;
+    }
     while (q < end && (*q == ' ' || *q == '\t')) q++;
     bool neg = false;
     if (q < end && (*q == '-' || *q == '+')) neg = *q++ == '-';
-    unsigned d;
     if (q >= end || (d = unsigned(*q) - '0') > 9) {
         p = q;
         return false;
@@ -1066,6 +1075,12 @@ void crecord(uchar *line) {
                 }
                 u32 n = 0;
                 uchar *s = t + 1;
+                if (!memchr(s, ';', size_t(q - 1 - s))) {
+                    // No ";" to make single: the letters as they stand.
+                    n = u32(q - 1 - s) < LSTR_MAX ? u32(q - 1 - s) : u32(LSTR_MAX);
+                    memcpy(text + 1, s, n);
+                    s += n;
+                }
                 for (; s < q - 1 && n < LSTR_MAX; s++) {
                     if (*s == ';' && s + 1 < q - 1 && s[1] == ';') s++;
                     text[++n] = *s;
@@ -1241,21 +1256,30 @@ struct stopchars {
 };
 constexpr stopchars decodestop;
 
+// Eight bytes of a line with no byte 27 and none with its top bit set.
+inline bool plainword(const uchar *at) {
+    u64 w;
+    memcpy(&w, at, 8);
+    const u64 x = w ^ 0x1B1B1B1B1B1B1B1BULL;
+    return !((w | ((x - 0x0101010101010101ULL) & ~x)) & 0x8080808080808080ULL);
+}
+
+void decodefrom(uchar *line, size_t i);
+
+// The plain start of the line stays as it is. Eight bytes at a time
+// within the line: any byte 27 or with its top bit set stops the run.
 void decodeline(uchar *line) {
-    // The plain start of the line stays as it is. Eight bytes at a time
-    // within the line: any byte 27 or with its top bit set stops the run.
     const size_t len = strlen(reinterpret_cast<const char *>(line));
-    auto plain = [](const uchar *at) {
-        u64 w;
-        memcpy(&w, at, 8);
-        const u64 x = w ^ 0x1B1B1B1B1B1B1B1BULL;
-        return !((w | ((x - 0x0101010101010101ULL) & ~x)) & 0x8080808080808080ULL);
-    };
     size_t i = 0;
     for (; i + 8 <= len; i += 8)
-        if (!plain(line + i)) break;
+        if (!plainword(line + i)) break;
     // Every word plain: the rest, as the last eight bytes of the line, too.
-    if (i + 8 > len && (i == len || (len >= 8 && plain(line + len - 8)))) return;
+    if (i + 8 > len && (i == len || (len >= 8 && plainword(line + len - 8)))) return;
+    decodefrom(line, i);
+}
+
+// The line decoded from byte i on, where a plain run of it ends.
+[[gnu::noinline]] void decodefrom(uchar *line, size_t i) {
     uchar *s = line + i;
     while (!decodestop.at[*s]) s++;
     uchar *w = s;

@@ -208,21 +208,18 @@ bool plaindecimal(const uchar *t, const uchar *end, double *out) {
   const bool neg = p < end && *p == '-';
   p += neg;
   u64 m = 0;
-  int digits = 0, decimals = 0;
-  bool point = false;
-  for (; p < end; p++) {
-    const unsigned d = unsigned(*p) - '0';
-    if (d <= 9) {
-      m = m * 10 + d;
-      digits++;
-      decimals += point;
-    } else if (*p == '.' && !point) {
-      point = true;
-    } else {
-      return false;
-    }
+  unsigned d;
+  const uchar *first = p;
+  for (; p < end && (d = unsigned(*p) - '0') <= 9; p++) m = m * 10 + d;
+  int digits = int(p - first), decimals = 0;
+  if (p < end && *p == '.') {
+    first = ++p;
+    for (; p < end && (d = unsigned(*p) - '0') <= 9; p++) m = m * 10 + d;
+    decimals = int(p - first);
+    digits += decimals;
   }
-  if (digits == 0 || digits > 15) return false;
+  // A longer text, whose m may have wrapped, is refused.
+  if (p != end || digits == 0 || digits > 15) return false;
   // As shortread: both operands exact, one rounding; zero without a sign.
   double r = double(m);
   if (decimals) r /= exact10[decimals];
