@@ -137,18 +137,6 @@ u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2) {
     return 1;
 }
 
-u16 enter_vector_room(wsrec *ws, s16 row, s16 col, s32 room) {
-    if (row >= 0 && col >= 0 && room > 1 && (row > ws->lastrow || !ws->rowtab[row])) {
-        if (!ssvcheck(ws, row)) return 0;
-        if (room > LASTRC + 1 - col) room = LASTRC + 1 - col;
-        rowrec *r = static_cast<rowrec *>(erralloc(rowsize(room)));
-        if (!r) return 0;
-        r->c1 = r->c2 = col;
-        ws->rowtab[row] = r;
-    }
-    return enter_vector(ws, row, col, col);
-}
-
 void ssfreeroom(wsrec *ws) {
     for (s32 row = 0; row <= ws->lastrow; row++) {
         rowrec *r = ws->rowtab[row];

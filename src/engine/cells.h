@@ -33,9 +33,6 @@ s32 rowslots(const rowrec *r);
 // Slots allocated in the sheet's row table (at least lastrow + 1).
 u32 rowtabslots(const wsrec *ws);
 u16 enter_vector(wsrec *ws, s16 row, s16 c1, s16 c2);
-// enter_vector for one column; a row it makes has room for `room` cells
-// (a reader that knows how wide rows will be), its span only the column.
-u16 enter_vector_room(wsrec *ws, s16 row, s16 col, s32 room);
 // Gives back the room past each row's last cell.
 void ssfreeroom(wsrec *ws);
 // Stores a number (the prototype's value), a text (data: length-prefixed)

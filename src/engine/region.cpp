@@ -402,6 +402,60 @@ u64 sswrttextbound(u32 rows, u32 cols, wsrec *ws) {
     return n;
 }
 
+bool wrttextfast = true;
+
+namespace {
+
+// A cell's text in a text row by format_item, General of 15 digits: a
+// number that would read back as another is written in full, an infinite
+// one as "#NUM!", an error in the form other programs read.
+void wrttextslow(wsrec *ws, uchar *text, s32 r, s32 c) {
+    text[0] = 0;
+    // format_item fetches the cell: aitem is its copy below.
+    const s16 shown = format_item(ws, ws->view[VIEW_FLAGS], text, s16(r), s16(c), 15);
+    if ((shown & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && misread(text, aitem.v.num)) {
+        // Written in full, so that it reads back as the same number.
+        const double v = aitem.v.num;
+        numtext(text, &v);
+    }
+    if ((shown & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && !std::isfinite(aitem.v.num)) {
+        c2pcopy("#NUM!", text);
+        if (wrttextchanged.infrow < 0) wrttextchanged.infrow = r, wrttextchanged.infcol = c;
+    }
+    if (cellkind(&aitem) == CK_ERROR && text[0] && text[1] == '#')
+        c2pcopy(errortext(aitem.v.err), text);  // the form other programs read as the error
+}
+
+// The same text straight from the row, for empty cells, texts without a
+// custom format and General numbers that generalshown takes (their text
+// reads back as the number within a digit): QUICK_TEXT, or QUICK_PLAIN for
+// a text sstabsafe would leave as it is; 0 leaves the cell to wrttextslow.
+enum { QUICK_TEXT = 1, QUICK_PLAIN = 2 };
+int wrttextquick(const rowrec *rp, u16 viewflags, uchar *text, s32 c) {
+    text[0] = 0;
+    text[1] = 0;
+    if (!rp || c < rp->c1 || c > rp->c2) return QUICK_PLAIN;
+    const cellrec *cell = const_cast<rowrec *>(rp)->cell(s16(c));
+    const u8 kind = cellkind(cell);
+    if (kind <= CK_ATTR || (cell->flags & CF_CLEARED)) return QUICK_PLAIN;
+    if ((cell->flags & CF_FORMULA) && !(viewflags & VF_VALUES)) return 0;
+    if (kind == CK_NUMBER) {
+        // Digits, a minus sign and the decimal separator.
+        if (fmt_kind(cell->fmt) != FK_GENERAL || !generalshown(cell->v.num, u16(15 | (cell->fmt & 0x7FF0)), text))
+            return 0;
+        return decimal_separator > 27 ? QUICK_PLAIN : QUICK_TEXT;
+    }
+    if ((kind != CK_STEXT && kind != CK_LTEXT) || fmt_kind(cell->fmt) == FK_CUSTOM) return 0;
+    clstr t = celltext(cell);
+    if (t) {
+        memcpy(text, t, size_t(t[0]) + 1);
+        text[t[0] + 1] = 0;
+    }
+    return QUICK_TEXT;
+}
+
+}  // namespace
+
 u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
     s16 r1 = packfirst(rows), r2 = packlast(rows);
     s16 c1 = packfirst(cols), c2 = packlast(cols);
@@ -410,33 +464,28 @@ u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer) {
     // or, the last, a line end.
     std::vector<uchar> line;
     wrttextchanged = wrttextchanges{};
+    const u16 viewflags = ws->view[VIEW_FLAGS];
+    s32 fetchrow = -1, fetchcol = -1;  // the last cell format_item would have fetched
     for (s32 r = r1; r <= r2; r++) {
         line.clear();
         // The row ends at its last cell that shows something.
         const s32 last = sslastshown(ws, r, c1, c2);
         if (last < c1) line.push_back('\n');
+        const rowrec *rp = last >= c1 ? ws->rowtab[r] : nullptr;
         for (s32 c = c1; c <= last; c++) {
-            text[0] = 0;
-            // format_item fetches the cell: aitem is its copy below.
-            const s16 shown = format_item(ws, ws->view[VIEW_FLAGS], text, s16(r), s16(c), 15);
-            if ((shown & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && misread(text, aitem.v.num)) {
-                // Written in full, so that it reads back as the same number.
-                const double v = aitem.v.num;
-                numtext(text, &v);
-            }
-            if ((shown & NF_NUMBER) && cellkind(&aitem) == CK_NUMBER && !std::isfinite(aitem.v.num)) {
-                c2pcopy("#NUM!", text);
-                if (wrttextchanged.infrow < 0) wrttextchanged.infrow = r, wrttextchanged.infcol = c;
-            }
-            if (cellkind(&aitem) == CK_ERROR && text[0] && text[1] == '#')
-                c2pcopy(errortext(aitem.v.err), text);  // the form other programs read as the error
-            if (sstabsafe(text) && wrttextchanged.ctlrow < 0) wrttextchanged.ctlrow = r, wrttextchanged.ctlcol = c;
+            const int quick = wrttextfast ? wrttextquick(rp, viewflags, text, c) : 0;
+            if (!quick) wrttextslow(ws, text, r, c);
+            if (quick != QUICK_PLAIN && sstabsafe(text) && wrttextchanged.ctlrow < 0)
+                wrttextchanged.ctlrow = r, wrttextchanged.ctlcol = c;
             line.insert(line.end(), text + 1, text + 1 + text[0]);
             line.push_back(c < last ? '\t' : '\n');
         }
+        if (last >= c1) fetchrow = r, fetchcol = last;
         if (!writer(line.data(), u32(line.size()))) return 0;
         if (WNAbort()) return 0;
     }
+    // The current cell is the last one written, as after format_item.
+    if (fetchrow >= 0) getcell(ws, s16(fetchrow), s16(fetchcol));
     return 1;
 }
 

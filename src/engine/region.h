@@ -65,6 +65,9 @@ void free_mkblks(mkblk *first);
 // A writer takes characters and a count; 0 on failure.
 typedef u16 (*textwriter)(const uchar *chars, u32 n);
 u16 sswrttext(u32 rows, u32 cols, wsrec *ws, textwriter writer);
+// False: every cell's text of sswrttext through format_item (tests compare
+// the two ways).
+extern bool wrttextfast;
 // The last column of row r between c1 and c2 whose cell shows something
 // (each text row ends there), or c1 - 1.
 s32 sslastshown(wsrec *ws, s32 r, s32 c1, s32 c2);

@@ -36,6 +36,9 @@ bool styled(const wsrec *ws, u16 s) {
 // The letters of the text the file cannot hold.
 u32 lostletters(clstr t, u8 type, bool utf8) {
     if (!t || utf8) return 0;
+    uchar high = 0;  // a text of ASCII loses nothing
+    for (u16 i = 1; i <= t[0]; i++) high |= t[i];
+    if (!(high & 0x80)) return 0;
     u32 n = 0;
     for (u16 i = 1; i <= t[0]; i++) {
         const uchar c = t[i];

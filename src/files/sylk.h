@@ -32,6 +32,9 @@ typedef u16 (*slkreadline)(uchar **line);
 // Reads a SYLK file into `www` from its first cell. 1 when it was read to
 // its end and the widths and heights were applied.
 u16 ssrdsylk(slkreadline readline);
+// False: every value of a C record is entered through the general cell
+// entry, also into a cell of attributes only (tests compare the two ways).
+extern bool sylkquickentry;
 
 // The output function of the writers: writes the bytes as they are; 1, or
 // 0 after reporting a file error.

@@ -342,19 +342,20 @@ struct field {
     uchar *end;
 };
 
+// The characters a field's text runs up to: ";" and the line's end.
+struct fieldstops {
+    bool at[256];
+    constexpr fieldstops() : at() { at[0] = at[';'] = true; }
+};
+constexpr fieldstops fieldstop;
+
 // The end of the field whose text starts at p: the next single ";".
 uchar *fieldend(uchar *p) {
-    while (*p) {
-        if (*p == ';') {
-            if (p[1] == ';') {
-                p += 2;
-                continue;
-            }
-            return p;
-        }
-        p++;
+    for (;;) {
+        while (!fieldstop.at[*p]) p++;
+        if (*p != ';' || p[1] != ';') return p;
+        p += 2;
     }
-    return p;
 }
 
 // The number at the start of the field text (sign and digits; blanks
@@ -362,10 +363,19 @@ uchar *fieldend(uchar *p) {
 // valid range.
 bool fieldint(const uchar *&p, const uchar *end, s32 *out) {
     const uchar *q = p;  // a local cursor: the bytes read cannot move it
+    unsigned d;
+    if (q < end && (d = unsigned(*q) - '0') <= 9) {
+        // Digits at once, the common case.
+        s32 v = s32(d);
+        while (++q < end && (d = unsigned(*q) - '0') <= 9)
+            if (v < 10000000) v = v * 10 + s32(d);
+        p = q;
+        *out = v;
+        return true;
+    }
     while (q < end && (*q == ' ' || *q == '\t')) q++;
     bool neg = false;
     if (q < end && (*q == '-' || *q == '+')) neg = *q++ == '-';
-    unsigned d;
     if (q >= end || (d = unsigned(*q) - '0') > 9) {
         p = q;
         return false;
@@ -431,11 +441,11 @@ void used(s32 r, s32 c) {
 bool rsgetcell(s16 r, s16 c) {
     getcell(rd->ws, r, c);
     if (apitem) return true;
-    // A new row has room for the columns the bounds record gives, up to 16
-    // of them, so that it is not moved as its cells come; the room left
-    // over goes back after the import.
+    // The row spans at once the columns from c that the bounds record
+    // gives, up to 16 of them, so that the cells that follow find theirs
+    // made; the empty ends and the room left over go after the import.
     const s32 room = rd->lastcol >= c ? (rd->lastcol - c + 1 < 16 ? rd->lastcol - c + 1 : 16) : 1;
-    if (!enter_vector_room(rd->ws, r, c, room)) return false;
+    if (!enter_vector(rd->ws, r, c, s16(c + room - 1))) return false;
     // What getcell finds now: the new, empty cell of the row just spanned.
     aprow = eprow;
     ac1 = ec1;
@@ -462,6 +472,44 @@ cellrec takecell() {
         ssstyleinc(rd->ws, keep.style);
     }
     return keep;
+}
+
+// A number (num) or a text into the cell of attributes rsgetcell fetched,
+// which keeps its marks, format and style: the cell, the sheet's counts and
+// the entry state end as takecell and enter_item leave them. False when
+// memory ran out (the cell is then empty).
+bool quickentry(cellrec *cell, const double *num, const uchar *text, bool lockset, bool hidden) {
+    wsrec *ws = rd->ws;
+    ws->ordstale = 1;  // as the check of the cell's old contents sets it
+    cellrec blank = *cell;
+    blank.flags = blank.marks = 0;
+    blank.fmt = blank.style = 0;
+    eprow = aprow;
+    ec1 = ac1;
+    ec2 = ac2;
+    epitem = cell;
+    eitem = blank;
+    cellrec c = *cell;
+    if (num) {
+        c.v.num = *num;
+        c.flags = CK_NUMBER;
+    } else if (text[0] <= STEXT_MAX) {
+        memset(c.v.raw, 0, sizeof c.v.raw);
+        memcpy(c.v.stext, text, size_t(text[0]) + 1);
+        c.flags = CK_STEXT;
+    } else if (lstr copy = stralloc(text)) {
+        c.v.ltext = copy;
+        c.flags = CK_LTEXT;
+    } else {
+        ssstylefree(ws, cell->style);
+        if (ws->ncells > 0) ws->ncells--;
+        *cell = blank;
+        return false;
+    }
+    c.flags = u8(c.flags | (lockset ? CF_LOCKED : 0));
+    c.fmt = u16((c.fmt & ~FMT_HIDDEN) | (hidden ? FMT_HIDDEN : 0));
+    *cell = c;
+    return true;
 }
 
 // ---- Records -----------------------------------------------------------------
@@ -768,7 +816,7 @@ void frecord(uchar *line) {
         case 'F':
             readformat(t, e, &fmt);
             cellfmt = true;
-            kindfield = t < e && strchr("$F%E", *t) != nullptr;
+            kindfield = t < e && (*t == '$' || *t == 'F' || *t == '%' || *t == 'E');
             break;
         case 'P':
             if (fieldint(q, e, &v) && v >= 0 && size_t(v) < rd->pics.size()) {
@@ -1027,6 +1075,12 @@ void crecord(uchar *line) {
                 }
                 u32 n = 0;
                 uchar *s = t + 1;
+                if (!memchr(s, ';', size_t(q - 1 - s))) {
+                    // No ";" to make single: the letters as they stand.
+                    n = u32(q - 1 - s) < LSTR_MAX ? u32(q - 1 - s) : u32(LSTR_MAX);
+                    memcpy(text + 1, s, n);
+                    s += n;
+                }
                 for (; s < q - 1 && n < LSTR_MAX; s++) {
                     if (*s == ';' && s + 1 < q - 1 && s[1] == ';') s++;
                     text[++n] = *s;
@@ -1046,12 +1100,16 @@ void crecord(uchar *line) {
                     num = 0;
                     vtype = V_NUM;
                 } else {
-                    const u8 keep = decimal_separator;
-                    decimal_separator = '.';
                     const uchar *s = t;
                     double d = 0;
-                    zoratof(&s, &d, kend);
-                    decimal_separator = keep;
+                    if (plaindecimal(t, kend, &d)) {
+                        s = kend;
+                    } else {
+                        const u8 keep = decimal_separator;
+                        decimal_separator = '.';
+                        zoratof(&s, &d, kend);
+                        decimal_separator = keep;
+                    }
                     if (klen && s == kend && std::isfinite(d)) {
                         num = d;
                         vtype = V_NUM;
@@ -1162,6 +1220,11 @@ void crecord(uchar *line) {
         rd->failed = true;
         return;
     }
+    if (sylkquickentry && !codelen && (vtype == V_NUM || vtype == V_TEXT) && cellkind(apitem) == CK_ATTR &&
+        !(apitem->flags & (CF_CLEARED | CF_FORMULA))) {
+        if (!quickentry(apitem, vtype == V_NUM ? &num : nullptr, text, lockset, hidden)) rd->failed = true;
+        return;
+    }
     cellrec proto = takecell();
     proto.fmt = u16((proto.fmt & ~FMT_HIDDEN) | (hidden ? FMT_HIDDEN : 0));
     proto.flags = lockset ? CF_LOCKED : 0;
@@ -1192,24 +1255,33 @@ struct stopchars {
 };
 constexpr stopchars decodestop;
 
+// Eight bytes of a line with no byte 27 and none with its top bit set.
+inline bool plainword(const uchar *at) {
+    u64 w;
+    memcpy(&w, at, 8);
+    const u64 x = w ^ 0x1B1B1B1B1B1B1B1BULL;
+    return !((w | ((x - 0x0101010101010101ULL) & ~x)) & 0x8080808080808080ULL);
+}
+
+void decodefrom(uchar *line, size_t i);
+
+// The plain start of the line stays as it is. Eight bytes at a time
+// within the line: any byte 27 or with its top bit set stops the run.
 void decodeline(uchar *line) {
     // Letters without an internal code, as the line reader decoded a UTF-8
     // line or as the bytes below translate: counted with the record's cell.
     if (linelost()) rd->escmarks |= u8(1u << SE_LACKS);
-    // The plain start of the line stays as it is. Eight bytes at a time
-    // within the line: any byte 27 or with its top bit set stops the run.
     const size_t len = strlen(reinterpret_cast<const char *>(line));
-    auto plain = [](const uchar *at) {
-        u64 w;
-        memcpy(&w, at, 8);
-        const u64 x = w ^ 0x1B1B1B1B1B1B1B1BULL;
-        return !((w | ((x - 0x0101010101010101ULL) & ~x)) & 0x8080808080808080ULL);
-    };
     size_t i = 0;
     for (; i + 8 <= len; i += 8)
-        if (!plain(line + i)) break;
+        if (!plainword(line + i)) break;
     // Every word plain: the rest, as the last eight bytes of the line, too.
-    if (i + 8 > len && (i == len || (len >= 8 && plain(line + len - 8)))) return;
+    if (i + 8 > len && (i == len || (len >= 8 && plainword(line + len - 8)))) return;
+    decodefrom(line, i);
+}
+
+// The line decoded from byte i on, where a plain run of it ends.
+[[gnu::noinline]] void decodefrom(uchar *line, size_t i) {
     uchar *s = line + i;
     while (!decodestop.at[*s]) s++;
     uchar *w = s;
@@ -1237,6 +1309,8 @@ void decodeline(uchar *line) {
 }
 
 }  // namespace
+
+bool sylkquickentry = true;
 
 u16 ssrdsylk(slkreadline readline) {
     wsrec *ws = www;

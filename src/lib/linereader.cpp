@@ -98,6 +98,7 @@ uchar *readseq(seqfcb *s) {
     return nullptr;
   }
   if (s->endflag > FL_EOF) return stop(s, s->endflag);
+  size_t linelen = 0;  // the bytes of the line before its end
   for (;;) {
     // 1: the end of the line from the cursor.
     uchar *line = s->cursor;
@@ -105,6 +106,7 @@ uchar *readseq(seqfcb *s) {
     for (;;) {
       // Straight to the next line end, end-of-file mark or NUL.
       p += std::strcspn(reinterpret_cast<const char *>(p), "\n\r\x1a");
+      linelen = size_t(p - line);
       uchar c = *p;
       if (c == '\n') {
         *p++ = 0;
@@ -133,7 +135,7 @@ uchar *readseq(seqfcb *s) {
       p++;
     }
     if (p) {
-      if (std::strlen(reinterpret_cast<char *>(line)) > SEQ_MAXLINE) return stop(s, FL_LONGLINE);
+      if (linelen > SEQ_MAXLINE) return stop(s, FL_LONGLINE);
       s->cursor = p;
       fstatus = FL_OK;
       factual = static_cast<u32>(p - line);

@@ -412,6 +412,76 @@ s16 nformat(const double *value, lstr out, u16 code, clstr custom) {
   return result;
 }
 
+bool generalshown(double v, u16 code, lstr out) {
+  if ((code & ~u16(FMT_ZEROBLANK | FMT_HIDDEN | FMT_ALIGN)) != 15) return false;
+  const bool neg = v < 0;
+  const double a = neg ? -v : v;
+  char *t = reinterpret_cast<char *>(out + 1);
+  int n = 0;
+  if (a == 0) {
+    if (!(code & FMT_ZEROBLANK)) t[n++] = '0';
+  } else if (a < 1e15 && a == std::floor(a)) {
+    // An integer of at most 15 digits shows all of them.
+    t = std::to_chars(t, t + 20, static_cast<long long>(v)).ptr;
+    n = int(t - reinterpret_cast<char *>(out + 1));
+  } else if (a >= 0.1 && a < 1e15) {
+    // 14 significant digits, as digitsof makes them for a big value: the
+    // power from the binary exponent, kept when it is the one power that
+    // brings the value into range (powerfor's then), else powerfor's.
+    const double lo = tenp(13), hi = tenp(14);
+    u64 bits;
+    std::memcpy(&bits, &a, sizeof bits);
+    int k = ((int((bits >> 52) & 0x7FF) - 1023) * 1233) >> 12;  // floor(log10 a) or one less
+    if (a >= tenp(k + 1)) k++;
+    int p = 13 - k;
+    double w = scale10(a, p);
+    if (!(w >= lo && w < hi && scale10(a, p - 1) < lo && scale10(a, p + 1) >= hi)) {
+      p = powerfor(a, 14, lo, hi, true);
+      w = scale10(a, p);
+    }
+    int e = 14 - p;
+    w += rounding[14];
+    if (w >= hi) {
+      w *= 0.1;
+      e++;
+    }
+    const u64 m = static_cast<u64>(w);
+    if (e < 0 || e > 15 || m < 10000000000000ULL || m >= 100000000000000ULL) return false;
+    if (neg) t[n++] = '-';
+    char *q = t + n;
+    if (e >= 14) {
+      // No fraction: the digits and the zeros up to the units.
+      q = std::to_chars(q, q + 20, m).ptr;
+      for (int i = 14; i < e; i++) *q++ = '0';
+    } else {
+      static const u64 pow10[15] = {1ULL, 10ULL, 100ULL, 1000ULL, 10000ULL, 100000ULL, 1000000ULL, 10000000ULL,
+                                    100000000ULL, 1000000000ULL, 10000000000ULL, 100000000000ULL,
+                                    1000000000000ULL, 10000000000000ULL, 100000000000000ULL};
+      int fd = 14 - e;  // the digits after the units
+      u64 fp = m % pow10[fd];
+      q = std::to_chars(q, q + 20, m / pow10[fd]).ptr;
+      if (fp) {
+        // Its trailing zeros go: up to 15 of them, 8, 4, 2 and 1 at a time.
+        if (fp % 100000000 == 0) fp /= 100000000, fd -= 8;
+        if (fp % 10000 == 0) fp /= 10000, fd -= 4;
+        if (fp % 100 == 0) fp /= 100, fd -= 2;
+        if (fp % 10 == 0) fp /= 10, fd -= 1;
+        *q++ = char(decimal_separator);
+        char f[20];
+        const int len = int(std::to_chars(f, f + 20, fp).ptr - f);
+        for (int i = len; i < fd; i++) *q++ = '0';
+        for (int i = 0; i < len; i++) *q++ = f[i];
+      }
+    }
+    n = int(q - reinterpret_cast<char *>(out + 1));
+  } else {
+    return false;
+  }
+  out[0] = uchar(n);
+  out[1 + n] = 0;
+  return true;
+}
+
 lstr str(lstr out, const double *value) {
   nformat(value, out, 15, nullptr);
   return out;

@@ -108,6 +108,12 @@ s16 zornformat_general(const double *value, s16 ndig, s16 mode, s16 *exp, u16 *n
 // dates and times; the result of custom_format for kind 14.
 s16 nformat(const double *value, lstr out, u16 code, clstr custom);
 
+// nformat's text for a General code of 15 digits (zero-blank, hidden and
+// alignment bits allowed) where it can be made at once: 0, integers below
+// 10^15 and values from 0.1 to 10^15 shown without an exponent; false,
+// with out unwritten, for every other code and value.
+bool generalshown(double v, u16 code, lstr out);
+
 // The general conversion: nformat with code 15 (General, 15 significant
 // digits). Returns out.
 lstr str(lstr out, const double *value);

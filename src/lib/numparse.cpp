@@ -203,6 +203,30 @@ void zoratof(const uchar **cursor, double *out, const uchar *end) {
     zoratof_general(cursor, out, end);
 }
 
+bool plaindecimal(const uchar *t, const uchar *end, double *out) {
+  const uchar *p = t;
+  const bool neg = p < end && *p == '-';
+  p += neg;
+  u64 m = 0;
+  unsigned d;
+  const uchar *first = p;
+  for (; p < end && (d = unsigned(*p) - '0') <= 9; p++) m = m * 10 + d;
+  int digits = int(p - first), decimals = 0;
+  if (p < end && *p == '.') {
+    first = ++p;
+    for (; p < end && (d = unsigned(*p) - '0') <= 9; p++) m = m * 10 + d;
+    decimals = int(p - first);
+    digits += decimals;
+  }
+  // A longer text, whose m may have wrapped, is refused.
+  if (p != end || digits == 0 || digits > 15) return false;
+  // As shortread: both operands exact, one rounding; zero without a sign.
+  double r = double(m);
+  if (decimals) r /= exact10[decimals];
+  *out = m == 0 ? 0.0 : neg ? -r : r;
+  return true;
+}
+
 int zoratod(const uchar **cursor, u16 *out, const uchar *end) {
   const uchar *p = *cursor;
   u32 v = 0;

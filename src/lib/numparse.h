@@ -19,6 +19,11 @@ inline void zoratof(uchar **cursor, double *out, const uchar *end = nullptr) {
   zoratof(&c, out, end);
   *cursor = const_cast<uchar *>(c);
 }
+// zoratof's value of the text from t to end, with "." as the decimal
+// separator, where the text is a "-" or nothing, then at most 15 digits
+// with at most one "." among or after them; false, with out unwritten,
+// for every other text.
+bool plaindecimal(const uchar *t, const uchar *end, double *out);
 
 // Reads the run of decimal digits at *cursor (up to end when not null) into
 // *out, saturating at 65535, and moves *cursor past it. An empty run stores 0.

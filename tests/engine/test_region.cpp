@@ -1,8 +1,11 @@
 // Region walker and block operations.
+#include <cstring>
+#include <limits>
 #include <vector>
 
 #include "shell/event.h"
 #include "engine/clip.h"
+#include "engine/errforms.h"
 #include "engine/insdel.h"
 #include "engine/parse.h"
 #include "engine/parser.h"
@@ -10,6 +13,8 @@
 #include "engine/region.h"
 #include "engine/tables.h"
 #include "engine/undo.h"
+#include "lib/custfmt.h"
+#include "lib/numfmt.h"
 #include "engine_fixture.h"
 #include "objects/objects.h"
 #include "sheetwin/sheetwin.h"
@@ -250,6 +255,125 @@ TEST_F(RegionTest, BlockAsText) {
     L t("a\tb\nc\rd");
     sstabsafe(t);
     EXPECT_EQ(S(t), "a b c d");
+}
+
+// The text of every cell the quick way and through format_item: numbers of
+// every size (integers, negatives, the edges of 10^15 and 2^53, fractions,
+// infinities) under formats set per column and per cell, dates, texts
+// short, long, with tabs and with a custom format, errors, formulas with
+// their values or their text shown, and cells of attributes only. The two
+// ways write the same bytes, tell the same changes and leave the same cell
+// fetched.
+TEST_F(RegionTest, QuickCellTextsAreThoseOfTheFormatter) {
+    wsrec *ws = sheet();
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::vector<double> values = {0, -0.0, 1, -1, 7, 0.1, 0.09999999999999999, 0.5, -0.25, 11.25, 1.05,
+                                        1.0 / 3, -2.0 / 3, 0.30000000000000004, 0.001, 1e-7, 123456.789, 1e14,
+                                        99999999999999.99, 999999999999999.0, 999999999999999.9, -999999999999999.0,
+                                        1e15, 1e15 + 2, 9007199254740992.0, 9007199254740993.0, -9007199254740992.0,
+                                        1e16, 1e21, 1.7976931348623157e308, 5e-324, 45000.75, inf, -inf};
+    uchar pct[LSTR_BUF];
+    c2pcopy("0.00%;-0.0%;0;\"x\"@", pct);
+    ASSERT_EQ(custom_parse(pct), -1);
+    stylerec sp = ws->styles[0];
+    sp.fmttext = pct;
+    u16 custom;
+    ASSERT_TRUE(ssstylealloc(ws, &sp, &custom));
+    // Column formats: General (as entered: 0 decimals), General with
+    // thousands, zero blank, parentheses or negative decimals, Fixed,
+    // Currency, Percent, Scientific, a date, a time, a custom format.
+    const u16 colfmt[] = {0x0000, 0x000F, 0x0200, 0x0400, 0x0100, 0x8003, 0x0012, 0x0022, 0x0031,
+                          0x0043, 0x0050, 0x00A0, 0x00E0, 0x3000 | 0x0800};
+    const s16 ncols = s16(sizeof colfmt / sizeof colfmt[0]);
+    s16 r = 0;
+    for (double v : values) {
+        for (s16 c = 0; c < ncols; c++) {
+            cellrec p = proto(colfmt[c], colfmt[c] == 0x00E0 ? custom : 0);
+            // A cell's own format across the column's: every seventh cell.
+            if ((r + c) % 7 == 0) p.fmt = u16(p.fmt ^ 0x0200);
+            p.v.num = v;
+            ASSERT_TRUE(enter_item(ws, r, c, nullptr, &p, EK_NUMBER, 0));
+            getcell(ws, r, c);
+            apitem->v.num = v;  // infinities too
+        }
+        r++;
+    }
+    const char *texts[] = {"a", "", "word with a\ttab", "a text longer than the short form holds",
+                           "line\nbreak", "12.5", "-3", "#N/A", "\xE9t\xE9"};
+    for (const char *t : texts) {
+        for (s16 c = 0; c < ncols; c++) {
+            cellrec p = proto(colfmt[c], colfmt[c] == 0x00E0 ? custom : 0);
+            L s(t);
+            ASSERT_TRUE(enter_item(ws, r, c, s.b, &p, EK_TEXT, 0));
+        }
+        r++;
+    }
+    ssstylefree(ws, custom);  // the cells hold it now
+    for (u16 code : {u16(ERR_NA), u16(ERR_DIV0), u16(7)}) {
+        cellrec p = proto();
+        ASSERT_TRUE(entererror(ws, r, 0, &p, code));
+        ASSERT_TRUE(entererror(ws, r, 2, &p, code));
+        r++;
+    }
+    static const u8 code1[] = {3, 0, 0, 0, 0, 255};
+    for (double v : {2.5, 42.0, -1e15}) {
+        ASSERT_TRUE(formula(ws, r, 1, code1, 6, v));
+        apitem->fmt = 0;  // General
+        ASSERT_TRUE(num(ws, r, 3, v));
+        r++;
+    }
+    // Attributes only: inside a row, at its end, and a whole row of them.
+    for (s16 c : {s16(1), s16(4)}) {
+        ASSERT_TRUE(enter_vector(ws, 2, c, c));
+        blanker(ws, epitem, 1);
+        epitem->flags = CK_ATTR;
+        ssstyleinc(ws, 0);
+        ws->ncells++;
+    }
+    ASSERT_TRUE(enter_vector(ws, r, 0, 3));
+    epitem->flags = CK_ATTR;
+    ssstyleinc(ws, 0);
+    ws->ncells++;
+    r += 2;
+    // The last cell written is one the quick way takes.
+    ASSERT_TRUE(text(ws, r, 2, "last"));
+
+    struct result {
+        std::string text;
+        s32 ctl[2], inf[2];
+        cellrec fetched;
+        bool found;
+    };
+    auto write = [&](bool quick) {
+        wrttextfast = quick;
+        written.clear();
+        fail_at = -1;
+        aitem = zero_item;
+        EXPECT_EQ(sswrttext(packrc(0, r), packrc(0, s16(ncols + 1)), ws, writer), 1);
+        wrttextfast = true;
+        result o{written, {wrttextchanged.ctlrow, wrttextchanged.ctlcol}, {wrttextchanged.infrow, wrttextchanged.infcol},
+                 aitem, apitem != nullptr};
+        return o;
+    };
+    for (u16 vf : {u16(ws->view[VIEW_FLAGS] | VF_VALUES), u16(ws->view[VIEW_FLAGS] & ~VF_VALUES)}) {
+        ws->view[VIEW_FLAGS] = vf;
+        for (u8 sep : {u8('.'), u8(',')}) {
+            decimal_separator = sep;
+            const result slow = write(false), quick = write(true);
+            ASSERT_EQ(quick.text, slow.text) << "view flags " << vf << " separator " << sep;
+            EXPECT_EQ(std::vector<s32>(quick.ctl, quick.ctl + 2), std::vector<s32>(slow.ctl, slow.ctl + 2));
+            EXPECT_EQ(std::vector<s32>(quick.inf, quick.inf + 2), std::vector<s32>(slow.inf, slow.inf + 2));
+            EXPECT_EQ(memcmp(&quick.fetched, &slow.fetched, sizeof(cellrec)), 0);
+            EXPECT_EQ(quick.found, slow.found);
+        }
+    }
+    decimal_separator = '.';
+    // Spot checks of what both wrote.
+    ws->view[VIEW_FLAGS] |= VF_VALUES;
+    const result w = write(true);
+    EXPECT_NE(w.text.find("\n|11.25\t11.25\t11.25\t"), std::string::npos) << w.text.substr(0, 400);
+    EXPECT_NE(w.text.find("\n|-999,999,999,999,999\t-999999999999999\t-999,999,999,999,999\t"), std::string::npos);
+    EXPECT_NE(w.text.find("\n|word with a tab\t"), std::string::npos);
 }
 
 namespace {

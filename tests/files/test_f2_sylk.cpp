@@ -580,3 +580,105 @@ TEST_F(SylkTest, SelfRoundTrip) {
     EXPECT_EQ(colwidth(3), 1440);
     EXPECT_EQ(rowheight(0), 300);
 }
+
+namespace {
+
+// The sheet as the import left it: every row's span and cells (a long
+// text by its letters), the counts, the styles' uses and the entry state.
+std::string sheetstate(wsrec *ws) {
+    std::string s = "rows " + std::to_string(ws->lastrow) + " cells " + std::to_string(ws->ncells) + " stale " +
+                    std::to_string(ws->ordstale) + " styles";
+    for (u16 i = 0; i < ws->nstyles; i++) s += " " + std::to_string(ws->styles[i].uses);
+    for (s32 r = 0; r <= ws->lastrow; r++) {
+        const rowrec *rp = ws->rowtab[r];
+        if (!rp) continue;
+        s += "\n" + std::to_string(r) + " " + std::to_string(rp->c1) + "-" + std::to_string(rp->c2) + ":";
+        for (s32 c = rp->c1; c <= rp->c2; c++) {
+            cellrec cell = *const_cast<rowrec *>(rp)->cell(s16(c));
+            if (cellkind(&cell) == CK_LTEXT) {
+                s += " [" + std::string(reinterpret_cast<const char *>(cell.v.ltext + 1), cell.v.ltext[0]) + "]";
+                cell.v.ltext = nullptr;
+            }
+            s += " " + hexdump(reinterpret_cast<const u8 *>(&cell), sizeof cell);
+        }
+    }
+    cellrec e = eitem;
+    if (cellkind(&e) == CK_LTEXT) e.v.ltext = nullptr;
+    s += "\nentry " + std::to_string(ec1) + "-" + std::to_string(ec2) + " " +
+         hexdump(reinterpret_cast<const u8 *>(&e), sizeof e);
+    return s;
+}
+
+}  // namespace
+
+// A value into a cell of attributes only is entered the quick way; the
+// sheet ends as the general entry leaves it, also when memory runs out:
+// numbers and texts under formats, locks and hidden marks, long texts,
+// escapes, errors, formulas, values entered again, cells without
+// attributes, and the corpus of other programs' files.
+TEST_F(SylkTest, QuickEntryLeavesTheSheetOfTheGeneralEntry) {
+    std::string mixed = "ID;PWXL;N;E\nP;PGeneral\nP;P0.00\nP;Pm/d/yy\nB;Y40;X8\n";
+    const char *values[] = {"0", "-1", "11.25", "1E+15", "9007199254740993", "TRUE", "#DIV/0!", "\"a\"", "\"\"",
+                            "\"a;;b\"", "\"a text longer than the short form holds\"", "\"\x1bNAe\"", "\"1234567\"",
+                            "\"12345678\""};
+    const char *formats[] = {"F;P0;FG0G", "F;P1;FF2G", "F;P2;FD0G;SDB", "F;FF3R;SM1", "F;F$2C"};
+    const char *cells[] = {"", ";P", ";N", ";H", ";P;H"};
+    int r = 1;
+    for (const char *v : values) {
+        for (int k = 0; k < 5; k++) {
+            mixed += std::string(formats[k]) + ";Y" + std::to_string(r) + ";X" + std::to_string(k + 1) + "\n";
+            mixed += "C" + std::string(cells[(r + k) % 5]) + ";K" + v + "\n";
+        }
+        mixed += "C;X7;K" + std::string(v) + "\n";  // no attributes first
+        mixed += "F;FG0G;X8\nC;X8;K1\nC;X8;K" + std::string(v) + "\n";  // entered again
+        r++;
+    }
+    mixed += "F;FG0G;Y" + std::to_string(r) + ";X1\nC;K2;ER1C1+1\nF;FG0G;X2\nC;S;R" + std::to_string(r) + ";C1\n";
+    mixed += "F;FG0G;X3\nC;K\"cut\n\"\n";
+    // Last, a value entered again, then one into a cell of attributes.
+    mixed += "C;Y3;X8;K7\nF;FG0G;Y3;X6\nC;K3\nE\n";
+    std::vector<std::string> files = {mixed};
+    const std::string corpus = std::string(getenv("VX_SOURCE_DIR")) + "/tests/files/dialects/corpus/";
+    for (const char *name : {"dates1900.gnumeric.slk", "dates1900.libreoffice.slk"}) {
+        FILE *f = fopen((corpus + name).c_str(), "rb");
+        ASSERT_NE(f, nullptr) << name;
+        std::string t;
+        for (int ch; (ch = fgetc(f)) != EOF;) t += char(ch);
+        fclose(f);
+        files.push_back(t);
+    }
+    auto readinto = [&](const std::string &text, bool quick, s32 failafter, std::string *state) {
+        wsrec *s = sheet(quick ? "Quick" : "General");
+        answers({1, 1, 1});
+        sylkquickentry = quick;
+        clearfilenotes();
+        feed::settext(text);
+        www = s;
+        rrr = ccc = 0;
+        vxfailalloc(failafter);
+        const u16 ok = ssrdsylk(feed::read);
+        vxfailalloc(-1);
+        sylkquickentry = true;
+        *state = sheetstate(s);
+        free_ws(s, 1);
+        www = ws;
+        return ok;
+    };
+    for (size_t i = 0; i < files.size(); i++) {
+        std::string general, quick;
+        const u16 a = readinto(files[i], false, -1, &general), b = readinto(files[i], true, -1, &quick);
+        EXPECT_EQ(a, 1u) << i;
+        EXPECT_EQ(b, a) << i;
+        EXPECT_EQ(quick, general) << "file " << i;
+    }
+    // Memory running out at each allocation of the import in turn.
+    int failures = 0;
+    for (s32 n = 0; n < 400; n++) {
+        std::string general, quick;
+        const u16 a = readinto(mixed, false, n, &general), b = readinto(mixed, true, n, &quick);
+        ASSERT_EQ(b, a) << n;
+        ASSERT_EQ(quick, general) << "failing after " << n;
+        if (!a) failures++;
+    }
+    EXPECT_GT(failures, 30);
+}

@@ -491,3 +491,63 @@ TEST(Zornformat, BinaryEstimateAgreesWithTheLogarithm) {
         ASSERT_EQ(n1, n2) << v << " " << ndig << " " << mode;
       }
 }
+
+// generalshown gives nformat's text wherever it takes a value, for the
+// General codes it takes, with either decimal separator; it takes 0, the
+// integers below 10^15 and the values from 0.1 up whose 14 digits need no
+// exponent, and refuses every other code.
+TEST_F(NumFmt, GeneralShownIsTheTextOfNformat) {
+  std::vector<double> values = {0, -0.0, 1, -1, 0.1, -0.1, 0.5, 11.25, -11.25, 1.05, 1.0 / 3, 2.0 / 3, 0.30000000000000004,
+                                123456.789, 99999999999999.99, 999999999999999.9, 999999999999999.0, 1e15, -1e15,
+                                1e15 + 2, 9007199254740992.0, 9007199254740993.0, -9007199254740992.0, 0.09999999999999999,
+                                0.099999999999999995, 12345678901234.5, 1234567890123.45, 0.123456789012345678, 5e-324,
+                                1.7976931348623157e308, INF, -INF, std::numeric_limits<double>::quiet_NaN()};
+  for (int k = -3; k <= 17; k++) {
+    const double p = std::pow(10.0, k);
+    for (double v : {p, std::nextafter(p, 0), std::nextafter(p, INF), p * 9.999999999999999, p * 0.99999999999999994,
+                     p * 1.00000000000001, -p * 0.5, p - 0.5, p + 0.25})
+      values.push_back(v);
+  }
+  std::mt19937_64 rng(20261218);
+  for (int i = 0; i < 40000; i++) {
+    values.push_back(std::pow(10.0, double(rng() % 2000) / 100.0 - 3) * (rng() % 2 ? 1 : -1));  // 1e-3 .. 1e17
+    values.push_back(double(s64(rng() % 2000000000000000ULL) - 1000000000000000LL) / std::pow(10.0, double(rng() % 16)));
+    u64 bits = rng();
+    double v;
+    std::memcpy(&v, &bits, 8);
+    values.push_back(v);
+  }
+  const u16 taken[] = {0x000F, 0x000F | FMT_ZEROBLANK, 0x000F | FMT_HIDDEN | 0x1000, 0x000F | 0x3000 | FMT_ZEROBLANK};
+  const u16 refused[] = {0x000E, 0x0000, 0x000F | FMT_THOUSANDS, 0x000F | FMT_PARENS, 0x000F | FMT_NEGDEC, 0x001F, 0x002F,
+                         0x003F, 0x004F, 0x005F, 0x00EF, 0x00FF, 0x400F};
+  size_t quick = 0, fractions = 0;
+  for (u8 sep : {u8('.'), u8(',')}) {
+    decimal_separator = sep;
+    for (double v : values) {
+      for (u16 code : taken) {
+        uchar out[LSTR_BUF];
+        std::memset(out, 0xAA, sizeof out);
+        const Formatted want = fmt(v, code);
+        if (!generalshown(v, code, out)) {
+          // Refused only outside what it takes.
+          const double a = std::fabs(v);
+          const bool integer = a < 1e15 && a == std::floor(a);
+          EXPECT_FALSE(a == 0 || integer || (a >= 0.1 && a < 99999999999999.5)) << v << " code " << code;
+          continue;
+        }
+        quick++;
+        if (v != std::floor(v)) fractions++;
+        ASSERT_EQ(out[1 + out[0]], 0) << v;
+        ASSERT_EQ(std::string(reinterpret_cast<char *>(out + 1), out[0]), want.text)
+            << std::hexfloat << v << std::defaultfloat << " (" << v << ") code " << code << " separator " << sep;
+      }
+      for (u16 code : refused) {
+        uchar out[LSTR_BUF] = {7, 'u', 'n', 't', 'o', 'u', 'c', 'h'};
+        EXPECT_FALSE(generalshown(v, code, out)) << v << " code " << code;
+        EXPECT_EQ(out[0], 7);
+      }
+    }
+  }
+  EXPECT_GT(quick, values.size() * 3);
+  EXPECT_GT(fractions, values.size());
+}

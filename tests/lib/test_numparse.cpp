@@ -377,3 +377,47 @@ TEST(Zoratof, NearestDoubleAsPythonReadsIt) {
   }
   EXPECT_EQ(wrong, 0);
 }
+
+// plaindecimal gives zoratof's double, bit for bit, for every text it
+// takes, and takes the plain decimals of up to 15 digits: signs, leading
+// zeros, a point first or last, zeros, 2^53's neighbours and random ones.
+TEST(Zoratof, PlainDecimalsAreReadAsZoratofReadsThem) {
+  std::vector<std::string> texts = {"0", "-0", "0.0", "-0.000", "1", "-1", "11.25", "007.50", ".5", "5.", "-.5",
+                                    "123456789012345", "12345678901234.5", "0.123456789012345", "999999999999999",
+                                    "9007199254740993", "0.1", "0.30000000000000004", "1e5", "+5", "", "-", ".",
+                                    "1.2.3", "12a", " 1", "1 ", "1,5", "--1", "1-"};
+  std::mt19937_64 rng(941);
+  for (int i = 0; i < 200000; i++) {
+    std::string t = rng() % 4 ? "" : "-";
+    const int digits = 1 + int(rng() % 17);
+    const int point = int(rng() % (digits + 2)) - 1;  // -1: none
+    for (int k = 0; k < digits; k++) {
+      if (k == point) t += '.';
+      t += char('0' + rng() % (k == 0 && rng() % 3 ? 9 : 10) + (k == 0 && rng() % 3 ? 1 : 0));
+    }
+    if (point == digits) t += '.';
+    texts.push_back(t);
+  }
+  size_t taken = 0;
+  for (const std::string &t : texts) {
+    const uchar *b = reinterpret_cast<const uchar *>(t.data()), *e = b + t.size();
+    double quick = 77;
+    const bool ok = plaindecimal(b, e, &quick);
+    size_t digits = 0, points = 0;
+    for (char c : t) digits += c >= '0' && c <= '9', points += c == '.';
+    const bool plain = digits >= 1 && digits <= 15 && points <= 1 &&
+                       t.find_first_not_of("0123456789.", t[0] == '-' ? 1 : 0) == std::string::npos;
+    ASSERT_EQ(ok, plain) << t;
+    if (!ok) {
+      EXPECT_EQ(quick, 77) << t;
+      continue;
+    }
+    taken++;
+    const uchar *c = b;
+    double want = -1;
+    zoratof(&c, &want, e);
+    ASSERT_EQ(c, e) << t;
+    ASSERT_EQ(std::memcmp(&quick, &want, sizeof quick), 0) << t << ": " << quick << " against " << want;
+  }
+  EXPECT_GT(taken, texts.size() / 2);
+}
