@@ -21,13 +21,14 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 if "VORLEX" in os.environ:
     os.environ["VORLEX"] = os.path.abspath(os.environ["VORLEX"])
 sys.path.insert(0, HERE)
-from keys_vs_gnumeric import ontime, settle, start_server  # noqa: E402
+from keys_vs_gnumeric import QUIET, ontime, settle, start_server  # noqa: E402
 
 
 def visible(display, pid, limit=60):
@@ -44,31 +45,91 @@ def visible(display, pid, limit=60):
     return None
 
 
-def one(kind, cpus):
+class MapWatch:
+    """A passive client on the root window (xev, substructure events): it
+    tells when the first top-level window that is not override-redirect is
+    mapped, without asking the server anything (a poll of the window tree
+    would make the server run until it is answered)."""
+
+    def __init__(self, display):
+        self.mapped = threading.Event()
+        self.proc = subprocess.Popen(["stdbuf", "-oL", "xev", "-root", "-event", "substructure"],
+                                     env=dict(os.environ, DISPLAY=display), stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, text=True)
+        threading.Thread(target=self.read, daemon=True).start()
+        # xev has selected its events once its connection is set up; the
+        # server is idle meanwhile.
+        time.sleep(0.3)
+
+    def read(self):
+        inmap = False
+        for line in self.proc.stdout:
+            if line.startswith("MapNotify"):
+                inmap = True
+            elif inmap and "override NO" in line:
+                self.mapped.set()
+            elif line.strip() == "":
+                inmap = False
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+
+
+def watch(pids, t0, mapped, quiet=QUIET, limit=60):
+    """From t0: waits until the window is mapped and then none of the
+    processes ran for `quiet` seconds; the time of the last run seen and
+    each process's run time then."""
+    last = [ontime(p) for p in pids]
+    changed = t0
+    end = t0 + limit
+    while time.monotonic() < end:
+        time.sleep(0.0005)
+        now = [ontime(p) for p in pids]
+        t = time.monotonic()
+        if now != last:
+            last, changed = now, t
+        elif mapped.is_set() and t - changed >= quiet:
+            return changed, last
+    return None, last
+
+
+def one(kind, cpus, pin_server=True, poll=False):
     d = tempfile.mkdtemp(prefix="vxstart")
-    server = prog = None
+    server = prog = watcher = None
     try:
         home = os.path.join(d, "home")
         os.mkdir(home)
         server, display = start_server(d)
+        if pin_server:
+            subprocess.run(["taskset", "-p", "-c", cpus, str(server.pid)], check=True, capture_output=True)
         env = dict(os.environ, DISPLAY=display, HOME=home, LANG="C", NO_AT_BRIDGE="1", GSETTINGS_BACKEND="memory")
         env.pop("LC_ALL", None)
         if kind == "vorlex":
             argv = [os.path.join(os.environ["VORLEX"], "vorlex"), "-noBlink"]
         else:
             argv = ["gnumeric", "--no-splash"]
+        if not poll:
+            watcher = MapWatch(display)
         t0 = time.monotonic()
         prog = subprocess.Popen(["taskset", "-c", cpus] + argv, env=env, cwd=home, stdout=subprocess.DEVNULL,
                                 stderr=subprocess.DEVNULL)
-        if visible(display, prog.pid) is None:
-            sys.exit("%s: no window" % kind)
-        t1, (p1, _) = settle([prog.pid, server.pid])
+        if poll:
+            if visible(display, prog.pid) is None:
+                sys.exit("%s: no window" % kind)
+            t1, (p1, _) = settle([prog.pid, server.pid])
+        else:
+            t1, (p1, _) = watch([prog.pid, server.pid], t0, watcher.mapped)
+            if t1 is None:
+                sys.exit("%s: no window" % kind)
         return t1 - t0, p1 / 1e9
     finally:
         for p in (prog, server):
             if p:
                 p.kill()
                 p.wait()
+        if watcher:
+            watcher.stop()
         shutil.rmtree(d, ignore_errors=True)
 
 
@@ -117,6 +178,10 @@ def main():
     a.add_argument("--runs", type=int, default=0)
     a.add_argument("--cpus", default="2,3")
     a.add_argument("--instructions", action="store_true")
+    a.add_argument("--server-anywhere", action="store_true",
+                   help="leave each X server unpinned (it then shares the cores of whatever else runs)")
+    a.add_argument("--poll", action="store_true",
+                   help="find the window by asking the server for its windows every 2 ms (xdotool), as before")
     o = a.parse_args()
     if o.instructions:
         total, bar = instructions()
@@ -128,7 +193,7 @@ def main():
     got = {k: [] for k in kinds}
     for _ in range(runs):
         for k in kinds:
-            got[k].append(one(k, o.cpus))
+            got[k].append(one(k, o.cpus, not o.server_anywhere, o.poll))
     for k in kinds:
         rs = sorted(got[k])
         cpu = sorted(r[1] for r in rs)
