@@ -2,19 +2,28 @@
 """Start-up to the painted sheet, whole process, beside the Gnumeric GUI.
 
 One run: a private Xvfb (1280x1024, 100 dpi); the program is started with
-no file (its empty sheet; Gnumeric its empty book), both pinned alike to
-the same cores (taskset), and the time is taken from the start until its
-window is on the screen and neither it nor the X server has used the
-processor for 0.2 s (the last moment either ran). Prints the wall time to
-the painted sheet and the program's processor time then.
+no file (its empty sheet; Gnumeric its empty book), the program and its
+server both pinned to the given cores, the same for both sides (taskset),
+and the time is taken from the start until its window is on the screen and
+neither it nor the X server has used the processor for 0.2 s (the last
+moment either ran). Prints the wall time to the painted sheet and the
+program's processor time then.
+
+The window is seen through a passive client (xev on the root window),
+told by the server of the first top-level map; nothing asks the server
+anything meanwhile. --poll asks instead for the window tree every 2 ms
+(xdotool, as earlier figures were taken): each question makes the server
+run while the program starts, and the end is never seen before the answer
+that shows the window. --server-anywhere leaves the servers unpinned.
 
 Usage:
   VORLEX=build/release/vorlex bench/start_vs_gnumeric.py vorlex|gnumeric|both \
-      [--runs N] [--cpus 2,3] [--instructions]
+      [--runs N] [--cpus 2,3] [--poll] [--server-anywhere] [--instructions]
 With both, runs alternate (vorlex, gnumeric, ...) and the ratio of each
 pair is given too: median and range. --instructions counts the program's
 instructions to the painted sheet under callgrind instead (Vorlex only),
-dumped once the program has settled."""
+dumped once the program has settled. Run the script itself on other cores
+than --cpus."""
 import argparse
 import os
 import shutil
@@ -57,9 +66,18 @@ class MapWatch:
                                      env=dict(os.environ, DISPLAY=display), stdout=subprocess.PIPE,
                                      stderr=subprocess.DEVNULL, text=True)
         threading.Thread(target=self.read, daemon=True).start()
-        # xev has selected its events once its connection is set up; the
-        # server is idle meanwhile.
-        time.sleep(0.3)
+        # Ready once the root window shows its selection (no one else
+        # selects events there before the program starts).
+        end = time.monotonic() + 20
+        while True:
+            r = subprocess.run(["xwininfo", "-root", "-events"], env=dict(os.environ, DISPLAY=display),
+                               capture_output=True, text=True)
+            wanted = r.stdout.split("Someone wants these events:")[-1].split("Do not propagate")[0]
+            if "SubstructureNotify" in wanted:
+                break
+            if time.monotonic() > end:
+                sys.exit("xev: not ready")
+            time.sleep(0.01)
 
     def read(self):
         inmap = False
