@@ -37,7 +37,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 if "VORLEX" in os.environ:
     os.environ["VORLEX"] = os.path.abspath(os.environ["VORLEX"])
 sys.path.insert(0, HERE)
-from keys_vs_gnumeric import QUIET, ontime, settle, start_server  # noqa: E402
+from keys_vs_gnumeric import settle, start_server  # noqa: E402
 
 
 def visible(display, pid, limit=60):
@@ -94,24 +94,6 @@ class MapWatch:
         self.proc.wait()
 
 
-def watch(pids, t0, mapped, quiet=QUIET, limit=60):
-    """From t0: waits until the window is mapped and then none of the
-    processes ran for `quiet` seconds; the time of the last run seen and
-    each process's run time then."""
-    last = [ontime(p) for p in pids]
-    changed = t0
-    end = t0 + limit
-    while time.monotonic() < end:
-        time.sleep(0.0005)
-        now = [ontime(p) for p in pids]
-        t = time.monotonic()
-        if now != last:
-            last, changed = now, t
-        elif mapped.is_set() and t - changed >= quiet:
-            return changed, last
-    return None, last
-
-
 def one(kind, cpus, pin_server=True, poll=False):
     d = tempfile.mkdtemp(prefix="vxstart")
     server = prog = watcher = None
@@ -137,8 +119,8 @@ def one(kind, cpus, pin_server=True, poll=False):
                 sys.exit("%s: no window" % kind)
             t1, (p1, _) = settle([prog.pid, server.pid])
         else:
-            t1, (p1, _) = watch([prog.pid, server.pid], t0, watcher.mapped)
-            if t1 is None:
+            t1, (p1, _) = settle([prog.pid, server.pid], limit=60, since=t0, ready=watcher.mapped)
+            if not watcher.mapped.is_set():
                 sys.exit("%s: no window" % kind)
         return t1 - t0, p1 / 1e9
     finally:
