@@ -2,14 +2,15 @@
 """Whole-process timing of rows inserted at the top of a sheet of 1.1 million
 cells (1,000,000 numbers in A..AN of 25,000 rows, 100,000 formulas in AO..AR:
 sums of ten columns, chains down two columns, cross references), vxcalc
-beside LibreOffice in the same run, one core, median of 3.
+beside LibreOffice in the same run, pinned alike, median of 5.
 
 Each program runs in pairs: the sheet alone, and the sheet with N rows
 inserted one at a time at the top (vxcalc: its entry file with N insert
 command lines, recalculated after each; LibreOffice: the same cells as a
 flat ODF file, opened hidden by a Basic macro of a private profile that
 inserts the rows with the sheet's own row insert and writes the
-milliseconds it took). Both sides are pinned to the same core. Per insert,
+milliseconds it took). Both sides are pinned to the same cores
+(VX_BENCH_CORES, core 0 when it is not set). Per insert,
 each side's figure is the difference of a pair's two whole runs over N
 (CPU and wall), given as median and range over the pairs; LibreOffice's
 own insert time, which the macro measured, is given beside it.
@@ -106,7 +107,7 @@ def run(cmd):
     """CPU and wall seconds of one whole run."""
     before = resource.getrusage(resource.RUSAGE_CHILDREN)
     t = time.perf_counter()
-    r = subprocess.run(["taskset", "-c", "0"] + cmd, capture_output=True)
+    r = subprocess.run(["taskset", "-c", os.environ.get("VX_BENCH_CORES", "0")] + cmd, capture_output=True)
     wall = time.perf_counter() - t
     after = resource.getrusage(resource.RUSAGE_CHILDREN)
     if r.returncode != 0:

@@ -60,11 +60,12 @@ def ontime(pid):
     return total
 
 
-def settle(pids, quiet=QUIET, limit=120):
-    """Waits until none of the processes ran for `quiet` seconds; the time
-    of the last run seen and each process's run time then."""
+def settle(pids, quiet=QUIET, limit=120, since=None, ready=None):
+    """Waits until none of the processes ran for `quiet` seconds (counted
+    from `since` when given, and only once the event `ready` is set when
+    given); the time of the last run seen and each process's run time then."""
     last = [ontime(p) for p in pids]
-    changed = time.monotonic()
+    changed = time.monotonic() if since is None else since
     end = changed + limit
     while time.monotonic() < end:
         time.sleep(0.0005)
@@ -72,7 +73,7 @@ def settle(pids, quiet=QUIET, limit=120):
         t = time.monotonic()
         if now != last:
             last, changed = now, t
-        elif t - changed >= quiet:
+        elif t - changed >= quiet and (ready is None or ready.is_set()):
             break
     return changed, last
 

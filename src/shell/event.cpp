@@ -126,12 +126,19 @@ void retarget_gone_key(XEvent &e) {
     e.xkey.subwindow = None;
 }
 
-// Dispatches every queued exposure and structure event, syncing after each.
+// True when a request went out that the server has not yet been seen to
+// process. Otherwise a round trip would only confirm what is known: the
+// server holds nothing of ours, and whatever it sent is taken by the next
+// look at the queue, which reads the connection without waiting.
+bool requests_unanswered() { return NextRequest(display) - 1 != LastKnownRequestProcessed(display); }
+
+// Dispatches every queued exposure and structure event, syncing after each
+// that sent requests.
 void dispatch_exposures() {
     XEvent e;
     while (XCheckMaskEvent(display, ExposureMask | StructureNotifyMask, &e)) {
         XtDispatchEvent(&e);
-        XSync(display, False);
+        if (requests_unanswered()) XSync(display, False);
     }
 }
 
@@ -139,8 +146,10 @@ void flush_pending() {
     ssrepaintstale();
     dispatch_exposures();
     do_my_events();
-    XSync(display, False);
-    XSync(display, False);
+    if (requests_unanswered()) {
+        XSync(display, False);
+        XSync(display, False);
+    }
     dispatch_exposures();
 }
 

@@ -316,8 +316,6 @@ struct optcolour {
 drcolor black_word() { return mkdrcolor(0, 0, 0, 1); }
 drcolor white_word() { return mkdrcolor(255, 255, 255, 1); }
 
-// Allocates the named colour through the driver: its word and pixel. 0 when
-// the name does not parse.
 // The toolkit's own names for the default colours, as colour names.
 const char *plain_name(const char *name) {
     if (name && strcasecmp(name, "XtDefaultForeground") == 0) return "black";
@@ -325,10 +323,8 @@ const char *plain_name(const char *name) {
     return name;
 }
 
-int alloc_named(const char *name, drcolor *word, unsigned long *pixel) {
-    name = plain_name(name);
-    XColor x{};
-    if (!name || !XParseColor(display, Colormap(colormap), name, &x)) return 0;
+// Allocates the colour through the driver: its word and pixel.
+void alloc_parsed(const XColor &x, drcolor *word, unsigned long *pixel) {
     xcolor c{};
     c.red = x.red;
     c.green = x.green;
@@ -337,6 +333,14 @@ int alloc_named(const char *name, drcolor *word, unsigned long *pixel) {
     GetColor(&c);
     *pixel = c.pixel;
     *word = mkdrcolor(u8(c.red >> 8), u8(c.green >> 8), u8(c.blue >> 8), 1);
+}
+
+// The same for a named colour; 0 when the name does not parse.
+int alloc_named(const char *name, drcolor *word, unsigned long *pixel) {
+    name = plain_name(name);
+    XColor x{};
+    if (!name || !XParseColor(display, Colormap(colormap), name, &x)) return 0;
+    alloc_parsed(x, word, pixel);
     return 1;
 }
 
@@ -392,7 +396,7 @@ u16 InitColors() {
             *o.word = (i == 1) ? white_word() : black_word();
             *o.pixel = (i == 1) ? whitepixel : blackpixel;
         } else {
-            alloc_named(*o.name, o.word, o.pixel);
+            alloc_parsed(probe, o.word, o.pixel);
         }
     }
 

@@ -391,10 +391,16 @@ int start_toolkit(int *argc, char **argv) {
 
     scr = DefaultScreen(display);
     rootwin = RootWindow(display, scr);
-    XA_CLIPBOARD = XInternAtom(display, "CLIPBOARD", False);
-    XA_TIMESTAMP = XInternAtom(display, "TIMESTAMP", False);
-    xa_WM_CHANGE_STATE = XInternAtom(display, "WM_CHANGE_STATE", False);
-    xa_WM_STATE = XInternAtom(display, "WM_STATE", False);
+    // The atoms of the start, asked for in one round trip.
+    char *names[] = {(char *)"CLIPBOARD",    (char *)"TIMESTAMP",          (char *)"WM_CHANGE_STATE",
+                     (char *)"WM_STATE",     (char *)"WM_PROTOCOLS",       (char *)"_MOTIF_WM_MESSAGES",
+                     (char *)"WM_DELETE_WINDOW"};
+    Atom atoms[XtNumber(names)];
+    XInternAtoms(display, names, int(XtNumber(names)), False, atoms);
+    XA_CLIPBOARD = atoms[0];
+    XA_TIMESTAMP = atoms[1];
+    xa_WM_CHANGE_STATE = atoms[2];
+    xa_WM_STATE = atoms[3];
     VX_icon = make_icon(0);
     SC_icon = make_icon(1);
     SS_icon = make_icon(2);
@@ -414,9 +420,7 @@ int start_toolkit(int *argc, char **argv) {
     }
     if (!InitColors()) return 1;
 
-    Atom protocols = XmInternAtom(display, (char *)"WM_PROTOCOLS", False);
-    Atom messages = XmInternAtom(display, (char *)"_MOTIF_WM_MESSAGES", False);
-    Atom del = XmInternAtom(display, (char *)"WM_DELETE_WINDOW", False);
+    Atom protocols = atoms[4], messages = atoms[5], del = atoms[6];
     XmAddProtocols(top_level, protocols, &messages, 1);
     XmAddProtocolCallback(top_level, messages, Atom(1), about_callback, nullptr);
     XmAddProtocolCallback(top_level, protocols, del, main_delete_callback, nullptr);

@@ -141,6 +141,44 @@ TEST_F(WinLoop, FlushReturnsAtOnce) {
     EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(1));
 }
 
+int exposures_seen = 0;
+void count_expose(Widget, XtPointer, XEvent *e, Boolean *) {
+    if (e->type == Expose) exposures_seen++;
+}
+
+// A flush waits for the server only when it was sent something since it
+// last answered: the exposure that a request causes is painted before the
+// flush returns, even when the server is slow to get to it, and a flush
+// with nothing sent since makes no round trip.
+TEST_F(WinLoop, AFlushWaitsForTheServerOnlyWhenRequestsWentOut) {
+    XtAddEventHandler(tw->area, ExposureMask, False, count_expose, nullptr);
+    const Window win = XtWindow(tw->area);
+    Pixmap big = XCreatePixmap(display, win, 2048, 2048, DefaultDepth(display, scr));
+    GC gc = XCreateGC(display, big, 0, nullptr);
+    XSetFunction(display, gc, GXxor);
+    WNUpdateWindows();
+    exposures_seen = 0;
+    // Work that keeps the server busy, then the request that exposes the
+    // area: its exposure cannot be on the way before the work is done.
+    for (int i = 0; i < 40; i++) XFillRectangle(display, big, gc, 0, 0, 2048, 2048);
+    XClearArea(display, win, 0, 0, 0, 0, True);
+    const unsigned long cleared = NextRequest(display) - 1;
+    WNUpdateWindows();
+    EXPECT_GE(LastKnownRequestProcessed(display), cleared);
+    EXPECT_GE(exposures_seen, 1);
+
+    // Nothing sent since: no request, so no round trip.
+    const unsigned long next = NextRequest(display);
+    WNUpdateWindows();
+    modalloop(nullptr, nullptr, -1);
+    EXPECT_EQ(NextRequest(display), next);
+
+    XFreeGC(display, gc);
+    XFreePixmap(display, big);
+    XtRemoveEventHandler(tw->area, ExposureMask, False, count_expose, nullptr);
+    WNUpdateWindows();
+}
+
 // A clock that runs ten times as fast as the wall clock's tenths: each
 // reading advances it by a tenth of a second, so a wait of 2 s ends after
 // about twenty passes.
