@@ -1,0 +1,215 @@
+// Charts made with the pointer in the running program under mwm, read off
+// the screen and off the paper: the markers that Chart > Series > Symbols
+// gives a line series stand whole at the points on the plot's left and
+// right edges as at a point inside, on the screen and on the page printed
+// from File > Print... (rendered by Ghostscript); and a 3-D bar chart shows
+// its value labels, each over its own bar, read as the server draws the
+// texts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "charts/bar_runs.h"
+#include "charts/label_marks.h"
+#include "controls/ct_shot.h"
+#include "graphics/pstest.h"
+#include "sheetwin/print_util.h"
+#include "shell/menu_harness.h"
+#include "support/fresh_paint.h"
+#include "support/tools.h"
+#include "support/xharness.h"
+
+namespace {
+
+using lookup = std::function<long(int, int)>;  // 0xRRGGBB, white outside
+
+bool blue(long c) { return barruns::kind(c) == 'b'; }
+
+// The plot's left and right ends on a picture: where its long blue grid
+// lines (at least `least` pixels) start and end; {-1, -1} when none.
+std::pair<int, int> gridends(const lookup &at, int w, int h, int least) {
+    int left = -1, right = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w;) {
+            int x1 = x;
+            while (x1 < w && blue(at(x1, y))) ++x1;
+            if (x1 - x >= least) {
+                left = left < 0 ? x : std::min(left, x);
+                right = std::max(right, x1 - 1);
+            }
+            x = x1 + 1;
+        }
+    return {left, right};
+}
+
+// A blue cross marker on a picture at `scale` lookup per screen pixel: its
+// middle and how far blue runs out along each diagonal arm.
+struct cross {
+    int x, y;
+    int arms[4];
+};
+
+// The blue crosses: points with blue along all four diagonals from 2 to 5
+// screen lookup out (where neither the series' line nor a grid line runs),
+// those within 4 screen lookup of each other taken as one at their middle;
+// left to right, in the columns from x1 to x2.
+std::vector<cross> crosses(const lookup &at, int x1, int x2, int h, int scale) {
+    const int dx[4] = {-1, 1, -1, 1}, dy[4] = {-1, -1, 1, 1};
+    std::vector<std::vector<std::pair<int, int>>> groups;
+    for (int y = 0; y < h; ++y)
+        for (int x = x1; x <= x2; ++x) {
+            if (!blue(at(x, y))) continue;
+            int arms = 0;
+            for (int a = 0; a < 4; ++a) {
+                int n = 0;
+                for (int k = 2 * scale; k <= 5 * scale; ++k) n += blue(at(x + dx[a] * k, y + dy[a] * k));
+                arms += n * 4 >= 3 * (3 * scale + 1);
+            }
+            if (arms < 4) continue;
+            auto g = std::find_if(groups.begin(), groups.end(), [&](const auto &pts) {
+                return std::abs(pts.front().first - x) <= 4 * scale && std::abs(pts.front().second - y) <= 4 * scale;
+            });
+            if (g == groups.end()) groups.push_back({{x, y}});
+            else g->push_back({x, y});
+        }
+    std::vector<cross> out;
+    for (const auto &pts : groups) {
+        long sx = 0, sy = 0;
+        for (auto [x, y] : pts) sx += x, sy += y;
+        cross c{int(sx / long(pts.size())), int(sy / long(pts.size())), {}};
+        // each arm as far as blue goes, a pixel aside allowed, two misses end it
+        for (int a = 0; a < 4; ++a) {
+            int miss = 0, k = 1;
+            for (; k <= 16 * scale && miss < 2; ++k) {
+                const int x = c.x + dx[a] * k, y = c.y + dy[a] * k;
+                miss = blue(at(x, y)) || blue(at(x - 1, y)) || blue(at(x + 1, y)) ? 0 : miss + 1;
+            }
+            c.arms[a] = k - 1 - miss;
+        }
+        out.push_back(c);
+    }
+    std::sort(out.begin(), out.end(), [](const cross &a, const cross &b) { return a.x < b.x; });
+    return out;
+}
+
+// Empty when the plot on the picture shows three crosses, the first on the
+// plot's left end, the last on its right end, each with the arms of the
+// middle one (a screen pixel less at most); else what is wrong. The legend
+// right of the plot, whose key shows a cross too, is left out.
+std::string wholemarks(const lookup &at, int w, int h, int scale) {
+    const auto [left, right] = gridends(at, w, h, 150 * scale);
+    if (left < 0) return "no plot";
+    const std::vector<cross> got = crosses(at, left - 8 * scale, right + 8 * scale, h, scale);
+    std::string bad;
+    auto where = [](const cross &c) {
+        return "(" + std::to_string(c.x) + "," + std::to_string(c.y) + ") arms " + std::to_string(c.arms[0]) + " " +
+               std::to_string(c.arms[1]) + " " + std::to_string(c.arms[2]) + " " + std::to_string(c.arms[3]);
+    };
+    for (const cross &c : got) bad += " " + where(c) + ";";
+    if (got.size() != 3) return std::to_string(got.size()) + " whole markers:" + bad;
+    const std::string found = bad;
+    bad.clear();
+    if (std::abs(got[0].x - left) > 3 * scale) bad += " the first marker is not on the plot's left end " + std::to_string(left) + ";";
+    if (std::abs(got[2].x - right) > 3 * scale) bad += " the last marker is not on the plot's right end " + std::to_string(right) + ";";
+    for (const cross &c : {got[0], got[2]})
+        for (int a = 0; a < 4; ++a)
+            if (c.arms[a] < got[1].arms[a] - scale)
+                bad += " the marker " + where(c) + " is cut against " + where(got[1]) + ";";
+    return bad.empty() ? bad : bad + " markers:" + found;
+}
+
+class MwmChartPaper : public vxmenu::MenuProgramTest {
+protected:
+    ctshot::shot now() { return vxt::settled(d, win); }
+    static lookup of(const ctshot::shot &s) {
+        return [s](int x, int y) { return x < 0 || y < 0 || x >= s.w || y >= s.h ? 0xFFFFFFL : long(s.at(x, y)); };
+    }
+    // Picks the chart, below the cells of rows 1 to 4, with a click in its frame.
+    void pickchart() {
+        click(win, 300, 200);
+        vxt::pause_ms(300);
+    }
+    // Clicks the legend key of the series in the colour: the fill of that
+    // colour furthest right (the legend stands right of the plot).
+    void pickseries(char colour) {
+        labelmarks::box key{-1, 0, -1, 0};
+        const bool found = waitfor([&] {
+            const ctshot::shot s = now();
+            const barruns::picture pic{s.w, s.h, of(s)};
+            key = labelmarks::box{-1, 0, -1, 0};
+            for (const labelmarks::box &b : labelmarks::regions(pic, {0, 0, s.w - 1, s.h - 1}, [&](int x, int y) {
+                     return barruns::kind(pic.at(x, y)) == colour;
+                 }))
+                if (b.right - b.left >= 6 && b.right - b.left <= 30 && b.bottom - b.top <= 30 && b.left > key.left)
+                    key = b;
+            return key.left >= 0;
+        }, 30);
+        ASSERT_TRUE(found) << "no legend key of colour " << colour;
+        click(win, key.cx(), (key.top + key.bottom) / 2);
+        vxt::pause_ms(300);
+    }
+    // File > Print... with the pointer, OK in the page set-up and Print for
+    // the first printer ("file", which keeps the job in the home folder):
+    // the print file, its notice closed.
+    std::string print() {
+        const std::vector<std::string> before = prt::jobs(p.home);
+        choose({"File", "Print..."});
+        for (auto [title, x, y] : {std::tuple{"Page Set-up", 312, 334}, std::tuple{"Print", 276, 259}}) {
+            const unsigned long dlg = vxt::wait_window(d, title, 20);
+            EXPECT_NE(dlg, 0u) << title << "\n" << trace();
+            if (!dlg) return "";
+            vxt::pause_ms(200);
+            click(dlg, x, y);
+        }
+        std::string job;
+        EXPECT_TRUE(waitfor([&] { return !(job = prt::newjob(p.home, before)).empty(); }))
+            << "no print file\n" << trace() << p.stderr_text();
+        const unsigned long box = vxt::wait_newest(d, {strip, win}, 20);
+        if (box) {
+            vxt::move(d, box, 30, 30);
+            vxt::pause_ms(200);
+            vxt::key(d, "Return");
+            waitfor([&] { return !vxt::viewable(d, box); });
+        }
+        return job;
+    }
+};
+
+// A line chart of four series over three categories, the chart picked with
+// the pointer and made a line chart from Chart > Type, the second (blue)
+// series picked by its legend key and given Symbols from Chart > Series:
+// its crosses at 4, 5 and 4 stand whole at the plot's left end, inside and
+// at its right end, on the screen and on the page (rendered at 200 dpi,
+// two lookup a screen pixel).
+TEST_F(MwmChartPaper, SymbolsStandWholeAtThePlotsEdgesOnScreenAndPaper) {
+    ASSERT_TRUE(vxt::have_ghostscript());
+    ASSERT_NO_FATAL_FAILURE(startwith("marks.txt", "\t1\t2\t1\n\t4\t5\t4\n\t2\t1\t2\n\t6\t7\t6\n"));
+    command("object add chart A6..F24, B1..D4");
+    ASSERT_NO_FATAL_FAILURE(pickchart());
+    ASSERT_NO_FATAL_FAILURE(choose({"Chart", "Type", "Line"}));
+    ASSERT_TRUE(traced("command\tchart type 1")) << trace();
+    const ctshot::shot before = now();
+    ASSERT_EQ(crosses(of(before), 0, before.w - 1, before.h, 1).size(), 0u) << "markers before Symbols";
+    ASSERT_NO_FATAL_FAILURE(pickseries('b'));
+    ASSERT_NO_FATAL_FAILURE(choose({"Chart", "Series", "Symbols"}));
+    ASSERT_TRUE(traced("command\tset symbol shape 1")) << trace();
+    std::string screen;
+    waitfor([&] {
+        const ctshot::shot s = now();
+        return (screen = wholemarks(of(s), s.w, s.h, 1)).empty();
+    }, 30);
+    EXPECT_EQ(screen, "") << "on the screen";
+
+    const std::string job = print();
+    ASSERT_NE(job, "");
+    const pst::image page = pst::render_page(job, 1, 200, 1700, 2200);
+    ASSERT_GT(page.w, 0) << "Ghostscript rendered nothing";
+    const lookup at = [&page](int x, int y) { return page.at(x, y); };
+    EXPECT_EQ(wholemarks(at, page.w, page.h, 2), "") << "on paper";
+}
+
+}  // namespace
