@@ -4,13 +4,15 @@
 // right edges as at a point inside, on the screen and on the page printed
 // from File > Print... (rendered by Ghostscript); and a 3-D bar chart shows
 // its value labels, each over its own bar, read as the server draws the
-// texts.
+// texts, and prints the same labels.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "charts/bar_runs.h"
@@ -26,6 +28,9 @@
 namespace {
 
 using lookup = std::function<long(int, int)>;  // 0xRRGGBB, white outside
+
+// The value labels' face with the default resources.
+const char *const LABEL_FONT = "-*-helvetica-medium-r-normal--*-120-100-100-*-*-*-*";
 
 bool blue(long c) { return barruns::kind(c) == 'b'; }
 
@@ -46,7 +51,7 @@ std::pair<int, int> gridends(const lookup &at, int w, int h, int least) {
     return {left, right};
 }
 
-// A blue cross marker on a picture at `scale` lookup per screen pixel: its
+// A blue cross marker on a picture at `scale` pixels per screen pixel: its
 // middle and how far blue runs out along each diagonal arm.
 struct cross {
     int x, y;
@@ -54,8 +59,8 @@ struct cross {
 };
 
 // The blue crosses: points with blue along all four diagonals from 2 to 5
-// screen lookup out (where neither the series' line nor a grid line runs),
-// those within 4 screen lookup of each other taken as one at their middle;
+// screen pixels out (where neither the series' line nor a grid line runs),
+// those within 4 screen pixels of each other taken as one at their middle;
 // left to right, in the columns from x1 to x2.
 std::vector<cross> crosses(const lookup &at, int x1, int x2, int h, int scale) {
     const int dx[4] = {-1, 1, -1, 1}, dy[4] = {-1, -1, 1, 1};
@@ -113,8 +118,10 @@ std::string wholemarks(const lookup &at, int w, int h, int scale) {
     if (got.size() != 3) return std::to_string(got.size()) + " whole markers:" + bad;
     const std::string found = bad;
     bad.clear();
-    if (std::abs(got[0].x - left) > 3 * scale) bad += " the first marker is not on the plot's left end " + std::to_string(left) + ";";
-    if (std::abs(got[2].x - right) > 3 * scale) bad += " the last marker is not on the plot's right end " + std::to_string(right) + ";";
+    if (std::abs(got[0].x - left) > 3 * scale)
+        bad += " the first marker is not on the plot's left end " + std::to_string(left) + ";";
+    if (std::abs(got[2].x - right) > 3 * scale)
+        bad += " the last marker is not on the plot's right end " + std::to_string(right) + ";";
     for (const cross &c : {got[0], got[2]})
         for (int a = 0; a < 4; ++a)
             if (c.arms[a] < got[1].arms[a] - scale)
@@ -128,7 +135,7 @@ protected:
     static lookup of(const ctshot::shot &s) {
         return [s](int x, int y) { return x < 0 || y < 0 || x >= s.w || y >= s.h ? 0xFFFFFFL : long(s.at(x, y)); };
     }
-    // Picks the chart, below the cells of rows 1 to 4, with a click in its frame.
+    // Picks the chart (on A6..F24) with a click in its frame.
     void pickchart() {
         click(win, 300, 200);
         vxt::pause_ms(300);
@@ -184,7 +191,7 @@ protected:
 // series picked by its legend key and given Symbols from Chart > Series:
 // its crosses at 4, 5 and 4 stand whole at the plot's left end, inside and
 // at its right end, on the screen and on the page (rendered at 200 dpi,
-// two lookup a screen pixel).
+// two pixels a screen pixel).
 TEST_F(MwmChartPaper, SymbolsStandWholeAtThePlotsEdgesOnScreenAndPaper) {
     ASSERT_TRUE(vxt::have_ghostscript());
     ASSERT_NO_FATAL_FAILURE(startwith("marks.txt", "\t1\t2\t1\n\t4\t5\t4\n\t2\t1\t2\n\t6\t7\t6\n"));
@@ -210,6 +217,90 @@ TEST_F(MwmChartPaper, SymbolsStandWholeAtThePlotsEdgesOnScreenAndPaper) {
     ASSERT_GT(page.w, 0) << "Ghostscript rendered nothing";
     const lookup at = [&page](int x, int y) { return page.at(x, y); };
     EXPECT_EQ(wholemarks(at, page.w, page.h, 2), "") << "on paper";
+}
+
+// A bar chart of two series (Jan red, Feb blue) over North and South,
+// each series picked by its legend key and given Value Labels Beyond from
+// Chart > Series (the items serve two-dimensional charts), then made a 3-D
+// bar chart from Chart > Type. Each label on the screen is its value as the
+// server draws it in the labels' face, inside the chart; straight below its
+// middle, within 30 pixels, the top of a bar of its own series begins (4
+// pixels of its colour, so no grid line), and of a series' two labels the
+// North one stands left of the South one. The front row's labels (Feb,
+// with no bar in front of them) are there.
+TEST_F(MwmChartPaper, ThreeDBarsShowTheirValueLabelsOverTheirOwnBars) {
+    ASSERT_NO_FATAL_FAILURE(startwith("bars.txt", "x\tNorth\tSouth\nJan\t11\t13\nFeb\t14\t9\n"));
+    command("object add chart A6..F24, A1..C3");
+    ASSERT_NO_FATAL_FAILURE(pickchart());
+    for (char colour : {'r', 'b'}) {
+        ASSERT_NO_FATAL_FAILURE(pickseries(colour));
+        ASSERT_NO_FATAL_FAILURE(choose({"Chart", "Series", "Value Labels Beyond"}));
+    }
+    ASSERT_TRUE(traced("command\tcall DG:DGValueLabels(64)", 2)) << trace();
+    ASSERT_NO_FATAL_FAILURE(choose({"Chart", "Type", "3-D Bar"}));
+    ASSERT_TRUE(traced("command\tchart type 5")) << trace();
+
+    // The chart's cells A6..F24.
+    const vxmenu::box chart{vxmenu::FIRST_COL_X, vxmenu::cell(0, 5).y1 - 3, vxmenu::FIRST_COL_X + 6 * vxmenu::COL_W,
+                            vxmenu::cell(0, 23).y2 + 3};
+    struct label {
+        const char *text;
+        char colour;
+        int category;  // 0 North, 1 South
+        bool front;
+    };
+    const label labels[] = {{"11", 'r', 0, false}, {"13", 'r', 1, false}, {"14", 'b', 0, true}, {"9", 'b', 1, true}};
+    std::string bad, shown;
+    waitfor([&] {
+        const ctshot::shot s = now();
+        bad.clear();
+        shown.clear();
+        int found = 0;
+        std::map<char, std::map<int, int>> middles;  // colour, category: x
+        for (const label &l : labels) {
+            int x = 0, y = 0;
+            if (!vxt::text_within(d, win, l.text, LABEL_FONT, chart.x1, chart.y1, chart.x2, chart.y2, &x, &y)) {
+                if (l.front) bad += std::string(" the front label ") + l.text + " is not shown;";
+                continue;
+            }
+            ++found;
+            middles[l.colour][l.category] = x;
+            const std::string at = std::string(" ") + l.text + " at " + std::to_string(x) + "," + std::to_string(y);
+            shown += at;
+            int top = y + 1, run = 0;
+            for (; top <= y + 30 + 4 && run < 4; ++top)
+                run = barruns::kind(long(s.at(x, top))) == l.colour ? run + 1 : 0;
+            if (run < 4) bad += at + " stands over no bar of its own;";
+        }
+        for (auto &[colour, at] : middles)
+            if (at.size() == 2 && at[0] >= at[1])
+                bad += std::string(" the labels of series ") + colour + " change places;";
+        if (found < 3) bad += " " + std::to_string(found) + " labels shown;";
+        return bad.empty();
+    }, 30);
+    EXPECT_EQ(bad, "") << "shown:" << shown;
+
+    // Printed from File > Print...: the chart's part of the page (below
+    // the top of row 6 and right of its heading, as the page's texts give
+    // them) holds the labels that the screen shows, and no other.
+    const std::string job = print();
+    ASSERT_NE(job, "");
+    const std::vector<prt::span> texts = prt::spans(job);
+    const auto row6 = std::min_element(texts.begin(), texts.end(), [](const prt::span &a, const prt::span &b) {
+        return (a.text == "6" ? a.left : 1 << 20) < (b.text == "6" ? b.left : 1 << 20);
+    });
+    ASSERT_TRUE(row6 != texts.end() && row6->text == "6") << "no heading of row 6 on the page";
+    std::map<std::string, int> onpage;
+    for (const prt::span &t : texts)
+        if (t.top >= row6->top && t.left > row6->right) onpage[t.text]++;
+    std::string differ;
+    for (const label &l : labels) {
+        const int want = shown.find(std::string(" ") + l.text + " at ") != std::string::npos ? 1 : 0;
+        if (onpage[l.text] != want)
+            differ += std::string(" ") + l.text + " " + std::to_string(onpage[l.text]) + " times on the page, " +
+                      std::to_string(want) + " on the screen;";
+    }
+    EXPECT_EQ(differ, "");
 }
 
 }  // namespace
