@@ -127,14 +127,16 @@ TEST_F(MwmChartPaper, SymbolsStandWholeAtThePlotsEdgesOnScreenAndPaper) {
 
 // A bar chart of two series (Jan red, Feb blue) over North and South,
 // each series picked by its legend key and given Value Labels Beyond from
-// Chart > Series (the items serve two-dimensional charts), then made a 3-D
+// Chart > Series (the items are dimmed on 3-D bar charts), then made a 3-D
 // bar chart from Chart > Type. Each label on the screen is its value as the
 // server draws it in the labels' face, inside the chart; straight below its
 // middle, within 30 pixels, the top of a bar of its own series begins (4
 // pixels of its colour, so no grid line), and of a series' two labels the
 // North one stands left of the South one. The front row's labels (Feb,
-// with no bar in front of them) are there.
+// with no bar in front of them) are there. The page printed from the
+// window shows the same labels.
 TEST_F(MwmChartPaper, ThreeDBarsShowTheirValueLabelsOverTheirOwnBars) {
+    ASSERT_TRUE(vxt::have_ghostscript());
     ASSERT_NO_FATAL_FAILURE(startwith("bars.txt", "x\tNorth\tSouth\nJan\t11\t13\nFeb\t14\t9\n"));
     command("object add chart A6..F24, A1..C3");
     ASSERT_NO_FATAL_FAILURE(pickchart());
