@@ -11,7 +11,10 @@
 //   select <block>            the selected cells, for options taking blocks
 //   option <part> <index> <command line>
 //                             the chart command line, compiled and applied
-//                             to that chart part (0 the whole chart)
+//                             to that chart part (0 the whole chart); or a
+//                             set command line, setting the part's
+//                             attributes as when the part is picked
+//                             (set symbol: a series' markers)
 //   size <w> <h>              the chart object's size in twips (7200 x 4320)
 // Then the chart is laid out and drawn as a sheet window at 100 dpi lays
 // out and draws a chart object of that size (the program's own code): on
@@ -73,7 +76,7 @@ struct options {
 [[noreturn]] void usage() {
     fputs("usage: vxchart [--dump] [--ps FILE] [--ppm FILE] [--time N] [file]\n"
           "Lines: REF<TAB>text, chart <block>, select <block>,\n"
-          "option <part> <index> <chart command line>, size <w> <h> (twips).\n",
+          "option <part> <index> <chart or set command line>, size <w> <h> (twips).\n",
           stderr);
     exit(1);
 }
@@ -417,7 +420,8 @@ int main(int argc, char **argv) {
             reset_errors();
             p_err = 0;
             u16 n = compcmdline(mac.c_str());
-            if (!n || cmdbuf[0] != 22) return bad("not a chart command line");
+            const u8 group = n ? cmdbuf[0] : 0;
+            if (group != 22 && group != 15) return bad("not a chart or set command line");
             // The series as the program's last drawing of the chart left
             // them when a part of it is picked; a series option makes the
             // series record as picking the series does.
@@ -431,7 +435,8 @@ int main(int argc, char **argv) {
                 return bad("no room for series " + std::to_string(index));
             cmdend = cmdbuf + n;
             u32 before = errcount;
-            u16 ok = grafopts(g, s16(part), s16(index), cmdbuf + 1);
+            u16 ok = group == 22 ? grafopts(g, s16(part), s16(index), cmdbuf + 1)
+                                 : setgraf(g, u16(part), s16(index), cmdbuf + 1);
             cmdend = nullptr;
             if (!ok || errcount != before) return bad("the option failed (error " + std::to_string(lerror) + ")");
         } else {

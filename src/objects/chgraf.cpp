@@ -195,6 +195,8 @@ u16 apply(u8 *args, const slots &s) {
 
 const u16 piecepart[6] = {GP_FRAME, GP_PLOT, GP_TITLE, GP_TITLE2, GP_LEGEND, GP_FRAME};
 
+}  // namespace
+
 u16 setgraf(graf *g, u16 part, s16 index, u8 *args) {
     slots s;
     marker *mark = nullptr;
@@ -204,6 +206,8 @@ u16 setgraf(graf *g, u16 part, s16 index, u8 *args) {
     s.symbol = reinterpret_cast<symbrec *>(mark);
     return apply(args, s);
 }
+
+namespace {
 
 // ---- Select graphics -----------------------------------------------------------------
 

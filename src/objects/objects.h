@@ -181,6 +181,9 @@ void chunlock(chart *obj);
 // Set when an attribute was applied to anything.
 extern u16 need_inval;
 u16 setone(chart *obj, u8 *args, mkblk *entry);
+// The set command's arguments applied to a part of the chart (its pens,
+// brushes, frames, fonts, a series' marker, the 3-D view).
+u16 setgraf(graf *g, u16 part, s16 index, u8 *args);
 void findthem(chart *obj, graf *g, rctg *parent, s16 *legends, s16 *plots);
 void setsize(chart *obj, rctg *out, rctg *parent);
 s16 typecell(wsrec *ws, s16 row, s16 col);

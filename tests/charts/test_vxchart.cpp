@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "charts/bar_runs.h"
+#include "charts/cross_marks.h"
 #include "charts/label_marks.h"
 #include "graphics/pstest.h"
 #include "sheetwin/print_util.h"
@@ -100,7 +101,8 @@ TEST(VxChart, BadLinesGiveTheirNumber) {
         const char *text, *why;
     } cases[] = {
         {"A1\t3\nchart nowhere\n", "line 2: not a block"},
-        {"A1\t3\nchart A1..A1\noption 0 0 chart fly\n", "line 3: not a chart command line"},
+        {"A1\t3\nchart A1..A1\noption 0 0 chart fly\n", "line 3: not a chart or set command line"},
+        {"A1\t3\nchart A1..A1\noption 0 0 recalc\n", "line 3: not a chart or set command line"},
         {"option 0 0 chart type 1\n", "line 1: no chart yet"},
         {"A1\t3\nsize 10 10\n", "line 2: not a size"},
         {"A1\t3\nlook\n", "line 2: unknown line"},
@@ -293,6 +295,36 @@ TEST(WinVxChart, ScatterMarkersOnThePlotsEdgeAreWhole) {
         };
         EXPECT_GT(ink(x0 - 8, x0 - 2, y1 + 2, y1 + 8), 0) << "the marker at the lower left is cut";
         EXPECT_GT(ink(x1 + 2, x1 + 8, y0 - 8, y0 - 2), 0) << "the marker at the upper right is cut";
+    }
+    pst::run("rm -rf " + d);
+}
+
+// Line markers set by a set command line (as Series > Symbols sets them)
+// on a line chart of four series over three categories: the second
+// (blue) series' crosses stand whole at the plot's left end, inside and at
+// its right end, in the pixmap (with the display) and on the page, with and
+// without it (rendered by Ghostscript at 200 dpi, two pixels a screen
+// pixel).
+TEST(WinVxChart, LineMarkersStandWholeAtThePlotsEdges) {
+    const std::string display = vxt::fixture_display();
+    ASSERT_FALSE(display.empty()) << "no X fixture";
+    ASSERT_TRUE(vxt::have_ghostscript());
+    char dir[] = "/tmp/vxchartmkXXXXXX";
+    ASSERT_TRUE(mkdtemp(dir));
+    const std::string d = dir;
+    const std::string in = "A1\t1\nB1\t2\nC1\t1\nA2\t4\nB2\t5\nC2\t4\nA3\t2\nB3\t1\nC3\t2\nA4\t6\nB4\t7\nC4\t6\n"
+                           "chart A1..C4\noption 0 0 chart type 1\noption 4 2 set symbol shape 1\nsize 9000 6000\n";
+    for (const std::string &how : {std::string("pixmap"), std::string("page"), std::string("page without display")}) {
+        SCOPED_TRACE(how);
+        const bool page = how != "pixmap";
+        result r = run(in, page ? "--ps " + d + "/m.ps" : "--ppm " + d + "/m.ppm",
+                       how == "page without display" ? "env -u DISPLAY" : "DISPLAY=" + display);
+        ASSERT_EQ(r.status, 0) << r.err;
+        // the chart's 625 x 416 pixels
+        const pst::image im = page ? pst::render(pst::slurp(d + "/m.ps"), 200, 1252, 834) : pst::read_ppm(d + "/m.ppm");
+        ASSERT_GT(im.w, 0);
+        const crossmarks::lookup at = [&im](int x, int y) { return im.at(x, y); };
+        EXPECT_EQ(crossmarks::wholemarks(at, im.w, im.h, page ? 2 : 1), "");
     }
     pst::run("rm -rf " + d);
 }

@@ -2,6 +2,8 @@
 // back with Ghostscript's txtwrite (-dSAFER): the words of each page, and
 // the texts of a page with their places.
 #pragma once
+#include <dirent.h>
+
 #include <algorithm>
 #include <regex>
 #include <string>
@@ -10,6 +12,30 @@
 #include "graphics/pstest.h"
 
 namespace prt {
+
+// The print files in the folder: the shipped printer "file" keeps each job
+// there as a PostScript file named after the sheet.
+inline std::vector<std::string> jobs(const std::string &folder) {
+    std::vector<std::string> out;
+    if (DIR *dd = opendir(folder.c_str())) {
+        while (dirent *e = readdir(dd)) {
+            std::string n = e->d_name;
+            if (n.size() > 3 && n.compare(n.size() - 3, 3, ".ps") == 0) out.push_back(folder + "/" + n);
+        }
+        closedir(dd);
+    }
+    return out;
+}
+
+// A print file of the folder that is none of `before` and is written
+// whole (its page count is in it); "" while there is none.
+inline std::string newjob(const std::string &folder, const std::vector<std::string> &before) {
+    for (const std::string &j : jobs(folder))
+        if (std::find(before.begin(), before.end(), j) == before.end() &&
+            pst::slurp(j).find("%%Pages:") != std::string::npos)
+            return j;
+    return "";
+}
 
 // The words of every page of the files, page by page.
 inline std::vector<std::string> words(const std::vector<std::string> &files) {

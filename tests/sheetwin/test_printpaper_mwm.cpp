@@ -6,7 +6,6 @@
 // text is set like a cell's text in the same font: same stroke width and
 // the same gap between its words.
 #include <gtest/gtest.h>
-#include <dirent.h>
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -107,18 +106,6 @@ measure measure_span(const page &pg, const prt::span &s) {
 
 class MwmPrintPaper : public ProgramWindowTest {
 protected:
-    // The print files in the program's home folder.
-    std::vector<std::string> jobs() const {
-        std::vector<std::string> out;
-        if (DIR *dd = opendir(p.home.c_str())) {
-            while (dirent *e = readdir(dd)) {
-                std::string n = e->d_name;
-                if (n.size() > 3 && n.compare(n.size() - 3, 3, ".ps") == 0) out.push_back(p.home + "/" + n);
-            }
-            closedir(dd);
-        }
-        return out;
-    }
     // The override-redirect pane of an open menu: its place, or false.
     bool menupane(int *x, int *y, int *w, int *h) {
         Display *dp = XOpenDisplay(d.c_str());
@@ -204,7 +191,7 @@ TEST_F(MwmPrintPaper, ATypedFieldPrintsLikeACellText) {
     };
     for (const run &r : {run{"", "/Helvetica-Vorlex 12.000 SF", 3}, run{"200", "/Helvetica-Vorlex 33.333 SF", 1}}) {
         SCOPED_TRACE(r.dpi);
-        std::vector<std::string> before = jobs();
+        const std::vector<std::string> before = prt::jobs(p.home);
         if (*r.dpi) {
             ASSERT_NO_FATAL_FAILURE(choose_file_item(96));  // Page Setup...
             ASSERT_NO_FATAL_FAILURE(click_in("Page Set-up", 445, 198));
@@ -220,15 +207,8 @@ TEST_F(MwmPrintPaper, ATypedFieldPrintsLikeACellText) {
         }
         ASSERT_NO_FATAL_FAILURE(click_in("Print", 276, 259));
         std::string job;
-        ASSERT_TRUE(waitfor([&] {
-            for (const std::string &j : jobs())
-                if (std::find(before.begin(), before.end(), j) == before.end() &&
-                    pst::slurp(j).find("%%Pages:") != std::string::npos) {
-                    job = j;
-                    return true;
-                }
-            return false;
-        })) << "no print file in the home folder\n" << trace() << p.stderr_text();
+        ASSERT_TRUE(waitfor([&] { return !(job = prt::newjob(p.home, before)).empty(); }))
+            << "no print file in the home folder\n" << trace() << p.stderr_text();
         // Named after the sheet, numbered once the name is taken, and a
         // notice says where it went; Return closes it.
         const std::string name = *r.dpi ? "notes-1.ps" : "notes.ps";

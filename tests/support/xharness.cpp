@@ -431,6 +431,11 @@ bool shows_text(const std::string &display, unsigned long win, const std::string
 
 bool text_at(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern,
              int *cx, int *cy) {
+    return text_within(display, win, text, pattern, 0, 0, 1 << 15, 1 << 15, cx, cy);
+}
+
+bool text_within(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern,
+                 int left, int top, int right, int bottom, int *cx, int *cy) {
     conn c(display);
     if (!c.d || text.empty()) return false;
     XWindowAttributes wa;
@@ -473,8 +478,8 @@ bool text_at(const std::string &display, unsigned long win, const std::string &t
         XFreeFont(c.d, fs);
         if (ink.empty()) continue;
         int bw = x1 - x0 + 1, bh = y1 - y0 + 1;
-        for (int y = 0; y + bh <= wa.height && !found; y++)
-            for (int x = 0; x + bw <= wa.width && !found; x++) {
+        for (int y = std::max(top, 0); y + bh <= std::min(bottom + 1, wa.height) && !found; y++)
+            for (int x = std::max(left, 0); x + bw <= std::min(right + 1, wa.width) && !found; x++) {
                 bool ok = true;
                 for (auto [dx, dy] : ink)
                     if (XGetPixel(shot, x + dx, y + dy) != black.pixel) {

@@ -99,6 +99,10 @@ bool shows_text(const std::string &display, unsigned long win, const std::string
 // The same, giving the middle of the text found in window pixels.
 bool text_at(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern,
              int *x, int *y);
+// The same, the text's ink wholly inside the box of the window's pixels
+// from left to right and top to bottom.
+bool text_within(const std::string &display, unsigned long win, const std::string &text, const std::string &pattern,
+                 int left, int top, int right, int bottom, int *x, int *y);
 // The font of dialogs' controls with the default resources (the system
 // font): twelve-point Courier.
 inline const char *const message_font = "-*-courier-medium-r-normal--*-120-*-*-*-*-*-*";
