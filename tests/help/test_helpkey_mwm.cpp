@@ -113,7 +113,9 @@ TEST_F(MwmHelpKey, DoesNothingInDialogsMessageBoxesAndThePreview) {
         for (const char *key : k.after) ASSERT_TRUE(vxt::key(d, key));
         EXPECT_TRUE(waitfor([&] { return !vxt::viewable(d, up); })) << "the keys after F1 did not close it";
         // At 150 % the sheet's 12-point text is drawn at 18 points.
-        if (k.zoomed) EXPECT_TRUE(vxt::comes_to_show(d, win, "Quarterly notes", ZOOMED_TEXT, 10)) << "not zoomed";
+        if (k.zoomed) {
+            EXPECT_TRUE(vxt::comes_to_show(d, win, "Quarterly notes", ZOOMED_TEXT, 10)) << "not zoomed";
+        }
         vxt::pause_ms(300);
     }
     EXPECT_EQ(p.wait(0), -1) << "the program ended";
