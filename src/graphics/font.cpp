@@ -1,5 +1,6 @@
 // Fonts: family aliases, the nearest size, weight and slant by the style
 // bits, the loaded-font cache, and the metrics of the current font.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -332,49 +333,54 @@ const char *find_xfont(const std::string &fam, s16 points, bool bold, bool itali
         }
     return nullptr;
 }
+
+// The cache entry of a listed face, loaded the first time it is asked for;
+// -1 for a face the server lists but cannot open, which is kept so and not
+// asked for again. Without a display the entry stands for the current font.
+s32 loadedface(const char *name) {
+    s32 idx;
+    if (Check_if_Loaded(name, &idx)) return f_list[size_t(idx)].font || !display ? idx : -1;
+    XFontStruct *x = display ? XLoadQueryFont(display, name) : nullptr;
+    if (!x && display) {
+        f_list.push_back(fentry{name, nullptr, false});
+        return -1;
+    }
+    f_list.push_back(fentry{name, x ? x : curxfont(), x != nullptr});
+    return s32(f_list.size() - 1);
+}
 }  // namespace
 
 u16 setXFont(u32 *fontid) {
     const fontinforec *f = family();
     if (!f || !f->nsizes || !fonts_list || !fontnames || !fontnames[font_index]) return 0;
     if (fontsize_ind < 0 || fontsize_ind >= f->nsizes) fontsize_ind = s16(f->nsizes - 1);
-    s16 points = s16(f->sizes[fontsize_ind]);
+    const s16 want = s16(f->sizes[fontsize_ind]);
     std::string fam(reinterpret_cast<const char *>(fontnames[font_index] + 1), fontnames[font_index][0]);
     const bool bold = (fontstyle & FONT_BOLD) != 0, italic = (fontstyle & FONT_ITALIC) != 0;
-    const char *found = find_xfont(fam, points, bold, italic);
-    // A face the family lacks at this size: the nearest size in the same
-    // weight and slant. A family without that face at all is left to the
-    // caller, which keeps the style it can draw.
-    if (!found) {
-        s32 bestd = -1;
-        s16 best = points;
-        for (u16 k = 0; k < f->nsizes; k++) {
-            const s16 pt = s16(f->sizes[k]);
-            if (!pt) continue;
-            const s32 d = std::abs(s32(pt) - points);
-            if (bestd >= 0 && d >= bestd) continue;
-            if (const char *c = find_xfont(fam, pt, bold, italic)) {
-                found = c;
-                bestd = d;
-                best = pt;
+    s16 points = want;
+    s32 idx = -1;
+    if (const char *c = find_xfont(fam, want, bold, italic)) idx = loadedface(c);
+    // A face the family lacks at this size, or one the server lists but
+    // cannot open: the nearest size in the same weight and slant that opens,
+    // the smaller of two as near. A family without that face at all is left
+    // to the caller, which keeps the style it can draw.
+    if (idx < 0) {
+        std::vector<s16> near;
+        for (u16 k = 0; k < f->nsizes; k++)
+            if (f->sizes[k] && s16(f->sizes[k]) != want) near.push_back(s16(f->sizes[k]));
+        std::stable_sort(near.begin(), near.end(),
+                         [want](s16 a, s16 b) { return std::abs(a - want) < std::abs(b - want); });
+        for (s16 pt : near) {
+            const char *c = find_xfont(fam, pt, bold, italic);
+            if (c && (idx = loadedface(c)) >= 0) {
+                points = pt;
+                break;
             }
         }
-        points = best;
     }
-    if (!found) return 0;
-    s32 idx;
-    if (Check_if_Loaded(found, &idx)) {
-        xwinfonts = f_list[size_t(idx)].font;
-        fonts_listind = idx;
-    } else {
-        XFontStruct *x = display ? XLoadQueryFont(display, found) : nullptr;
-        // A face that would not load is not taken for another one.
-        if (!x && display) return 0;
-        fentry e{found, x ? x : curxfont(), x != nullptr};
-        f_list.push_back(e);
-        fonts_listind = s32(f_list.size() - 1);
-        xwinfonts = e.font;
-    }
+    if (idx < 0) return 0;
+    xwinfonts = f_list[size_t(idx)].font;
+    fonts_listind = idx;
     loaded_points = points;
     XFontStruct *cur = curxfont();
     u32 id = cur ? u32(cur->fid) : 0;

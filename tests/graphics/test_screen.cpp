@@ -4,8 +4,14 @@
 
 #include <unistd.h>
 
+#include <X11/Xatom.h>
+
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "graphics/xdraw.h"
 #include "lib/messages.h"
@@ -541,6 +547,100 @@ TEST_F(WinFonts, RepeatedAndCachedRequests) {
     DSetFont(&a);
     EXPECT_EQ(gx::requests(), n + 2);  // the text context's clip, then its font
     EXPECT_EQ(fonts_listind, idx);
+}
+
+namespace {
+// The face the current font is, by the name the server gives it: its
+// weight and its size in points.
+std::string loaded_face() {
+    XFontStruct *f = curxfont();
+    unsigned long atom = 0;
+    if (!f || !XGetFontProperty(f, XA_FONT, &atom)) return "none";
+    char *n = XGetAtomName(display, Atom(atom));
+    std::string name = n ? n : "";
+    if (n) XFree(n);
+    std::vector<std::string> field;
+    for (size_t at = 0, e; at <= name.size(); at = e + 1) {
+        e = name.find('-', at);
+        if (e == std::string::npos) e = name.size();
+        field.push_back(name.substr(at, e - at));
+    }
+    if (field.size() <= 8) return name;
+    for (char &c : field[3]) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return field[3] + " " + std::to_string(std::atoi(field[8].c_str()) / 10);
+}
+}  // namespace
+
+// A cell's request on a zoomed port is met in the face of its weight when
+// something else loaded a face since (the printer's metrics choose and load
+// one as the screen does), also when the next request changes only the
+// size; and when the server lists a face it cannot open, the nearest size
+// that opens in the same weight stands for it, never another weight.
+TEST_F(WinFonts, FacesByWeightAfterOtherLoadsAndUnopenedFaces) {
+    uchar helv[] = "\x09helvetica";
+    struct step {
+        int zoom, points, style;
+        const char *face;  // weight and size loaded
+    };
+    struct sequence {
+        const char *what;
+        std::vector<std::string> extra;  // names listed beyond the server's own
+        std::function<void()> between;   // after the first step
+        std::vector<step> steps;
+    };
+    const auto printer_loads_plain = [&] {
+        setFontName(helv);
+        setFontSize(10);
+        setFontStyle(0);
+        setXFont(nullptr);
+    };
+    const std::string bold17 = "-adobe-helvetica-bold-r-normal--24-170-100-100-p-130-iso8859-1",
+                      medium17 = "-adobe-helvetica-medium-r-normal--24-170-100-100-p-130-iso8859-1";
+    const sequence sequences[] = {
+        {"a plain face loaded between two bold requests",
+         {},
+         printer_loads_plain,
+         {{120, 14, FONT_BOLD, "bold 18"}, {120, 14, FONT_BOLD, "bold 18"}, {100, 14, FONT_BOLD, "bold 14"},
+          {120, 14, FONT_BOLD, "bold 18"}}},
+        {"a bold face loaded between two plain requests",
+         {},
+         [&] {
+             setFontName(helv);
+             setFontSize(24);
+             setFontStyle(FONT_BOLD);
+             setXFont(nullptr);
+         },
+         {{120, 14, 0, "medium 18"}, {120, 14, 0, "medium 18"}, {200, 14, 0, "medium 24"}}},
+        {"17 points listed in both weights but not opened",
+         {bold17, medium17},
+         [] {},
+         {{120, 14, 0, "medium 18"}, {120, 14, FONT_BOLD, "bold 18"}, {100, 14, FONT_BOLD, "bold 14"},
+          {120, 14, FONT_BOLD, "bold 18"}, {120, 14, 0, "medium 18"}}},
+    };
+    for (const sequence &q : sequences) {
+        SCOPED_TRACE(q.what);
+        std::vector<std::string> names = gx::listed_fonts();
+        names.insert(names.begin(), q.extra.begin(), q.extra.end());
+        gx::set_font_tables(names);
+        gr_font_reset();
+        gx::pixport p;
+        // A face loaded first, as at start-up.
+        uchar cour[] = "\x07" "courier";
+        fontrec first{blackrgb, 12, 0, cour};
+        DSetFont(&first);
+        std::string got;
+        for (size_t i = 0; i < q.steps.size(); i++) {
+            const step &s = q.steps[i];
+            DSetScaleFactor(s16(s.zoom));
+            fontrec f{blackrgb, u8(s.points), u8(s.style), helv};
+            DSetFont(&f);
+            got += loaded_face() + ";";
+            if (i == 0) q.between();
+        }
+        std::string want;
+        for (const step &s : q.steps) want += std::string(s.face) + ";";
+        EXPECT_EQ(got, want);
+    }
 }
 
 TEST_F(WinFonts, BitmapTextSizesAndColours) {

@@ -6,10 +6,12 @@
 #include <gtest/gtest.h>
 
 #include <X11/Xlib.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -109,6 +111,95 @@ TEST_F(MwmBoldZoom, BoldSetAtAZoomIsDrawnBold) {
             note(s.text + (" bold at " + std::to_string(last)) + "% at the end");
     }
     EXPECT_EQ(wrong, "") << "cells not in the face of their weight and zoomed size";
+}
+
+}  // namespace
+
+namespace {
+
+// A font folder put first in the server's path for the test's time: its
+// fonts.dir lists faces whose files are not there, so that the server
+// lists them but cannot open them.
+class unopenable_faces {
+    Display *x;
+    std::vector<std::string> keep;
+
+public:
+    unopenable_faces(Display *display, const std::string &folder, const std::vector<std::string> &names) : x(display) {
+        mkdir(folder.c_str(), 0755);
+        std::ofstream dirfile(folder + "/fonts.dir");
+        dirfile << names.size() << "\n";
+        for (size_t i = 0; i < names.size(); i++) dirfile << "gone" << i << ".pcf.gz " << names[i] << "\n";
+        dirfile.close();
+        int n = 0;
+        char **path = XGetFontPath(x, &n);
+        for (int i = 0; i < n; i++) keep.push_back(path[i]);
+        if (path) XFreeFontPath(path);
+        std::vector<std::string> with = keep;
+        with.insert(with.begin(), folder);
+        set(with);
+    }
+    ~unopenable_faces() { set(keep); }
+    void set(const std::vector<std::string> &dirs) {
+        std::vector<char *> p;
+        for (const std::string &s : dirs) p.push_back(const_cast<char *>(s.c_str()));
+        XSetFontPath(x, p.data(), int(p.size()));
+        XSync(x, False);
+    }
+};
+
+// A size of the family that the server lists in both weights and cannot
+// open, met at 120 % by a 14-point cell: the cell is drawn in the face of
+// its weight at the nearest size that opens, as the zoom goes there and
+// back, with Bold set from the menu by the pointer and taken off by its key.
+TEST_F(MwmBoldZoom, AFaceTheServerListsButCannotOpenGivesTheNearestThatOpens) {
+    const std::vector<int> sizes = helvetica_sizes(x);
+    ASSERT_GE(sizes.size(), 4u);
+    const int zoomed = (14 * 120 + 50) / 100;
+    ASSERT_EQ(std::find(sizes.begin(), sizes.end(), zoomed), sizes.end());
+    const int pt = nearest(sizes, zoomed), plain = nearest(sizes, 14);
+    auto listed = [&](bool bold) {
+        return "-adobe-helvetica-" + std::string(bold ? "bold" : "medium") + "-r-normal--24-" +
+               std::to_string(zoomed * 10) + "-100-100-p-130-iso8859-1";
+    };
+    unopenable_faces gone(x, dir + "/fonts", {listed(true), listed(false)});
+    for (bool bold : {true, false}) {
+        int n = 0;
+        char **l = XListFonts(x, listed(bold).c_str(), 1, &n);
+        if (l) XFreeFontNames(l);
+        ASSERT_EQ(n, 1) << "the server does not list " << listed(bold);
+        XFontStruct *f = XLoadQueryFont(x, listed(bold).c_str());
+        if (f) XFreeFont(x, f);
+        ASSERT_EQ(f, nullptr) << "the server opens " << listed(bold);
+    }
+    const std::string made = dir + "/made.wkv";
+    run_vxcalc(dir, "A1\t=UPPER(\"sum\")\n!select blocks A1..A1\n!height 640\n", {"--save", "native", made});
+    ASSERT_NO_FATAL_FAILURE(startwith("faces.wkv", slurp(made)));
+    command("window zoom 1.2");
+    command("select blocks A1..A1");
+    ASSERT_NO_FATAL_FAILURE(choose({"Format", "Size", "14"}));
+    ASSERT_TRUE(p.wait_trace("command\tset font size 14")) << trace();
+    std::string wrong;
+    auto check = [&](bool bold, int points, const std::string &when) {
+        const bool right = vxt::comes_to_show(d, win, "SUM", face(bold, points), 10);
+        if (!right || vxt::shows_text(d, win, "SUM", face(!bold, points))) wrong += " " + when + ";";
+    };
+    check(false, pt, "plain at 120 %");
+    ASSERT_NO_FATAL_FAILURE(choose({"Format", "Style", "Bold"}));
+    ASSERT_TRUE(p.wait_trace("command\tset font style \"B\"")) << trace();
+    check(true, pt, "bold at 120 %");
+    command("window zoom 1");
+    check(true, plain, "bold at 100 %");
+    command("window zoom 1.2");
+    check(true, pt, "bold at 120 % again");
+    // Bold off by its key, the pointer over the sheet, the selection kept.
+    vxt::move(d, win, 700, 600);
+    command("select blocks A1..A1");
+    const size_t plains = count("command\tset font style \"b\"");
+    vxt::key(d, "ctrl+b");
+    ASSERT_TRUE(traced("command\tset font style \"b\"", plains + 1)) << trace();
+    check(false, pt, "bold taken off at 120 %");
+    EXPECT_EQ(wrong, "") << "the cell is not in the face of its weight at the nearest size the server opens";
 }
 
 }  // namespace
