@@ -366,8 +366,8 @@ TEST_F(MwmFocus, AltWithAMnemonicOpensItsList) {
 }
 
 // Text that xclip offers only as UTF8_STRING pastes, translated to the
-// internal set (a character the external set lacks as 164 back out); a
-// copy offers UTF8_STRING besides STRING.
+// internal set (the euro sign, which it lacks, as the placeholder, told in
+// a box, and as 164 back out); a copy offers UTF8_STRING besides STRING.
 TEST_F(MwmFocus, Utf8TextThroughTheClipboardBothWays) {
     const std::string dir = p.scratch;
     {
@@ -380,9 +380,16 @@ TEST_F(MwmFocus, Utf8TextThroughTheClipboardBothWays) {
                   .status,
               0);
     vxt::pause_ms(300);
-    // Into the current cell: the text shows there.
+    // Into the current cell: the text shows there, and a box tells of the
+    // euro sign, which the internal set lacks; OK closes it.
     const long empty = pixels(sheet, 250, 392, 550, 408).black;
     ASSERT_TRUE(vxt::key(d, "ctrl+v"));
+    const unsigned long box = vxt::wait_newest(d, {sheet, strip}, 10);
+    ASSERT_NE(box, 0u) << trace();
+    EXPECT_TRUE(vxt::comes_to_show(d, box, "1 texts held characters that the sheet's character set lacks: they show as",
+                                   vxt::box_font));
+    ASSERT_TRUE(vxt::key(d, "Return"));
+    EXPECT_TRUE(waitfor([&] { return !vxt::viewable(d, box); }));
     EXPECT_TRUE(waitfor([&] { return pixels(sheet, 250, 392, 550, 408).black > empty + 30; })) << trace();
     // The cell copied: UTF-8 and ISO 8859-1 forms of the same text.
     ASSERT_TRUE(vxt::key(d, "ctrl+c"));
