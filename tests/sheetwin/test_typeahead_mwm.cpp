@@ -51,7 +51,7 @@ struct xtest {
 // "shift+" in front), a click or a drag at window pixels, or the first
 // item of the Edit menu chosen with the pointer.
 struct step {
-    enum kind_t { KEY, CLICK, SHIFTCLICK, DRAG, MENU } kind = KEY;
+    enum kind_t { KEY, CLICK, SHIFTCLICK, DRAG, MENU, ITEM } kind = KEY;
     std::string key;
     int x = 0, y = 0, x2 = 0, y2 = 0;
 };
@@ -65,7 +65,8 @@ std::string show(const step &s) {
     case step::DRAG:
         return "drag(" + std::to_string(s.x) + "," + std::to_string(s.y) + "->" + std::to_string(s.x2) + "," +
                std::to_string(s.y2) + ")";
-    case step::MENU: return "menu(Edit>Undo)";
+    case step::MENU: return s.key == "now" ? "menu(Edit>Undo, typing on)" : "menu(Edit>Undo)";
+    case step::ITEM: return "item";
     }
     return "?";
 }
@@ -306,6 +307,7 @@ protected:
             const int px = s.kind == step::MENU ? EDIT_TITLE_X : s.x, py = s.kind == step::MENU ? TITLE_Y : s.y;
             int bx = ox, by = oy;
             if (s.kind == step::MENU) vxt::window_origin(d, strip, &bx, &by);
+            if (s.kind == step::ITEM) bx = by = 0;
             if (s.kind == step::SHIFTCLICK) xt.key(x, shiftkc, True, 0);
             xt.motion(x, -1, bx + px, by + py, 0);
             xt.button(x, 1, True, 0);
@@ -382,7 +384,8 @@ protected:
     // Sends the steps the way given. A menu choice is a title click sent
     // with the steps before it; the item is clicked once the pull-down
     // shows (nobody clicks an item before it is there), and the steps
-    // after it go as another part.
+    // after it go as another part: once the menu has closed, or (key "now")
+    // with the item's click, as a user types on right behind the choice.
     void send(const sequence &q, way how) {
         size_t from = 0;
         while (from < q.size()) {
@@ -398,9 +401,17 @@ protected:
                 int px = 0, py = 0;
                 Window child;
                 XTranslateCoordinates(x, pane, DefaultRootWindow(x), 0, 0, &px, &py, &child);
-                xt.motion(x, -1, px + 20, py + 14, 0);  // "Undo", the first item
-                xt.button(x, 1, True, 0);
-                xt.button(x, 1, False, 0);
+                step item;
+                item.kind = step::ITEM;
+                item.x = px + 20;  // "Undo", the first item
+                item.y = py + 14;
+                if (q[to - 1].key == "now") {
+                    sequence rest{item};
+                    rest.insert(rest.end(), q.begin() + long(to), q.end());
+                    send(rest, how);
+                    return;
+                }
+                events(item);
                 XFlush(x);
                 // The next keys are typed once the menu has closed: until
                 // then it holds the keyboard.
@@ -756,6 +767,58 @@ TEST_F(MwmTypeAhead, KeysTypedAheadOfAMessageBoxGoWhereTheyGoTypedOneAtATime) {
             ASSERT_TRUE(waitfor(insheet));
             EXPECT_TRUE(traced(put)) << trace();
         }
+}
+
+// Command lines and entries typed right behind what changes the window:
+// a zoom, a font size, a menu choice made with the pointer, a dialog that
+// opens and closes, another command line. Each sequence a list of words:
+// a key name, a text to type after a quote, "menu" or "menu-now" (the Edit
+// menu's first item chosen with the pointer; with "now" the keys after it
+// come right behind the choice).
+class MwmTypeAheadCommands : public MwmTypeAhead {};
+
+sequence words(const std::vector<std::string> &ws) {
+    sequence q;
+    for (const std::string &w : ws) {
+        if (w[0] == '"' && w.size() > 1) {
+            typed(q, w.substr(1));
+        } else if (w.rfind("menu", 0) == 0) {
+            step s;
+            s.kind = step::MENU;
+            if (w == "menu-now") s.key = "now";
+            q.push_back(s);
+        } else {
+            keyed(q, w);
+        }
+    }
+    return q;
+}
+
+TEST_F(MwmTypeAheadCommands, CommandLinesAndEntriesTypedBehindWindowChangesKeepEveryKey) {
+    const std::vector<sequence> qs = {
+        words({"Escape", "\"window zoom 1.2", "ctrl+Return", "\"set font size 14", "ctrl+Return", "Down", "\"41",
+               "Return"}),
+        words({"Escape", "\"window zoom 1", "ctrl+Return", "\"7", "Return", "\"set font size 10", "ctrl+Return",
+               "\"8", "Tab"}),
+        words({"\"5", "Return", "menu-now", "\"window zoom 1.5", "ctrl+Return", "\"62", "Return"}),
+        words({"\"6", "Return", "menu-now", "\"33", "Return"}),
+        words({"ctrl+f", "Escape", "\"24", "Return"}),
+        words({"ctrl+f", "Escape", "\"select cell B3", "ctrl+Return", "\"91", "Return"}),
+        words({"Escape", "\"window zoom 2", "ctrl+Return", "Next", "\"17", "Return", "Escape", "\"window zoom 1",
+               "ctrl+Return"}),
+        words({"\"put 5, C3", "ctrl+Return", "\"x y", "Return", "\"put 6, C4", "ctrl+Return", "\"=C3+C4",
+               "Return"}),
+    };
+    const std::string sheet = smallsheet();
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(alone.cells_cut, "");
+    for (way how : {BATCH, STOPPED}) {
+        const outcome got = run("ahead.txt", sheet, true, qs, how, qs.size());
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, got, qs, how);
+        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "sent " << wayname(how);
+    }
 }
 
 // What the screen shows once queued keys are handled, in entries of their
