@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -358,6 +359,35 @@ protected:
             if (kids) XFree(kids);
         }
         return 0;
+    }
+
+    // The slider of the vertical bar at (bx, by), bw by bh in the window:
+    // its first and last pixel row, the longest run down the bar's middle
+    // of another colour than the trough's (the commonest), arrows left out.
+    std::pair<int, int> slider(int bx, int by, int bw, int bh) {
+        XSync(x, False);
+        const int top = by + bw, n = bh - 2 * bw;
+        XImage *im = n > 0 ? XGetImage(x, win, bx + bw / 2, top, 1, unsigned(n), AllPlanes, ZPixmap) : nullptr;
+        if (!im) return {0, -1};
+        std::vector<unsigned long> col(static_cast<size_t>(n));
+        for (int j = 0; j < n; j++) col[size_t(j)] = XGetPixel(im, 0, j);
+        XDestroyImage(im);
+        std::map<unsigned long, int> seen;
+        for (unsigned long c : col) seen[c]++;
+        const unsigned long trough =
+            std::max_element(seen.begin(), seen.end(), [](auto &a, auto &b) { return a.second < b.second; })->first;
+        std::pair<int, int> best{0, -1};
+        for (int j = 0; j < n;) {
+            if (col[size_t(j)] == trough) {
+                j++;
+                continue;
+            }
+            int e = j;
+            while (e + 1 < n && col[size_t(e + 1)] != trough) e++;
+            if (e - j > best.second - best.first) best = {top + j, top + e};
+            j = e + 1;
+        }
+        return best;
     }
 
     // The pull-down of the Edit menu: its window once it shows, or 0.
@@ -833,12 +863,34 @@ TEST_F(MwmTypeAheadClick, AClickBetweenQueuedCursorKeysMeetsTheWindowAsTheKeysLe
     struct kase {
         const char *what;
         // 1 on the down arrow of the vertical scroll bar, 2 right below its
-        // up arrow (where the slider was before the keys), 0 on a cell
+        // up arrow (where the slider was before the keys), 3 on the slider
+        // where the keys left it, 0 on a cell
         int onbar;
     };
     for (const kase &k : {kase{"a click on a cell", 0}, kase{"a click on the scroll bar's down arrow", 1},
-                          kase{"a click on the scroll bar's trough above the slider", 2}}) {
+                          kase{"a click on the scroll bar's trough above the slider", 2},
+                          kase{"a click on the slider where the keys left it", 3}}) {
         SCOPED_TRACE(k.what);
+        const int pages = k.onbar == 3 ? 3 : 2;
+        // The slider's middle once the keys are handled, away from every
+        // place the slider had before: where a bar left as an earlier key
+        // set it is pressed in the trough and pages down.
+        int onslider = 0;
+        if (k.onbar == 3) {
+            open("click.txt", smallsheet(), true);
+            ASSERT_FALSE(HasFatalFailure());
+            int bx = 0, by = 0, bw = 0, bh = 0;
+            ASSERT_NE(vbar(&bx, &by, &bw, &bh), 0u);
+            std::vector<std::pair<int, int>> at{slider(bx, by, bw, bh)};
+            for (int i = 0; i < pages; i++) {
+                send({keyed1("Next")}, ALONE);
+                at.push_back(slider(bx, by, bw, bh));
+            }
+            onslider = (at.back().first + at.back().second) / 2;
+            for (size_t i = 0; i + 1 < at.size(); i++)
+                ASSERT_TRUE(onslider < at[i].first || onslider > at[i].second)
+                    << "the slider after " << i << " keys covers " << onslider;
+        }
         std::string screen[2];
         std::vector<std::string> lines[2];
         for (way how : {ALONE, BATCH}) {
@@ -847,12 +899,14 @@ TEST_F(MwmTypeAheadClick, AClickBetweenQueuedCursorKeysMeetsTheWindowAsTheKeysLe
             int bx = 0, by = 0, bw = 0, bh = 0;
             ASSERT_NE(vbar(&bx, &by, &bw, &bh), 0u);
             sequence q;
-            keyed(q, "Next");
-            keyed(q, "Next");
+            for (int i = 0; i < pages; i++) keyed(q, "Next");
             step c;
             c.kind = step::CLICK;
             c.x = k.onbar ? bx + bw / 2 : FIRST_COL_X + COL_W + COL_W / 2;
-            c.y = k.onbar == 1 ? by + bh - bw / 2 : k.onbar ? by + bw + 4 : HEADING_Y + 3 * ROW_H + ROW_H / 2;
+            c.y = k.onbar == 1   ? by + bh - bw / 2
+                  : k.onbar == 2 ? by + bw + 4
+                  : k.onbar == 3 ? onslider
+                                 : HEADING_Y + 3 * ROW_H + ROW_H / 2;
             q.push_back(c);
             // A key behind the click, so that the keys before it find
             // more queued and leave the window unpainted.
