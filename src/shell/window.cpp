@@ -524,6 +524,27 @@ u16 WNWaitForExpose(unsigned long xw) {
 
 // ---- Closing ---------------------------------------------------------------------------
 
+namespace {
+// The keyboard focus is in w's shell or a window inside it.
+bool holds_focus(const wind *w) {
+    Window f = 0;
+    int revert = 0;
+    XGetInputFocus(display, &f, &revert);
+    const Widget sh = static_cast<Widget>(w->shellw);
+    const Window top = sh && XtIsRealized(sh) ? XtWindow(sh) : Window(w->port.drawable);
+    for (int i = 0; f && f != PointerRoot && i < 50; i++) {
+        if (f == top || f == Window(w->port.drawable)) return true;
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display, f, &root, &parent, &kids, &n)) return false;
+        if (kids) XFree(kids);
+        if (parent == root) return false;
+        f = parent;
+    }
+    return false;
+}
+}  // namespace
+
 void WNCloseWindow(wind *w) {
     if (!w) return;
     unlink(w);
@@ -537,6 +558,10 @@ void WNCloseWindow(wind *w) {
     if (misdown && curwin == w) misdown = 0;
     if (display) {
         Widget sh = static_cast<Widget>(w->shellw);
+        // The keyboard goes to the window in front before this one goes: a
+        // server that reverts the focus of a vanished window drops the keys
+        // typed until the window manager hands the focus on.
+        if (focustype == 1 && pwin && holds_focus(w)) WNFocusFront();
         if (sh && XtIsRealized(sh)) {
             XUnmapSubwindows(display, XtWindow(sh));
             XUnmapWindow(display, XtWindow(sh));

@@ -181,8 +181,12 @@ struct generator {
     }
 };
 
-enum way { ALONE, BATCH, STOPPED };
-const char *wayname(way w) { return w == ALONE ? "one at a time" : w == BATCH ? "in one batch" : "while stopped"; }
+// FAST: half a millisecond apart with no wait, as keys typed on while the
+// program works come between its steps.
+enum way { ALONE, BATCH, STOPPED, FAST };
+const char *wayname(way w) {
+    return w == ALONE ? "one at a time" : w == BATCH ? "in one batch" : w == STOPPED ? "while stopped" : "typed fast";
+}
 
 class MwmTypeAhead : public ProgramWindowTest {
 protected:
@@ -467,6 +471,7 @@ protected:
             if (HasFatalFailure()) return;
             if (how != BATCH) XFlush(x);
             if (how == ALONE) settle();
+            if (how == FAST) usleep(500);
             if (how == STOPPED) {
                 XSync(x, False);
                 vxt::pause_ms(80);
@@ -476,6 +481,8 @@ protected:
         if (how == STOPPED) p.signal(SIGCONT);
         settle();
     }
+
+    void sent_ways(const std::vector<sequence> &qs, std::initializer_list<way> ways);
 
     // Runs the sequences the way given from a fresh program on the sheet:
     // the trace lines each left, and the cells saved after the first
@@ -806,6 +813,7 @@ TEST_F(MwmTypeAhead, KeysTypedAheadOfAMessageBoxGoWhereTheyGoTypedOneAtATime) {
 // menu's first item chosen with the pointer; with "now" the keys after it
 // come right behind the choice).
 class MwmTypeAheadCommands : public MwmTypeAhead {};
+class MwmTypeAheadFast : public MwmTypeAhead {};
 
 sequence words(const std::vector<std::string> &ws) {
     sequence q;
@@ -824,8 +832,9 @@ sequence words(const std::vector<std::string> &ws) {
     return q;
 }
 
-TEST_F(MwmTypeAheadCommands, CommandLinesAndEntriesTypedBehindWindowChangesKeepEveryKey) {
-    const std::vector<sequence> qs = {
+// The sequences: each a list of words (above).
+std::vector<sequence> command_sequences() {
+    return {
         words({"Escape", "\"window zoom 1.2", "ctrl+Return", "\"set font size 14", "ctrl+Return", "Down", "\"41",
                "Return"}),
         words({"Escape", "\"window zoom 1", "ctrl+Return", "\"7", "Return", "\"set font size 10", "ctrl+Return",
@@ -838,17 +847,40 @@ TEST_F(MwmTypeAheadCommands, CommandLinesAndEntriesTypedBehindWindowChangesKeepE
                "ctrl+Return"}),
         words({"\"put 5, C3", "ctrl+Return", "\"x y", "Return", "\"put 6, C4", "ctrl+Return", "\"=C3+C4",
                "Return"}),
+        // A message box up (a circular entry), then the keys that close it
+        // and a command line right behind them, typed at the box.
+        words({"Escape", "\"select cell D2", "ctrl+Return", "\"=D2+1", "Return"}),
+        words({"Escape", "\"select cell E3", "ctrl+Return", "\"77", "Return"}),
+        words({"Escape", "\"select cell D4", "ctrl+Return", "\"=D4*2", "Tab"}),
+        words({"Escape", "\"put 8, E5", "ctrl+Return", "Down", "\"12", "Return"}),
+        // The find dialog up, then closed and a command line typed.
+        words({"ctrl+f"}),
+        words({"Escape", "\"select cell F6", "ctrl+Return", "\"31", "Return"}),
     };
+}
+
+// Sent one at a time and in the ways given: the same cells and trace.
+void MwmTypeAhead::sent_ways(const std::vector<sequence> &qs, std::initializer_list<way> ways) {
     const std::string sheet = smallsheet();
     const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(alone.cells_cut, "");
-    for (way how : {BATCH, STOPPED}) {
+    for (way how : ways) {
         const outcome got = run("ahead.txt", sheet, true, qs, how, qs.size());
         ASSERT_FALSE(HasFatalFailure());
         same(alone, got, qs, how);
         EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "sent " << wayname(how);
     }
+}
+
+TEST_F(MwmTypeAheadCommands, CommandLinesAndEntriesTypedBehindWindowChangesKeepEveryKey) {
+    sent_ways(command_sequences(), {BATCH, STOPPED});
+}
+
+// The same typed fast: the keys behind a closing box or dialog come while
+// it goes, before the window manager has handed the keyboard on.
+TEST_F(MwmTypeAheadFast, CommandLinesAndEntriesTypedFastBehindWindowChangesKeepEveryKey) {
+    sent_ways(command_sequences(), {FAST});
 }
 
 // What the screen shows once queued keys are handled, in entries of their
