@@ -560,8 +560,9 @@ void WNCloseWindow(wind *w) {
         Widget sh = static_cast<Widget>(w->shellw);
         // The keyboard goes to the window in front before this one goes: a
         // server that reverts the focus of a vanished window drops the keys
-        // typed until the window manager hands the focus on.
-        if (focustype == 1 && pwin && holds_focus(w)) WNFocusFront();
+        // typed until the window manager hands the focus on. A dialog may
+        // not hold it yet, the window manager giving it late.
+        if (focustype == 1 && pwin && (w->winclass == WCLASS_MODAL || holds_focus(w))) WNFocusFront();
         if (sh && XtIsRealized(sh)) {
             XUnmapSubwindows(display, XtWindow(sh));
             XUnmapWindow(display, XtWindow(sh));

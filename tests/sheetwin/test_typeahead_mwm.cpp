@@ -853,9 +853,21 @@ std::vector<sequence> command_sequences() {
         words({"Escape", "\"select cell E3", "ctrl+Return", "\"77", "Return"}),
         words({"Escape", "\"select cell D4", "ctrl+Return", "\"=D4*2", "Tab"}),
         words({"Escape", "\"put 8, E5", "ctrl+Return", "Down", "\"12", "Return"}),
+        // Seed 707's sequences 127-129 at 4-7 steps: a circular sum puts up
+        // the box, keys are typed at it, Shift+Return closes it and the
+        // entry behind comes right after (its "2" was lost one at a time).
+        words({"Escape", "\"select cell C13", "ctrl+Return", "\"=sum(E12..B14)", "Next"}),
+        words({"\"Net", "ctrl+Right", "End", "Down"}),
+        words({"shift+Return", "\"2.5=A1*0", "Return"}),
         // The find dialog up, then closed and a command line typed.
         words({"ctrl+f"}),
         words({"Escape", "\"select cell F6", "ctrl+Return", "\"31", "Return"}),
+        words({"ctrl+f"}),
+        words({"Escape", "\"put 3, F7", "ctrl+Return", "\"44", "Return"}),
+        words({"ctrl+f"}),
+        words({"Escape", "\"window zoom 1.1", "ctrl+Return", "\"55", "Return"}),
+        words({"ctrl+f"}),
+        words({"Escape", "\"window zoom 1", "ctrl+Return", "\"66", "Return"}),
     };
 }
 
@@ -878,9 +890,10 @@ TEST_F(MwmTypeAheadCommands, CommandLinesAndEntriesTypedBehindWindowChangesKeepE
 }
 
 // The same typed fast: the keys behind a closing box or dialog come while
-// it goes, before the window manager has handed the keyboard on.
+// it goes, before the window manager has handed the keyboard on. Whether a
+// key meets that moment is the window manager's timing: three rounds.
 TEST_F(MwmTypeAheadFast, CommandLinesAndEntriesTypedFastBehindWindowChangesKeepEveryKey) {
-    sent_ways(command_sequences(), {FAST});
+    sent_ways(command_sequences(), {FAST, FAST, FAST});
 }
 
 // What the screen shows once queued keys are handled, in entries of their
