@@ -286,16 +286,7 @@ bool within_modal(wind *modal, Window w) {
     if (!modal) modal = pwin;
     if (!modal) return false;
     // A press inside one of the dialog's own child windows is the dialog's.
-    while (w) {
-        if (w == Window(modal->port.drawable)) return true;
-        Window root, parent, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(display, w, &root, &parent, &kids, &n)) return false;
-        if (kids) XFree(kids);
-        if (parent == root) return false;
-        w = parent;
-    }
-    return false;
+    return WNWithin(w, modal->port.drawable);
 }
 
 bool modal_shell(wind *modal, Window w) {

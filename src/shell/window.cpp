@@ -524,6 +524,20 @@ u16 WNWaitForExpose(unsigned long xw) {
 
 // ---- Closing ---------------------------------------------------------------------------
 
+u16 WNWithin(unsigned long xw, unsigned long top, unsigned long also) {
+    Window w = Window(xw);
+    for (int i = 0; display && w && w != PointerRoot && i < 64; i++) {
+        if (w == Window(top) || (also && w == Window(also))) return 1;
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display, w, &root, &parent, &kids, &n)) return 0;
+        if (kids) XFree(kids);
+        if (parent == root) return 0;
+        w = parent;
+    }
+    return 0;
+}
+
 namespace {
 // The keyboard focus is in w's shell or a window inside it.
 bool holds_focus(const wind *w) {
@@ -531,17 +545,7 @@ bool holds_focus(const wind *w) {
     int revert = 0;
     XGetInputFocus(display, &f, &revert);
     const Widget sh = static_cast<Widget>(w->shellw);
-    const Window top = sh && XtIsRealized(sh) ? XtWindow(sh) : Window(w->port.drawable);
-    for (int i = 0; f && f != PointerRoot && i < 50; i++) {
-        if (f == top || f == Window(w->port.drawable)) return true;
-        Window root = 0, parent = 0, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(display, f, &root, &parent, &kids, &n)) return false;
-        if (kids) XFree(kids);
-        if (parent == root) return false;
-        f = parent;
-    }
-    return false;
+    return WNWithin(f, sh && XtIsRealized(sh) ? XtWindow(sh) : w->port.drawable, w->port.drawable);
 }
 }  // namespace
 
