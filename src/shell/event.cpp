@@ -136,9 +136,18 @@ void retarget_gone_key(XEvent &e) {
 // while the menu still holds the keyboard and drops them. Such keys wait
 // here from the press to the release, which then takes its place among
 // them by time: the keys typed after it meet the window as the choice left
-// it.
+// it. A button held in a menu for more than a second of the program's time
+// is a user who types there: the keys go on as they come.
 bool menu_button = false;
+long menu_press_ms = 0;
+constexpr long MENU_HOLD_MS = 1000;
 std::deque<XEvent> held_keys;
+
+// Whether keys wait for a menu's release: the hold ends after its time.
+bool menu_holds() {
+    if (menu_button && steady_ms() - menu_press_ms > MENU_HOLD_MS) menu_button = false;
+    return menu_button;
+}
 
 bool in_menu(Widget w) {
     for (; w; w = XtParent(w)) {
@@ -159,9 +168,10 @@ bool is_key(const XEvent &e) { return e.type == KeyPress || e.type == KeyRelease
 bool hold_for_menu(const XEvent &e) {
     if (e.type == ButtonPress && !menu_button) {
         menu_button = in_menu(XtWindowToWidget(display, e.xbutton.window));
+        menu_press_ms = steady_ms();
         return false;
     }
-    if (!menu_button) return false;
+    if (!menu_holds()) return false;
     if (is_key(e)) {
         held_keys.push_back(e);
         return true;
@@ -177,7 +187,7 @@ bool hold_for_menu(const XEvent &e) {
 
 // The next kept event once the hold is over, into e.
 bool next_held(XEvent *e) {
-    if (menu_button || held_keys.empty()) return false;
+    if (held_keys.empty() || menu_holds()) return false;
     *e = held_keys.front();
     held_keys.pop_front();
     return true;
@@ -324,7 +334,9 @@ void on_x_input(XtPointer, int *, XtInputId *) {}
 // where it polls as every pass did, 0 for a pass at once. ran_menu: this
 // pass's idle work was the first menu update, so the idle slot waits.
 long loop_due_ms(bool ran_menu) {
-    if (scroll_incr_down == 1 || scroll_decr_down == 1 || misdown || doabort || my_events_pending()) return 55;
+    if (scroll_incr_down == 1 || scroll_decr_down == 1 || misdown || doabort || my_events_pending() ||
+        !held_keys.empty())
+        return 55;
     if (ran_menu) return 0;
     if (pwin && pwin->caretshown && Blinkflag) return 55;
     long due = -1;
@@ -400,7 +412,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
         XtInputMask pending = XtAppPending(ap_context);
         if (pending & (XtIMTimer | XtIMAlternateInput | XtIMSignal))
             XtAppProcessEvent(ap_context, pending & (XtIMTimer | XtIMAlternateInput | XtIMSignal));
-        const bool kept = !menu_button && !held_keys.empty();
+        const bool kept = !held_keys.empty() && !menu_holds();
         if (!(pending & XtIMXEvent) && !kept) {
             if (held.bar && (scroll_incr_down == 1 || scroll_decr_down == 1)) {
                 if (++repeat > 3) {
