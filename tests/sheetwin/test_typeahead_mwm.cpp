@@ -2,7 +2,8 @@
 // choice sent to the running program three ways (one at a time, each
 // settled; in one XTEST batch; 80 ms apart while the program is stopped)
 // must leave the same cells and the same trace. Also with a sheet of
-// 100,000 formulas recalculating while the keys arrive.
+// 100,000 formulas recalculating while the keys arrive, and command lines
+// typed behind window changes, also half a millisecond apart.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
