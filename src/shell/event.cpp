@@ -4,12 +4,15 @@
 #include <X11/Intrinsic.h>
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
+#include <Xm/MenuShell.h>
+#include <Xm/RowColumn.h>
 #include <Xm/ScrollBar.h>
 #include <Xm/Xm.h>
 #include <sys/select.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <deque>
 
 #include "engine/sheet.h"
 #include "graphics/graphics.h"
@@ -132,6 +135,70 @@ void retarget_gone_key(XEvent &e) {
 // look at the queue, which reads the connection without waiting.
 bool requests_unanswered() { return NextRequest(display) - 1 != LastKnownRequestProcessed(display); }
 
+// ---- Keys that overtake a menu choice ---------------------------------------
+// A menu holds the pointer frozen from a press on the bar or in a pane
+// until it has taken the press, so keys typed right behind a choice made
+// with the pointer reach the program before the release that makes it,
+// while the menu still holds the keyboard and drops them. Such keys wait
+// here from the press to the release, which then takes its place among
+// them by time: the keys typed after it meet the window as the choice left
+// it. A button held in a menu for more than a second of the program's time
+// is a user who types there: the keys go on as they come.
+bool menu_button = false;
+long menu_press_ms = 0;
+constexpr long MENU_HOLD_MS = 1000;
+std::deque<XEvent> held_keys;
+
+// Whether keys wait for a menu's release: the hold ends after its time.
+bool menu_holds() {
+    if (menu_button && steady_ms() - menu_press_ms > MENU_HOLD_MS) menu_button = false;
+    return menu_button;
+}
+
+bool in_menu(Widget w) {
+    for (; w; w = XtParent(w)) {
+        if (w == menu_bar || XmIsMenuShell(w)) return true;
+        if (XmIsRowColumn(w)) {
+            unsigned char type = XmWORK_AREA;
+            XtVaGetValues(w, XmNrowColumnType, &type, nullptr);
+            if (type != XmWORK_AREA) return true;
+        }
+    }
+    return false;
+}
+
+bool is_key(const XEvent &e) { return e.type == KeyPress || e.type == KeyRelease; }
+
+// Whether the loop keeps e back (a key while the button is held in a menu),
+// or puts the release that ends the hold among the keys kept, by time.
+bool hold_for_menu(const XEvent &e) {
+    if (e.type == ButtonPress && !menu_button) {
+        menu_button = in_menu(XtWindowToWidget(display, e.xbutton.window));
+        menu_press_ms = steady_ms();
+        return false;
+    }
+    if (!menu_holds()) return false;
+    if (is_key(e)) {
+        held_keys.push_back(e);
+        return true;
+    }
+    if (e.type != ButtonRelease) return false;
+    menu_button = false;
+    if (held_keys.empty()) return false;
+    auto at = held_keys.begin();
+    while (at != held_keys.end() && long(at->xkey.time - e.xbutton.time) < 0) ++at;
+    held_keys.insert(at, e);
+    return true;
+}
+
+// The next kept event once the hold is over, into e.
+bool next_held(XEvent *e) {
+    if (held_keys.empty() || menu_holds()) return false;
+    *e = held_keys.front();
+    held_keys.pop_front();
+    return true;
+}
+
 // Dispatches every queued exposure and structure event, syncing after each
 // that sent requests.
 void dispatch_exposures() {
@@ -238,16 +305,7 @@ bool within_modal(wind *modal, Window w) {
     if (!modal) modal = pwin;
     if (!modal) return false;
     // A press inside one of the dialog's own child windows is the dialog's.
-    while (w) {
-        if (w == Window(modal->port.drawable)) return true;
-        Window root, parent, *kids = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(display, w, &root, &parent, &kids, &n)) return false;
-        if (kids) XFree(kids);
-        if (parent == root) return false;
-        w = parent;
-    }
-    return false;
+    return WNWithin(w, modal->port.drawable);
 }
 
 bool modal_shell(wind *modal, Window w) {
@@ -285,7 +343,9 @@ void on_x_input(XtPointer, int *, XtInputId *) {}
 // where it polls as every pass did, 0 for a pass at once. ran_menu: this
 // pass's idle work was the first menu update, so the idle slot waits.
 long loop_due_ms(bool ran_menu) {
-    if (scroll_incr_down == 1 || scroll_decr_down == 1 || misdown || doabort || my_events_pending()) return 55;
+    if (scroll_incr_down == 1 || scroll_decr_down == 1 || misdown || doabort || my_events_pending() ||
+        !held_keys.empty())
+        return 55;
     if (ran_menu) return 0;
     if (pwin && pwin->caretshown && Blinkflag) return 55;
     long due = -1;
@@ -361,7 +421,8 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
         XtInputMask pending = XtAppPending(ap_context);
         if (pending & (XtIMTimer | XtIMAlternateInput | XtIMSignal))
             XtAppProcessEvent(ap_context, pending & (XtIMTimer | XtIMAlternateInput | XtIMSignal));
-        if (!(pending & XtIMXEvent)) {
+        const bool kept = !held_keys.empty() && !menu_holds();
+        if (!(pending & XtIMXEvent) && !kept) {
             if (held.bar && (scroll_incr_down == 1 || scroll_decr_down == 1)) {
                 if (++repeat > 3) {
                     repeat = 0;
@@ -384,7 +445,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
                 sleep_input(due);
             else if (due > 0)
                 wait_input();
-        } else if (!done && deadline > now) {
+        } else if (!done && deadline > now && !kept) {
             // A timed wait: presses end it without reaching a window.
             dispatch_exposures();
             XEvent e;
@@ -397,8 +458,11 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             continue;
         } else {
             XEvent e;
-            XtAppNextEvent(ap_context, &e);
-            if (e.type == KeyPress && keys_behind) keys_behind--;
+            if (!next_held(&e)) {
+                XtAppNextEvent(ap_context, &e);
+                if (e.type == KeyPress && keys_behind) keys_behind--;
+                if (hold_for_menu(e)) continue;
+            }
             retarget_gone_key(e);
             // A press or release meets the window as the keys before it left
             // it: painted, its scroll bars set (a bar's own value decides
@@ -535,8 +599,9 @@ u16 WNIsKey() {
     if (end_signal_pending()) drain_signals();
     if (!display) return countdown(test_iskey_after);
     bool found = false;
+    for (const XEvent &k : held_keys) found = found || k.type == KeyPress;
     XEvent e;
-    XCheckIfEvent(display, &e, find_press, reinterpret_cast<XPointer>(&found));
+    if (!found) XCheckIfEvent(display, &e, find_press, reinterpret_cast<XPointer>(&found));
     return found ? 1 : 0;
 }
 
@@ -596,4 +661,6 @@ void reset_event_state() {
     abort_polled = false;
     keys_behind = 0;
     recalc_due = false;
+    menu_button = false;
+    held_keys.clear();
 }

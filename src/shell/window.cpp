@@ -524,6 +524,31 @@ u16 WNWaitForExpose(unsigned long xw) {
 
 // ---- Closing ---------------------------------------------------------------------------
 
+u16 WNWithin(unsigned long xw, unsigned long top, unsigned long also) {
+    Window w = Window(xw);
+    for (int i = 0; display && w && w != PointerRoot && i < 64; i++) {
+        if (w == Window(top) || (also && w == Window(also))) return 1;
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display, w, &root, &parent, &kids, &n)) return 0;
+        if (kids) XFree(kids);
+        if (parent == root) return 0;
+        w = parent;
+    }
+    return 0;
+}
+
+namespace {
+// The keyboard focus is in w's shell or a window inside it.
+bool holds_focus(const wind *w) {
+    Window f = 0;
+    int revert = 0;
+    XGetInputFocus(display, &f, &revert);
+    const Widget sh = static_cast<Widget>(w->shellw);
+    return WNWithin(f, sh && XtIsRealized(sh) ? XtWindow(sh) : w->port.drawable, w->port.drawable);
+}
+}  // namespace
+
 void WNCloseWindow(wind *w) {
     if (!w) return;
     unlink(w);
@@ -537,6 +562,11 @@ void WNCloseWindow(wind *w) {
     if (misdown && curwin == w) misdown = 0;
     if (display) {
         Widget sh = static_cast<Widget>(w->shellw);
+        // The keyboard goes to the window in front before this one goes: a
+        // server that reverts the focus of a vanished window drops the keys
+        // typed until the window manager hands the focus on. A dialog may
+        // not hold it yet, the window manager giving it late.
+        if (focustype == 1 && pwin && (w->winclass == WCLASS_MODAL || holds_focus(w))) WNFocusFront();
         if (sh && XtIsRealized(sh)) {
             XUnmapSubwindows(display, XtWindow(sh));
             XUnmapWindow(display, XtWindow(sh));

@@ -55,6 +55,8 @@ void mapping_notify(union _XEvent *event);
 extern u16 press_mods;
 // The window record of an X window (its xwin), or null.
 wind *find_xwin(unsigned long xw);
+// 1 when window xw is top or also, or lies inside one of them.
+u16 WNWithin(unsigned long xw, unsigned long top, unsigned long also = 0);
 
 // ---- Own queue ----------------------------------------------------------------------
 

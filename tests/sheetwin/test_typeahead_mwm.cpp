@@ -2,7 +2,8 @@
 // choice sent to the running program three ways (one at a time, each
 // settled; in one XTEST batch; 80 ms apart while the program is stopped)
 // must leave the same cells and the same trace. Also with a sheet of
-// 100,000 formulas recalculating while the keys arrive.
+// 100,000 formulas recalculating while the keys arrive, and command lines
+// typed behind window changes, also half a millisecond apart.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -16,6 +17,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <random>
 #include <set>
 #include <sstream>
@@ -51,7 +53,7 @@ struct xtest {
 // "shift+" in front), a click or a drag at window pixels, or the first
 // item of the Edit menu chosen with the pointer.
 struct step {
-    enum kind_t { KEY, CLICK, SHIFTCLICK, DRAG, MENU } kind = KEY;
+    enum kind_t { KEY, CLICK, SHIFTCLICK, DRAG, MENU, ITEM } kind = KEY;
     std::string key;
     int x = 0, y = 0, x2 = 0, y2 = 0;
 };
@@ -65,7 +67,8 @@ std::string show(const step &s) {
     case step::DRAG:
         return "drag(" + std::to_string(s.x) + "," + std::to_string(s.y) + "->" + std::to_string(s.x2) + "," +
                std::to_string(s.y2) + ")";
-    case step::MENU: return "menu(Edit>Undo)";
+    case step::MENU: return s.key == "now" ? "menu(Edit>Undo, typing on)" : "menu(Edit>Undo)";
+    case step::ITEM: return "item";
     }
     return "?";
 }
@@ -179,8 +182,12 @@ struct generator {
     }
 };
 
-enum way { ALONE, BATCH, STOPPED };
-const char *wayname(way w) { return w == ALONE ? "one at a time" : w == BATCH ? "in one batch" : "while stopped"; }
+// FAST: half a millisecond apart with no wait, as keys typed on while the
+// program works come between its steps.
+enum way { ALONE, BATCH, STOPPED, FAST };
+const char *wayname(way w) {
+    return w == ALONE ? "one at a time" : w == BATCH ? "in one batch" : w == STOPPED ? "while stopped" : "typed fast";
+}
 
 class MwmTypeAhead : public ProgramWindowTest {
 protected:
@@ -306,6 +313,7 @@ protected:
             const int px = s.kind == step::MENU ? EDIT_TITLE_X : s.x, py = s.kind == step::MENU ? TITLE_Y : s.y;
             int bx = ox, by = oy;
             if (s.kind == step::MENU) vxt::window_origin(d, strip, &bx, &by);
+            if (s.kind == step::ITEM) bx = by = 0;
             if (s.kind == step::SHIFTCLICK) xt.key(x, shiftkc, True, 0);
             xt.motion(x, -1, bx + px, by + py, 0);
             xt.button(x, 1, True, 0);
@@ -358,6 +366,35 @@ protected:
         return 0;
     }
 
+    // The slider of the vertical bar at (bx, by), bw by bh in the window:
+    // its first and last pixel row, the longest run down the bar's middle
+    // of another colour than the trough's (the commonest), arrows left out.
+    std::pair<int, int> slider(int bx, int by, int bw, int bh) {
+        XSync(x, False);
+        const int top = by + bw, n = bh - 2 * bw;
+        XImage *im = n > 0 ? XGetImage(x, win, bx + bw / 2, top, 1, unsigned(n), AllPlanes, ZPixmap) : nullptr;
+        if (!im) return {0, -1};
+        std::vector<unsigned long> col(static_cast<size_t>(n));
+        for (int j = 0; j < n; j++) col[size_t(j)] = XGetPixel(im, 0, j);
+        XDestroyImage(im);
+        std::map<unsigned long, int> seen;
+        for (unsigned long c : col) seen[c]++;
+        const unsigned long trough =
+            std::max_element(seen.begin(), seen.end(), [](auto &a, auto &b) { return a.second < b.second; })->first;
+        std::pair<int, int> best{0, -1};
+        for (int j = 0; j < n;) {
+            if (col[size_t(j)] == trough) {
+                j++;
+                continue;
+            }
+            int e = j;
+            while (e + 1 < n && col[size_t(e + 1)] != trough) e++;
+            if (e - j > best.second - best.first) best = {top + j, top + e};
+            j = e + 1;
+        }
+        return best;
+    }
+
     // The pull-down of the Edit menu: its window once it shows, or 0.
     Window menupane() {
         for (int i = 0; i < 100; i++) {
@@ -382,7 +419,8 @@ protected:
     // Sends the steps the way given. A menu choice is a title click sent
     // with the steps before it; the item is clicked once the pull-down
     // shows (nobody clicks an item before it is there), and the steps
-    // after it go as another part.
+    // after it go as another part: once the menu has closed, or (key "now")
+    // with the item's click, as a user types on right behind the choice.
     void send(const sequence &q, way how) {
         size_t from = 0;
         while (from < q.size()) {
@@ -398,9 +436,17 @@ protected:
                 int px = 0, py = 0;
                 Window child;
                 XTranslateCoordinates(x, pane, DefaultRootWindow(x), 0, 0, &px, &py, &child);
-                xt.motion(x, -1, px + 20, py + 14, 0);  // "Undo", the first item
-                xt.button(x, 1, True, 0);
-                xt.button(x, 1, False, 0);
+                step item;
+                item.kind = step::ITEM;
+                item.x = px + 20;  // "Undo", the first item
+                item.y = py + 14;
+                if (q[to - 1].key == "now") {
+                    sequence rest{item};
+                    rest.insert(rest.end(), q.begin() + long(to), q.end());
+                    send(rest, how);
+                    return;
+                }
+                events(item);
                 XFlush(x);
                 // The next keys are typed once the menu has closed: until
                 // then it holds the keyboard.
@@ -426,6 +472,7 @@ protected:
             if (HasFatalFailure()) return;
             if (how != BATCH) XFlush(x);
             if (how == ALONE) settle();
+            if (how == FAST) usleep(500);
             if (how == STOPPED) {
                 XSync(x, False);
                 vxt::pause_ms(80);
@@ -435,6 +482,8 @@ protected:
         if (how == STOPPED) p.signal(SIGCONT);
         settle();
     }
+
+    void sent_ways(const std::vector<sequence> &qs, std::initializer_list<way> ways);
 
     // Runs the sequences the way given from a fresh program on the sheet:
     // the trace lines each left, and the cells saved after the first
@@ -758,6 +807,96 @@ TEST_F(MwmTypeAhead, KeysTypedAheadOfAMessageBoxGoWhereTheyGoTypedOneAtATime) {
         }
 }
 
+// Command lines and entries typed right behind what changes the window:
+// a zoom, a font size, a menu choice made with the pointer, a dialog that
+// opens and closes, another command line. Each sequence a list of words:
+// a key name, a text to type after a quote, "menu" or "menu-now" (the Edit
+// menu's first item chosen with the pointer; with "now" the keys after it
+// come right behind the choice).
+class MwmTypeAheadCommands : public MwmTypeAhead {};
+class MwmTypeAheadFast : public MwmTypeAhead {};
+
+sequence words(const std::vector<std::string> &ws) {
+    sequence q;
+    for (const std::string &w : ws) {
+        if (w[0] == '"' && w.size() > 1) {
+            typed(q, w.substr(1));
+        } else if (w.rfind("menu", 0) == 0) {
+            step s;
+            s.kind = step::MENU;
+            if (w == "menu-now") s.key = "now";
+            q.push_back(s);
+        } else {
+            keyed(q, w);
+        }
+    }
+    return q;
+}
+
+// The sequences: each a list of words (above).
+std::vector<sequence> command_sequences() {
+    return {
+        words({"Escape", "\"window zoom 1.2", "ctrl+Return", "\"set font size 14", "ctrl+Return", "Down", "\"41",
+               "Return"}),
+        words({"Escape", "\"window zoom 1", "ctrl+Return", "\"7", "Return", "\"set font size 10", "ctrl+Return",
+               "\"8", "Tab"}),
+        words({"\"5", "Return", "menu-now", "\"window zoom 1.5", "ctrl+Return", "\"62", "Return"}),
+        words({"\"6", "Return", "menu-now", "\"33", "Return"}),
+        words({"ctrl+f", "Escape", "\"24", "Return"}),
+        words({"ctrl+f", "Escape", "\"select cell B3", "ctrl+Return", "\"91", "Return"}),
+        words({"Escape", "\"window zoom 2", "ctrl+Return", "Next", "\"17", "Return", "Escape", "\"window zoom 1",
+               "ctrl+Return"}),
+        words({"\"put 5, C3", "ctrl+Return", "\"x y", "Return", "\"put 6, C4", "ctrl+Return", "\"=C3+C4",
+               "Return"}),
+        // A message box up (a circular entry), then the keys that close it
+        // and a command line right behind them, typed at the box.
+        words({"Escape", "\"select cell D2", "ctrl+Return", "\"=D2+1", "Return"}),
+        words({"Escape", "\"select cell E3", "ctrl+Return", "\"77", "Return"}),
+        words({"Escape", "\"select cell D4", "ctrl+Return", "\"=D4*2", "Tab"}),
+        words({"Escape", "\"put 8, E5", "ctrl+Return", "Down", "\"12", "Return"}),
+        // Seed 707's sequences 127-129 at 4-7 steps: a circular sum puts up
+        // the box, keys are typed at it, Shift+Return closes it and the
+        // entry behind comes right after (its "2" was lost one at a time).
+        words({"Escape", "\"select cell C13", "ctrl+Return", "\"=sum(E12..B14)", "Next"}),
+        words({"\"Net", "ctrl+Right", "End", "Down"}),
+        words({"shift+Return", "\"2.5=A1*0", "Return"}),
+        // The find dialog up, then closed and a command line typed.
+        words({"ctrl+f"}),
+        words({"Escape", "\"select cell F6", "ctrl+Return", "\"31", "Return"}),
+        words({"ctrl+f"}),
+        words({"Escape", "\"put 3, F7", "ctrl+Return", "\"44", "Return"}),
+        words({"ctrl+f"}),
+        words({"Escape", "\"window zoom 1.1", "ctrl+Return", "\"55", "Return"}),
+        words({"ctrl+f"}),
+        words({"Escape", "\"window zoom 1", "ctrl+Return", "\"66", "Return"}),
+    };
+}
+
+// Sent one at a time and in the ways given: the same cells and trace.
+void MwmTypeAhead::sent_ways(const std::vector<sequence> &qs, std::initializer_list<way> ways) {
+    const std::string sheet = smallsheet();
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(alone.cells_cut, "");
+    for (way how : ways) {
+        const outcome got = run("ahead.txt", sheet, true, qs, how, qs.size());
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, got, qs, how);
+        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "sent " << wayname(how);
+    }
+}
+
+TEST_F(MwmTypeAheadCommands, CommandLinesAndEntriesTypedBehindWindowChangesKeepEveryKey) {
+    sent_ways(command_sequences(), {BATCH, STOPPED});
+}
+
+// The same typed fast: the keys behind a closing box or dialog come while
+// it goes, before the window manager has handed the keyboard on. Whether a
+// key meets that moment is the window manager's timing: three rounds.
+TEST_F(MwmTypeAheadFast, CommandLinesAndEntriesTypedFastBehindWindowChangesKeepEveryKey) {
+    sent_ways(command_sequences(), {FAST, FAST, FAST});
+}
+
 // What the screen shows once queued keys are handled, in entries of their
 // own.
 class MwmTypeAheadRepaint : public MwmTypeAhead {};
@@ -770,12 +909,34 @@ TEST_F(MwmTypeAheadClick, AClickBetweenQueuedCursorKeysMeetsTheWindowAsTheKeysLe
     struct kase {
         const char *what;
         // 1 on the down arrow of the vertical scroll bar, 2 right below its
-        // up arrow (where the slider was before the keys), 0 on a cell
+        // up arrow (where the slider was before the keys), 3 on the slider
+        // where the keys left it, 0 on a cell
         int onbar;
     };
     for (const kase &k : {kase{"a click on a cell", 0}, kase{"a click on the scroll bar's down arrow", 1},
-                          kase{"a click on the scroll bar's trough above the slider", 2}}) {
+                          kase{"a click on the scroll bar's trough above the slider", 2},
+                          kase{"a click on the slider where the keys left it", 3}}) {
         SCOPED_TRACE(k.what);
+        const int pages = k.onbar == 3 ? 3 : 2;
+        // The slider's middle once the keys are handled, away from every
+        // place the slider had before: where a bar left as an earlier key
+        // set it is pressed in the trough and pages down.
+        int onslider = 0;
+        if (k.onbar == 3) {
+            open("click.txt", smallsheet(), true);
+            ASSERT_FALSE(HasFatalFailure());
+            int bx = 0, by = 0, bw = 0, bh = 0;
+            ASSERT_NE(vbar(&bx, &by, &bw, &bh), 0u);
+            std::vector<std::pair<int, int>> at{slider(bx, by, bw, bh)};
+            for (int i = 0; i < pages; i++) {
+                send({keyed1("Next")}, ALONE);
+                at.push_back(slider(bx, by, bw, bh));
+            }
+            onslider = (at.back().first + at.back().second) / 2;
+            for (size_t i = 0; i + 1 < at.size(); i++)
+                ASSERT_TRUE(onslider < at[i].first || onslider > at[i].second)
+                    << "the slider after " << i << " keys covers " << onslider;
+        }
         std::string screen[2];
         std::vector<std::string> lines[2];
         for (way how : {ALONE, BATCH}) {
@@ -784,12 +945,14 @@ TEST_F(MwmTypeAheadClick, AClickBetweenQueuedCursorKeysMeetsTheWindowAsTheKeysLe
             int bx = 0, by = 0, bw = 0, bh = 0;
             ASSERT_NE(vbar(&bx, &by, &bw, &bh), 0u);
             sequence q;
-            keyed(q, "Next");
-            keyed(q, "Next");
+            for (int i = 0; i < pages; i++) keyed(q, "Next");
             step c;
             c.kind = step::CLICK;
             c.x = k.onbar ? bx + bw / 2 : FIRST_COL_X + COL_W + COL_W / 2;
-            c.y = k.onbar == 1 ? by + bh - bw / 2 : k.onbar ? by + bw + 4 : HEADING_Y + 3 * ROW_H + ROW_H / 2;
+            c.y = k.onbar == 1   ? by + bh - bw / 2
+                  : k.onbar == 2 ? by + bw + 4
+                  : k.onbar == 3 ? onslider
+                                 : HEADING_Y + 3 * ROW_H + ROW_H / 2;
             q.push_back(c);
             // A key behind the click, so that the keys before it find
             // more queued and leave the window unpainted.
