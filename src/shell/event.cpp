@@ -76,8 +76,19 @@ KeySym keysym_of(XEvent *e) { return XLookupKeysym(&e->xkey, 0); }
 
 bool is_period(KeySym k) { return k == XK_period || k == XK_KP_Decimal; }
 
+bool is_abort_key(XEvent *e) {
+    if (e->type != KeyPress) return false;
+    KeySym k = keysym_of(e);
+    return k == XK_Cancel || (is_period(k) && (e->xkey.state & ControlMask));
+}
+
+// The last look for presses saw the abort key among them: the next
+// WNAbort takes it whenever it comes.
+bool abort_seen = false;
+
 Bool find_press(Display *, XEvent *e, XPointer arg) {
     if (is_press(*e)) *reinterpret_cast<bool *>(arg) = true;
+    if (is_abort_key(e)) abort_seen = true;
     return False;
 }
 
@@ -109,11 +120,7 @@ void resume_recalc() {
         }
 }
 
-Bool abort_key(Display *, XEvent *e, XPointer) {
-    if (e->type != KeyPress) return False;
-    KeySym k = keysym_of(e);
-    return k == XK_Cancel || (is_period(k) && (e->xkey.state & ControlMask));
-}
+Bool abort_key(Display *, XEvent *e, XPointer) { return is_abort_key(e) ? True : False; }
 
 // A key that the server gave a window since gone (a message box that a key
 // before it closed) goes to the front window, where it would have gone had
@@ -526,6 +533,7 @@ u16 WNIsKey() {
     if (end_signal_pending()) drain_signals();
     if (!display) return countdown(test_iskey_after);
     bool found = false;
+    abort_seen = false;
     XEvent e;
     XCheckIfEvent(display, &e, find_press, reinterpret_cast<XPointer>(&found));
     return found ? 1 : 0;
@@ -545,7 +553,8 @@ u16 WNAbort() {
     if (!display) return countdown(test_abort_after);
     if (allowabort == 1 && doabort == 0) {
         const long now = abort_clock();
-        if (!abort_polled || now - last_abort_poll >= ABORT_POLL_MS || now < last_abort_poll) {
+        if (abort_seen || !abort_polled || now - last_abort_poll >= ABORT_POLL_MS || now < last_abort_poll) {
+            abort_seen = false;
             abort_polled = true;
             last_abort_poll = now;
             test_abort_polls++;
@@ -585,6 +594,7 @@ void reset_event_state() {
     loop_clock = wall_clock;
     abort_clock = steady_ms;
     abort_polled = false;
+    abort_seen = false;
     keys_behind = 0;
     recalc_due = false;
 }

@@ -14,6 +14,7 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -856,6 +857,131 @@ TEST_F(MwmTypeAheadRepaint, ARecalculationThatQueuedKeysStoppedRunsAgainOnceThey
         EXPECT_FALSE(right == before) << "the entry did not change B1";
         EXPECT_TRUE(after == right) << "B1 showed a stale value after the queue";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Control+period during a long recalculation ends it: the program goes
+// idle with the last formula not computed and answers the next key, and
+// only a recalculation asked for computes it. Any other key only pauses
+// the recalculation (above).
+class MwmAbortRecalc : public MwmTypeAhead {
+protected:
+    static long long now_ms() {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
+    }
+    // Until the program has been asleep without processor time for ms
+    // milliseconds (it or the server), or the seconds have passed; whether
+    // it went quiet.
+    bool quiet(int ms, double seconds) {
+        XSync(x, False);
+        const long long t0 = now_ms();
+        long long last = runtime();
+        long long still_since = now_ms();
+        while (now_ms() - t0 < seconds * 1000) {
+            vxt::pause_ms(5);
+            const long long now = runtime();
+            if (now != last || state() != 'S') still_since = now_ms();
+            last = now;
+            if (now_ms() - still_since >= ms) return true;
+        }
+        return false;
+    }
+};
+
+// Sums over blocks of 12,000 rows, each block its own (no walk is taken
+// over from another): 100,000 of them in the optimised build, 40,000 in
+// the sanitizer build, where each takes longer. B1 sums them all, so that
+// it is computed last.
+std::string abortsheet() {
+#if defined(__SANITIZE_ADDRESS__)
+    const int n = 40000;
+#else
+    const int n = 100000;
+#endif
+    const int blocks = 5, rows = n / blocks, tall = 12000;
+    std::string t = "A1\t3\n";
+    for (int r = 1; r <= rows + tall; r++)
+        for (int g = 0; g < blocks; g++)
+            t += std::string(1, char('D' + g)) + std::to_string(r) + "\t" + std::to_string((r * 7 + g) % 97) + "\n";
+    for (int i = 0; i < n; i++) {
+        const int g = i / rows, s = i % rows + 1;
+        t += std::string(1, char('M' + g)) + std::to_string(s) + "\t=$A$1+SUM(D" + std::to_string(s) + ".." +
+             std::string(1, char('D' + g)) + std::to_string(s + tall - 1) + ")\n";
+    }
+    // Each formula gains 1 with A1: B1 shows it at two decimals.
+    t += "B1\t=SUM(M1..Q" + std::to_string(rows) + ")/1000000\n";
+    return t;
+}
+
+TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
+    const std::string made = dir + "/long.wkv";
+    run_vxcalc(dir, abortsheet(), {"--quiet", "--save", "native", made});
+    const std::string bytes = slurp(made);
+    ASSERT_FALSE(bytes.empty());
+    open("long.wkv", bytes, false);
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(quiet(200, 120));
+    // B1, and the cells A2..C4 where the cursor goes.
+    auto b1 = [&] { return pixels(FIRST_COL_X + COL_W + 2, HEADING_Y + 2, COL_W - 4, ROW_H - 4); };
+    auto below = [&] { return pixels(FIRST_COL_X, HEADING_Y + ROW_H, 3 * COL_W, 3 * ROW_H); };
+    sequence go;
+    keyed(go, "Escape");
+    typed(go, "select cell A1");
+    keyed(go, "ctrl+Return");
+    send(go, ALONE);
+    settle(20);
+    const std::string before = b1();
+    const std::string cursor_a1 = below();
+    // A1, which every formula reads.
+    sequence entry;
+    keyed(entry, "Escape");
+    typed(entry, "put 4, A1");
+    keyed(entry, "ctrl+Return");
+    for (const step &s : entry) events(s);
+    XSync(x, False);
+    // The recalculation has begun: the program has used processor time.
+    const long long used = runtime();
+    for (int i = 0; i < 2000 && runtime() - used < 300 * 1000 * 1000LL; i++) vxt::pause_ms(5);
+    ASSERT_GE(runtime() - used, 300 * 1000 * 1000LL) << "no recalculation began";
+    const long long t_abort = now_ms();
+    events(keyed1("ctrl+period"));
+    XSync(x, False);
+    vxt::pause_ms(50);
+    events(keyed1("Down"));
+    XSync(x, False);
+    // It goes idle; under a recalculation that only paused it would run on
+    // to the end, B1 then showing the new sum.
+    ASSERT_TRUE(quiet(300, 600)) << "the program did not go idle";
+    const long long t_idle = now_ms() - t_abort - 300;
+    EXPECT_TRUE(b1() == before) << "B1 was computed: the recalculation went on after the abort key";
+    const std::string cursor_a2 = below();
+    EXPECT_TRUE(cursor_a2 != cursor_a1) << "the key after the abort key was not answered";
+    // Still held after a while, and after a key that changes nothing.
+    events(keyed1("Up"));
+    events(keyed1("Down"));
+    XSync(x, False);
+    ASSERT_TRUE(quiet(300, 600));
+    EXPECT_TRUE(b1() == before) << "a key started the recalculation again";
+    EXPECT_TRUE(below() == cursor_a2);
+    // The recalculation asked for computes B1 anew.
+    sequence r;
+    keyed(r, "Escape");
+    typed(r, "recalc");
+    keyed(r, "ctrl+Return");
+    const long long t_recalc = now_ms();
+    for (const step &s : r) events(s);
+    XSync(x, False);
+    ASSERT_TRUE(p.wait_trace("command\trecalc", 600));
+    ASSERT_TRUE(quiet(300, 600));
+    const long long t_full = now_ms() - t_recalc - 300;
+    EXPECT_TRUE(b1() != before) << "the recalculation asked for did not compute B1";
+    std::printf("abort to idle %lld ms, the whole recalculation %lld ms\n", t_idle, t_full);
+    EXPECT_LT(t_idle * 3, t_full) << "the abort key was not answered well before the recalculation would end";
 }
 
 }  // namespace

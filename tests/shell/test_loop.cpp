@@ -126,6 +126,19 @@ class WinLoop : public ::testing::Test {
         }
         return out;
     }
+    // Key presses queued, none taken.
+    static int queued_count() {
+        int n = 0;
+        XEvent e;
+        XCheckIfEvent(
+            display, &e,
+            [](Display *, XEvent *ev, XPointer arg) {
+                if (ev->type == KeyPress) ++*reinterpret_cast<int *>(arg);
+                return False;
+            },
+            reinterpret_cast<XPointer>(&n));
+        return n;
+    }
     int count(int reason, int pixel) {
         int n = 0;
         for (auto &c : tw->calls)
@@ -241,12 +254,26 @@ TEST_F(WinLoop, TheAbortKeyIsLookedForAtABoundedRate) {
     allowabort = 1;
     EXPECT_EQ(WNAbort(), 0);
     ASSERT_TRUE(vxt::key(d, "ctrl+period"));
-    u16 queued = 0;
+    // Waits for the press without a look of WNIsKey's.
+    auto arrived = [] {
+        bool found = false;
+        XEvent e;
+        XSync(display, False);
+        XCheckIfEvent(
+            display, &e,
+            [](Display *, XEvent *ev, XPointer arg) {
+                if (ev->type == KeyPress) *reinterpret_cast<bool *>(arg) = true;
+                return False;
+            },
+            reinterpret_cast<XPointer>(&found));
+        return found;
+    };
+    bool queued = false;
     for (int i = 0; i < 100 && !queued; i++) {
-        queued = WNIsKey();
+        queued = arrived();
         if (!queued) vxt::pause_ms(20);
     }
-    ASSERT_EQ(queued, 1);
+    ASSERT_TRUE(queued);
     for (int i = 0; i < 1000; i++) ASSERT_EQ(WNAbort(), 0) << "call " << i;
     fake_ms += 19;
     EXPECT_EQ(WNAbort(), 0);
@@ -254,6 +281,40 @@ TEST_F(WinLoop, TheAbortKeyIsLookedForAtABoundedRate) {
     fake_ms += 1;
     EXPECT_EQ(WNAbort(), 1);
     EXPECT_EQ(loop_test_abort_polls(), 2);
+}
+
+// A look of WNIsKey that saw the abort key among the presses: the next
+// WNAbort takes it at once, so that a recalculation that a press stopped
+// knows whether it was the abort key. A look that saw other keys only
+// leaves the interval as it was.
+TEST_F(WinLoop, TheAbortKeyThatIsKeySawIsTakenAtOnce) {
+    abort_clock = [] { return fake_ms; };
+    ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 60, 60));
+    modalloop(nullptr, nullptr, -1);
+    curwin = &tw->w;
+    allowabort = 1;
+    EXPECT_EQ(WNAbort(), 0);
+    ASSERT_TRUE(vxt::key(d, "b"));
+    u16 queued = 0;
+    for (int i = 0; i < 100 && !queued; i++) {
+        queued = WNIsKey();
+        if (!queued) vxt::pause_ms(20);
+    }
+    ASSERT_EQ(queued, 1);
+    EXPECT_EQ(WNAbort(), 0);
+    EXPECT_EQ(loop_test_abort_polls(), 1);
+    ASSERT_TRUE(vxt::key(d, "ctrl+period"));
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; i++) {
+        XSync(display, False);
+        // b, Control and period.
+        seen = queued_count() >= 3 && WNIsKey();
+        if (!seen) vxt::pause_ms(20);
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(WNAbort(), 1);
+    EXPECT_EQ(loop_test_abort_polls(), 2);
+    EXPECT_EQ(queued_presses(), (std::vector<KeySym>{XK_b, XK_Control_L}));
 }
 
 TEST_F(WinLoop, HeldArrowRepeatsThroughTheLoop) {
