@@ -14,7 +14,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <random>
@@ -24,6 +23,7 @@
 #include <vector>
 
 #include "sheetwin/made_sheets.h"
+#include "support/busywatch.h"
 #include "support/program_fixture.h"
 #include "support/xharness.h"
 
@@ -867,31 +867,7 @@ namespace {
 // idle with the last formula not computed and answers the next key, and
 // only a recalculation asked for computes it. Any other key only pauses
 // the recalculation (above).
-class MwmAbortRecalc : public MwmTypeAhead {
-protected:
-    static long long now_ms() {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now().time_since_epoch())
-            .count();
-    }
-    // Until the program has been asleep without processor time for ms
-    // milliseconds (it or the server), or the seconds have passed; whether
-    // it went quiet.
-    bool quiet(int ms, double seconds) {
-        XSync(x, False);
-        const long long t0 = now_ms();
-        long long last = runtime();
-        long long still_since = now_ms();
-        while (now_ms() - t0 < seconds * 1000) {
-            vxt::pause_ms(5);
-            const long long now = runtime();
-            if (now != last || state() != 'S') still_since = now_ms();
-            last = now;
-            if (now_ms() - still_since >= ms) return true;
-        }
-        return false;
-    }
-};
+class MwmAbortRecalc : public MwmTypeAhead {};
 
 // Sums over blocks of 12,000 rows, each block its own (no walk is taken
 // over from another): 100,000 of them in the optimised build, 40,000 in
@@ -925,7 +901,8 @@ TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
     ASSERT_FALSE(bytes.empty());
     open("long.wkv", bytes, false);
     ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(quiet(200, 120));
+    const vxt::busywatch busy(p.pid);
+    ASSERT_GE(busy.rest(vxt::steady_ms(), 200, 120), 0);
     // B1, and the cells A2..C4 where the cursor goes.
     auto b1 = [&] { return pixels(FIRST_COL_X + COL_W + 2, HEADING_Y + 2, COL_W - 4, ROW_H - 4); };
     auto below = [&] { return pixels(FIRST_COL_X, HEADING_Y + ROW_H, 3 * COL_W, 3 * ROW_H); };
@@ -945,10 +922,8 @@ TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
     for (const step &s : entry) events(s);
     XSync(x, False);
     // The recalculation has begun: the program has used processor time.
-    const long long used = runtime();
-    for (int i = 0; i < 2000 && runtime() - used < 300 * 1000 * 1000LL; i++) vxt::pause_ms(5);
-    ASSERT_GE(runtime() - used, 300 * 1000 * 1000LL) << "no recalculation began";
-    const long long t_abort = now_ms();
+    ASSERT_TRUE(busy.worked(300 * 1000 * 1000LL, 10)) << "no recalculation began";
+    const long long t_abort = vxt::steady_ms();
     events(keyed1("ctrl+period"));
     XSync(x, False);
     vxt::pause_ms(50);
@@ -956,8 +931,8 @@ TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
     XSync(x, False);
     // It goes idle; under a recalculation that only paused it would run on
     // to the end, B1 then showing the new sum.
-    ASSERT_TRUE(quiet(300, 600)) << "the program did not go idle";
-    const long long t_idle = now_ms() - t_abort - 300;
+    const long long t_idle = busy.rest(t_abort, 300, 600);
+    ASSERT_GE(t_idle, 0) << "the program did not go idle";
     EXPECT_TRUE(b1() == before) << "B1 was computed: the recalculation went on after the abort key";
     const std::string cursor_a2 = below();
     EXPECT_TRUE(cursor_a2 != cursor_a1) << "the key after the abort key was not answered";
@@ -965,7 +940,7 @@ TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
     events(keyed1("Up"));
     events(keyed1("Down"));
     XSync(x, False);
-    ASSERT_TRUE(quiet(300, 600));
+    ASSERT_GE(busy.rest(vxt::steady_ms(), 300, 600), 0);
     EXPECT_TRUE(b1() == before) << "a key started the recalculation again";
     EXPECT_TRUE(below() == cursor_a2);
     // The recalculation asked for computes B1 anew.
@@ -973,12 +948,12 @@ TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
     keyed(r, "Escape");
     typed(r, "recalc");
     keyed(r, "ctrl+Return");
-    const long long t_recalc = now_ms();
+    const long long t_recalc = vxt::steady_ms();
     for (const step &s : r) events(s);
     XSync(x, False);
     ASSERT_TRUE(p.wait_trace("command\trecalc", 600));
-    ASSERT_TRUE(quiet(300, 600));
-    const long long t_full = now_ms() - t_recalc - 300;
+    const long long t_full = busy.rest(t_recalc, 300, 600);
+    ASSERT_GE(t_full, 0);
     EXPECT_TRUE(b1() != before) << "the recalculation asked for did not compute B1";
     std::printf("abort to idle %lld ms, the whole recalculation %lld ms\n", t_idle, t_full);
     EXPECT_LT(t_idle * 3, t_full) << "the abort key was not answered well before the recalculation would end";
