@@ -228,6 +228,15 @@ protected:
         settle();
         send({keyed1("Home")}, ALONE);
     }
+    // The cursor on A1, by a command line.
+    void to_a1() {
+        sequence go;
+        keyed(go, "Escape");
+        typed(go, "select cell A1");
+        keyed(go, "ctrl+Return");
+        send(go, ALONE);
+        settle(20);
+    }
     static step keyed1(const std::string &k) {
         step s;
         s.key = k;
@@ -830,12 +839,7 @@ TEST_F(MwmTypeAheadRepaint, ARecalculationThatQueuedKeysStoppedRunsAgainOnceThey
         round++;
         open("recalc.wkv", bytes, false);
         ASSERT_FALSE(HasFatalFailure());
-        sequence go;
-        keyed(go, "Escape");
-        typed(go, "select cell A1");
-        keyed(go, "ctrl+Return");
-        send(go, ALONE);
-        settle(20);
+        to_a1();
         const std::string before = b1();
         // The entry's recalculation meets the keys queued behind it.
         sequence q;
@@ -906,12 +910,7 @@ TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
     // B1, and the cells A2..C4 where the cursor goes.
     auto b1 = [&] { return pixels(FIRST_COL_X + COL_W + 2, HEADING_Y + 2, COL_W - 4, ROW_H - 4); };
     auto below = [&] { return pixels(FIRST_COL_X, HEADING_Y + ROW_H, 3 * COL_W, 3 * ROW_H); };
-    sequence go;
-    keyed(go, "Escape");
-    typed(go, "select cell A1");
-    keyed(go, "ctrl+Return");
-    send(go, ALONE);
-    settle(20);
+    to_a1();
     const std::string before = b1();
     const std::string cursor_a1 = below();
     // A1, which every formula reads.

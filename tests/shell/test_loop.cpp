@@ -52,6 +52,9 @@ void set_done(XtPointer flag, XtIntervalId *) { *static_cast<u16 *>(flag) = 1; }
 
 using tk::run_for;
 
+// The abort clock of the tests that set it.
+long fake_ms = 5000;
+
 class WinLoop : public ::testing::Test {
  protected:
     std::string d;
@@ -125,6 +128,24 @@ class WinLoop : public ::testing::Test {
             out.push_back(XLookupKeysym(&e.xkey, 0));
         }
         return out;
+    }
+    // The abort key honoured, the abort clock the test's, the queue empty.
+    void ready_to_abort() {
+        abort_clock = [] { return fake_ms; };
+        ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 60, 60));
+        modalloop(nullptr, nullptr, -1);
+        curwin = &tw->w;
+        allowabort = 1;
+        EXPECT_EQ(WNAbort(), 0);
+    }
+    // WNIsKey once a press arrived, within two seconds.
+    static u16 iskey_soon() {
+        u16 seen = 0;
+        for (int i = 0; i < 100 && !seen; i++) {
+            seen = WNIsKey();
+            if (!seen) vxt::pause_ms(20);
+        }
+        return seen;
     }
     // Key presses queued, none taken.
     static int queued_count() {
@@ -208,12 +229,7 @@ TEST_F(WinLoop, IsKeySeesAQueuedPressAndRemovesNothing) {
     modalloop(nullptr, nullptr, -1);
     EXPECT_EQ(WNIsKey(), 0);
     ASSERT_TRUE(vxt::key(d, "b"));
-    u16 seen = 0;
-    for (int i = 0; i < 100 && !seen; i++) {
-        seen = WNIsKey();
-        if (!seen) vxt::pause_ms(20);
-    }
-    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(iskey_soon(), 1);
     EXPECT_EQ(WNIsKey(), 1);
     EXPECT_EQ(queued_presses(), (std::vector<KeySym>{XK_b}));
 }
@@ -245,32 +261,15 @@ TEST_F(WinLoop, ControlPeriodAbortsAndDropsTheKeysUpToItsRelease) {
 // the calls between answer from doabort alone, so that long queues of
 // typed keys are not walked on every call, and the key is seen at the
 // first call after the interval.
-long fake_ms = 5000;
 TEST_F(WinLoop, TheAbortKeyIsLookedForAtABoundedRate) {
-    abort_clock = [] { return fake_ms; };
-    ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 60, 60));
-    modalloop(nullptr, nullptr, -1);
-    curwin = &tw->w;
-    allowabort = 1;
-    EXPECT_EQ(WNAbort(), 0);
+    ready_to_abort();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(vxt::key(d, "ctrl+period"));
     // Waits for the press without a look of WNIsKey's.
-    auto arrived = [] {
-        bool found = false;
-        XEvent e;
-        XSync(display, False);
-        XCheckIfEvent(
-            display, &e,
-            [](Display *, XEvent *ev, XPointer arg) {
-                if (ev->type == KeyPress) *reinterpret_cast<bool *>(arg) = true;
-                return False;
-            },
-            reinterpret_cast<XPointer>(&found));
-        return found;
-    };
     bool queued = false;
     for (int i = 0; i < 100 && !queued; i++) {
-        queued = arrived();
+        XSync(display, False);
+        queued = queued_count() > 0;
         if (!queued) vxt::pause_ms(20);
     }
     ASSERT_TRUE(queued);
@@ -288,19 +287,10 @@ TEST_F(WinLoop, TheAbortKeyIsLookedForAtABoundedRate) {
 // knows whether it was the abort key. A look that saw other keys only
 // leaves the interval as it was.
 TEST_F(WinLoop, TheAbortKeyThatIsKeySawIsTakenAtOnce) {
-    abort_clock = [] { return fake_ms; };
-    ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 60, 60));
-    modalloop(nullptr, nullptr, -1);
-    curwin = &tw->w;
-    allowabort = 1;
-    EXPECT_EQ(WNAbort(), 0);
+    ready_to_abort();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(vxt::key(d, "b"));
-    u16 queued = 0;
-    for (int i = 0; i < 100 && !queued; i++) {
-        queued = WNIsKey();
-        if (!queued) vxt::pause_ms(20);
-    }
-    ASSERT_EQ(queued, 1);
+    ASSERT_EQ(iskey_soon(), 1);
     EXPECT_EQ(WNAbort(), 0);
     EXPECT_EQ(loop_test_abort_polls(), 1);
     ASSERT_TRUE(vxt::key(d, "ctrl+period"));
