@@ -151,13 +151,52 @@ void flush_pending() {
     dispatch_exposures();
 }
 
+// The keys of this abort were dropped up to the period's release: the
+// passes of nested loops before the top level clears doabort drop no
+// keys typed after it.
+bool abort_dropped = false;
+
+struct releaselook {
+    Window win;
+    bool found;
+};
+Bool find_period_release(Display *, XEvent *e, XPointer arg) {
+    auto *l = reinterpret_cast<releaselook *>(arg);
+    if (e->type == KeyRelease && e->xkey.window == l->win && is_period(keysym_of(e))) l->found = true;
+    return False;
+}
+
+// Whether the period key (or the keypad's decimal point) is held.
+bool period_held() {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (KeySym k : {KeySym(XK_period), KeySym(XK_KP_Decimal)}) {
+        const KeyCode c = XKeysymToKeycode(display, k);
+        if (c && (keys[c / 8] & (1 << (c % 8)))) return true;
+    }
+    return false;
+}
+
 // Step 1: with an abort asked for, the key events of the current port's
-// window are dropped up to the release of the period key.
+// window are dropped up to the release of the period key. Once that
+// release was met, or it came before (none is queued and the key is up),
+// the keys queued are typed after the abort and stay.
 void drop_abort_keys() {
+    if (abort_dropped) return;
     if (curwin && curwin->port.drawable) {
+        const Window win = Window(curwin->port.drawable);
+        releaselook look{win, false};
         XEvent e;
-        while (XCheckWindowEvent(display, Window(curwin->port.drawable), KeyPressMask | KeyReleaseMask, &e)) {
-            if (e.type == KeyRelease && is_period(keysym_of(&e))) break;
+        XCheckIfEvent(display, &e, find_period_release, reinterpret_cast<XPointer>(&look));
+        if (look.found || period_held()) {
+            while (XCheckWindowEvent(display, win, KeyPressMask | KeyReleaseMask, &e)) {
+                if (e.type == KeyRelease && is_period(keysym_of(&e))) {
+                    abort_dropped = true;
+                    break;
+                }
+            }
+        } else {
+            abort_dropped = true;
         }
     }
     XFlush(display);
@@ -338,6 +377,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
         if (done && *done) {
             if (modal || deadline) return;
             doabort = 0;
+            abort_dropped = false;
             if (apquit() == 1) return;
             *done = 0;
             continue;
@@ -348,6 +388,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             allowabort = 1;
             painton = 1;
             doabort = 0;
+            abort_dropped = false;
         }
         if (pwin && pwin == curwin) domaccaret(0);
         time_t now = loop_clock();
@@ -595,6 +636,7 @@ void reset_event_state() {
     abort_clock = steady_ms;
     abort_polled = false;
     abort_seen = false;
+    abort_dropped = false;
     keys_behind = 0;
     recalc_due = false;
 }
