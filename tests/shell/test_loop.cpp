@@ -254,31 +254,10 @@ TEST_F(WinLoop, ControlPeriodAbortsAndDropsTheKeysUpToItsRelease) {
     XSync(display, False);
     vxt::pause_ms(100);
     modalloop(nullptr, nullptr, -1);
-    EXPECT_EQ(queued_presses(), (std::vector<KeySym>{XK_z}));
-}
-
-// The keys are dropped up to the period's release once an abort: the
-// passes of nested loops that follow before the top level clears doabort
-// (a flush inside the aborted command) keep the keys typed after it.
-TEST_F(WinLoop, KeysTypedAfterTheAbortKeyStayThroughLaterPasses) {
-    ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 60, 60));
-    modalloop(nullptr, nullptr, -1);
-    curwin = &tw->w;
-    allowabort = 1;
-    ASSERT_TRUE(vxt::keydown(d, "ctrl+period"));
-    ASSERT_TRUE(vxt::type(d, "x"));
-    ASSERT_TRUE(vxt::keyup(d, "period"));
-    ASSERT_TRUE(vxt::keyup(d, "ctrl"));
-    u16 aborted = 0;
-    for (int i = 0; i < 100 && !aborted; i++) {
-        aborted = WNAbort();
-        if (!aborted) vxt::pause_ms(20);
-    }
-    ASSERT_EQ(aborted, 1);
-    XSync(display, False);
-    vxt::pause_ms(100);
-    modalloop(nullptr, nullptr, -1);
-    ASSERT_TRUE(vxt::type(d, "zq"));
+    // The keys are dropped once an abort: the passes of nested loops that
+    // follow before the top level clears doabort (a flush inside the
+    // aborted command) keep the keys typed after the release.
+    ASSERT_TRUE(vxt::key(d, "q"));
     XSync(display, False);
     vxt::pause_ms(100);
     modalloop(nullptr, nullptr, -1);
