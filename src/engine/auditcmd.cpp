@@ -175,6 +175,8 @@ u16 ssrecalccmd(u8 *args) {
     u16 result = 1;
     switch (form) {
     case 0:
+        // Asked for: an earlier abort holds it no longer.
+        ws->calcheld = 0;
         if (ws->recalcnext < ws->recalcfrom) ws->recalcfrom = ws->recalcnext;
         result = ssrecalc(ws, nullptr);
         break;
@@ -239,6 +241,10 @@ u16 ssrecalccmd(u8 *args) {
     default: error(ERR_RANGE); return 0;
     }
     ws->modified = 1;
+    const bool held = sscalcheld(ws);
     ws->changes++;
+    // The abort key ended this recalculation: the hold outlasts the
+    // command's own change.
+    if (held) ws->calcheld = u32(ws->changes) + 1;
     return result;
 }

@@ -564,7 +564,10 @@ u16 replay(wsrec *ws) {
     u32 count = 0;
     bool done = forordercells(ws, [&](u16 row, u16 col) {
         calcat(ws, s16(row), s16(col));
-        return auditing || !bgcalc_step || ++count % bgcalc_step != 0 || !WNIsKey();
+        if (auditing || !bgcalc_step || ++count % bgcalc_step != 0 || !WNIsKey()) return true;
+        // A queued press pauses it; the abort key among them ends it.
+        if (WNAbort()) ws->calcheld = u32(ws->changes) + 1;
+        return false;
     });
     if (!done) {
         ws->calcpend = 1;
@@ -1213,6 +1216,8 @@ void calccell() {
     recalcguard g;
     if (setbase()) calcat(www, rrr, ccc);
 }
+
+bool sscalcheld(const wsrec *ws) { return ws->calcheld && ws->calcheld == u32(ws->changes) + 1; }
 
 u16 ssrecalc(wsrec *ws, const blk *b) {
     if (!ws) return 1;

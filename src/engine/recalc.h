@@ -33,6 +33,11 @@ enum : u8 { PF_VOLATILE = 0x01, PF_REFS = 0x04 };
 // (0: no polling). One setting for the whole program.
 extern u16 bgcalc_step;
 
+// Whether the abort key ended the sheet's last recalculation and nothing
+// changed it since: the sheet still needs one, and chk_recalc passes it
+// over until a change or a recalculation asked for by name.
+bool sscalcheld(const wsrec *ws);
+
 // Frees the order blocks and their array.
 void free_orders(wsrec *ws);
 // Brings the formula cells of the sheet (or of one block, in place) up to

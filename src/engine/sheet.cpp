@@ -253,7 +253,7 @@ u16 sssetmodified(wsrec *ws) {
 
 void chk_recalc() {
     for (wsrec *ws = firstws; ws; ws = ws->next) {
-        if (!ws->autocalc || !(ws->calcall || ws->calcpend || ws->ordstale)) continue;
+        if (!ws->autocalc || !(ws->calcall || ws->calcpend || ws->ordstale) || sscalcheld(ws)) continue;
         if (!ssrecalc(ws, nullptr)) break;
     }
 }

@@ -196,6 +196,10 @@ struct wsrec {
     // length for non-title rows, the width for non-title columns, and the
     // row and column grid widths.
     s16 prmeasure[4];
+    // The abort key ended its recalculation: changes + 1 as it stood then,
+    // or 0. None starts by itself until the sheet changes or one is asked
+    // for (sscalcheld).
+    u32 calcheld;
     wsrec *next;
 };
 

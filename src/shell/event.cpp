@@ -79,8 +79,19 @@ KeySym keysym_of(XEvent *e) { return XLookupKeysym(&e->xkey, 0); }
 
 bool is_period(KeySym k) { return k == XK_period || k == XK_KP_Decimal; }
 
+bool is_abort_key(XEvent *e) {
+    if (e->type != KeyPress) return false;
+    KeySym k = keysym_of(e);
+    return k == XK_Cancel || (is_period(k) && (e->xkey.state & ControlMask));
+}
+
+// The last look for presses saw the abort key among them: the next
+// WNAbort takes it whenever it comes.
+bool abort_seen = false;
+
 Bool find_press(Display *, XEvent *e, XPointer arg) {
     if (is_press(*e)) *reinterpret_cast<bool *>(arg) = true;
+    if (is_abort_key(e)) abort_seen = true;
     return False;
 }
 
@@ -112,11 +123,7 @@ void resume_recalc() {
         }
 }
 
-Bool abort_key(Display *, XEvent *e, XPointer) {
-    if (e->type != KeyPress) return False;
-    KeySym k = keysym_of(e);
-    return k == XK_Cancel || (is_period(k) && (e->xkey.state & ControlMask));
-}
+Bool abort_key(Display *, XEvent *e, XPointer) { return is_abort_key(e) ? True : False; }
 
 // A key that the server gave a window since gone (a message box that a key
 // before it closed) goes to the front window, where it would have gone had
@@ -220,13 +227,52 @@ void flush_pending() {
     dispatch_exposures();
 }
 
+// The keys of this abort were dropped up to the period's release: the
+// passes of nested loops before the top level clears doabort drop no
+// keys typed after it.
+bool abort_dropped = false;
+
+struct releaselook {
+    Window win;
+    bool found;
+};
+Bool find_period_release(Display *, XEvent *e, XPointer arg) {
+    auto *l = reinterpret_cast<releaselook *>(arg);
+    if (e->type == KeyRelease && e->xkey.window == l->win && is_period(keysym_of(e))) l->found = true;
+    return False;
+}
+
+// Whether the period key (or the keypad's decimal point) is held.
+bool period_held() {
+    char keys[32] = {};
+    XQueryKeymap(display, keys);
+    for (KeySym k : {KeySym(XK_period), KeySym(XK_KP_Decimal)}) {
+        const KeyCode c = XKeysymToKeycode(display, k);
+        if (c && (keys[c / 8] & (1 << (c % 8)))) return true;
+    }
+    return false;
+}
+
 // Step 1: with an abort asked for, the key events of the current port's
-// window are dropped up to the release of the period key.
+// window are dropped up to the release of the period key. Once that
+// release was met, or it came before (none is queued and the key is up),
+// the keys queued are typed after the abort and stay.
 void drop_abort_keys() {
+    if (abort_dropped) return;
     if (curwin && curwin->port.drawable) {
+        const Window win = Window(curwin->port.drawable);
+        releaselook look{win, false};
         XEvent e;
-        while (XCheckWindowEvent(display, Window(curwin->port.drawable), KeyPressMask | KeyReleaseMask, &e)) {
-            if (e.type == KeyRelease && is_period(keysym_of(&e))) break;
+        XCheckIfEvent(display, &e, find_period_release, reinterpret_cast<XPointer>(&look));
+        if (look.found || period_held()) {
+            while (XCheckWindowEvent(display, win, KeyPressMask | KeyReleaseMask, &e)) {
+                if (e.type == KeyRelease && is_period(keysym_of(&e))) {
+                    abort_dropped = true;
+                    break;
+                }
+            }
+        } else {
+            abort_dropped = true;
         }
     }
     XFlush(display);
@@ -400,6 +446,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
         if (done && *done) {
             if (modal || deadline) return;
             doabort = 0;
+            abort_dropped = false;
             if (apquit() == 1) return;
             *done = 0;
             continue;
@@ -410,6 +457,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             allowabort = 1;
             painton = 1;
             doabort = 0;
+            abort_dropped = false;
         }
         if (pwin && pwin == curwin) domaccaret(0);
         time_t now = loop_clock();
@@ -599,6 +647,7 @@ u16 WNIsKey() {
     if (end_signal_pending()) drain_signals();
     if (!display) return countdown(test_iskey_after);
     bool found = false;
+    abort_seen = false;
     for (const XEvent &k : held_keys) found = found || k.type == KeyPress;
     XEvent e;
     if (!found) XCheckIfEvent(display, &e, find_press, reinterpret_cast<XPointer>(&found));
@@ -619,7 +668,8 @@ u16 WNAbort() {
     if (!display) return countdown(test_abort_after);
     if (allowabort == 1 && doabort == 0) {
         const long now = abort_clock();
-        if (!abort_polled || now - last_abort_poll >= ABORT_POLL_MS || now < last_abort_poll) {
+        if (abort_seen || !abort_polled || now - last_abort_poll >= ABORT_POLL_MS || now < last_abort_poll) {
+            abort_seen = false;
             abort_polled = true;
             last_abort_poll = now;
             test_abort_polls++;
@@ -659,6 +709,8 @@ void reset_event_state() {
     loop_clock = wall_clock;
     abort_clock = steady_ms;
     abort_polled = false;
+    abort_seen = false;
+    abort_dropped = false;
     keys_behind = 0;
     recalc_due = false;
     menu_button = false;

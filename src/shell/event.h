@@ -22,7 +22,8 @@ u16 WNKeyQueued();
 // When aborting is allowed and not yet asked for: takes the first queued
 // abort key (Cancel, or period or keypad decimal with Control) out of the
 // queue and sets doabort; the queue is looked through at most once in 20
-// ms of abort_clock. Returns doabort (0 without a display).
+// ms of abort_clock, and at the next call whenever WNIsKey saw the key
+// among the presses. Returns doabort (0 without a display).
 u16 WNAbort();
 // Asks the main loop to end (and long operations to stop).
 void WNQuit();

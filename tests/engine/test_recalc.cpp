@@ -283,6 +283,49 @@ TEST_F(RecalcTest, PendingKeyStopsTheReplay) {
     EXPECT_EQ(ssrecalc(ws, nullptr), 1);
 }
 
+// The abort key among the queued presses ends the recalculation: the sheet
+// still needs one, and the pending-recalculation check passes it over
+// until the sheet changes. Any other press only pauses it.
+TEST_F(RecalcTest, TheAbortKeyHoldsTheRecalculationUntilTheSheetChanges) {
+    auto done = [&] {
+        int n = 0;
+        for (s16 r = 1; r <= 1000; r++) n += value(r, 0) != -1;
+        return n;
+    };
+    for (bool abort : {true, false}) {
+        SCOPED_TRACE(abort ? "the abort key" : "another key");
+        if (!abort) ws = sheet("Other");
+        num(ws, 0, 0, 0);
+        for (s16 r = 1; r <= 1000; r++) put(r, 0, rel(-1, 0).k(TK_ADDK, 1), PF_REFS, -1);
+        ws->autocalc = 1;
+        ws->calcheld = 0;
+        loop_test_iskey_after(0);
+        loop_test_abort_after(abort ? 0 : -1);
+        chk_recalc();
+        EXPECT_EQ(ws->calcpend, 1);
+        EXPECT_LE(done(), 256);
+        EXPECT_EQ(sscalcheld(ws), abort);
+        // The keys are handled: the loop asks again.
+        loop_test_iskey_after(-1);
+        loop_test_abort_after(-1);
+        chk_recalc();
+        if (!abort) {
+            EXPECT_EQ(done(), 1000);
+            EXPECT_EQ(ws->calcpend, 0);
+            continue;
+        }
+        EXPECT_LE(done(), 256);
+        EXPECT_EQ(ws->calcpend, 1);
+        // An entry changes the sheet: the recalculation runs again.
+        setnum(0, 0, 5);
+        ws->changes++;
+        EXPECT_FALSE(sscalcheld(ws));
+        chk_recalc();
+        EXPECT_EQ(value(1000, 0), 1005);
+        EXPECT_EQ(ws->calcpend, 0);
+    }
+}
+
 TEST_F(RecalcTest, OnlyChangedVisibleValuesAreMarked) {
     num(ws, 0, 0, 1);
     put(0, 1, rel(0, -1).k(TK_MULK, 2));  // B1 = A1 * 2

@@ -588,49 +588,72 @@ TEST_F(WinPrint, TheShippedFilePrinterKeepsTheJobInTheHomeFolder) {
 }
 
 // Print areas that end at the grid's last row and last column: the corner
-// block prints on one page with its last cell; the last column's last 768
-// rows print every row once, down the pages in order, the last page ending
-// at row 32768.
+// block prints on one page with its last cell; the last column's last rows
+// print every row once, down the pages in order, the last page ending at
+// row 32768, also when it holds that row alone or is full.
 TEST_F(WinPrint, PrintAreasToTheGridsEdge) {
+    // A page run that wrapped past the last row would print the sheet over
+    // and over: its pages are not read one by one.
+    auto fewpages = [&] {
+        size_t n = 0;
+        for (const std::string &file : files()) {
+            const std::string ps = pst::slurp(file);
+            for (size_t at = 0; (at = ps.find("%%Page:", at)) != std::string::npos; at++) n++;
+        }
+        EXPECT_LE(n, 64u) << "pages printed";
+        return n <= 64;
+    };
     plain(ws, w);
     text(32760, LASTRC - 1, "nearcorner");
     text(LASTRC, LASTRC, "r32768");
     mk_set_cells(&w->sel, MK_CELLS, blk{32759, LASTRC, s16(LASTRC - 3), LASTRC});
     ASSERT_EQ(run("print area"), 1);
     ASSERT_EQ(run("print now"), 1);
+    ASSERT_TRUE(fewpages());
     std::vector<std::string> p = pages();
     ASSERT_EQ(p.size(), 1u);
     EXPECT_EQ(p[0], "nearcorner r32768");
 
-    sh("rm -f '" + dir + "'/aside/*");
     for (s32 r = 32000; r < LASTRC; r++) text(s16(r), LASTRC, "r" + std::to_string(r + 1));
-    mk_set_cells(&w->sel, MK_CELLS, blk{32000, LASTRC, LASTRC, LASTRC});
-    ASSERT_EQ(run("print area"), 1);
-    ASSERT_EQ(run("print now"), 1);
-    // The job's files in order (the print command may be handed the pages
-    // in parts); all their pages' texts at once.
-    std::vector<std::string> f = files();
-    ASSERT_FALSE(f.empty());
-    std::string all;
-    long npages = 0;
-    for (const std::string &file : f) {
-        all += sh("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -sOutputFile=- '" + file + "' 2>/dev/null");
-        const std::string ps = pst::slurp(file);
-        for (size_t at = 0; (at = ps.find("%%Page:", at)) != std::string::npos; at++) npages++;
-    }
-    std::regex word("r([0-9]+)");
-    s32 next = 32001;
-    bool inorder = true;
-    for (auto it = std::sregex_iterator(all.begin(), all.end(), word); it != std::sregex_iterator(); ++it) {
-        inorder = inorder && std::stol((*it)[1]) == next;
-        next++;
-    }
-    EXPECT_TRUE(inorder);
-    EXPECT_EQ(next - 1, 32768);
-    // As many pages as the first page's rows divide the stretch into.
-    const std::string first = sh("gs -dSAFER -dBATCH -dNOPAUSE -q -sDEVICE=txtwrite -dFirstPage=1 -dLastPage=1 "
-                                 "-sOutputFile=- '" + f[0] + "' 2>/dev/null");
-    long perpage = std::distance(std::sregex_iterator(first.begin(), first.end(), word), std::sregex_iterator());
+    // The last column from row `from` on, page by page: the rows of each.
+    auto column = [&](s32 from) {
+        sh("rm -f '" + dir + "'/aside/*");
+        mk_set_cells(&w->sel, MK_CELLS, blk{s16(from - 1), LASTRC, LASTRC, LASTRC});
+        EXPECT_EQ(run("print area"), 1);
+        EXPECT_EQ(run("print now"), 1);
+        std::vector<std::vector<s32>> rows;
+        if (!fewpages()) return rows;
+        std::regex word("r([0-9]+)");
+        for (const std::string &page : pages()) {
+            rows.emplace_back();
+            for (auto it = std::sregex_iterator(page.begin(), page.end(), word); it != std::sregex_iterator(); ++it)
+                rows.back().push_back(s32(std::stol((*it)[1])));
+        }
+        return rows;
+    };
+    // Every row from `from` to 32768 once, in order; as many pages as the
+    // first page's rows divide the stretch into.
+    auto check = [](const std::vector<std::vector<s32>> &pg, s32 from) {
+        ASSERT_FALSE(pg.empty());
+        std::vector<s32> all, want;
+        for (const auto &p : pg) all.insert(all.end(), p.begin(), p.end());
+        for (s32 r = from; r <= 32768; r++) want.push_back(r);
+        EXPECT_EQ(all, want);
+        const size_t perpage = pg[0].size(), n = size_t(32768 - from + 1);
+        EXPECT_EQ(pg.size(), (n + perpage - 1) / perpage);
+        for (size_t i = 0; i + 1 < pg.size(); i++) EXPECT_EQ(pg[i].size(), perpage) << "page " << i + 1;
+    };
+    const std::vector<std::vector<s32>> first = column(32001);
+    check(first, 32001);
+    ASSERT_FALSE(first.empty());
+    const s32 perpage = s32(first[0].size());
     ASSERT_GT(perpage, 10);
-    EXPECT_EQ(npages, (768 + perpage - 1) / perpage);
+    // The last page holds the last row alone, or is full with it; a stretch
+    // of one page ends with it too.
+    for (s32 n : {2 * perpage + 1, 2 * perpage, perpage, perpage + 1, 1}) {
+        SCOPED_TRACE(std::to_string(n) + " rows");
+        const std::vector<std::vector<s32>> pg = column(32768 - n + 1);
+        check(pg, 32768 - n + 1);
+        if (!pg.empty() && !pg.back().empty()) EXPECT_EQ(pg.back().back(), 32768);
+    }
 }

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "sheetwin/made_sheets.h"
+#include "support/busywatch.h"
 #include "support/program_fixture.h"
 #include "support/xharness.h"
 
@@ -233,6 +234,15 @@ protected:
         vxt::click(d, win, FIRST_COL_X + 8 * COL_W / 2, HEADING_Y + 20 * ROW_H);
         settle();
         send({keyed1("Home")}, ALONE);
+    }
+    // The cursor on A1, by a command line.
+    void to_a1() {
+        sequence go;
+        keyed(go, "Escape");
+        typed(go, "select cell A1");
+        keyed(go, "ctrl+Return");
+        send(go, ALONE);
+        settle(20);
     }
     static step keyed1(const std::string &k) {
         step s;
@@ -992,12 +1002,7 @@ TEST_F(MwmTypeAheadRepaint, ARecalculationThatQueuedKeysStoppedRunsAgainOnceThey
         round++;
         open("recalc.wkv", bytes, false);
         ASSERT_FALSE(HasFatalFailure());
-        sequence go;
-        keyed(go, "Escape");
-        typed(go, "select cell A1");
-        keyed(go, "ctrl+Return");
-        send(go, ALONE);
-        settle(20);
+        to_a1();
         const std::string before = b1();
         // The entry's recalculation meets the keys queued behind it.
         sequence q;
@@ -1019,6 +1024,101 @@ TEST_F(MwmTypeAheadRepaint, ARecalculationThatQueuedKeysStoppedRunsAgainOnceThey
         EXPECT_FALSE(right == before) << "the entry did not change B1";
         EXPECT_TRUE(after == right) << "B1 showed a stale value after the queue";
     }
+}
+
+}  // namespace
+
+namespace {
+
+// Control+period during a long recalculation ends it: the program goes
+// idle with the last formula not computed and answers the next key, and
+// only a recalculation asked for computes it. Any other key only pauses
+// the recalculation (above).
+class MwmAbortRecalc : public MwmTypeAhead {};
+
+// Sums over blocks of 12,000 rows, each block its own (no walk is taken
+// over from another): 100,000 of them in the optimised build, 40,000 in
+// the sanitizer build, where each takes longer. B1 sums them all, so that
+// it is computed last.
+std::string abortsheet() {
+#if defined(__SANITIZE_ADDRESS__)
+    const int n = 40000;
+#else
+    const int n = 100000;
+#endif
+    const int blocks = 5, rows = n / blocks, tall = 12000;
+    std::string t = "A1\t3\n";
+    for (int r = 1; r <= rows + tall; r++)
+        for (int g = 0; g < blocks; g++)
+            t += std::string(1, char('D' + g)) + std::to_string(r) + "\t" + std::to_string((r * 7 + g) % 97) + "\n";
+    for (int i = 0; i < n; i++) {
+        const int g = i / rows, s = i % rows + 1;
+        t += std::string(1, char('M' + g)) + std::to_string(s) + "\t=$A$1+SUM(D" + std::to_string(s) + ".." +
+             std::string(1, char('D' + g)) + std::to_string(s + tall - 1) + ")\n";
+    }
+    // Each formula gains 1 with A1: B1 shows it at two decimals.
+    t += "B1\t=SUM(M1..Q" + std::to_string(rows) + ")/1000000\n";
+    return t;
+}
+
+TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
+    const std::string made = dir + "/long.wkv";
+    run_vxcalc(dir, abortsheet(), {"--quiet", "--save", "native", made});
+    const std::string bytes = slurp(made);
+    ASSERT_FALSE(bytes.empty());
+    open("long.wkv", bytes, false);
+    ASSERT_FALSE(HasFatalFailure());
+    const vxt::busywatch busy(p.pid);
+    ASSERT_GE(busy.rest(vxt::steady_ms(), 200, 120), 0);
+    // B1, and the cells A2..C4 where the cursor goes.
+    auto b1 = [&] { return pixels(FIRST_COL_X + COL_W + 2, HEADING_Y + 2, COL_W - 4, ROW_H - 4); };
+    auto below = [&] { return pixels(FIRST_COL_X, HEADING_Y + ROW_H, 3 * COL_W, 3 * ROW_H); };
+    to_a1();
+    const std::string before = b1();
+    const std::string cursor_a1 = below();
+    // A1, which every formula reads.
+    sequence entry;
+    keyed(entry, "Escape");
+    typed(entry, "put 4, A1");
+    keyed(entry, "ctrl+Return");
+    for (const step &s : entry) events(s);
+    XSync(x, False);
+    // The recalculation has begun: the program has used processor time.
+    ASSERT_TRUE(busy.worked(300 * 1000 * 1000LL, 10)) << "no recalculation began";
+    const long long t_abort = vxt::steady_ms();
+    events(keyed1("ctrl+period"));
+    XSync(x, False);
+    vxt::pause_ms(50);
+    events(keyed1("Down"));
+    XSync(x, False);
+    // It goes idle; under a recalculation that only paused it would run on
+    // to the end, B1 then showing the new sum.
+    const long long t_idle = busy.rest(t_abort, 300, 600);
+    ASSERT_GE(t_idle, 0) << "the program did not go idle";
+    EXPECT_TRUE(b1() == before) << "B1 was computed: the recalculation went on after the abort key";
+    const std::string cursor_a2 = below();
+    EXPECT_TRUE(cursor_a2 != cursor_a1) << "the key after the abort key was not answered";
+    // Still held after a while, and after a key that changes nothing.
+    events(keyed1("Up"));
+    events(keyed1("Down"));
+    XSync(x, False);
+    ASSERT_GE(busy.rest(vxt::steady_ms(), 300, 600), 0);
+    EXPECT_TRUE(b1() == before) << "a key started the recalculation again";
+    EXPECT_TRUE(below() == cursor_a2);
+    // The recalculation asked for computes B1 anew.
+    sequence r;
+    keyed(r, "Escape");
+    typed(r, "recalc");
+    keyed(r, "ctrl+Return");
+    const long long t_recalc = vxt::steady_ms();
+    for (const step &s : r) events(s);
+    XSync(x, False);
+    ASSERT_TRUE(p.wait_trace("command\trecalc", 600));
+    const long long t_full = busy.rest(t_recalc, 300, 600);
+    ASSERT_GE(t_full, 0);
+    EXPECT_TRUE(b1() != before) << "the recalculation asked for did not compute B1";
+    std::printf("abort to idle %lld ms, the whole recalculation %lld ms\n", t_idle, t_full);
+    EXPECT_LT(t_idle * 3, t_full) << "the abort key was not answered well before the recalculation would end";
 }
 
 }  // namespace

@@ -52,6 +52,9 @@ void set_done(XtPointer flag, XtIntervalId *) { *static_cast<u16 *>(flag) = 1; }
 
 using tk::run_for;
 
+// The abort clock of the tests that set it.
+long fake_ms = 5000;
+
 class WinLoop : public ::testing::Test {
  protected:
     std::string d;
@@ -125,6 +128,37 @@ class WinLoop : public ::testing::Test {
             out.push_back(XLookupKeysym(&e.xkey, 0));
         }
         return out;
+    }
+    // The abort key honoured, the abort clock the test's, the queue empty.
+    void ready_to_abort() {
+        abort_clock = [] { return fake_ms; };
+        ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 60, 60));
+        modalloop(nullptr, nullptr, -1);
+        curwin = &tw->w;
+        allowabort = 1;
+        EXPECT_EQ(WNAbort(), 0);
+    }
+    // WNIsKey once a press arrived, within two seconds.
+    static u16 iskey_soon() {
+        u16 seen = 0;
+        for (int i = 0; i < 100 && !seen; i++) {
+            seen = WNIsKey();
+            if (!seen) vxt::pause_ms(20);
+        }
+        return seen;
+    }
+    // Key presses queued, none taken.
+    static int queued_count() {
+        int n = 0;
+        XEvent e;
+        XCheckIfEvent(
+            display, &e,
+            [](Display *, XEvent *ev, XPointer arg) {
+                if (ev->type == KeyPress) ++*reinterpret_cast<int *>(arg);
+                return False;
+            },
+            reinterpret_cast<XPointer>(&n));
+        return n;
     }
     int count(int reason, int pixel) {
         int n = 0;
@@ -233,12 +267,7 @@ TEST_F(WinLoop, IsKeySeesAQueuedPressAndRemovesNothing) {
     modalloop(nullptr, nullptr, -1);
     EXPECT_EQ(WNIsKey(), 0);
     ASSERT_TRUE(vxt::key(d, "b"));
-    u16 seen = 0;
-    for (int i = 0; i < 100 && !seen; i++) {
-        seen = WNIsKey();
-        if (!seen) vxt::pause_ms(20);
-    }
-    EXPECT_EQ(seen, 1);
+    EXPECT_EQ(iskey_soon(), 1);
     EXPECT_EQ(WNIsKey(), 1);
     EXPECT_EQ(queued_presses(), (std::vector<KeySym>{XK_b}));
 }
@@ -263,28 +292,33 @@ TEST_F(WinLoop, ControlPeriodAbortsAndDropsTheKeysUpToItsRelease) {
     XSync(display, False);
     vxt::pause_ms(100);
     modalloop(nullptr, nullptr, -1);
-    EXPECT_EQ(queued_presses(), (std::vector<KeySym>{XK_z}));
+    // The keys are dropped once an abort: the passes of nested loops that
+    // follow before the top level clears doabort (a flush inside the
+    // aborted command) keep the keys typed after the release.
+    ASSERT_TRUE(vxt::key(d, "q"));
+    XSync(display, False);
+    vxt::pause_ms(100);
+    modalloop(nullptr, nullptr, -1);
+    EXPECT_EQ(doabort, 1);
+    EXPECT_EQ(queued_presses(), (std::vector<KeySym>{XK_z, XK_q}));
 }
 
 // The queue is looked through at most once in 20 ms of the abort clock:
 // the calls between answer from doabort alone, so that long queues of
 // typed keys are not walked on every call, and the key is seen at the
 // first call after the interval.
-long fake_ms = 5000;
 TEST_F(WinLoop, TheAbortKeyIsLookedForAtABoundedRate) {
-    abort_clock = [] { return fake_ms; };
-    ASSERT_TRUE(vxt::move(d, XtWindow(tw->area), 60, 60));
-    modalloop(nullptr, nullptr, -1);
-    curwin = &tw->w;
-    allowabort = 1;
-    EXPECT_EQ(WNAbort(), 0);
+    ready_to_abort();
+    if (HasFatalFailure()) return;
     ASSERT_TRUE(vxt::key(d, "ctrl+period"));
-    u16 queued = 0;
+    // Waits for the press without a look of WNIsKey's.
+    bool queued = false;
     for (int i = 0; i < 100 && !queued; i++) {
-        queued = WNIsKey();
+        XSync(display, False);
+        queued = queued_count() > 0;
         if (!queued) vxt::pause_ms(20);
     }
-    ASSERT_EQ(queued, 1);
+    ASSERT_TRUE(queued);
     for (int i = 0; i < 1000; i++) ASSERT_EQ(WNAbort(), 0) << "call " << i;
     fake_ms += 19;
     EXPECT_EQ(WNAbort(), 0);
@@ -292,6 +326,31 @@ TEST_F(WinLoop, TheAbortKeyIsLookedForAtABoundedRate) {
     fake_ms += 1;
     EXPECT_EQ(WNAbort(), 1);
     EXPECT_EQ(loop_test_abort_polls(), 2);
+}
+
+// A look of WNIsKey that saw the abort key among the presses: the next
+// WNAbort takes it at once, so that a recalculation that a press stopped
+// knows whether it was the abort key. A look that saw other keys only
+// leaves the interval as it was.
+TEST_F(WinLoop, TheAbortKeyThatIsKeySawIsTakenAtOnce) {
+    ready_to_abort();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(vxt::key(d, "b"));
+    ASSERT_EQ(iskey_soon(), 1);
+    EXPECT_EQ(WNAbort(), 0);
+    EXPECT_EQ(loop_test_abort_polls(), 1);
+    ASSERT_TRUE(vxt::key(d, "ctrl+period"));
+    bool seen = false;
+    for (int i = 0; i < 100 && !seen; i++) {
+        XSync(display, False);
+        // b, Control and period.
+        seen = queued_count() >= 3 && WNIsKey();
+        if (!seen) vxt::pause_ms(20);
+    }
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(WNAbort(), 1);
+    EXPECT_EQ(loop_test_abort_polls(), 2);
+    EXPECT_EQ(queued_presses(), (std::vector<KeySym>{XK_b, XK_Control_L}));
 }
 
 TEST_F(WinLoop, HeldArrowRepeatsThroughTheLoop) {

@@ -1,0 +1,135 @@
+// The abort key in a long drawing, read off the screen of the running
+// program under mwm: a surface over a square block of irregular values
+// (sines and noise) takes seconds to draw; Control+period while it draws
+// leaves it unfinished, and the program answers the next key well before
+// the drawing would have ended.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "controls/ct_shot.h"
+#include "support/busywatch.h"
+#include "support/sheet_lines.h"
+#include "support/xharness.h"
+
+namespace {
+
+using ctshot::shot;
+
+// Window pixels of the default layout (100 dpi): the cells start here.
+constexpr int FIRST_COL_X = 97, COL_W = 104, HEADING_Y = 67, ROW_H = 22;
+
+// The block's side: the sanitizer build draws each quad slower.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int SIDE = 1100;
+#else
+constexpr int SIDE = 1300;
+#endif
+
+std::string colname(int i) {
+    std::string s;
+    for (i++; i; i = (i - 1) / 26) s.insert(s.begin(), char('A' + (i - 1) % 26));
+    return s;
+}
+
+class MwmChartAbort : public SheetLinesTest {
+protected:
+    std::string file;
+
+    void SetUp() override {
+        char tmpl[] = "/tmp/vxchabortXXXXXX";
+        ASSERT_TRUE(mkdtemp(tmpl));
+        const std::string dir = tmpl;
+        std::string entries;
+        std::mt19937 rnd(7);
+        std::uniform_real_distribution<double> noise(-20, 20);
+        std::vector<std::string> cols;
+        for (int c = 0; c < SIDE; c++) cols.push_back(colname(c));
+        for (int r = 1; r <= SIDE; r++)
+            for (int c = 0; c < SIDE; c++) {
+                char v[32];
+                std::snprintf(v, sizeof v, "%.3f", std::sin(r * 0.037) * std::cos(c * 0.05) * 100 + noise(rnd));
+                entries += cols[size_t(c)] + std::to_string(r) + "\t" + v + "\n";
+            }
+        std::ofstream(dir + "/entries.txt") << entries;
+        file = dir + "/surface.wkv";
+        vxt::runresult made = vxt::run(
+            {std::string(getenv("VORLEX")) + "/vxcalc", "--quiet", "--save", "native", file, dir + "/entries.txt"},
+            {}, 300);
+        ASSERT_EQ(made.status, 0) << made.err;
+        p.wm = true;
+        p.args = {file};
+        ASSERT_TRUE(p.start());
+        d = vxt::fixture_display();
+        w = vxt::wait_window(d, "surface.wkv", 120);
+        ASSERT_NE(w, 0u) << p.stderr_text();
+        ASSERT_TRUE(p.wait_trace("command\topen \"" + file + "\"", 120));
+    }
+
+    // The pixels of the window's rectangle.
+    std::vector<unsigned long> pixels(int x0, int y0, int x1, int y1) {
+        const shot s = ctshot::grab(d, w);
+        std::vector<unsigned long> out;
+        for (int y = y0; y < y1 && y < s.h; y++)
+            for (int x = x0; x < x1 && x < s.w; x++) out.push_back(s.at(x, y));
+        return out;
+    }
+    // The chart on C4..K32, and cells A1..A3 where the cursor goes (a
+    // paint that meets the chart draws it again).
+    std::vector<unsigned long> chart() {
+        return pixels(FIRST_COL_X + 2 * COL_W, HEADING_Y + 3 * ROW_H, FIRST_COL_X + 11 * COL_W,
+                      HEADING_Y + 32 * ROW_H);
+    }
+    std::vector<unsigned long> cursor() {
+        return pixels(FIRST_COL_X, HEADING_Y, FIRST_COL_X + COL_W, HEADING_Y + 3 * ROW_H);
+    }
+    // The front window drawn again, as one command line typed.
+    long long repaint() {
+        focus(w);
+        vxt::type(d, "repaint front");
+        const long long t0 = vxt::steady_ms();
+        vxt::key(d, "ctrl+Return");
+        return t0;
+    }
+};
+
+TEST_F(MwmChartAbort, ControlPeriodLeavesASurfaceUnfinishedAndTheNextKeyIsAnswered) {
+    const std::string block = "A1.." + colname(SIDE - 1) + std::to_string(SIDE);
+    const vxt::busywatch busy(p.pid);
+    const long long made = vxt::steady_ms();
+    ASSERT_TRUE(runlines({"object add chart C4..K32, " + block, "chart type 20", "select blocks A1"}));
+    ASSERT_GE(busy.rest(made, 500, 600), 0) << "the chart did not end";
+    // The whole drawing, timed.
+    long long t0 = repaint();
+    ASSERT_TRUE(p.wait_trace("command\trepaint front", 600));
+    const long long whole = busy.rest(t0, 500, 600);
+    ASSERT_GE(whole, 0);
+    const std::vector<unsigned long> full = chart(), at_a1 = cursor();
+    std::printf("the whole surface: %lld ms\n", whole);
+
+    // Drawn again, with the abort key once it draws, then a key.
+    t0 = repaint();
+    ASSERT_TRUE(busy.worked(300 * 1000 * 1000LL, 60)) << "the drawing did not begin";
+    const long long t_abort = vxt::steady_ms();
+    ASSERT_TRUE(vxt::key(d, "ctrl+period"));
+    ASSERT_TRUE(vxt::key(d, "Down"));
+    const long long answered = busy.rest(t_abort, 500, 600);
+    ASSERT_GE(answered, 0);
+    std::printf("the abort key to idle: %lld ms\n", answered);
+    EXPECT_TRUE(cursor() != at_a1) << "the key after the abort key was not answered";
+    EXPECT_TRUE(chart() != full) << "the surface was drawn to its end";
+    EXPECT_LT(answered * 3, whole) << "the program went idle no sooner than the drawing would have ended";
+
+    // Drawn again without the key: the whole surface as before.
+    t0 = repaint();
+    ASSERT_GE(busy.rest(t0, 500, 600), 0);
+    EXPECT_TRUE(chart() == full) << "a drawing to its end differs from the first";
+}
+
+}  // namespace
