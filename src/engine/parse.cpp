@@ -38,6 +38,8 @@ s16 p_level;
 u16 compiling;
 u16 relativerefs;
 u16 parse_tookimports;
+u16 parse_plainpath = 1;
+u32 parse_plaintaken;
 parseref ref;
 u16 sctype, scnumb;
 
@@ -261,9 +263,12 @@ bool takeop(u16 t) {
 // Operators and punctuation (36-72), the lowest that may stand here: the
 // argument separator (renamed in place) first, then the others through the
 // index of the names.
-void findop() {
+bool issep() {
     const tokdef *sep = gettok(36);
-    if (sep && sep->name && sep->name[0] && tokeq(sep->name) && takeop(36)) return;
+    return sep && sep->name && sep->name[0] && tokeq(sep->name);
+}
+void findop() {
+    if (issep() && takeop(36)) return;
     for (u16 t = findtokname(token, 37, 72); t; t = t < 72 ? findtokname(token, u16(t + 1), 72) : 0)
         if (takeop(t)) return;
 }
@@ -892,6 +897,181 @@ void parse_name() {
     if (u32(ptoken - tokbuf) != want || toknumb != 255 || token[0]) p_err = 4;
 }
 
+// ---- Plain formulas ------------------------------------------------------------
+
+// One operand, or two around one of + - * /, each a plain cell name or a
+// number starting with a digit, with no blanks: the shape most entered
+// formulas have. parse_plain codes it as the general parse does, leaving
+// the same state behind; false, with nothing changed that the general
+// parse does not set again, for any other text.
+struct plainop {
+    const uchar *at;  // where its text starts
+    u32 n;            // its length
+    bool isref;
+    double v;         // a number's value
+    blk b;            // a reference's corners, as the scanner leaves them
+    s16 row, col;     // its cell
+    u16 abs, t;       // its absolute bits and token
+};
+
+// What the plain path needs of the token table, found once a table.
+struct {
+    u32 serial = ~0u;
+    bool digitops;      // a name of 37-72 holds a digit: cell names are looked up
+    u16 op[4], lvl[4];  // + - * / as operators after an operand
+} plaintab;
+
+void plaintable() {
+    if (plaintab.serial == cmdtableserial()) return;
+    plaintab.serial = cmdtableserial();
+    plaintab.digitops = false;
+    for (u16 t = 37; t <= 72; t++) {
+        const tokdef *d = gettok(t);
+        for (const char *n = d && d->name ? d->name : ""; *n; n++)
+            if (*n >= '0' && *n <= '9') plaintab.digitops = true;
+    }
+    static const char ops[] = "+-*/";
+    for (int i = 0; i < 4; i++) {
+        settoken(reinterpret_cast<const uchar *>(ops + i), 1);
+        toknumb = 255;
+        tok_level = 0;
+        nobinaryops = 0;
+        for (u16 t = findtokname(token, 37, 72); t; t = t < 72 ? findtokname(token, u16(t + 1), 72) : 0)
+            if (takeop(t)) break;
+        plaintab.op[i] = toknumb;
+        plaintab.lvl[i] = tok_level;
+    }
+    nobinaryops = 1;
+}
+
+// The operand at s, its end in *e; false when it is of another kind.
+bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
+    o.at = s;
+    if (isdigit(*s)) {
+        const uchar *p = s;
+        zoratof(&p, &o.v);
+        if (p == s || *p == '%') return false;
+        o.isref = false;
+        o.t = OP_NUMBER;
+        o.n = u32(p - s);
+        *e = p;
+        return tokclass(OP_NUMBER) == TC_NUMBER;
+    }
+    // [$]letters[$]digits, then no other identifier character.
+    const uchar *p = s;
+    if (*p == abschar) p++;
+    const uchar *l = p;
+    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) p++;
+    if (p == l || p - l > 4) return false;
+    if (*p == abschar) p++;
+    const uchar *d = p;
+    while (*p >= '0' && *p <= '9') p++;
+    if (p == d || p - d > 5 || isidchar(*p) || *p == '(') return false;
+    o.isref = true;
+    o.n = u32(p - s);
+    const tokdef *sep = gettok(36);
+    if (plaintab.digitops || (sep && sep->name && c_upper[uchar(sep->name[0])] == c_upper[*s])) {
+        settoken(s, o.n);
+        if (issep() || findtokname(token, 37, 72)) return false;
+    }
+    // As cvtcell reads the A1 form.
+    u16 abs = 0;
+    const uchar *q = s;
+    if (*q == abschar) abs |= ABS_C2, q++;
+    u32 col = 0;
+    for (; q < d && *q != abschar; q++) col = col * 26 + u32(c_upper[*q] - 64);
+    if (q < d) abs |= ABS_R2;
+    u32 row = 0;
+    for (q = d; q < p; q++) row = row * 10 + u32(*q - '0');
+    if (col < 1 || col > 32768 || row < 1 || row > 32768) return false;
+    abs |= abs >> 2;
+    blk b{s16(row - 1), s16(row - 1), s16(col - 1), s16(col - 1)};
+    u16 t = 3;
+    if (!(abs & ABS_R1)) {
+        b.r1 = s16(b.r1 - rrr);
+        t = 1;
+    }
+    if (!(abs & ABS_C1)) {
+        b.c1 = s16(b.c1 - ccc);
+        t = u16(t - 1);
+    }
+    if (!(abs & ABS_R2)) b.r2 = s16(b.r2 - rrr);
+    if (!(abs & ABS_C2)) b.c2 = s16(b.c2 - ccc);
+    if (tokclass(t) > 3) return false;
+    o.row = s16(row - 1);
+    o.col = s16(col - 1);
+    o.b = b;
+    o.abs = abs;
+    o.t = t;
+    *e = p;
+    return true;
+}
+
+void put_plain(const plainop &o) {
+    found(o.t);
+    puttoken(o.t);
+    if (o.isref) {
+        put16(u16(o.b.r1));
+        put16(u16(o.b.c1));
+    } else {
+        putf64(o.v);
+    }
+}
+
+bool parse_plain(const uchar *text) {
+    plaintable();
+    plainop o[2];
+    u16 op = 0;
+    const uchar *e;
+    bool ok = plain_operand(text, o[0], &e);
+    if (ok && *e) {
+        // The operator as the scanner takes it after an operand.
+        const char *k = *e ? strchr("+-*/", *e) : nullptr;
+        ok = false;
+        if (k) {
+            int i = int(k - "+-*/");
+            op = plaintab.op[i];
+            settoken(e, 1);
+            ok = !issep() && op >= OP_ADD && op <= OP_DIV && plaintab.lvl[i] >= 1 && plaintab.lvl[i] <= 7;
+        }
+        ok = ok && plain_operand(e + 1, o[1], &e) && !*e;
+    }
+    if (!ok) return false;
+    put_plain(o[0]);
+    if (op && !o[1].isref) {
+        put1(u16(op - 4));  // the constant folded into the operator
+        putf64(o[1].v);
+    } else if (op) {
+        put_plain(o[1]);
+        puttoken(op);
+    }
+    // The state the general parse leaves at the end of the text: the last
+    // reference and number, no token.
+    for (const plainop &x : o) {
+        if (&x > &o[0] && !op) break;
+        if (x.isref) {
+            ref.b = x.b;
+            ref.ws = www;
+            refabs = x.abs;
+            cvtref.ws = www;
+            cvtref.b = blk{x.row, x.row, x.col, x.col};
+            letter_after_digit = 0;
+        } else {
+            curval[0] = x.v;
+        }
+    }
+    tok_level = 0;
+    num_spaces = num_lfs = 0;
+    isfunc = 0;
+    toknumb = 255;
+    pspecial = 0;
+    token[0] = 0;
+    toklen = 0;
+    nobinaryops = 0;
+    estring = lastestring = e;
+    return true;
+}
+
 u16 parse_text(const char *text, u16 mode) {
     p_err = 0;
     parseflags = 0;
@@ -917,12 +1097,17 @@ u16 parse_text(const char *text, u16 mode) {
         parsing = 0;
     }
     rcflag = mode != PT_FORMULA;
-    get_token();
+    if (mode == PT_FORMULA && !compiling && parse_plainpath && parse_plain(startequ)) {
+        parse_plaintaken++;
+    } else {
+        get_token();
+        rcflag = 0;
+        if (mode == PT_NAME)
+            parse_name();
+        else
+            parse(0);
+    }
     rcflag = 0;
-    if (mode == PT_NAME)
-        parse_name();
-    else
-        parse(0);
     naming = 0;
     parsing = keeplayout;
     if (!p_err && toknumb == 255 && token[0] == 0) {  // at the end of the text

@@ -173,27 +173,29 @@ u16 cvttorc(blk *out, wsrec **outws, const char *text) {
 u16 ssrcnrtoa(char *out, u16 index, u16 letters) {
     u32 n = u32(index & 0x7FFF) + 1;
     char tmp[8];
-    int k = 0;
+    char *const end = tmp + sizeof tmp;
+    char *p = end;
     if (letters) {
         while (n > 0) {
             u32 r = n % 26;
             if (r == 0) {
-                tmp[k++] = 'Z';
+                *--p = 'Z';
                 n -= 1;
             } else {
-                tmp[k++] = char('A' + r - 1);
+                *--p = char('A' + r - 1);
             }
             n /= 26;
         }
     } else {
-        while (n > 0) {
-            tmp[k++] = char('0' + n % 10);
+        do {
+            *--p = char('0' + n % 10);
             n /= 10;
-        }
+        } while (n > 0);
     }
-    for (int i = 0; i < k; i++) out[i] = tmp[k - 1 - i];
+    u16 k = u16(end - p);
+    for (u16 i = 0; i < k; i++) out[i] = p[i];
     out[k] = 0;
-    return u16(k);
+    return k;
 }
 
 void ssmakecell(lstr out, s16 row, s16 col, s16 absbits, s16 style) {
