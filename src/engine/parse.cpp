@@ -61,6 +61,29 @@ inline bool isdigit(uchar c) { return c_info[c] & CC_DIGIT; }
 inline bool isletter(uchar c) { return c_info[c] & CC_LETTER; }
 inline bool isidchar(uchar c) { return (c_info[c] & CC_NAMECHAR) || c == abschar; }
 
+// The A1 cell name [$]letters[$]digits (at most 4 letters and 5 digits)
+// at s (before end), read as cvtcell reads it: its row and column from 0
+// and its ABS_C2 and ABS_R2 bits. The end of its digits, or null when s
+// starts with no such name or it lies off the sheet.
+const uchar *a1cell(const uchar *s, const uchar *end, s16 *row, s16 *col, u16 *bits) {
+    const uchar *p = s;
+    u16 abs = 0;
+    if (p < end && *p == abschar) abs |= ABS_C2, p++;
+    u32 c = 0;
+    const uchar *l = p;
+    for (; p < end && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')); p++) c = c * 26 + u32(c_upper[*p] - 64);
+    if (p == l || p - l > 4) return nullptr;
+    if (p < end && *p == abschar) abs |= ABS_R2, p++;
+    u32 r = 0;
+    const uchar *d = p;
+    for (; p < end && *p >= '0' && *p <= '9'; p++) r = r * 10 + u32(*p - '0');
+    if (p == d || p - d > 5 || c > 32768 || r < 1 || r > 32768) return nullptr;
+    *row = s16(r - 1);
+    *col = s16(c - 1);
+    *bits = abs;
+    return p;
+}
+
 // ---- Output --------------------------------------------------------------------
 
 bool room(u32 n) {
@@ -433,6 +456,16 @@ bool scan_quoted() {
 
 u16 plaincellname(const char *t, u32 n) {
     if (!n || n > LSTR_MAX) return 0;
+    s16 row, col;
+    u16 bits;
+    const uchar *const end = reinterpret_cast<const uchar *>(t) + n;
+    if (a1cell(reinterpret_cast<const uchar *>(t), end, &row, &col, &bits) == end) {
+        letter_after_digit = 0;
+        cvtref.ws = www;
+        cvtref.b = blk{row, row, col, col};
+        refabs = u16(bits | bits >> 2);
+        return 1;
+    }
     u16 after = 0;
     bool prevdigit = false;
     for (u32 i = 0; i < n; i++) {
@@ -957,16 +990,11 @@ bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
         *e = p;
         return tokclass(OP_NUMBER) == TC_NUMBER;
     }
-    // [$]letters[$]digits, then no other identifier character.
-    const uchar *p = s;
-    if (*p == abschar) p++;
-    const uchar *l = p;
-    while ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')) p++;
-    if (p == l || p - l > 4) return false;
-    if (*p == abschar) p++;
-    const uchar *d = p;
-    while (*p >= '0' && *p <= '9') p++;
-    if (p == d || p - d > 5 || isidchar(*p) || *p == '(') return false;
+    // A cell name, then no other identifier character.
+    s16 row, col;
+    u16 abs;
+    const uchar *p = a1cell(s, s + 16, &row, &col, &abs);  // longer runs are no name
+    if (!p || isidchar(*p) || *p == '(') return false;
     o.isref = true;
     o.n = u32(p - s);
     const tokdef *sep = gettok(36);
@@ -974,18 +1002,8 @@ bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
         settoken(s, o.n);
         if (issep() || findtokname(token, 37, 72)) return false;
     }
-    // As cvtcell reads the A1 form.
-    u16 abs = 0;
-    const uchar *q = s;
-    if (*q == abschar) abs |= ABS_C2, q++;
-    u32 col = 0;
-    for (; q < d && *q != abschar; q++) col = col * 26 + u32(c_upper[*q] - 64);
-    if (q < d) abs |= ABS_R2;
-    u32 row = 0;
-    for (q = d; q < p; q++) row = row * 10 + u32(*q - '0');
-    if (col < 1 || col > 32768 || row < 1 || row > 32768) return false;
     abs |= abs >> 2;
-    blk b{s16(row - 1), s16(row - 1), s16(col - 1), s16(col - 1)};
+    blk b{row, row, col, col};
     u16 t = 3;
     if (!(abs & ABS_R1)) {
         b.r1 = s16(b.r1 - rrr);
@@ -998,8 +1016,8 @@ bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
     if (!(abs & ABS_R2)) b.r2 = s16(b.r2 - rrr);
     if (!(abs & ABS_C2)) b.c2 = s16(b.c2 - ccc);
     if (tokclass(t) > 3) return false;
-    o.row = s16(row - 1);
-    o.col = s16(col - 1);
+    o.row = row;
+    o.col = col;
     o.b = b;
     o.abs = abs;
     o.t = t;

@@ -4,6 +4,7 @@
 
 #include "engine/bytecode.h"
 #include "engine/extref.h"
+#include "engine/plaincell.h"
 #include "engine/valstack.h"
 #include "parse_util.h"
 
@@ -495,6 +496,30 @@ TEST_F(ParseTest, PlainFormulasTakeAShortPathWithTheGeneralResult) {
             }
             ws->refstyle = RS_A1;
         }
+    }
+    // Plain cell names read on their short path as the general reader
+    // (cvttorc) reads them, out of range and near misses included.
+    for (const char *name : {"A1", "$A$1", "a$1", "$b7", "AVLH32768", "AVLI1", "A32769", "A32768", "A0", "ZZZZ1",
+                             "ABCDE1", "A123456", "A01", "R1C1", "R2C", "$A1$", "A1B", "1A", "A", "7", "$", "A$",
+                             "A1.", "A1:B2", "A1..B2", "AAA99999"}) {
+        SCOPED_TRACE(name);
+        www = ws;
+        rrr = ccc = 0;
+        letter_after_digit = 9;
+        u16 fast = plaincellname(name, u32(strlen(name)));
+        const blk fb = cvtref.b;
+        const wsrec *fws = cvtref.ws;
+        const u16 fabs = refabs, fafter = letter_after_digit;
+        blk gb{};
+        wsrec *gws = nullptr;
+        bool plain = !strchr(name, ':') && !strstr(name, "..");
+        u16 general = cvttorc(&gb, &gws, name) && plain;
+        EXPECT_EQ(fast, general);
+        if (!fast || !general) continue;
+        EXPECT_TRUE(sameblk(fb, gb));
+        EXPECT_EQ(fws, gws);
+        EXPECT_EQ(fabs, refabs);
+        EXPECT_EQ(fafter, letter_after_digit);
     }
     // Codes no parse makes plain: layout, a cut code, bytes after the end.
     const bytes plainish = P("A1+B1");
