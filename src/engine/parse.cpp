@@ -71,7 +71,7 @@ const uchar *a1cell(const uchar *s, const uchar *end, s16 *row, s16 *col, u16 *b
     if (p < end && *p == abschar) abs |= ABS_C2, p++;
     u32 c = 0;
     const uchar *l = p;
-    for (; p < end && ((*p >= 'A' && *p <= 'Z') || (*p >= 'a' && *p <= 'z')); p++) c = c * 26 + u32(c_upper[*p] - 64);
+    for (u32 k; p < end && (k = u32(*p | 0x20) - 'a') < 26; p++) c = c * 26 + k + 1;  // A-Z, a-z
     if (p == l || p - l > 4) return nullptr;
     if (p < end && *p == abschar) abs |= ABS_R2, p++;
     u32 r = 0;
@@ -952,6 +952,8 @@ struct {
     u32 serial = ~0u;
     bool digitops;      // a name of 37-72 holds a digit: cell names are looked up
     u16 op[4], lvl[4];  // + - * / as operators after an operand
+    const tokdef *sep;  // the argument separator, renamed in place
+    u8 cls[5], spec[5];  // classes and special bytes of tokens 0-3 and OP_NUMBER
 } plaintab;
 
 void plaintable() {
@@ -962,6 +964,12 @@ void plaintable() {
         const tokdef *d = gettok(t);
         for (const char *n = d && d->name ? d->name : ""; *n; n++)
             if (*n >= '0' && *n <= '9') plaintab.digitops = true;
+    }
+    plaintab.sep = gettok(36);
+    for (u16 t = 0; t < 5; t++) {
+        const tokdef *d = gettok(t < 4 ? t : u16(OP_NUMBER));
+        plaintab.cls[t] = d ? d->tclass : 255;
+        plaintab.spec[t] = d ? d->special : 0;
     }
     static const char ops[] = "+-*/";
     for (int i = 0; i < 4; i++) {
@@ -988,7 +996,7 @@ bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
         o.t = OP_NUMBER;
         o.n = u32(p - s);
         *e = p;
-        return tokclass(OP_NUMBER) == TC_NUMBER;
+        return plaintab.cls[4] == TC_NUMBER;
     }
     // A cell name, then no other identifier character.
     s16 row, col;
@@ -997,7 +1005,7 @@ bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
     if (!p || isidchar(*p) || *p == '(') return false;
     o.isref = true;
     o.n = u32(p - s);
-    const tokdef *sep = gettok(36);
+    const tokdef *sep = plaintab.sep;
     if (plaintab.digitops || (sep && sep->name && c_upper[uchar(sep->name[0])] == c_upper[*s])) {
         settoken(s, o.n);
         if (issep() || findtokname(token, 37, 72)) return false;
@@ -1015,7 +1023,7 @@ bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
     }
     if (!(abs & ABS_R2)) b.r2 = s16(b.r2 - rrr);
     if (!(abs & ABS_C2)) b.c2 = s16(b.c2 - ccc);
-    if (tokclass(t) > 3) return false;
+    if (plaintab.cls[t] > 3) return false;
     o.row = row;
     o.col = col;
     o.b = b;
@@ -1026,7 +1034,10 @@ bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
 }
 
 void put_plain(const plainop &o) {
-    found(o.t);
+    const u8 spec = plaintab.spec[o.isref ? o.t : 4];  // as found() takes it
+    toknumb = o.t;
+    pspecial = spec;
+    parseflags |= spec;
     puttoken(o.t);
     if (o.isref) {
         put16(u16(o.b.r1));
@@ -1049,8 +1060,11 @@ bool parse_plain(const uchar *text) {
         if (k) {
             int i = int(k - "+-*/");
             op = plaintab.op[i];
-            settoken(e, 1);
-            ok = !issep() && op >= OP_ADD && op <= OP_DIV && plaintab.lvl[i] >= 1 && plaintab.lvl[i] <= 7;
+            // A one-character separator of that name would be taken first.
+            const tokdef *sep = plaintab.sep;
+            const bool sepname = sep && sep->name && sep->name[0] && c_upper[uchar(sep->name[0])] == c_upper[*e] &&
+                                 !sep->name[1];
+            ok = !sepname && op >= OP_ADD && op <= OP_DIV && plaintab.lvl[i] >= 1 && plaintab.lvl[i] <= 7;
         }
         ok = ok && plain_operand(e + 1, o[1], &e) && !*e;
     }
