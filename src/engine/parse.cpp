@@ -334,6 +334,23 @@ u16 plaincell(blk *out, wsrec **outws) {
     return 1;
 }
 
+// The corners of b that abs leaves relative, made offsets from the current
+// cell; the cell token (0-3) for those bits.
+u16 relative(blk &b, u16 abs) {
+    u16 t = 3;
+    if (!(abs & ABS_R1)) {
+        b.r1 = s16(b.r1 - rrr);
+        t = 1;
+    }
+    if (!(abs & ABS_C1)) {
+        b.c1 = s16(b.c1 - ccc);
+        t = u16(t - 1);
+    }
+    if (!(abs & ABS_R2)) b.r2 = s16(b.r2 - rrr);
+    if (!(abs & ABS_C2)) b.c2 = s16(b.c2 - ccc);
+    return t;
+}
+
 // The identifier as a reference of the sheet or of another open sheet.
 void scan_reference() {
     p_isname = -1;
@@ -366,17 +383,7 @@ void scan_reference() {
     }
     u16 abs = refabs;
     if ((compiling && !relativerefs) || naming) abs = 15;
-    u16 t = 3;
-    if (!(abs & ABS_R1)) {
-        b.r1 = s16(b.r1 - rrr);
-        t = 1;
-    }
-    if (!(abs & ABS_C1)) {
-        b.c1 = s16(b.c1 - ccc);
-        t = u16(t - 1);
-    }
-    if (!(abs & ABS_R2)) b.r2 = s16(b.r2 - rrr);
-    if (!(abs & ABS_C2)) b.c2 = s16(b.c2 - ccc);
+    u16 t = relative(b, abs);
     refabs = abs;
     if (isname) {
         tokname = u16(p_isname);
@@ -1012,17 +1019,7 @@ bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
     }
     abs |= abs >> 2;
     blk b{row, row, col, col};
-    u16 t = 3;
-    if (!(abs & ABS_R1)) {
-        b.r1 = s16(b.r1 - rrr);
-        t = 1;
-    }
-    if (!(abs & ABS_C1)) {
-        b.c1 = s16(b.c1 - ccc);
-        t = u16(t - 1);
-    }
-    if (!(abs & ABS_R2)) b.r2 = s16(b.r2 - rrr);
-    if (!(abs & ABS_C2)) b.c2 = s16(b.c2 - ccc);
+    u16 t = relative(b, abs);
     if (plaintab.cls[t] > 3) return false;
     o.row = row;
     o.col = col;
