@@ -456,14 +456,18 @@ TEST_F(ParseTest, PlainFormulasTakeAShortPathWithTheGeneralResult) {
         {"A1++1", false},     {"1A", false},         {"A1^2", false},       {"-1", false},
     };
     const s16 cells[][2] = {{1, 1}, {0, 0}, {200, 30}};
+    for (int layout = 0; layout < 2; layout++)
     for (const auto &at_ : cells) {
         at(at_[0], at_[1]);
         for (const row &t : table) {
-            SCOPED_TRACE(std::string(t.text) + " at " + std::to_string(at_[0]) + "," + std::to_string(at_[1]));
+            SCOPED_TRACE(std::string(t.text) + " at " + std::to_string(at_[0]) + "," + std::to_string(at_[1]) +
+                         (layout ? ", layout" : ""));
             u32 before = parse_plaintaken;
+            parsing = u16(layout);
             parsestate g = parse(t.text, false);
             EXPECT_EQ(parse_plaintaken, before);
             parsestate f = parse(t.text, true);
+            parsing = 0;
             EXPECT_EQ(parse_plaintaken - before, t.plain ? 1u : 0u);
             EXPECT_EQ(hex(f.code), hex(g.code));
             EXPECT_EQ(f.err, g.err);
