@@ -201,15 +201,20 @@ std::string lstrtext(clstr s) { return std::string(reinterpret_cast<const char *
 // Appends a text of the internal character set as a field of an output
 // line, in UTF-8, with TAB, LF, CR, NUL and backslash escaped so that
 // every line keeps its fields.
+// The characters appendfield writes as they are.
+struct plainchars {
+    bool is[256];
+    plainchars() {
+        for (int c = 0; c < 256; c++) is[c] = !(c >= 0x80 || c == '\t' || c == '\n' || c == '\r' || c == 0 || c == '\\');
+    }
+};
+const plainchars plainchar;
+
 void appendfield(std::string &out, const char *t, size_t n) {
     size_t i = 0;
     while (i < n) {
         size_t j = i;
-        while (j < n) {
-            unsigned char c = static_cast<unsigned char>(t[j]);
-            if (c >= 0x80 || c == '\t' || c == '\n' || c == '\r' || c == 0 || c == '\\') break;
-            j++;
-        }
+        while (j < n && plainchar.is[static_cast<unsigned char>(t[j])]) j++;
         out.append(t + i, j - i);
         if (j == n) return;
         unsigned char c = static_cast<unsigned char>(t[j]);

@@ -38,6 +38,8 @@ s16 p_level;
 u16 compiling;
 u16 relativerefs;
 u16 parse_tookimports;
+u16 parse_plainpath = 1;
+u32 parse_plaintaken;
 parseref ref;
 u16 sctype, scnumb;
 
@@ -58,6 +60,29 @@ inline bool isblank(uchar c) { return c && (c_info[c] & CC_BLANK); }
 inline bool isdigit(uchar c) { return c_info[c] & CC_DIGIT; }
 inline bool isletter(uchar c) { return c_info[c] & CC_LETTER; }
 inline bool isidchar(uchar c) { return (c_info[c] & CC_NAMECHAR) || c == abschar; }
+
+// The A1 cell name [$]letters[$]digits (at most 4 letters and 5 digits)
+// at s (before end), read as cvtcell reads it: its row and column from 0
+// and its ABS_C2 and ABS_R2 bits. The end of its digits, or null when s
+// starts with no such name or it lies off the sheet.
+const uchar *a1cell(const uchar *s, const uchar *end, s16 *row, s16 *col, u16 *bits) {
+    const uchar *p = s;
+    u16 abs = 0;
+    if (p < end && *p == abschar) abs |= ABS_C2, p++;
+    u32 c = 0;
+    const uchar *l = p;
+    for (u32 k; p < end && (k = u32(*p | 0x20) - 'a') < 26; p++) c = c * 26 + k + 1;  // A-Z, a-z
+    if (p == l || p - l > 4) return nullptr;
+    if (p < end && *p == abschar) abs |= ABS_R2, p++;
+    u32 r = 0;
+    const uchar *d = p;
+    for (; p < end && *p >= '0' && *p <= '9'; p++) r = r * 10 + u32(*p - '0');
+    if (p == d || p - d > 5 || c > 32768 || r < 1 || r > 32768) return nullptr;
+    *row = s16(r - 1);
+    *col = s16(c - 1);
+    *bits = abs;
+    return p;
+}
 
 // ---- Output --------------------------------------------------------------------
 
@@ -261,9 +286,12 @@ bool takeop(u16 t) {
 // Operators and punctuation (36-72), the lowest that may stand here: the
 // argument separator (renamed in place) first, then the others through the
 // index of the names.
-void findop() {
+bool issep() {
     const tokdef *sep = gettok(36);
-    if (sep && sep->name && sep->name[0] && tokeq(sep->name) && takeop(36)) return;
+    return sep && sep->name && sep->name[0] && tokeq(sep->name);
+}
+void findop() {
+    if (issep() && takeop(36)) return;
     for (u16 t = findtokname(token, 37, 72); t; t = t < 72 ? findtokname(token, u16(t + 1), 72) : 0)
         if (takeop(t)) return;
 }
@@ -306,6 +334,23 @@ u16 plaincell(blk *out, wsrec **outws) {
     return 1;
 }
 
+// The corners of b that abs leaves relative, made offsets from the current
+// cell; the cell token (0-3) for those bits.
+u16 relative(blk &b, u16 abs) {
+    u16 t = 3;
+    if (!(abs & ABS_R1)) {
+        b.r1 = s16(b.r1 - rrr);
+        t = 1;
+    }
+    if (!(abs & ABS_C1)) {
+        b.c1 = s16(b.c1 - ccc);
+        t = u16(t - 1);
+    }
+    if (!(abs & ABS_R2)) b.r2 = s16(b.r2 - rrr);
+    if (!(abs & ABS_C2)) b.c2 = s16(b.c2 - ccc);
+    return t;
+}
+
 // The identifier as a reference of the sheet or of another open sheet.
 void scan_reference() {
     p_isname = -1;
@@ -338,17 +383,7 @@ void scan_reference() {
     }
     u16 abs = refabs;
     if ((compiling && !relativerefs) || naming) abs = 15;
-    u16 t = 3;
-    if (!(abs & ABS_R1)) {
-        b.r1 = s16(b.r1 - rrr);
-        t = 1;
-    }
-    if (!(abs & ABS_C1)) {
-        b.c1 = s16(b.c1 - ccc);
-        t = u16(t - 1);
-    }
-    if (!(abs & ABS_R2)) b.r2 = s16(b.r2 - rrr);
-    if (!(abs & ABS_C2)) b.c2 = s16(b.c2 - ccc);
+    u16 t = relative(b, abs);
     refabs = abs;
     if (isname) {
         tokname = u16(p_isname);
@@ -428,6 +463,16 @@ bool scan_quoted() {
 
 u16 plaincellname(const char *t, u32 n) {
     if (!n || n > LSTR_MAX) return 0;
+    s16 row, col;
+    u16 bits;
+    const uchar *const end = reinterpret_cast<const uchar *>(t) + n;
+    if (a1cell(reinterpret_cast<const uchar *>(t), end, &row, &col, &bits) == end) {
+        letter_after_digit = 0;
+        cvtref.ws = www;
+        cvtref.b = blk{row, row, col, col};
+        refabs = u16(bits | bits >> 2);
+        return 1;
+    }
     u16 after = 0;
     bool prevdigit = false;
     for (u32 i = 0; i < n; i++) {
@@ -892,6 +937,170 @@ void parse_name() {
     if (u32(ptoken - tokbuf) != want || toknumb != 255 || token[0]) p_err = 4;
 }
 
+// ---- Plain formulas ------------------------------------------------------------
+
+// One operand, or two around one of + - * /, each a plain cell name or a
+// number starting with a digit, with no blanks: the shape most entered
+// formulas have. parse_plain codes it as the general parse does, leaving
+// the same state behind; false, with nothing changed that the general
+// parse does not set again, for any other text.
+struct plainop {
+    const uchar *at;  // where its text starts
+    u32 n;            // its length
+    bool isref;
+    double v;         // a number's value
+    blk b;            // a reference's corners, as the scanner leaves them
+    s16 row, col;     // its cell
+    u16 abs, t;       // its absolute bits and token
+};
+
+// What the plain path needs of the token table, found once a table.
+struct {
+    u32 serial = ~0u;
+    bool digitops;      // a name of 37-72 holds a digit: cell names are looked up
+    u16 op[4], lvl[4];  // + - * / as operators after an operand
+    const tokdef *sep;  // the argument separator, renamed in place
+    u8 cls[5], spec[5];  // classes and special bytes of tokens 0-3 and OP_NUMBER
+} plaintab;
+
+void plaintable() {
+    if (plaintab.serial == cmdtableserial()) return;
+    plaintab.serial = cmdtableserial();
+    plaintab.digitops = false;
+    for (u16 t = 37; t <= 72; t++) {
+        const tokdef *d = gettok(t);
+        for (const char *n = d && d->name ? d->name : ""; *n; n++)
+            if (*n >= '0' && *n <= '9') plaintab.digitops = true;
+    }
+    plaintab.sep = gettok(36);
+    for (u16 t = 0; t < 5; t++) {
+        const tokdef *d = gettok(t < 4 ? t : u16(OP_NUMBER));
+        plaintab.cls[t] = d ? d->tclass : 255;
+        plaintab.spec[t] = d ? d->special : 0;
+    }
+    static const char ops[] = "+-*/";
+    for (int i = 0; i < 4; i++) {
+        settoken(reinterpret_cast<const uchar *>(ops + i), 1);
+        toknumb = 255;
+        tok_level = 0;
+        nobinaryops = 0;
+        for (u16 t = findtokname(token, 37, 72); t; t = t < 72 ? findtokname(token, u16(t + 1), 72) : 0)
+            if (takeop(t)) break;
+        plaintab.op[i] = toknumb;
+        plaintab.lvl[i] = tok_level;
+    }
+    nobinaryops = 1;
+}
+
+// The operand at s, its end in *e; false when it is of another kind.
+bool plain_operand(const uchar *s, plainop &o, const uchar **e) {
+    o.at = s;
+    if (isdigit(*s)) {
+        const uchar *p = s;
+        zoratof(&p, &o.v);
+        if (p == s || *p == '%') return false;
+        o.isref = false;
+        o.t = OP_NUMBER;
+        o.n = u32(p - s);
+        *e = p;
+        return plaintab.cls[4] == TC_NUMBER;
+    }
+    // A cell name, then no other identifier character.
+    s16 row, col;
+    u16 abs;
+    const uchar *p = a1cell(s, s + 16, &row, &col, &abs);  // longer runs are no name
+    if (!p || isidchar(*p) || *p == '(') return false;
+    o.isref = true;
+    o.n = u32(p - s);
+    const tokdef *sep = plaintab.sep;
+    if (plaintab.digitops || (sep && sep->name && c_upper[uchar(sep->name[0])] == c_upper[*s])) {
+        settoken(s, o.n);
+        if (issep() || findtokname(token, 37, 72)) return false;
+    }
+    abs |= abs >> 2;
+    blk b{row, row, col, col};
+    u16 t = relative(b, abs);
+    if (plaintab.cls[t] > 3) return false;
+    o.row = row;
+    o.col = col;
+    o.b = b;
+    o.abs = abs;
+    o.t = t;
+    *e = p;
+    return true;
+}
+
+void put_plain(const plainop &o) {
+    const u8 spec = plaintab.spec[o.isref ? o.t : 4];  // as found() takes it
+    toknumb = o.t;
+    pspecial = spec;
+    parseflags |= spec;
+    puttoken(o.t);
+    if (o.isref) {
+        put16(u16(o.b.r1));
+        put16(u16(o.b.c1));
+    } else {
+        putf64(o.v);
+    }
+}
+
+bool parse_plain(const uchar *text) {
+    plaintable();
+    plainop o[2];
+    u16 op = 0;
+    const uchar *e;
+    bool ok = plain_operand(text, o[0], &e);
+    if (ok && *e) {
+        // The operator as the scanner takes it after an operand.
+        const char *k = *e ? strchr("+-*/", *e) : nullptr;
+        ok = false;
+        if (k) {
+            int i = int(k - "+-*/");
+            op = plaintab.op[i];
+            // A one-character separator of that name would be taken first.
+            const tokdef *sep = plaintab.sep;
+            const bool sepname = sep && sep->name && sep->name[0] && c_upper[uchar(sep->name[0])] == c_upper[*e] &&
+                                 !sep->name[1];
+            ok = !sepname && op >= OP_ADD && op <= OP_DIV && plaintab.lvl[i] >= 1 && plaintab.lvl[i] <= 7;
+        }
+        ok = ok && plain_operand(e + 1, o[1], &e) && !*e;
+    }
+    if (!ok) return false;
+    put_plain(o[0]);
+    if (op && !o[1].isref) {
+        put1(u16(op - 4));  // the constant folded into the operator
+        putf64(o[1].v);
+    } else if (op) {
+        put_plain(o[1]);
+        puttoken(op);
+    }
+    // The state the general parse leaves at the end of the text: the last
+    // reference and number, no token.
+    for (const plainop &x : o) {
+        if (&x > &o[0] && !op) break;
+        if (x.isref) {
+            ref.b = x.b;
+            ref.ws = www;
+            refabs = x.abs;
+            cvtref.ws = www;
+            cvtref.b = blk{x.row, x.row, x.col, x.col};
+            letter_after_digit = 0;
+        } else {
+            curval[0] = x.v;
+        }
+    }
+    tok_level = 0;
+    num_spaces = num_lfs = 0;
+    isfunc = 0;
+    toknumb = 255;
+    pspecial = 0;
+    token[0] = 0;
+    toklen = 0;
+    nobinaryops = 0;
+    estring = lastestring = e;
+    return true;
+}
+
 u16 parse_text(const char *text, u16 mode) {
     p_err = 0;
     parseflags = 0;
@@ -917,12 +1126,17 @@ u16 parse_text(const char *text, u16 mode) {
         parsing = 0;
     }
     rcflag = mode != PT_FORMULA;
-    get_token();
+    if (mode == PT_FORMULA && !compiling && parse_plainpath && parse_plain(startequ)) {
+        parse_plaintaken++;
+    } else {
+        get_token();
+        rcflag = 0;
+        if (mode == PT_NAME)
+            parse_name();
+        else
+            parse(0);
+    }
     rcflag = 0;
-    if (mode == PT_NAME)
-        parse_name();
-    else
-        parse(0);
     naming = 0;
     parsing = keeplayout;
     if (!p_err && toknumb == 255 && token[0] == 0) {  // at the end of the text

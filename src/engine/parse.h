@@ -66,6 +66,12 @@ u16 parse_leftover();
 // The last parse wrote an import token (or ran for the compiler): its
 // code may hold uses of the sheet's imports.
 extern u16 parse_tookimports;
+// Plain formulas (a cell name or number, or two around + - * /, no blanks)
+// take a short path with the same code and state as the general parse;
+// lowered, every formula takes the general one. The count of parses that
+// took it.
+extern u16 parse_plainpath;
+extern u32 parse_plaintaken;
 
 // Scans one token at estring into token and toknumb.
 void get_token();

@@ -367,10 +367,15 @@ void setref(wsrec *ws, wframe &f, blk b) {
 u16 nextelement(wsrec *ws, wframe &f, const u8 *code, u32 len) {
     while (f.pos < len) {
         const u8 *p = code + f.pos;
-        u32 n = ssopsize(p, len - f.pos);
-        if (!n) return 0;
+        if (p[0] == TK_END) {  // as ssopsize and the switch below take it
+            f.pos++;
+            return 0;
+        }
+        // Cells and constant operators first, sized as ssopsize sizes them.
+        const u8 op = p[0];
+        u32 n = op <= 7 ? 5 : op >= 42 && op <= 45 ? 9 : ssopsize(p, len - f.pos);
+        if (!n || n > len - f.pos) return 0;
         f.pos = u16(f.pos + n);
-        u8 op = p[0];
         if (op <= TK_RCELL_RC) {
             u8 bits = op & 3;
             s16 r = relto(rd16(p + 1), bits & 2, f.row), c = relto(rd16(p + 3), bits & 1, f.col);

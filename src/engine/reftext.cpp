@@ -172,28 +172,29 @@ u16 cvttorc(blk *out, wsrec **outws, const char *text) {
 
 u16 ssrcnrtoa(char *out, u16 index, u16 letters) {
     u32 n = u32(index & 0x7FFF) + 1;
-    char tmp[8];
-    int k = 0;
-    if (letters) {
-        while (n > 0) {
-            u32 r = n % 26;
-            if (r == 0) {
-                tmp[k++] = 'Z';
-                n -= 1;
-            } else {
-                tmp[k++] = char('A' + r - 1);
-            }
-            n /= 26;
-        }
-    } else {
-        while (n > 0) {
-            tmp[k++] = char('0' + n % 10);
-            n /= 10;
-        }
+    if (!letters) {  // at most 5 digits, written in place
+        const u16 k = n < 10 ? 1 : n < 100 ? 2 : n < 1000 ? 3 : n < 10000 ? 4 : 5;
+        for (u16 i = k; i-- > 0; n /= 10) out[i] = char('0' + n % 10);
+        out[k] = 0;
+        return k;
     }
-    for (int i = 0; i < k; i++) out[i] = tmp[k - 1 - i];
+    char tmp[8];
+    char *const end = tmp + sizeof tmp;
+    char *p = end;
+    while (n > 0) {
+        u32 r = n % 26;
+        if (r == 0) {
+            *--p = 'Z';
+            n -= 1;
+        } else {
+            *--p = char('A' + r - 1);
+        }
+        n /= 26;
+    }
+    u16 k = u16(end - p);
+    for (u16 i = 0; i < k; i++) out[i] = p[i];
     out[k] = 0;
-    return u16(k);
+    return k;
 }
 
 void ssmakecell(lstr out, s16 row, s16 col, s16 absbits, s16 style) {

@@ -14,6 +14,8 @@
 #include "script/script.h"
 
 u8 arg_separator = ',';
+u16 unparse_plainpath = 1;
+u32 unparse_plaintaken;
 
 namespace {
 
@@ -260,16 +262,27 @@ void mergedown() {
     drop();
 }
 
-void cellref(u8 cls, int sheet) {
-    u8 c = cls >= 6 ? u8(cls - 6) : cls;
-    s16 row = rds16(up), col = rds16(up + 2);
-    up += 4;
+// The name of the cell reference whose operand is at p (class cls, 0-3).
+void cellname(std::string &s, u8 c, const u8 *p) {
+    s16 row = rds16(p), col = rds16(p + 2);
     if (!(c & 2)) row = s16(row + rrr);
     if (!(c & 1)) col = s16(col + ccc);
     uchar buf[CELLNAME_BUF + 8];
     s16 abs = s16(((c & 2) ? 1 : 0) | ((c & 1) ? 2 : 0));
     ssmakecell(buf, s16(row & 0x7FFF), s16(col & 0x7FFF), abs, upws ? s16(upws->refstyle) : s16(RS_A1));
-    addoperand(lstring(buf), sheet, false);
+    s.append(reinterpret_cast<const char *>(buf + 1), buf[0]);
+}
+
+void cellref(u8 cls, int sheet) {
+    u8 c = cls >= 6 ? u8(cls - 6) : cls;
+    if (sheet < 0) {
+        cellname(top().s, c, up);  // as addoperand appends it
+    } else {
+        std::string name;
+        cellname(name, c, up);
+        addoperand(name, sheet, false);
+    }
+    up += 4;
 }
 
 void blockref(int sheet) {
@@ -286,16 +299,65 @@ void blockref(int sheet) {
     addoperand(lstring(buf), sheet, false);
 }
 
-std::string number(double v) {
+void appendnumber(std::string &s, double v) {
     uchar buf[LSTR_BUF + 1];
     numtext(buf, &v);
-    return lstring(buf);
+    s.append(reinterpret_cast<const char *>(buf + 1), buf[0]);
 }
 
 }  // namespace
 
+// The operand at p (a cell reference or a number) appended to s; false
+// for anything else.
+bool plainoperand(std::string &s, const u8 *&p, const u8 *end) {
+    if (p >= end) return false;
+    const u8 cls = tokclass(*p);
+    if (cls <= 3 && end - p >= 5) {
+        cellname(s, cls, p + 1);
+        p += 5;
+        return true;
+    }
+    if (cls == TC_NUMBER && end - p >= 9) {
+        appendnumber(s, rdf64(p + 1));
+        p += 9;
+        return true;
+    }
+    return false;
+}
+
+// The code of a plain formula (an operand, or two around one operator,
+// without layout) written as the stack writes it; false for other codes.
+bool unparse_plain(std::string &out, const u8 *code, u32 len) {
+    const u8 *p = code, *end = code + len;
+    if (!plainoperand(out, p, end)) return false;
+    if (p < end && *p != OP_END) {
+        const u8 cls = tokclass(*p);
+        if (cls == TC_CONSTOP && end - p >= 10) {
+            const u16 bop = u16(*p + 4);
+            if (toklevel(bop) >= ATOM) return false;
+            out += tokname(bop);
+            appendnumber(out, rdf64(p + 1));
+            p += 9;
+        } else {
+            std::string right;
+            if (!plainoperand(right, p, end) || p >= end || tokclass(*p) != TC_BINARY || toklevel(*p) >= ATOM)
+                return false;
+            joinword(out, tokname(*p), right);
+            p++;
+        }
+    }
+    return p + 1 == end && *p == OP_END;
+}
+
 std::string ssunparsecode(wsrec *ws, const u8 *code, u32 len) {
     upws = ws;
+    if (code && unparse_plainpath) {
+        std::string out;
+        if (unparse_plain(out, code, len)) {
+            unparse_plaintaken++;
+            return out;
+        }
+    }
     up = code;
     upend = code ? code + len : code;
     depth = 0;
@@ -348,7 +410,7 @@ std::string ssunparsecode(wsrec *ws, const u8 *code, u32 len) {
             break;
         }
         case TC_NUMBER:
-            top().s += number(rdf64(up));
+            appendnumber(top().s, rdf64(up));
             up += 8;
             break;
         case TC_TEXT: {
@@ -390,7 +452,7 @@ std::string ssunparsecode(wsrec *ws, const u8 *code, u32 len) {
                 up++;
                 checkone(t.s);
             }
-            t.s += number(v);
+            appendnumber(t.s, v);
             if (depth >= 2) {
                 u8 l = toklevel(bop);
                 piece &left = below(1);

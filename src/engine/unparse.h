@@ -13,6 +13,12 @@
 
 // Separator of function arguments, written between arguments.
 extern u8 arg_separator;
+// The code of a plain formula (a cell reference or number, or two around
+// one binary operator, without layout) is written on a short path with the
+// same text; lowered, every code takes the general one. The count of codes
+// that took it.
+extern u16 unparse_plainpath;
+extern u32 unparse_plaintaken;
 // Separator of commands on a script line (engine/sheetcmds.h), default ';'.
 extern u8 cmd_separator;
 

@@ -16,6 +16,7 @@ uchar messbuf[LSTR_BUF + 1];
 namespace {
 
 bool loaded = false;
+u32 serial;  // counts the tables loaded and dropped
 
 // Builds the index of the token names of the loaded table.
 void buildnames();
@@ -211,6 +212,7 @@ u16 loadcmds(clstr name) {
   free_tab(thecmd);
   thecmd = t;
   loaded = true;
+  serial++;
   buildnames();
   return 1;
 }
@@ -304,10 +306,13 @@ u16 findtokname(const char *text, u16 from, u16 to) {
 
 bool cmdsloaded() { return loaded; }
 
+u32 cmdtableserial() { return serial; }
+
 void cmdreset() {
   free_tab(thecmd);
   names = nameindex{};
   loaded = false;
+  serial++;
   messbuf[0] = 0;
   messbuf[1] = 0;
 }

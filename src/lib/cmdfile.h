@@ -100,6 +100,8 @@ u8 *ralloc(u16 size);
 
 // True once a text table is loaded.
 bool cmdsloaded();
+// Changes whenever a table is loaded or dropped.
+u32 cmdtableserial();
 // Frees the loaded table (tests; a fresh start).
 void cmdreset();
 

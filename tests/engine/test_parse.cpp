@@ -4,6 +4,8 @@
 
 #include "engine/bytecode.h"
 #include "engine/extref.h"
+#include "engine/plaincell.h"
+#include "engine/valstack.h"
 #include "parse_util.h"
 
 // f64 bytes from tests/engine/f64bytes.py (Python's struct).
@@ -391,4 +393,155 @@ TEST_F(ParseTest, NameDefinitions) {
     // The refused import gave its use back.
     ASSERT_EQ(ws->nimpfuncs, 1);
     EXPECT_EQ(sswsimpitem(ws, 0), nullptr);
+}
+
+// Plain formulas take a short path in the parser and the unparser. Over a
+// table of formulas plain and nearly plain, each path gives what the
+// general one gives: the code, the error, the flags and the state the
+// scanner leaves; and the text of every code, in both reference styles.
+TEST_F(ParseTest, PlainFormulasTakeAShortPathWithTheGeneralResult) {
+    struct parsestate {
+        bytes code;
+        u16 err, flags, toknumb, toklevel, nobinary, leftover, abs, after;
+        long end, last;
+        blk refb, cvtb;
+        wsrec *refws, *cvtws;
+        u64 num;
+        std::string token;
+    };
+    auto parse = [&](const char *text, bool plain) {
+        parse_plainpath = plain;
+        curval[0] = -7.5;
+        u16 n = ssparser(text);
+        parse_plainpath = 1;
+        parsestate s{};
+        s.code = n ? bytes(tokbuf, tokbuf + n) : bytes();
+        s.err = p_err;
+        s.flags = parseflags;
+        s.toknumb = toknumb;
+        s.toklevel = tok_level;
+        s.nobinary = nobinaryops;
+        s.leftover = n ? parse_leftover() : 0;
+        s.abs = refabs;
+        s.after = letter_after_digit;
+        s.end = estring - reinterpret_cast<const uchar *>(text);
+        s.last = lastestring - reinterpret_cast<const uchar *>(text);
+        s.refb = ref.b;
+        s.refws = ref.ws;
+        s.cvtb = cvtref.b;
+        s.cvtws = cvtref.ws;
+        memcpy(&s.num, &curval[0], 8);
+        s.token = token;
+        return s;
+    };
+    auto sameblk = [](const blk &a, const blk &b) { return a.r1 == b.r1 && a.r2 == b.r2 && a.c1 == b.c1 && a.c2 == b.c2; };
+    struct row {
+        const char *text;
+        bool plain;  // takes the short path
+    };
+    const row table[] = {
+        {"A1+1", true},       {"B3-2.5", true},     {"$A$1*2", true},       {"a1/B$2", true},
+        {"$C4+D$5", true},    {"AVLH32768-1", true}, {"A1", true},          {"7", true},
+        {"1+A1", true},       {"12.5/4", true},      {"3*2", true},          {"A1+1e5", true},
+        {"A01+0", true},      {"z9*z9", true},       {"AB12-$CD$34", true}, {"A1*0.1", true},
+        {"A0+1", false},      {"AVLI1+1", false},    {"A32769+1", false},   {"ZZZZZ1+1", false},
+        {"A123456+1", false}, {"A1+1%", false},      {"A1+-1", false},      {"A1 +1", false},
+        {"A1+ 1", false},     {" A1+1", false},      {"A1+1 ", false},      {"A1+SUM(B1)", false},
+        {"SUM(A1)", false},   {"A1:A3", false},      {"A1..B2", false},     {"R1C1+1", false},
+        {"A1+B1+C1", false},  {"A1*2+3", false},     {"A1+2*3", false},     {"A1+(1)", false},
+        {"A1&B1", false},     {"A1<B1", false},      {"A1+", false},        {"+A1", false},
+        {"A1+B", false},      {"A1B1", false},       {"$A1+$1", false},     {"A$1$+1", false},
+        {"A1_+1", false},     {"A1+1)", false},      {"A1+1x", false},      {".5+A1", false},
+        {"A1+{c}1", false},   {"Rate1+1", false},    {"A1(2)", false},      {"", false},
+        {"A1++1", false},     {"1A", false},         {"A1^2", false},       {"-1", false},
+    };
+    const s16 cells[][2] = {{1, 1}, {0, 0}, {200, 30}};
+    for (int layout = 0; layout < 2; layout++)
+    for (const auto &at_ : cells) {
+        at(at_[0], at_[1]);
+        for (const row &t : table) {
+            SCOPED_TRACE(std::string(t.text) + " at " + std::to_string(at_[0]) + "," + std::to_string(at_[1]) +
+                         (layout ? ", layout" : ""));
+            u32 before = parse_plaintaken;
+            parsing = u16(layout);
+            parsestate g = parse(t.text, false);
+            EXPECT_EQ(parse_plaintaken, before);
+            parsestate f = parse(t.text, true);
+            parsing = 0;
+            EXPECT_EQ(parse_plaintaken - before, t.plain ? 1u : 0u);
+            EXPECT_EQ(hex(f.code), hex(g.code));
+            EXPECT_EQ(f.err, g.err);
+            EXPECT_EQ(f.flags, g.flags);
+            EXPECT_EQ(f.toknumb, g.toknumb);
+            EXPECT_EQ(f.toklevel, g.toklevel);
+            EXPECT_EQ(f.nobinary, g.nobinary);
+            EXPECT_EQ(f.leftover, g.leftover);
+            EXPECT_EQ(f.abs, g.abs);
+            EXPECT_EQ(f.after, g.after);
+            EXPECT_EQ(f.end, g.end);
+            EXPECT_EQ(f.last, g.last);
+            EXPECT_TRUE(sameblk(f.refb, g.refb));
+            EXPECT_EQ(f.refws, g.refws);
+            EXPECT_TRUE(sameblk(f.cvtb, g.cvtb));
+            EXPECT_EQ(f.cvtws, g.cvtws);
+            EXPECT_EQ(f.num, g.num);
+            EXPECT_EQ(f.token, g.token);
+            if (g.code.empty()) continue;
+            for (u16 style : {u16(RS_A1), u16(RS_R1C1)}) {
+                ws->refstyle = style;
+                u32 ubefore = unparse_plaintaken;
+                unparse_plainpath = 0;
+                std::string gu = U(ws, g.code);
+                unparse_plainpath = 1;
+                EXPECT_EQ(unparse_plaintaken, ubefore);
+                EXPECT_EQ(U(ws, g.code), gu) << "style " << style;
+                // Some other texts give plain codes too (A1+1%, A1 +1).
+                if (t.plain) EXPECT_EQ(unparse_plaintaken - ubefore, 1u) << "style " << style;
+            }
+            ws->refstyle = RS_A1;
+        }
+    }
+    // Plain cell names read on their short path as the general reader
+    // (cvttorc) reads them, out of range and near misses included.
+    for (const char *name : {"A1", "$A$1", "a$1", "$b7", "AVLH32768", "AVLI1", "A32769", "A32768", "A0", "ZZZZ1",
+                             "ABCDE1", "A123456", "A01", "R1C1", "R2C", "$A1$", "A1B", "1A", "A", "7", "$", "A$",
+                             "A1.", "A1:B2", "A1..B2", "AAA99999"}) {
+        SCOPED_TRACE(name);
+        www = ws;
+        rrr = ccc = 0;
+        letter_after_digit = 9;
+        u16 fast = plaincellname(name, u32(strlen(name)));
+        const blk fb = cvtref.b;
+        const wsrec *fws = cvtref.ws;
+        const u16 fabs = refabs, fafter = letter_after_digit;
+        blk gb{};
+        wsrec *gws = nullptr;
+        bool plain = !strchr(name, ':') && !strstr(name, "..");
+        u16 general = cvttorc(&gb, &gws, name) && plain;
+        EXPECT_EQ(fast, general);
+        if (!fast || !general) continue;
+        EXPECT_TRUE(sameblk(fb, gb));
+        EXPECT_EQ(fws, gws);
+        EXPECT_EQ(fabs, refabs);
+        EXPECT_EQ(fafter, letter_after_digit);
+    }
+    // Codes no parse makes plain: layout, a cut code, bytes after the end.
+    const bytes plainish = P("A1+B1");
+    ASSERT_FALSE(plainish.empty());
+    for (size_t cut = 1; cut < plainish.size(); cut++) {
+        bytes b(plainish.begin(), plainish.begin() + long(cut));
+        unparse_plainpath = 0;
+        std::string gu = U(ws, b);
+        unparse_plainpath = 1;
+        EXPECT_EQ(U(ws, b), gu) << "cut at " << cut;
+    }
+    for (const char *text : {"A1 + 1", "A1+ B1", "(A1)+1", "A1+1 "}) {
+        bytes b = P(text, true);
+        ASSERT_FALSE(b.empty()) << text;
+        unparse_plainpath = 0;
+        std::string gu = U(ws, b);
+        unparse_plainpath = 1;
+        EXPECT_EQ(U(ws, b), gu) << text;
+        EXPECT_EQ(gu, text);
+    }
 }

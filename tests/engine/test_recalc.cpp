@@ -92,6 +92,26 @@ TEST_F(RecalcTest, LongChainsOrderWithoutRecursion) {
     EXPECT_LE(bytes, u32(2 * (n - 1)) * 5 + 2 * ws->nords + 2);
 }
 
+// The walk steps over a constant operator whole, whatever the bytes of its
+// number: a tiny constant's last byte reads as a cell opcode, and a reference
+// after it must still be walked. C1 = A1 + 1E-300 + B5 and B5 = A1 * 2,
+// with B5 in a later row, so only C1's walk can order B5 before it.
+TEST_F(RecalcTest, AReferenceAfterAConstantOperatorIsWalked) {
+    const double ks[] = {1e-300, 1.0, -2.5e-310, 3e300};
+    for (s16 i = 0; i < 4; i++) {  // each in columns of its own
+        const s16 c = s16(4 * i);
+        num(ws, 0, c, 3);
+        put(0, s16(c + 2), rel(0, -2).k(TK_ADDK, ks[i]).cell(4, -1, TK_CELL).op(TK_ADD));
+        put(4, s16(c + 1), rel(-4, -1).k(TK_MULK, 2));
+    }
+    EXPECT_EQ(ssrecalc(ws, nullptr), 1);
+    for (s16 i = 0; i < 4; i++) {
+        SCOPED_TRACE(ks[i]);
+        EXPECT_EQ(value(4, s16(4 * i + 1)), 6);
+        EXPECT_EQ(value(0, s16(4 * i + 2)), 3 + ks[i] + 6);
+    }
+}
+
 TEST_F(RecalcTest, CycleIsReportedOnceNamingTheFirstCell) {
     put(0, 0, rel(0, 1).k(TK_ADDK, 1));   // A1 = B1 + 1
     put(0, 1, rel(0, -1).k(TK_ADDK, 1));  // B1 = A1 + 1
