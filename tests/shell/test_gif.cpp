@@ -125,21 +125,23 @@ protected:
     }
 };
 
+// The plasma images are seeded: an unseeded one of a few pixels may hold
+// fewer colours than asked for, and its table is then smaller.
 TEST_F(Gif, PeerFilesDecodePixelForPixel) {
     struct {
         const char *name, *args;
         u32 w, h, colours;
     } cases[] = {
         {"mono", "-size 13x7 pattern:checkerboard -monochrome", 13, 7, 2},
-        {"sixteen", "-size 31x17 plasma:fractal -colors 16", 31, 17, 16},
-        {"full", "-size 64x64 plasma:fractal -colors 256", 64, 64, 256},
+        {"sixteen", "-size 31x17 -seed 7 plasma:fractal -colors 16", 31, 17, 16},
+        {"full", "-size 64x64 -seed 7 plasma:fractal -colors 256", 64, 64, 256},
         {"column", "-size 1x17 gradient:red-blue -colors 4", 1, 17, 4},
         {"plain", "-size 1000x700 xc:green", 1000, 700, 0},  // strings over 1024 pixels
-        {"i2", "-size 9x2 plasma:fractal -colors 8 -interlace GIF", 9, 2, 8},
-        {"i3", "-size 9x3 plasma:fractal -colors 8 -interlace GIF", 9, 3, 8},
-        {"i4", "-size 9x4 plasma:fractal -colors 8 -interlace GIF", 9, 4, 8},
-        {"i5", "-size 9x5 plasma:fractal -colors 8 -interlace GIF", 9, 5, 8},
-        {"i10", "-size 9x10 plasma:fractal -colors 8 -interlace GIF", 9, 10, 8},
+        {"i2", "-size 9x2 -seed 7 plasma:fractal -colors 8 -interlace GIF", 9, 2, 8},
+        {"i3", "-size 9x3 -seed 7 plasma:fractal -colors 8 -interlace GIF", 9, 3, 8},
+        {"i4", "-size 9x4 -seed 7 plasma:fractal -colors 8 -interlace GIF", 9, 4, 8},
+        {"i5", "-size 9x5 -seed 7 plasma:fractal -colors 8 -interlace GIF", 9, 5, 8},
+        {"i10", "-size 9x10 -seed 7 plasma:fractal -colors 8 -interlace GIF", 9, 10, 8},
     };
     for (auto &k : cases) {
         SCOPED_TRACE(k.name);
@@ -256,7 +258,7 @@ TEST_F(Gif, RasterFilesOfThePeer) {
         const char *name, *args;
         u32 w, h;
     } cases[] = {
-        {"eight", "-size 17x11 plasma:fractal -colors 40 -type palette", 17, 11},
+        {"eight", "-size 17x11 -seed 7 plasma:fractal -colors 40 -type palette", 17, 11},
         {"plain", "-size 300x200 xc:orange -type palette", 300, 200},
     };
     for (auto &k : cases) {
