@@ -235,6 +235,21 @@ protected:
         settle();
         send({keyed1("Home")}, ALONE);
     }
+    // The bytes of the native sheet that vxcalc saves of the entries.
+    std::string native(const std::string &entries, const std::string &name) {
+        const std::string made = dir + "/" + name;
+        run_vxcalc(dir, entries, {"--quiet", "--save", "native", made});
+        return slurp(made);
+    }
+    // The same of the entries `head` and 100,000 formulas on A1
+    // (K2000..T11999), whose recalculation takes a while.
+    std::string busysheet(const std::string &head) {
+        std::string entries = head;
+        for (int r = 2000; r < 12000; r++)
+            for (int c = 0; c < 10; c++)
+                entries += std::string(1, char('K' + c)) + std::to_string(r) + "\t=$A$1+" + std::to_string(c) + "\n";
+        return native(entries, "big.wkv");
+    }
     // The cursor on A1, by a command line.
     void to_a1() {
         sequence go;
@@ -705,14 +720,7 @@ TEST_F(MwmTypeAheadBusy, SequencesBehindARecalculationLeaveTheSameCellsAndTrace)
     generator g(s);
     std::vector<sequence> qs;
     for (int i = 0; i < 6; i++) qs.push_back(g.make(3 + g.pick(4), i % 2 == 1));
-    std::string entries = "A1\t3\n";
-    for (int r = 2000; r < 12000; r++)
-        for (int c = 0; c < 10; c++)
-            entries += std::string(1, char('K' + c)) + std::to_string(r) + "\t=$A$1+" + std::to_string(c) + "\n";
-    const std::string made = dir + "/big.wkv";
-    run_vxcalc(dir, entries, {"--save", "native", made});
-    std::ifstream f(made, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string bytes = busysheet("A1\t3\n");
     ASSERT_FALSE(bytes.empty());
     sequence recalc;
     keyed(recalc, "Escape");
@@ -991,14 +999,7 @@ TEST_F(MwmTypeAheadClick, AClickBetweenQueuedCursorKeysMeetsTheWindowAsTheKeysLe
 // handled: the value of a formula over 100,000 others is right on the
 // screen after the queue, with no further entry.
 TEST_F(MwmTypeAheadRepaint, ARecalculationThatQueuedKeysStoppedRunsAgainOnceTheyAreHandled) {
-    std::string entries = "A1\t3\nB1\t=SUM(K2000..T11999)\n";
-    for (int r = 2000; r < 12000; r++)
-        for (int c = 0; c < 10; c++)
-            entries += std::string(1, char('K' + c)) + std::to_string(r) + "\t=$A$1+" + std::to_string(c) + "\n";
-    const std::string made = dir + "/big.wkv";
-    run_vxcalc(dir, entries, {"--save", "native", made});
-    std::ifstream f(made, std::ios::binary);
-    const std::string bytes((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    const std::string bytes = busysheet("A1\t3\nB1\t=SUM(K2000..T11999)\n");
     ASSERT_FALSE(bytes.empty());
     // Cell B1 on the screen.
     auto b1 = [&] { return pixels(FIRST_COL_X + COL_W + 2, HEADING_Y + 2, COL_W - 4, ROW_H - 4); };
@@ -1068,9 +1069,7 @@ std::string abortsheet() {
 }
 
 TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
-    const std::string made = dir + "/long.wkv";
-    run_vxcalc(dir, abortsheet(), {"--quiet", "--save", "native", made});
-    const std::string bytes = slurp(made);
+    const std::string bytes = native(abortsheet(), "long.wkv");
     ASSERT_FALSE(bytes.empty());
     open("long.wkv", bytes, false);
     ASSERT_FALSE(HasFatalFailure());
