@@ -1,9 +1,9 @@
 // Typing ahead: generated sequences of keys, clicks, drags and a menu
-// choice sent to the running program three ways (one at a time, each
-// settled; in one XTEST batch; 80 ms apart while the program is stopped)
-// must leave the same cells and the same trace. Also with a sheet of
-// 100,000 formulas recalculating while the keys arrive, and command lines
-// typed behind window changes, also half a millisecond apart.
+// choice sent to the running program four ways (one at a time, each
+// settled; in one XTEST batch; 80 ms apart while the program is stopped;
+// half a millisecond apart with no wait) must leave the same cells and the
+// same trace. Also with a sheet of 100,000 formulas recalculating while
+// the keys arrive, and command lines typed behind window changes.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
@@ -665,8 +665,8 @@ std::vector<sequence> sequences(unsigned s) {
     return qs;
 }
 
-// The first 12 sequences, sent all three ways.
-TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
+// The first 12 sequences, sent every way.
+TEST_F(MwmTypeAhead, SequencesSentEveryWayLeaveTheSameCellsAndTrace) {
     const unsigned s = seed();
     std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
     RecordProperty("seed", std::to_string(s));
@@ -676,7 +676,7 @@ TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
     const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_NE(alone.cells_cut, "");
-    for (way how : {BATCH, STOPPED}) {
+    for (way how : {BATCH, STOPPED, FAST}) {
         const outcome got = run("ahead.txt", sheet, true, qs, how, qs.size());
         ASSERT_FALSE(HasFatalFailure());
         same(alone, got, qs, how);
@@ -684,11 +684,11 @@ TEST_F(MwmTypeAhead, SequencesSentThreeWaysLeaveTheSameCellsAndTrace) {
     }
 }
 
-// The other 188, in two entries of their own (94 each): one at a time
-// and in batches.
+// The other 188, in two entries of their own (94 each): one at a time,
+// in batches and typed fast.
 class MwmTypeAheadMany : public MwmTypeAhead {
 protected:
-    void sent_two_ways(size_t from, size_t to) {
+    void sent_ways_from(size_t from, size_t to) {
         const unsigned s = seed();
         std::printf("typing-ahead seed %u (VX_TYPEAHEAD_SEED=%u repeats it)\n", s, s);
         RecordProperty("seed", std::to_string(s));
@@ -699,18 +699,21 @@ protected:
         const std::string sheet = smallsheet();
         const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, qs.size());
         ASSERT_FALSE(HasFatalFailure());
-        const outcome batch = run("ahead.txt", sheet, true, qs, BATCH, qs.size());
-        ASSERT_FALSE(HasFatalFailure());
-        same(alone, batch, qs, BATCH, from);
-        EXPECT_EQ(celldiff(alone.cells_cut, batch.cells_cut), "") << "after sequences " << from << " to " << to - 1;
         EXPECT_NE(alone.cells_cut, "");
+        for (way how : {BATCH, FAST}) {
+            const outcome got = run("ahead.txt", sheet, true, qs, how, qs.size());
+            ASSERT_FALSE(HasFatalFailure());
+            same(alone, got, qs, how, from);
+            EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "")
+                << "after sequences " << from << " to " << to - 1 << " sent " << wayname(how);
+        }
     }
 };
 class MwmTypeAheadMore : public MwmTypeAheadMany {};
 
-TEST_F(MwmTypeAheadMany, SequencesSentOneAtATimeAndInBatchesLeaveTheSameCellsAndTrace) { sent_two_ways(12, 106); }
+TEST_F(MwmTypeAheadMany, SequencesSentOneAtATimeInBatchesAndFastLeaveTheSameCellsAndTrace) { sent_ways_from(12, 106); }
 
-TEST_F(MwmTypeAheadMore, SequencesSentOneAtATimeAndInBatchesLeaveTheSameCellsAndTrace) { sent_two_ways(106, 200); }
+TEST_F(MwmTypeAheadMore, SequencesSentOneAtATimeInBatchesAndFastLeaveTheSameCellsAndTrace) { sent_ways_from(106, 200); }
 
 // The same with a sheet of 100,000 formulas: each sequence comes right
 // behind a recalculation command, so the keys arrive while it runs.
@@ -729,7 +732,7 @@ TEST_F(MwmTypeAheadBusy, SequencesBehindARecalculationLeaveTheSameCellsAndTrace)
 
     const outcome alone = run("busy.wkv", bytes, false, qs, ALONE, qs.size(), recalc);
     ASSERT_FALSE(HasFatalFailure());
-    for (way how : {BATCH, STOPPED}) {
+    for (way how : {BATCH, STOPPED, FAST}) {
         const outcome got = run("busy.wkv", bytes, false, qs, how, qs.size(), recalc);
         ASSERT_FALSE(HasFatalFailure());
         same(alone, got, qs, how);
