@@ -547,6 +547,20 @@ bool holds_focus(const wind *w) {
     const Widget sh = static_cast<Widget>(w->shellw);
     return WNWithin(f, sh && XtIsRealized(sh) ? XtWindow(sh) : w->port.drawable, w->port.drawable);
 }
+
+// The pointer is within w's shell on the screen.
+bool under_pointer(const wind *w) {
+    const Widget sh = static_cast<Widget>(w->shellw);
+    if (!sh || !XtIsRealized(sh)) return false;
+    Window root = 0, child = 0;
+    int px = 0, py = 0, x = 0, y = 0;
+    unsigned mask = 0;
+    XWindowAttributes a{};
+    if (!XQueryPointer(display, XtWindow(sh), &root, &child, &px, &py, &x, &y, &mask) ||
+        !XGetWindowAttributes(display, XtWindow(sh), &a) || a.map_state != IsViewable)
+        return false;
+    return x >= 0 && y >= 0 && x < a.width && y < a.height;
+}
 }  // namespace
 
 void WNCloseWindow(wind *w) {
@@ -565,8 +579,14 @@ void WNCloseWindow(wind *w) {
         // The keyboard goes to the window in front before this one goes: a
         // server that reverts the focus of a vanished window drops the keys
         // typed until the window manager hands the focus on. A dialog may
-        // not hold it yet, the window manager giving it late.
-        if (focustype == 1 && pwin && (w->winclass == WCLASS_MODAL || holds_focus(w))) WNFocusFront();
+        // not hold it yet, the window manager giving it late. With the
+        // focus following the pointer the same holds while the window
+        // manager's frame of this window stays under the pointer: the keys
+        // go to the front window when it lies under the pointer.
+        if (focustype == 1 && pwin && (w->winclass == WCLASS_MODAL || holds_focus(w)))
+            WNFocusFront();
+        else if (focustype == 0 && pwin && pwin->port.drawable && holds_focus(w) && under_pointer(pwin))
+            XSetInputFocus(display, Window(pwin->port.drawable), RevertToPointerRoot, CurrentTime);
         if (sh && XtIsRealized(sh)) {
             XUnmapSubwindows(display, XtWindow(sh));
             XUnmapWindow(display, XtWindow(sh));

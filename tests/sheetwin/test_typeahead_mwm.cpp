@@ -1130,3 +1130,67 @@ TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// With the window manager's keyboard focus following the pointer (its own
+// server, "Mwm*keyboardFocusPolicy: pointer"): the user points at a box or
+// dialog, closes it with a key and types on at once. The keys behind the
+// closing key go where the pointer is once the box is gone, the sheet
+// under it, as they do typed one at a time.
+class MwmPointerFocus : public MwmTypeAhead {
+protected:
+    // The box or dialog that shows once the steps are sent: the pointer
+    // moved to its middle, as a user does to type into it.
+    void point_at_newest(const sequence &opens) {
+        send(opens, ALONE);
+        const Window box = vxt::wait_newest(d, {win, strip}, 20);
+        ASSERT_NE(box, 0u) << "no box came";
+        int bx = 0, by = 0;
+        ASSERT_TRUE(vxt::window_origin(d, box, &bx, &by));
+        XWindowAttributes a{};
+        ASSERT_TRUE(XGetWindowAttributes(x, box, &a));
+        xt.motion(x, -1, bx + a.width / 2, by + a.height / 2, 0);
+        settle(20);
+    }
+};
+
+TEST_F(MwmPointerFocus, KeysTypedBehindTheKeyThatClosesABoxReachTheSheetUnderThePointer) {
+    struct kase {
+        const char *what;
+        std::vector<std::string> opens, closes;
+    };
+    const kase cases[] = {
+        {"a circular entry's message box closed by Escape",
+         {"Escape", "\"select cell A1", "ctrl+Return", "\"=A1+1", "Return"},
+         {"Escape", "\"24", "Return"}},
+        {"a circular entry's message box closed by Return",
+         {"Escape", "\"select cell B2", "ctrl+Return", "\"=B2*2", "Return"},
+         {"Return", "\"31", "Tab"}},
+        {"the find dialog closed by Escape", {"ctrl+f"}, {"Escape", "\"put 7, C3", "ctrl+Return", "\"45", "Return"}},
+    };
+    for (const kase &k : cases) {
+        SCOPED_TRACE(k.what);
+        std::vector<std::string> lines[2];
+        for (way how : {ALONE, FAST}) {
+            open("pointer.txt", smallsheet(), true);
+            ASSERT_FALSE(HasFatalFailure());
+            const char *rm = XResourceManagerString(x);
+            ASSERT_TRUE(rm && std::string(rm).find("keyboardFocusPolicy:\tpointer") != std::string::npos)
+                << "the server's window manager does not give the keyboard to the window under the pointer";
+            point_at_newest(words(k.opens));
+            ASSERT_FALSE(HasFatalFailure());
+            const size_t seen = p.trace_lines().size();
+            send(words(k.closes), how);
+            settle(50);
+            const auto all = p.trace_lines();
+            lines[how == FAST].assign(all.begin() + long(seen), all.end());
+        }
+        std::string t;
+        for (auto &l : lines[0]) t += l + "\n";
+        EXPECT_NE(lines[0], std::vector<std::string>{}) << "one at a time, the keys behind the box did nothing";
+        EXPECT_EQ(lines[1], lines[0]) << "one at a time:\n" << t;
+    }
+}
+
+}  // namespace

@@ -1,6 +1,8 @@
 #!/bin/sh
 # The X server of the window tests.
 #   xfixture.sh start DIR [mwm]   start Xvfb (and mwm), write DIR/display
+#   xfixture.sh start DIR mwm-pointer   the same, mwm's keyboard focus
+#                                 following the pointer
 #   xfixture.sh stop DIR          stop exactly the processes started above
 # DIR/display holds the display name (":N"); DIR/*.pid the process ids.
 set -eu
@@ -45,7 +47,11 @@ start)
     n=$((n + 1))
   done
   display=":$(tr -dc '0-9' <"$dir/displayfd")"
-  if [ "${3:-}" = mwm ]; then
+  if [ "${3:-}" = mwm-pointer ]; then
+    # In the server's resources, so that mwm and the program both read it.
+    echo "Mwm*keyboardFocusPolicy: pointer" | DISPLAY=$display xrdb -merge
+  fi
+  if [ "${3:-}" = mwm ] || [ "${3:-}" = mwm-pointer ]; then
     # mwm announces itself on the root window once it manages windows; one
     # that could not connect is started again.
     n=0

@@ -32,7 +32,11 @@ endif()
 # Suites named here get an entry of their own (entry <sub>_<name>_mwm,
 # where name is the suite's name without "Mwm", in lower case), so that they
 # run beside the <sub>_mwm entry; the <sub>_mwm entry leaves them out.
-set(VX_OWN_MWM_SUITES MwmMenuWindows MwmTypeAhead MwmTypeAheadBusy MwmTypeAheadMany MwmTypeAheadMore MwmTypeAheadRepaint MwmTypeAheadClick MwmTypeAheadCommands MwmTypeAheadFast MwmAbortRecalc MwmChartAbort)
+set(VX_OWN_MWM_SUITES MwmMenuWindows MwmTypeAhead MwmTypeAheadBusy MwmTypeAheadMany MwmTypeAheadMore MwmTypeAheadRepaint MwmTypeAheadClick MwmTypeAheadCommands MwmTypeAheadFast MwmAbortRecalc MwmChartAbort MwmPointerFocus)
+
+# Own suites whose server's mwm gives the keyboard to the window under the
+# pointer.
+set(VX_POINTER_MWM_SUITES MwmPointerFocus)
 
 # Suites without a window that take long get an entry of their own
 # (<sub>_<suite in lower case>), left out of the <sub> entry.
@@ -92,7 +96,11 @@ function(vx_add_test_entries sub srcs)
     if(text MATCHES "TEST(_F|_P)?\\(${suite},")
       string(REGEX REPLACE "^Mwm" "" name ${suite})
       string(TOLOWER ${name} name)
-      vx_add_xentry(${sub} ${sub}_${name}_mwm "${suite}.*" mwm "${env}")
+      set(wm mwm)
+      if(suite IN_LIST VX_POINTER_MWM_SUITES)
+        set(wm mwm-pointer)
+      endif()
+      vx_add_xentry(${sub} ${sub}_${name}_mwm "${suite}.*" ${wm} "${env}")
       list(APPEND own ${suite})
     endif()
   endforeach()
