@@ -1171,8 +1171,8 @@ TEST_F(MwmPointerFocus, KeysTypedBehindTheKeyThatClosesABoxReachTheSheetUnderThe
     };
     for (const kase &k : cases) {
         SCOPED_TRACE(k.what);
-        std::vector<std::string> lines[2];
-        for (way how : {ALONE, FAST}) {
+        std::vector<std::string> lines[4];
+        for (way how : {ALONE, BATCH, STOPPED, FAST}) {
             open("pointer.txt", smallsheet(), true);
             ASSERT_FALSE(HasFatalFailure());
             const char *rm = XResourceManagerString(x);
@@ -1184,12 +1184,13 @@ TEST_F(MwmPointerFocus, KeysTypedBehindTheKeyThatClosesABoxReachTheSheetUnderThe
             send(words(k.closes), how);
             settle(50);
             const auto all = p.trace_lines();
-            lines[how == FAST].assign(all.begin() + long(seen), all.end());
+            lines[how].assign(all.begin() + long(seen), all.end());
         }
         std::string t;
-        for (auto &l : lines[0]) t += l + "\n";
-        EXPECT_NE(lines[0], std::vector<std::string>{}) << "one at a time, the keys behind the box did nothing";
-        EXPECT_EQ(lines[1], lines[0]) << "one at a time:\n" << t;
+        for (auto &l : lines[ALONE]) t += l + "\n";
+        EXPECT_NE(lines[ALONE], std::vector<std::string>{}) << "one at a time, the keys behind the box did nothing";
+        for (way how : {BATCH, STOPPED, FAST})
+            EXPECT_EQ(lines[how], lines[ALONE]) << "sent " << wayname(how) << "; one at a time:\n" << t;
     }
 }
 
