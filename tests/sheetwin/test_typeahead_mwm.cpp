@@ -551,7 +551,12 @@ protected:
         keyed(q, "ctrl+Return");
         send(q, BATCH);
         if (!p.wait_trace("command\tsave into native \"" + saved + "\"", 20)) {
-            ADD_FAILURE() << "not saved";
+            // Whether the program still runs, and where the keyboard is.
+            Window f = 0;
+            int revert = 0;
+            XGetInputFocus(x, &f, &revert);
+            ADD_FAILURE() << "not saved; the program's state " << state() << ", the focus on window " << f
+                          << " (the sheet's " << win << ")\n" << p.stderr_text();
             return "";
         }
         EXPECT_TRUE(waitfor([&] {
