@@ -1155,7 +1155,12 @@ protected:
         ASSERT_TRUE(vxt::window_origin(d, box, &bx, &by));
         XWindowAttributes a{};
         ASSERT_TRUE(XGetWindowAttributes(x, box, &a));
-        xt.motion(x, -1, bx + a.width / 2, by + a.height / 2, 0);
+        const int px = bx + a.width / 2, py = by + a.height / 2;
+        // Once the box is gone, the pointer is over the sheet.
+        XWindowAttributes s{};
+        ASSERT_TRUE(XGetWindowAttributes(x, win, &s));
+        ASSERT_TRUE(px >= ox && py >= oy && px < ox + s.width && py < oy + s.height) << "the box is off the sheet";
+        xt.motion(x, -1, px, py, 0);
         settle(20);
     }
 };
@@ -1164,15 +1169,21 @@ TEST_F(MwmPointerFocus, KeysTypedBehindTheKeyThatClosesABoxReachTheSheetUnderThe
     struct kase {
         const char *what;
         std::vector<std::string> opens, closes;
+        const char *last;  // the last line one at a time
     };
     const kase cases[] = {
         {"a circular entry's message box closed by Escape",
          {"Escape", "\"select cell A1", "ctrl+Return", "\"=A1+1", "Return"},
-         {"Escape", "\"24", "Return"}},
+         {"Escape", "\"24", "Return"},
+         "command\tput 24, A2"},
         {"a circular entry's message box closed by Return",
          {"Escape", "\"select cell B2", "ctrl+Return", "\"=B2*2", "Return"},
-         {"Return", "\"31", "Tab"}},
-        {"the find dialog closed by Escape", {"ctrl+f"}, {"Escape", "\"put 7, C3", "ctrl+Return", "\"45", "Return"}},
+         {"Return", "\"31", "Tab"},
+         "command\tput 31, B3"},
+        {"the find dialog closed by Escape",
+         {"ctrl+f"},
+         {"Escape", "\"put 7, C3", "ctrl+Return", "\"45", "Return"},
+         "command\tput 45, E20"},
     };
     for (const kase &k : cases) {
         SCOPED_TRACE(k.what);
@@ -1193,7 +1204,8 @@ TEST_F(MwmPointerFocus, KeysTypedBehindTheKeyThatClosesABoxReachTheSheetUnderThe
         }
         std::string t;
         for (auto &l : lines[ALONE]) t += l + "\n";
-        EXPECT_NE(lines[ALONE], std::vector<std::string>{}) << "one at a time, the keys behind the box did nothing";
+        ASSERT_FALSE(lines[ALONE].empty()) << "one at a time, the keys behind the box did nothing";
+        EXPECT_EQ(lines[ALONE].back(), k.last);
         for (way how : {BATCH, STOPPED, FAST})
             EXPECT_EQ(lines[how], lines[ALONE]) << "sent " << wayname(how) << "; one at a time:\n" << t;
     }
