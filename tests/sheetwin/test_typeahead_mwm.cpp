@@ -728,6 +728,8 @@ TEST_F(MwmTypeAheadBusy, SequencesBehindARecalculationLeaveTheSameCellsAndTrace)
     generator g(s);
     std::vector<sequence> qs;
     for (int i = 0; i < 6; i++) qs.push_back(g.make(3 + g.pick(4), i % 2 == 1));
+    if (getenv("VX_TYPEAHEAD_SHOW"))
+        for (size_t i = 0; i < qs.size(); i++) std::printf("%zu: %s\n", i, show(qs[i]).c_str());
     const std::string bytes = busysheet("A1\t3\n");
     ASSERT_FALSE(bytes.empty());
     sequence recalc;
