@@ -2,7 +2,8 @@
 // program under mwm: a surface over a square block of irregular values
 // (sines and noise) takes seconds to draw; Control+period while it draws
 // leaves it unfinished, and the program answers the next key well before
-// the drawing would have ended.
+// the drawing would have ended. The same for the making of a contour over
+// the block.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -86,17 +87,25 @@ protected:
         return pixels(FIRST_COL_X + 2 * COL_W, HEADING_Y + 3 * ROW_H, FIRST_COL_X + 11 * COL_W,
                       HEADING_Y + 32 * ROW_H);
     }
+    // The inside of a contour's data area on C4..K32, clear of the knobs a
+    // selected chart shows on its frames.
+    std::vector<unsigned long> map() {
+        return pixels(FIRST_COL_X + 3 * COL_W, HEADING_Y + 6 * ROW_H, FIRST_COL_X + 9 * COL_W + 20,
+                      HEADING_Y + 27 * ROW_H);
+    }
     std::vector<unsigned long> cursor() {
         return pixels(FIRST_COL_X, HEADING_Y, FIRST_COL_X + COL_W, HEADING_Y + 3 * ROW_H);
     }
-    // The front window drawn again, as one command line typed.
-    long long repaint() {
+    // A command line typed and run: the time it was sent.
+    long long typed(const std::string &line) {
         focus(w);
-        vxt::type(d, "repaint front");
+        vxt::type(d, line);
         const long long t0 = vxt::steady_ms();
         vxt::key(d, "ctrl+Return");
         return t0;
     }
+    // The front window drawn again.
+    long long repaint() { return typed("repaint front"); }
 };
 
 TEST_F(MwmChartAbort, ControlPeriodLeavesASurfaceUnfinishedAndTheNextKeyIsAnswered) {
@@ -130,6 +139,46 @@ TEST_F(MwmChartAbort, ControlPeriodLeavesASurfaceUnfinishedAndTheNextKeyIsAnswer
     t0 = repaint();
     ASSERT_GE(busy.rest(t0, 500, 600), 0);
     EXPECT_TRUE(chart() == full) << "a drawing to its end differs from the first";
+}
+
+// A contour over the block is made (laid out and drawn) from a wire frame
+// by its type line; Control+period while it is made leaves it unfinished,
+// and a later drawing is whole.
+TEST_F(MwmChartAbort, ControlPeriodEndsTheMakingOfAContourAndALaterDrawingIsWhole) {
+    const std::string block = "A1.." + colname(SIDE - 1) + std::to_string(SIDE);
+    const vxt::busywatch busy(p.pid);
+    long long t0 = vxt::steady_ms();
+    ASSERT_TRUE(runlines({"object add chart C4..K32, " + block}));
+    ASSERT_GE(busy.rest(t0, 500, 600), 0) << "the wire frame did not end";
+    // Made whole, timed.
+    t0 = typed("chart type 19");
+    const long long whole = busy.rest(t0, 500, 600);
+    ASSERT_GE(whole, 0);
+    const std::vector<unsigned long> full = map(), at_a1 = cursor();
+    std::printf("the contour made whole: %lld ms\n", whole);
+
+    // Back to a wire frame, then made again with the abort key once the
+    // program has worked at it, and a key after it (the chart stays
+    // selected, so the cursor's move paints no part of it).
+    t0 = typed("chart type 18");
+    ASSERT_GE(busy.rest(t0, 500, 600), 0);
+    ASSERT_TRUE(map() != full);
+    typed("chart type 19");
+    ASSERT_TRUE(busy.worked(300 * 1000 * 1000LL, 60)) << "the making did not begin";
+    const long long t_abort = vxt::steady_ms();
+    ASSERT_TRUE(vxt::key(d, "ctrl+period"));
+    ASSERT_TRUE(vxt::key(d, "Down"));
+    const long long answered = busy.rest(t_abort, 500, 600);
+    ASSERT_GE(answered, 0);
+    std::printf("the abort key to idle: %lld ms\n", answered);
+    EXPECT_TRUE(cursor() != at_a1) << "the key after the abort key was not answered";
+    EXPECT_TRUE(map() != full) << "the contour was drawn to its end";
+    EXPECT_LT(answered * 3, whole) << "the program went idle no sooner than the making would have ended";
+
+    // Drawn again without the key: the contour as made whole.
+    t0 = repaint();
+    ASSERT_GE(busy.rest(t0, 500, 600), 0);
+    EXPECT_TRUE(map() == full) << "a drawing to its end differs from the contour made whole";
 }
 
 }  // namespace
