@@ -106,13 +106,17 @@ protected:
     }
     // The front window drawn again.
     long long repaint() { return typed("repaint front"); }
+    void abortdrawing(int type, int side);
 };
 
-TEST_F(MwmChartAbort, ControlPeriodLeavesASurfaceUnfinishedAndTheNextKeyIsAnswered) {
-    const std::string block = "A1.." + colname(SIDE - 1) + std::to_string(SIDE);
+// The chart of the type over the block's first side x side cells: drawn
+// whole, timed, then again with Control+period once it draws and a key
+// after it.
+void MwmChartAbort::abortdrawing(int type, int side) {
+    const std::string block = "A1.." + colname(side - 1) + std::to_string(side);
     const vxt::busywatch busy(p.pid);
     const long long made = vxt::steady_ms();
-    ASSERT_TRUE(runlines({"object add chart C4..K32, " + block, "chart type 20", "select blocks A1"}));
+    ASSERT_TRUE(runlines({"object add chart C4..K32, " + block, "chart type " + std::to_string(type), "select blocks A1"}));
     ASSERT_GE(busy.rest(made, 500, 600), 0) << "the chart did not end";
     // The whole drawing, timed.
     long long t0 = repaint();
@@ -120,7 +124,7 @@ TEST_F(MwmChartAbort, ControlPeriodLeavesASurfaceUnfinishedAndTheNextKeyIsAnswer
     const long long whole = busy.rest(t0, 500, 600);
     ASSERT_GE(whole, 0);
     const std::vector<unsigned long> full = chart(), at_a1 = cursor();
-    std::printf("the whole surface: %lld ms\n", whole);
+    std::printf("the whole drawing: %lld ms\n", whole);
 
     // Drawn again, with the abort key once it draws, then a key.
     t0 = repaint();
@@ -132,14 +136,19 @@ TEST_F(MwmChartAbort, ControlPeriodLeavesASurfaceUnfinishedAndTheNextKeyIsAnswer
     ASSERT_GE(answered, 0);
     std::printf("the abort key to idle: %lld ms\n", answered);
     EXPECT_TRUE(cursor() != at_a1) << "the key after the abort key was not answered";
-    EXPECT_TRUE(chart() != full) << "the surface was drawn to its end";
+    EXPECT_TRUE(chart() != full) << "the chart was drawn to its end";
     EXPECT_LT(answered * 3, whole) << "the program went idle no sooner than the drawing would have ended";
 
-    // Drawn again without the key: the whole surface as before.
+    // Drawn again without the key: the whole chart as before.
     t0 = repaint();
     ASSERT_GE(busy.rest(t0, 500, 600), 0);
     EXPECT_TRUE(chart() == full) << "a drawing to its end differs from the first";
 }
+
+TEST_F(MwmChartAbort, ControlPeriodLeavesASurfaceUnfinishedAndTheNextKeyIsAnswered) { abortdrawing(20, SIDE); }
+
+// Bars of 500 series in 500 categories.
+TEST_F(MwmChartAbort, ControlPeriodLeavesThreeDimensionalBarsUnfinished) { abortdrawing(5, 500); }
 
 // A contour over the block is made (laid out and drawn) from a wire frame
 // by its type line; Control+period while it is made leaves it unfinished,
