@@ -106,17 +106,39 @@ protected:
     }
     // The front window drawn again.
     long long repaint() { return typed("repaint front"); }
-    void abortdrawing(int type, int side);
+    void abortdrawing(int type, int side, const std::string &option = "");
+    // Once the program has worked 300 ms at what it was asked, Control+period
+    // and Down: it goes idle well before the whole time, with the cursor
+    // moved and the chart (the contour's map) unlike the whole drawing.
+    void abortandkey(const vxt::busywatch &busy, long long whole, const std::vector<unsigned long> &at_a1,
+                     bool contour, const std::vector<unsigned long> &full);
 };
+
+void MwmChartAbort::abortandkey(const vxt::busywatch &busy, long long whole, const std::vector<unsigned long> &at_a1,
+                                bool contour, const std::vector<unsigned long> &full) {
+    ASSERT_TRUE(busy.worked(300 * 1000 * 1000LL, 60)) << "the drawing did not begin";
+    const long long t_abort = vxt::steady_ms();
+    ASSERT_TRUE(vxt::key(d, "ctrl+period"));
+    ASSERT_TRUE(vxt::key(d, "Down"));
+    const long long answered = busy.rest(t_abort, 500, 600);
+    ASSERT_GE(answered, 0);
+    std::printf("the abort key to idle: %lld ms\n", answered);
+    EXPECT_TRUE(cursor() != at_a1) << "the key after the abort key was not answered";
+    EXPECT_TRUE((contour ? map() : chart()) != full) << "the chart was drawn to its end";
+    EXPECT_LT(answered * 3, whole) << "the program went idle no sooner than the drawing would have ended";
+}
 
 // The chart of the type over the block's first side x side cells: drawn
 // whole, timed, then again with Control+period once it draws and a key
 // after it.
-void MwmChartAbort::abortdrawing(int type, int side) {
+void MwmChartAbort::abortdrawing(int type, int side, const std::string &option) {
     const std::string block = "A1.." + colname(side - 1) + std::to_string(side);
     const vxt::busywatch busy(p.pid);
     const long long made = vxt::steady_ms();
-    ASSERT_TRUE(runlines({"object add chart C4..K32, " + block, "chart type " + std::to_string(type), "select blocks A1"}));
+    std::vector<std::string> make = {"object add chart C4..K32, " + block, "chart type " + std::to_string(type)};
+    if (!option.empty()) make.push_back(option);
+    make.push_back("select blocks A1");
+    ASSERT_TRUE(runlines(make));
     ASSERT_GE(busy.rest(made, 500, 600), 0) << "the chart did not end";
     // The whole drawing, timed.
     long long t0 = repaint();
@@ -127,17 +149,9 @@ void MwmChartAbort::abortdrawing(int type, int side) {
     std::printf("the whole drawing: %lld ms\n", whole);
 
     // Drawn again, with the abort key once it draws, then a key.
-    t0 = repaint();
-    ASSERT_TRUE(busy.worked(300 * 1000 * 1000LL, 60)) << "the drawing did not begin";
-    const long long t_abort = vxt::steady_ms();
-    ASSERT_TRUE(vxt::key(d, "ctrl+period"));
-    ASSERT_TRUE(vxt::key(d, "Down"));
-    const long long answered = busy.rest(t_abort, 500, 600);
-    ASSERT_GE(answered, 0);
-    std::printf("the abort key to idle: %lld ms\n", answered);
-    EXPECT_TRUE(cursor() != at_a1) << "the key after the abort key was not answered";
-    EXPECT_TRUE(chart() != full) << "the chart was drawn to its end";
-    EXPECT_LT(answered * 3, whole) << "the program went idle no sooner than the drawing would have ended";
+    repaint();
+    abortandkey(busy, whole, at_a1, false, full);
+    if (HasFatalFailure()) return;
 
     // Drawn again without the key: the whole chart as before.
     t0 = repaint();
@@ -146,6 +160,12 @@ void MwmChartAbort::abortdrawing(int type, int side) {
 }
 
 TEST_F(MwmChartAbort, ControlPeriodLeavesASurfaceUnfinishedAndTheNextKeyIsAnswered) { abortdrawing(20, SIDE); }
+
+// A wire frame with contour lines is drawn cell by cell, a line per
+// triangle (without them its plain mesh takes under a second).
+TEST_F(MwmChartAbort, ControlPeriodLeavesAWireFrameWithContourLinesUnfinished) {
+    abortdrawing(18, SIDE, "chart options surface contours on");
+}
 
 // Bars of 500 series in 500 categories.
 TEST_F(MwmChartAbort, ControlPeriodLeavesThreeDimensionalBarsUnfinished) { abortdrawing(5, 500); }
@@ -173,16 +193,8 @@ TEST_F(MwmChartAbort, ControlPeriodEndsTheMakingOfAContourAndALaterDrawingIsWhol
     ASSERT_GE(busy.rest(t0, 500, 600), 0);
     ASSERT_TRUE(map() != full);
     typed("chart type 19");
-    ASSERT_TRUE(busy.worked(300 * 1000 * 1000LL, 60)) << "the making did not begin";
-    const long long t_abort = vxt::steady_ms();
-    ASSERT_TRUE(vxt::key(d, "ctrl+period"));
-    ASSERT_TRUE(vxt::key(d, "Down"));
-    const long long answered = busy.rest(t_abort, 500, 600);
-    ASSERT_GE(answered, 0);
-    std::printf("the abort key to idle: %lld ms\n", answered);
-    EXPECT_TRUE(cursor() != at_a1) << "the key after the abort key was not answered";
-    EXPECT_TRUE(map() != full) << "the contour was drawn to its end";
-    EXPECT_LT(answered * 3, whole) << "the program went idle no sooner than the making would have ended";
+    abortandkey(busy, whole, at_a1, true, full);
+    if (HasFatalFailure()) return;
 
     // Drawn again without the key: the contour as made whole.
     t0 = repaint();
