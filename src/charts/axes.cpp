@@ -8,6 +8,7 @@
 #include "lib/numfmt.h"
 #include "lib/ustr.h"
 #include "lib/zmath.h"
+#include "shell/event.h"
 
 namespace {
 
@@ -476,6 +477,9 @@ void axisrend(graf *g, s16 i) {
     if (!countaxis(a)) SSetFont(&a.labelfont);
     uchar t[LSTR_BUF];
     for (s32 k = 0; k <= a.majordiv && k <= 32767; ++k) {
+        // A label per row or column of a large block: each turned one
+        // is a round trip to the server.
+        if (WNAbort()) break;
         hashrend(g, &a, s16(k));
         if (a.use == 2 && k == a.majordiv) break;
         double at = tickvalue;

@@ -245,6 +245,6 @@ u16 ssrecalccmd(u8 *args) {
     ws->changes++;
     // The abort key ended this recalculation: the hold outlasts the
     // command's own change.
-    if (held) ws->calcheld = u32(ws->changes) + 1;
+    if (held) sscalchold(ws);
     return result;
 }

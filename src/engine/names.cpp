@@ -156,6 +156,10 @@ u16 ssname(u8 *args) {
     }
     default: error(ERR_BADARG); return 0;
     }
-    if (ok) ws->modified = 1;
+    if (ok) {
+        ws->modified = 1;
+        // A name can change what formulas give: a held recalculation runs.
+        ws->calcheld = 0;
+    }
     return ok;
 }

@@ -571,7 +571,7 @@ u16 replay(wsrec *ws) {
         calcat(ws, s16(row), s16(col));
         if (auditing || !bgcalc_step || ++count % bgcalc_step != 0 || !WNIsKey()) return true;
         // A queued press pauses it; the abort key among them ends it.
-        if (WNAbort()) ws->calcheld = u32(ws->changes) + 1;
+        if (WNAbort()) sscalchold(ws);
         return false;
     });
     if (!done) {
@@ -1222,7 +1222,18 @@ void calccell() {
     if (setbase()) calcat(www, rrr, ccc);
 }
 
-bool sscalcheld(const wsrec *ws) { return ws->calcheld && ws->calcheld == u32(ws->changes) + 1; }
+namespace {
+u32 valuechanges(const wsrec *ws) { return u16(ws->changes - ws->viewchanges); }
+}  // namespace
+
+bool sscalcheld(const wsrec *ws) { return ws->calcheld && ws->calcheld == valuechanges(ws) + 1; }
+
+void sscalchold(wsrec *ws) { ws->calcheld = valuechanges(ws) + 1; }
+
+void ssviewchange(wsrec *ws) {
+    ws->changes = u16(ws->changes + 1);
+    ws->viewchanges = u16(ws->viewchanges + 1);
+}
 
 u16 ssrecalc(wsrec *ws, const blk *b) {
     if (!ws) return 1;
@@ -1231,6 +1242,7 @@ u16 ssrecalc(wsrec *ws, const blk *b) {
     ssfixextws();
     if (ws->nformuses == 0) {
         ws->circular = ws->calcall = ws->calcpend = ws->ordstale = 0;
+        ws->calcheld = 0;
         return 1;
     }
     if (!setbase()) return 0;
@@ -1284,6 +1296,8 @@ u16 ssrecalc(wsrec *ws, const blk *b) {
         if (pass >= limit) break;
         ws->recalcfrom = ws->recalcnext;
     }
+    // Run to its end (a what-if table runs one): nothing is held.
+    if (result) ws->calcheld = 0;
 
     repaintmarks(ws);
     markvisible(ws, false);

@@ -34,9 +34,15 @@ enum : u8 { PF_VOLATILE = 0x01, PF_REFS = 0x04 };
 extern u16 bgcalc_step;
 
 // Whether the abort key ended the sheet's last recalculation and nothing
-// changed it since: the sheet still needs one, and chk_recalc passes it
-// over until a change or a recalculation asked for by name.
+// that can change a value changed since: the sheet still needs one, and
+// chk_recalc passes it over until such a change or a recalculation asked
+// for by name.
 bool sscalcheld(const wsrec *ws);
+// The recalculation held at the sheet as it stands.
+void sscalchold(wsrec *ws);
+// The sheet counts a change that leaves every value as it was (a size,
+// titles, print settings, the window's settings): a hold outlasts it.
+void ssviewchange(wsrec *ws);
 
 // Frees the order blocks and their array.
 void free_orders(wsrec *ws);

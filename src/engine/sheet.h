@@ -196,10 +196,14 @@ struct wsrec {
     // length for non-title rows, the width for non-title columns, and the
     // row and column grid widths.
     s16 prmeasure[4];
-    // The abort key ended its recalculation: changes + 1 as it stood then,
-    // or 0. None starts by itself until the sheet changes or one is asked
-    // for (sscalcheld).
+    // The abort key ended its recalculation: the changes that can change a
+    // value (changes less viewchanges) + 1 as they stood then, or 0. None
+    // starts by itself until such a change or one asked for (sscalcheld).
     u32 calcheld;
+    // Of changes, those that leave every value as it was: sizes, titles,
+    // print settings and printing, the window's show and hide settings
+    // (ssviewchange).
+    u16 viewchanges;
     wsrec *next;
 };
 

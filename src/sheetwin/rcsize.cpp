@@ -2,6 +2,7 @@
 // the selected blocks or a given block, rewriting the sheet's size runs.
 #include <vector>
 
+#include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "lib/ustr.h"
 #include "script/decode.h"
@@ -112,7 +113,7 @@ u16 ssrcsize(u8 *args) {
     if (done) {
         // The sheet whose sizes changed (for a given block it may be another).
         ws->modified = 1;
-        ws->changes = u16(ws->changes + 1);
+        ssviewchange(ws);
     }
     return done;
 }

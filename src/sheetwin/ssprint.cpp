@@ -7,6 +7,7 @@
 #include "charts/charts.h"
 #include "engine/region.h"
 #include "objects/objects.h"
+#include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "graphics/graphics.h"
 #include "graphics/ps.h"
@@ -128,7 +129,7 @@ u16 pagefct(sswin *w, s32 *pageno) {
     SSetPort(&w->w);
     DSetScaleFactor(w->w.port.zoom ? w->w.port.zoom : 100);
     curw = w;
-    ws->changes = u16(ws->changes + 1);
+    ssviewchange(ws);
 
     const s32 want = *pageno < 1 ? 1 : *pageno;
     if (st.cur == NOT_STARTED || st.cur == 0 || want < st.cur) {
@@ -248,7 +249,7 @@ u16 pagefct(sswin *w, s32 *pageno) {
     }
     printpagenr = 0;
     w->view[VIEW_FLAGS] = keepflags;
-    ws->changes = u16(ws->changes + 1);
+    ssviewchange(ws);
     ws->pgframe = keepborder;
     return more;
 }
@@ -537,7 +538,7 @@ u16 ssprint(u8 *args) {
     }
     if (sub == 2 || sub > 3) {
         ws->modified = 1;
-        ws->changes = u16(ws->changes + 1);
+        ssviewchange(ws);
     }
     ssinvalidate(ws, 0, LASTRC, 0, LASTRC, 0x26D, 0x107);
     return result;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "controls/edit.h"
+#include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "sheetwin/sheetwin.h"
 
@@ -72,7 +73,7 @@ u16 ssfreezetitles() {
     cpysswin();
     sssetrcbrks(w->ws);
     w->ws->modified = 1;
-    w->ws->changes = u16(w->ws->changes + 1);
+    ssviewchange(w->ws);
     wn_total(w);
     return 1;
 }

@@ -1,6 +1,7 @@
 // The window command: zoom, tool, place and size, parts shown, arranging.
 #include <cmath>
 
+#include "engine/recalc.h"
 #include "engine/sheet.h"
 #include "lib/geom.h"
 #include "objects/objects.h"
@@ -21,7 +22,7 @@ s16 scrdy() { return s16(screen_dpiy > 0 ? screen_dpiy : 72); }
 
 void modified(wsrec *ws) {
     ws->modified = 1;
-    ws->changes = u16(ws->changes + 1);
+    ssviewchange(ws);
 }
 
 // The zoom of a number: percent, rounded, 24 to 400; NaN has none.

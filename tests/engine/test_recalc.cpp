@@ -9,6 +9,7 @@
 #include "engine/recalc.h"
 #include "support/window_util.h"
 #include "engine/tables.h"
+#include "clip_util.h"
 #include "eval_util.h"
 #include "order_util.h"
 #include "lib/messages.h"
@@ -343,6 +344,74 @@ TEST_F(RecalcTest, TheAbortKeyHoldsTheRecalculationUntilTheSheetChanges) {
         chk_recalc();
         EXPECT_EQ(value(1000, 0), 1005);
         EXPECT_EQ(ws->calcpend, 0);
+    }
+}
+
+// The hold after the abort key against the commands that follow it, run as
+// the dispatcher runs them on a sheet in the current window: those that
+// leave every value as it was keep it, those that can change one end it.
+class RecalcHoldTest : public ClipTest {};
+
+TEST_F(RecalcHoldTest, OnlyAChangeThatCanChangeAValueEndsTheHold) {
+    struct holdcase {
+        const char *what;
+        std::vector<const char *> before, after;  // lines before the abort and after it
+        bool released;
+        double a1000;  // A1000 then (NAN: not looked at)
+    };
+    const holdcase cases[] = {
+        {"a column width", {}, {"width range B1, 1000"}, false, NAN},
+        {"a row height", {}, {"height range B3, 600"}, false, NAN},
+        {"a print setting", {}, {"print header 1"}, false, NAN},
+        {"the print area", {"select blocks A1..B20"}, {"print area"}, false, NAN},
+        {"titles", {"select blocks B3"}, {"window freeze"}, false, NAN},
+        {"a part of the window hidden", {}, {"window hide grid"}, false, NAN},
+        {"an entry", {}, {"put 5, A1"}, true, 1004},
+        {"a clear", {"select blocks A1"}, {"clear"}, true, 999},
+        {"a paste", {"select blocks C1", "copy", "select blocks A1"}, {"paste"}, true, 999},
+        {"an insert", {"select blocks A1"}, {"insert"}, true, NAN},
+        {"a fill", {"select blocks A1..A3"}, {"fill"}, true, 999},
+        {"a sort", {"select blocks A1..A3"}, {"sort"}, true, 999},
+        {"a name", {}, {"name define \"$A$1\", \"start\""}, true, 999},
+        {"a frequency",
+         {"select blocks A1..A1000", "matrix distribution 1", "select blocks H1..H2", "matrix distribution 2"},
+         {"matrix distribution 0"},
+         true,
+         999},
+        {"a what-if table", {"select blocks D1..E3", "table range", "select blocks A1", "table input1"}, {"table"}, true, 999},
+        {"an undo", {"select blocks A1", "clear"}, {"undo"}, true, 999},
+        {"a recalculation asked for", {}, {"recalc"}, true, 999},
+    };
+    for (const holdcase &k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_EQ(line("select blocks A1..Z2000"), 1);
+        ASSERT_EQ(line("clear"), 1);
+        ASSERT_TRUE(num(ws, 0, 0, 0));
+        for (s16 r = 1; r < 1000; r++) ASSERT_TRUE(put(r, 0, ("A" + std::to_string(r) + "+1").c_str()));
+        // The what-if table's formula and inputs, the frequency's bins.
+        ASSERT_TRUE(put(0, 4, "A1000*2"));
+        ASSERT_TRUE(num(ws, 1, 3, 5) && num(ws, 2, 3, 6));
+        ASSERT_TRUE(num(ws, 0, 7, 100) && num(ws, 1, 7, 500));
+        for (const char *l : k.before) ASSERT_EQ(line(l), 1) << l;
+        ws->autocalc = 1;
+        ws->calcall = 1;
+        ws->calcheld = 0;
+        loop_test_iskey_after(0);
+        loop_test_abort_after(0);
+        chk_recalc();
+        loop_test_iskey_after(-1);
+        loop_test_abort_after(-1);
+        ASSERT_TRUE(sscalcheld(ws));
+        ASSERT_EQ(ws->calcpend, 1);
+        const u16 changes = ws->changes;
+        for (const char *l : k.after) EXPECT_EQ(line(l), 1) << l;
+        // The sheet counts the change, but a hold outlasts it.
+        if (!k.released) EXPECT_NE(ws->changes, changes) << "the command counts no change";
+        EXPECT_EQ(sscalcheld(ws), !k.released);
+        chk_recalc();
+        EXPECT_EQ(ws->calcpend || ws->calcall || ws->ordstale, !k.released) << "the recalculation was not held";
+        getcell(ws, 999, 0);
+        if (!std::isnan(k.a1000)) EXPECT_EQ(cellkind(&aitem) == CK_NUMBER ? aitem.v.num : -1, k.a1000);
     }
 }
 

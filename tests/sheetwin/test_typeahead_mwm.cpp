@@ -1120,6 +1120,17 @@ TEST_F(MwmAbortRecalc, ControlPeriodEndsARecalculationUntilOneIsAskedFor) {
     ASSERT_GE(busy.rest(vxt::steady_ms(), 300, 600), 0);
     EXPECT_TRUE(b1() == before) << "a key started the recalculation again";
     EXPECT_TRUE(below() == cursor_a2);
+    // And after a change that leaves every value as it was: a column's
+    // width, right of the cells looked at.
+    sequence width;
+    keyed(width, "Escape");
+    typed(width, "width range H1, 2000");
+    keyed(width, "ctrl+Return");
+    for (const step &s : width) events(s);
+    XSync(x, False);
+    ASSERT_TRUE(p.wait_trace("command\twidth range H1, 2000", 60));
+    ASSERT_GE(busy.rest(vxt::steady_ms(), 300, 600), 0);
+    EXPECT_TRUE(b1() == before) << "a column's width started the recalculation again";
     // The recalculation asked for computes B1 anew.
     sequence r;
     keyed(r, "Escape");
