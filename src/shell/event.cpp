@@ -522,8 +522,10 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             if (MNDropsOpeningKey(&e)) {
                 // the mnemonic key that opened the bar, released or repeating
             } else if (dialog_win) {
-                if (is_press(e) && !within_modal(modal, e.xany.window) &&
-                    !(focustype == 1 && modal_shell(modal, e.xany.window))) {
+                // What comes to the dialog's shell is the dialog's, under
+                // any focus policy: a window manager that gives the shell
+                // the keyboard sends the keys there.
+                if (is_press(e) && !within_modal(modal, e.xany.window) && !modal_shell(modal, e.xany.window)) {
                     // A key typed ahead of the dialog goes to it, as it
                     // would have once the dialog showed; others beep.
                     const Window to = modal && modal->port.drawable ? Window(modal->port.drawable) : 0;

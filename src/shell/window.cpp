@@ -380,6 +380,14 @@ u16 WNCreateDocWindow(wind *w, const rctg *r, clstr title, const docfuncs *funcs
 
 namespace {
 
+// A dialog takes keys from before it is shown: the window manager may give
+// its shell the keyboard between the map and the next request, and a key
+// typed at a shell that takes none passes on to the window manager's frame.
+void attach_dialog(Widget shell, Widget board) {
+    attach(shell, with_enter(KeyPressMask | FocusChangeMask));
+    attach(board, with_enter(BOARD_EVENTS));
+}
+
 // What the two dialog constructors share once the board exists.
 void finish_dialog(wind *w, Widget board, Widget shell, const rctg *r, s32 width, s32 height) {
     w->shellw = shell;
@@ -423,13 +431,12 @@ u16 WNCreateDialogWindow(wind *w, const rctg *r, clstr title, const docfuncs *fu
     Widget shell = XtParent(board);
     // The window manager keeps the dialog above the window it belongs to.
     WNTransientForFront(shell);
+    attach_dialog(shell, board);
     XtManageChild(board);
     w->winkind = WKIND_DIALOG;
     finish_dialog(w, board, shell, r, width, height);
     XmStringFree(xs);
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
-    attach(shell, with_enter(KeyPressMask | FocusChangeMask));
-    attach(board, with_enter(BOARD_EVENTS));
     if (XtIsRealized(shell)) XRaiseWindow(display, XtWindow(shell));
     queue_activation(w, 0, 0);
     DInitPort(w);
@@ -459,11 +466,10 @@ u16 WNCreateModelessWindow(wind *w, const rctg *r, clstr title, const docfuncs *
         XmNborderWidth, 1, XmNforeground, foreground_pixel, XmNbackground, background_pixel, XmNtopShadowColor,
         topShadowColor_pixel, XmNbottomShadowColor, bottomShadowColor_pixel, nullptr);
     XmAddWMProtocolCallback(shell, wm_delete(), reinterpret_cast<XtCallbackProc>(delete_callback), board);
+    attach_dialog(shell, board);
     XtRealizeWidget(shell);
     w->winkind = WKIND_MODELESS;
     finish_dialog(w, board, shell, r, width, height);
-    attach(shell, with_enter(KeyPressMask | FocusChangeMask));
-    attach(board, with_enter(BOARD_EVENTS));
     queue_activation(w, 0, 0);
     DInitPort(w);
     queue_activation(w, 1, 0);

@@ -4,7 +4,6 @@
 // half a millisecond apart with no wait) must leave the same cells and the
 // same trace. Also with a sheet of 100,000 formulas recalculating while
 // the keys arrive, and command lines typed behind window changes.
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
@@ -28,27 +27,13 @@
 #include "support/busywatch.h"
 #include "support/program_fixture.h"
 #include "support/xharness.h"
+#include "support/xtestlib.h"
 
 namespace {
 
 // Window pixels of the default layout (100 dpi): the cells start here.
 constexpr int FIRST_COL_X = 97, COL_W = 104, HEADING_Y = 67, ROW_H = 22;
 constexpr int EDIT_TITLE_X = 68, TITLE_Y = 18;
-
-// XTEST through the library that xdotool links, loaded at run time.
-struct xtest {
-    int (*key)(Display *, unsigned, int, unsigned long) = nullptr;
-    int (*button)(Display *, unsigned, int, unsigned long) = nullptr;
-    int (*motion)(Display *, int, int, int, unsigned long) = nullptr;
-    bool load() {
-        void *h = dlopen("libXtst.so.6", RTLD_NOW);
-        if (!h) return false;
-        key = reinterpret_cast<decltype(key)>(dlsym(h, "XTestFakeKeyEvent"));
-        button = reinterpret_cast<decltype(button)>(dlsym(h, "XTestFakeButtonEvent"));
-        motion = reinterpret_cast<decltype(motion)>(dlsym(h, "XTestFakeMotionEvent"));
-        return key && button && motion;
-    }
-};
 
 // One thing the user does: a key (an X keysym name, with "ctrl+" or
 // "shift+" in front), a click or a drag at window pixels, or the first
@@ -920,15 +905,23 @@ TEST_F(MwmTypeAheadCommands, CommandLinesAndEntriesTypedBehindWindowChangesKeepE
 
 // The same typed fast: the keys behind a closing box or dialog come while
 // it goes, before the window manager has handed the keyboard on. Whether a
-// key meets that moment is the window manager's timing: three rounds.
-// Left out: the two sequences that open the find dialog and close it in one
-// burst. Keys typed within milliseconds of the quick key that opens it can
-// still be lost on a loaded machine while the window manager gives the new
-// dialog the keyboard; the other ways of sending keep them.
+// key meets that moment is the window manager's timing: three rounds. The
+// find dialog opened and closed in one burst meets the moment the window
+// manager gives the new dialog the keyboard.
 TEST_F(MwmTypeAheadFast, CommandLinesAndEntriesTypedFastBehindWindowChangesKeepEveryKey) {
-    std::vector<sequence> qs = command_sequences();
-    qs.erase(qs.begin() + 4, qs.begin() + 6);
-    sent_ways(qs, {FAST, FAST, FAST});
+    sent_ways(command_sequences(), {FAST, FAST, FAST});
+}
+
+// The find dialog opened and closed in one burst, again and again: the
+// keys typed while it shows, and behind it, are kept.
+TEST_F(MwmTypeAheadFast, TheFindDialogOpenedAndClosedInOneBurstKeepsTheKeysBehindIt) {
+    std::vector<sequence> bursts;
+    for (const sequence &q : command_sequences())
+        if (q.size() > 1 && show(q[0]) == "ctrl+f") bursts.push_back(q);
+    ASSERT_EQ(bursts.size(), 2u);
+    std::vector<sequence> qs;
+    for (int i = 0; i < 3; i++) qs.insert(qs.end(), bursts.begin(), bursts.end());
+    sent_ways(qs, {FAST, FAST, FAST, FAST, FAST});
 }
 
 // What the screen shows once queued keys are handled, in entries of their
