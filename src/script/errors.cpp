@@ -42,6 +42,8 @@ void ssdebug(u16 position) {
     serror(text, s16(p_err));
 }
 
+bool aperrorpending() { return cerror && errcount != lasterror; }
+
 void apshowerror() {
     if (cerror && errcount != lasterror) {
         lasterror = errcount;

@@ -8,3 +8,5 @@ void ssdebug(u16 position);
 void setp_err(u16 code);
 // Shows the pending error, if any, once.
 void apshowerror();
+// Whether an error waits to be shown.
+bool aperrorpending();

@@ -506,8 +506,18 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             continue;
         } else {
             XEvent e;
-            if (!next_held(&e)) {
-                XtAppNextEvent(ap_context, &e);
+            const bool was_held = next_held(&e);
+            if (!was_held) XtAppNextEvent(ap_context, &e);
+            // The error of what the events before did shows before the next
+            // press, as it does when that press comes once the queue is
+            // drained: the press goes back and meets the box.
+            if (is_press(e) && !misdown && aperrorpending()) {
+                if (was_held) held_keys.push_front(e);
+                else XPutBackEvent(display, &e);
+                apshowerror();
+                continue;
+            }
+            if (!was_held) {
                 if (e.type == KeyPress && keys_behind) keys_behind--;
                 if (hold_for_menu(e)) continue;
             }

@@ -882,6 +882,12 @@ std::vector<sequence> command_sequences() {
         words({"Escape", "\"window zoom 1.1", "ctrl+Return", "\"55", "Return"}),
         words({"ctrl+f"}),
         words({"Escape", "\"window zoom 1", "ctrl+Return", "\"66", "Return"}),
+        // A refused entry and a refused command line show their box once
+        // the keys before are handled; the keys typed behind them meet the
+        // box, not the field that still holds the refused text.
+        words({"Escape", "\"select cell F3", "ctrl+Return", "\"=F4+7Net", "Return", "\"41", "Return", "Escape"}),
+        words({"Escape", "\"=F4+7Net", "Tab", "Escape", "\"select cell F7", "ctrl+Return", "Return"}),
+        words({"Escape", "\"select cell F8", "ctrl+Return", "\"52", "Return"}),
     };
 }
 
