@@ -26,11 +26,13 @@ using ctshot::shot;
 // Window pixels of the default layout (100 dpi): the cells start here.
 constexpr int FIRST_COL_X = 97, COL_W = 104, HEADING_Y = 67, ROW_H = 22;
 
-// The block's side: the sanitizer build draws each quad slower.
+// The block's side, and the 3-D bars' series and categories: the
+// sanitizer build draws each quad and bar slower, and its whole drawings
+// still take seconds (about ten times the abort's answer).
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int SIDE = 1100;
+constexpr int SIDE = 800, BARS = 360;
 #else
-constexpr int SIDE = 1300;
+constexpr int SIDE = 1300, BARS = 500;
 #endif
 
 std::string colname(int i) {
@@ -167,8 +169,8 @@ TEST_F(MwmChartAbort, ControlPeriodLeavesAWireFrameWithContourLinesUnfinished) {
     abortdrawing(18, SIDE, "chart options surface contours on");
 }
 
-// Bars of 500 series in 500 categories.
-TEST_F(MwmChartAbort, ControlPeriodLeavesThreeDimensionalBarsUnfinished) { abortdrawing(5, 500); }
+// Bars of BARS series in BARS categories.
+TEST_F(MwmChartAbort, ControlPeriodLeavesThreeDimensionalBarsUnfinished) { abortdrawing(5, BARS); }
 
 // A contour over the block is made (laid out and drawn) from a wire frame
 // by its type line; Control+period while it is made leaves it unfinished,
