@@ -45,7 +45,7 @@ void ssdebug(u16 position) {
 bool aperrorpending() { return cerror && errcount != lasterror; }
 
 void apshowerror() {
-    if (cerror && errcount != lasterror) {
+    if (aperrorpending()) {
         lasterror = errcount;
         if (curscrun && curscrun->script && schandlerfree(curscrun->script, SCH_ERROR)) {
             scmessage(curscrun->script, SCH_ERROR, nullptr);
