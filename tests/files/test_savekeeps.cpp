@@ -374,6 +374,8 @@ TEST_F(MwmSaveKeeps, CtrlSOfASylkSheetWithARectangleAsks) {
     EXPECT_TRUE(vxt::comes_to_show(d, box, "Save as .wkv", vxt::box_font));
     ASSERT_TRUE(vxt::key(d, "Return"));
     EXPECT_TRUE(replaced(wkv, 0)) << p.stderr_text();
+    // A new name is written in place once made: its text may still come.
+    for (int i = 0; i < 100 && filetext(wkv).size() < 8; i++) vxt::pause_ms(100);
     EXPECT_EQ(filetext(wkv).substr(0, 8), "VRLXVXSS");
     EXPECT_NE(vxt::wait_window(d, "book.wkv", 20), 0u) << "the window is not retitled";
     // Nothing unsaved now: Close closes at once.
