@@ -90,4 +90,63 @@ TEST_F(WinDialogKeys, KeysTypedAtTheDialogAsItGetsTheKeyboardReachIt) {
     XCloseDisplay(x);
 }
 
+
+// Keys typed while the window manager has not yet shown the dialog go to
+// the window in front at the server; the dialog takes them as typed ahead
+// of it, and the Escape among them closes it: what follows is the sheet's.
+TEST_F(WinDialogKeys, KeysTypedBeforeTheDialogShowsAreTheDialogsUntilItCloses) {
+    start_on("keys.txt", "1\t2\n");
+    ASSERT_FALSE(HasFatalFailure());
+    ASSERT_TRUE(vxt::move(d, win, 600, 600));
+    xtest xt;
+    ASSERT_TRUE(xt.load());
+    Display *x = XOpenDisplay(d.c_str());
+    ASSERT_NE(x, nullptr);
+    XSetErrorHandler(ignore_errors);
+    const Window root = DefaultRootWindow(x);
+    const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L), ctrl = XKeysymToKeycode(x, XK_Control_L);
+    auto type = [&](const std::string &text) {
+        for (char ch : text) {
+            KeySym k = ch == ' ' ? XK_space : ch == '\n' ? XK_Return : ch == '\e' ? XK_Escape : KeySym(ch);
+            const bool up = ch >= 'A' && ch <= 'Z';
+            if (up) k = KeySym(ch - 'A' + 'a');
+            if (up) xt.key(x, shift, True, 0);
+            const KeyCode c = XKeysymToKeycode(x, k);
+            xt.key(x, c, True, 0);
+            xt.key(x, c, False, 0);
+            if (up) xt.key(x, shift, False, 0);
+        }
+    };
+    for (int round = 0; round < 2; round++) {
+        SCOPED_TRACE(round ? "the program stopped meanwhile" : "the program running");
+        XSelectInput(x, root, SubstructureRedirectMask);
+        XSync(x, False);
+        ASSERT_TRUE(vxt::key(d, "ctrl+f"));
+        const Window dialog = next_map_request(x, 10000);
+        ASSERT_NE(dialog, 0u) << "no find dialog asked to be shown";
+        if (round) p.signal(SIGSTOP);
+        type("\eselect cell B" + std::to_string(3 + round));
+        xt.key(x, ctrl, True, 0);
+        type("\n");
+        xt.key(x, ctrl, False, 0);
+        type(std::to_string(91 + round) + "\n");
+        XSync(x, False);
+        vxt::pause_ms(200);
+        XMapWindow(x, dialog);
+        XSetInputFocus(x, dialog, RevertToParent, CurrentTime);
+        XSelectInput(x, root, NoEventMask);
+        XSync(x, False);
+        if (round) p.signal(SIGCONT);
+        const std::string want = "command\tput " + std::to_string(91 + round) + ", B" + std::to_string(3 + round);
+        const bool entered = waitfor([&] {
+            for (const std::string &l : p.trace_lines())
+                if (l == want) return true;
+            return false;
+        });
+        EXPECT_TRUE(entered) << trace();
+        if (HasFailure()) break;
+    }
+    XCloseDisplay(x);
+}
+
 }  // namespace

@@ -5,6 +5,7 @@
 // same trace. Also with a sheet of 100,000 formulas recalculating while
 // the keys arrive, and command lines typed behind window changes.
 #include <gtest/gtest.h>
+#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -250,30 +251,50 @@ protected:
         return s;
     }
 
-    // Processor time so far (ns) of the program and of the X server that
-    // draws for it, and the program's state letter.
+    // Processor time so far (ns) of a process, and its state letter.
     static long long runtime(pid_t pid) {
         std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
         long long t = -1;
         f >> t;
         return t;
     }
-    pid_t server = 0;
-    long long runtime() {
-        if (!server) {
-            std::ifstream f(std::string(getenv("VX_XDIR") ? getenv("VX_XDIR") : "") + "/xvfb.pid");
-            f >> server;
-        }
-        return runtime(p.pid) + (server > 0 ? runtime(server) : 0);
-    }
-    char state() const {
-        std::ifstream f("/proc/" + std::to_string(p.pid) + "/stat");
+    static char state(pid_t pid) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
         std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         const size_t at = s.rfind(')');
         return at != std::string::npos && at + 2 < s.size() ? s[at + 2] : '?';
     }
+    // The X server that draws for the program and the window manager that
+    // shows its windows: the program may sleep while it waits on either.
+    std::vector<pid_t> others;
+    bool others_read = false;
+    const std::vector<pid_t> &servers() {
+        if (!others_read) {
+            others_read = true;
+            const std::string dir = getenv("VX_XDIR") ? getenv("VX_XDIR") : "";
+            // The fixture keeps each process's id in a file of its own.
+            if (DIR *dp = opendir(dir.c_str())) {
+                while (const dirent *e = readdir(dp)) {
+                    const std::string name = e->d_name;
+                    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".pid") != 0) continue;
+                    std::ifstream f(dir + "/" + name);
+                    pid_t pid = 0;
+                    if (f >> pid && pid > 0) others.push_back(pid);
+                }
+                closedir(dp);
+            }
+        }
+        return others;
+    }
+    long long runtime() {
+        long long t = runtime(p.pid);
+        for (pid_t o : servers()) t += runtime(o);
+        return t;
+    }
+    char state() const { return state(p.pid); }
     // Waits until the program has handled what the server gave it: asleep,
-    // and neither it nor the server using processor time for a while.
+    // neither it nor the server nor the window manager running or waiting to
+    // run, and none of them using processor time for a while.
     void settle(int quiet_ms = 5) {
         if (x) XSync(x, False);
         long long last = runtime();
@@ -281,7 +302,9 @@ protected:
         for (int i = 0; i < 10000 && still < quiet_ms; i++) {
             usleep(1000);
             const long long now = runtime();
-            if (now == last && state() == 'S') still++;
+            bool asleep = state() == 'S';
+            for (pid_t o : servers()) asleep = asleep && state(o) != 'R';
+            if (now == last && asleep) still++;
             else still = 0;
             last = now;
         }
