@@ -389,14 +389,21 @@ void attach_dialog(Widget shell, Widget board) {
 }
 
 // What the two dialog constructors share once the board exists.
-void finish_dialog(wind *w, Widget board, Widget shell, const rctg *r, s32 width, s32 height) {
+// Whether the dialog showed.
+bool finish_dialog(wind *w, Widget board, Widget shell, const rctg *r, s32 width, s32 height) {
     w->shellw = shell;
     link_front(w);
     w->port.drawable = XtWindow(board);
     make_regions(w);
     w->mainw = w->hsb = w->vsb = nullptr;
     w->echo = 0;
-    if (on_screen(r->top, r->left, width, height)) WNWaitForExpose(w->port.drawable);
+    return on_screen(r->top, r->left, width, height) && WNWaitForExpose(w->port.drawable);
+}
+
+// Whether the window is mapped and all its ancestors are.
+bool viewable(Window xw) {
+    XWindowAttributes a{};
+    return XGetWindowAttributes(display, xw, &a) && a.map_state == IsViewable;
 }
 
 }  // namespace
@@ -434,7 +441,11 @@ u16 WNCreateDialogWindow(wind *w, const rctg *r, clstr title, const docfuncs *fu
     attach_dialog(shell, board);
     XtManageChild(board);
     w->winkind = WKIND_DIALOG;
-    finish_dialog(w, board, shell, r, width, height);
+    // Under explicit focus the dialog takes the keyboard once it shows,
+    // before its loop begins: keys typed until the window manager hands it
+    // over would reach the window behind, outside the dialog.
+    if (finish_dialog(w, board, shell, r, width, height) && focustype == 1 && viewable(w->port.drawable))
+        XSetInputFocus(display, Window(w->port.drawable), RevertToParent, CurrentTime);
     XmStringFree(xs);
     XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
     if (XtIsRealized(shell)) XRaiseWindow(display, XtWindow(shell));
