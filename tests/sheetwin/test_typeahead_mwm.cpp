@@ -93,9 +93,16 @@ struct generator {
         const char *const n[] = {"7", "21", "41", "-3", "2.5", "1000", "0"};
         return n[pick(7)];
     }
-    // Entries that the program takes: a refused one would put up a
-    // message box, which keys typed ahead of it never reach.
-    void entry(sequence &q) {
+    // Entries: numbers, words and formulas. A formula that names cells
+    // goes on a cell that a command line selects, and names only cells of
+    // the rows above, so that no formula depends on itself, not even
+    // through others: no entry puts up a circular reference's box, whose
+    // value would be an artefact of how many passes the recalculation got.
+    // A formula typed wherever the cursor is names no cell. Entries typed
+    // one behind another without a key between can still be refused (the
+    // text no longer reads), and a refused entry's box comes up.
+    // True when the entry is a formula.
+    bool entry(sequence &q) {
         switch (pick(5)) {
         case 0:
         case 1:
@@ -106,12 +113,33 @@ struct generator {
                 keyed(q, "BackSpace");
                 typed(q, "5");
             }
-            break;
+            return false;
         }
-        case 3: typed(q, "=" + cell() + (pick(2) ? "+" : "*") + number()); break;
-        default: typed(q, "=sum(" + cell() + ".." + cell() + ")"); break;
+        case 3:
+            if (pick(2)) {
+                typed(q, "=" + number() + (pick(2) ? "+" : "*") + number());
+            } else {
+                const int row = oncell(q);
+                typed(q, "=" + above(row) + (pick(2) ? "+" : "*") + number());
+            }
+            return true;
+        default: {
+            const int row = oncell(q);
+            typed(q, "=sum(" + above(row) + ".." + above(row) + ")");
+            return true;
+        }
         }
     }
+    // The cursor on a cell of rows 2 to 14, by a command line: its row.
+    int oncell(sequence &q) {
+        const int row = 2 + pick(13);
+        keyed(q, "Escape");
+        typed(q, "select cell " + std::string(1, char('A' + pick(6))) + std::to_string(row));
+        keyed(q, "ctrl+Return");
+        return row;
+    }
+    // A cell of the rows above the row.
+    std::string above(int row) { return std::string(1, char('A' + pick(6))) + std::to_string(1 + pick(row - 1)); }
     void move(sequence &q) {
         const char *const m[] = {"Up",   "Down",      "Left",       "Right",     "Up",   "Down",
                                  "Next", "Prior",     "ctrl+Right", "ctrl+Down", "Home", "Tab",
@@ -126,15 +154,28 @@ struct generator {
         (void)pointer;
         return s;
     }
+    // The keys that end an entry.
+    void end(sequence &q) {
+        const char *const e[] = {"Return", "Tab", "Down", "Up", "Right", "Next"};
+        keyed(q, e[pick(6)]);
+    }
     sequence make(int length, bool pointer) {
         sequence q;
         int clicks = 0;
+        // A formula is in the field: a click or drag on a cell would point
+        // at it, and might name the formula's own cell.
+        bool formula = false;
         while (int(q.size()) < length) {
             const int what = pick(pointer ? 16 : 13);
-            if (what < 4) entry(q);
-            else if (what < 9) move(q);
-            else if (what == 9) keyed(q, "Escape");
-            else if (what == 10) {
+            if (what < 4) formula = entry(q) || formula;
+            else if (what < 9) {
+                move(q);
+                formula = false;
+            } else if (what == 9) {
+                keyed(q, "Escape");
+                formula = false;
+            } else if (what == 10) {
+                formula = false;
                 // A command line in an empty field.
                 const char *const c[] = {"select cell ", "put 5, ", "put \"t\", "};
                 keyed(q, "Escape");
@@ -149,6 +190,8 @@ struct generator {
                 // One pointer action a sequence, so that no two clicks make
                 // a double click in one way of sending and not in another.
                 clicks++;
+                if (formula) end(q);
+                formula = false;
                 step s = point(pointer);
                 const int how = pick(4);
                 if (how == 1) s.kind = step::SHIFTCLICK;
@@ -162,8 +205,7 @@ struct generator {
                 q.push_back(s);
             }
         }
-        const char *const end[] = {"Return", "Tab", "Down", "Up", "Right", "Next"};
-        keyed(q, end[pick(6)]);
+        end(q);
         return q;
     }
 };
@@ -405,8 +447,44 @@ protected:
         return best;
     }
 
-    // The pull-down of the Edit menu: its window once it shows, or 0.
-    Window menupane() {
+    // The client window inside a top-level one (it has a class), or 0.
+    Window client(Window w) {
+        XClassHint h{};
+        if (XGetClassHint(x, w, &h)) {
+            if (h.res_class) XFree(h.res_class);
+            if (h.res_name) XFree(h.res_name);
+            return w;
+        }
+        Window root = 0, parent = 0, *kids = nullptr, found = 0;
+        unsigned n = 0;
+        if (XQueryTree(x, w, &root, &parent, &kids, &n)) {
+            for (unsigned k = 0; k < n && !found; k++) found = client(kids[k]);
+            if (kids) XFree(kids);
+        }
+        return found;
+    }
+    // Whether a window of the program's other than the sheet and the strip
+    // shows (a message box or dialog), wherever it is in the stack.
+    bool boxup() {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        bool up = false;
+        if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &n)) return false;
+        for (unsigned k = 0; k < n && !up; k++) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(x, kids[k], &a) || a.override_redirect || a.map_state != IsViewable) continue;
+            const Window c = client(kids[k]);
+            up = c && c != win && c != strip;
+        }
+        if (kids) XFree(kids);
+        return up;
+    }
+    // The pull-down of the Edit menu: its window once it shows, or 0. A
+    // message box up (a refused entry's) refuses the click on the title
+    // with a beep, as it refuses every press outside it: then 0 at once,
+    // *refused set.
+    Window menupane(bool *refused) {
+        *refused = false;
         for (int i = 0; i < 100; i++) {
             Window root = 0, parent = 0, *kids = nullptr;
             unsigned n = 0;
@@ -421,6 +499,10 @@ protected:
                 if (kids) XFree(kids);
             }
             if (found) return found;
+            if (boxup()) {
+                *refused = true;
+                return 0;
+            }
             vxt::pause_ms(50);
         }
         return 0;
@@ -441,7 +523,13 @@ protected:
             part(q, from, to, how);
             if (HasFatalFailure()) return;
             if (menu) {
-                const Window pane = menupane();
+                bool refused = false;
+                const Window pane = menupane(&refused);
+                if (refused) {
+                    // No item to choose: the steps after it meet the box.
+                    from = to;
+                    continue;
+                }
                 ASSERT_NE(pane, 0u) << "the Edit menu did not show";
                 int px = 0, py = 0;
                 Window child;
@@ -888,6 +976,13 @@ std::vector<sequence> command_sequences() {
         words({"Escape", "\"select cell F3", "ctrl+Return", "\"=F4+7Net", "Return", "\"41", "Return", "Escape"}),
         words({"Escape", "\"=F4+7Net", "Tab", "Escape", "\"select cell F7", "ctrl+Return", "Return"}),
         words({"Escape", "\"select cell F8", "ctrl+Return", "\"52", "Return"}),
+        // A circular entry's box up, a menu chosen with the pointer: the box
+        // refuses the click with a beep, as it refuses every press outside
+        // it; the keys behind meet the box, Return closes it.
+        words({"Escape", "\"select cell D9", "ctrl+Return", "\"=D9+1", "Return", "menu", "\"3", "Return", "\"27",
+               "Return"}),
+        words({"Escape", "\"select cell D11", "ctrl+Return", "\"=D11*3", "Tab", "menu-now", "Return", "\"28",
+               "Return"}),
     };
 }
 
