@@ -86,23 +86,27 @@ void keyed(sequence &q, const std::string &k) {
 // a key that ends an entry, so that what it typed is entered or dropped.
 struct generator {
     std::mt19937 rnd;
-    explicit generator(unsigned seed) : rnd(seed) {}
+    // Where a formula goes, and the key that ends one before a pointer
+    // step: drawn apart, so that every other draw, and every sequence
+    // without a formula, stays what it was before formulas were placed.
+    std::mt19937 place;
+    explicit generator(unsigned seed) : rnd(seed), place(seed ^ 0x5bd1e995u) {}
     int pick(int n) { return int(rnd() % unsigned(n)); }
     std::string cell() { return std::string(1, char('A' + pick(6))) + std::to_string(1 + pick(14)); }
     std::string number() {
         const char *const n[] = {"7", "21", "41", "-3", "2.5", "1000", "0"};
         return n[pick(7)];
     }
-    // Entries: numbers, words and formulas. A formula that names cells
-    // goes on a cell that a command line selects, and names only cells of
-    // the rows above, so that no formula depends on itself, not even
-    // through others: no entry puts up a circular reference's box, whose
-    // value would be an artefact of how many passes the recalculation got.
-    // A formula typed wherever the cursor is names no cell. Entries typed
-    // one behind another without a key between can still be refused (the
-    // text no longer reads), and a refused entry's box comes up.
-    // True when the entry is a formula.
-    bool entry(sequence &q) {
+    // Entries: numbers, words and formulas. Half the formulas go on a cell
+    // that a command line selects and name only cells of the rows above
+    // it, so that no formula depends on itself, not even through others:
+    // no entry puts up a circular reference's box, whose value would be an
+    // artefact of how many passes the recalculation got. The other half
+    // are typed wherever the cursor is and name no cell. Entries typed one
+    // behind another without a key between can still be refused (the text
+    // no longer reads), and a refused entry's box comes up. True when the
+    // entry is a formula; *placed counts the steps of the command line.
+    bool entry(sequence &q, int *placed) {
         switch (pick(5)) {
         case 0:
         case 1:
@@ -115,31 +119,36 @@ struct generator {
             }
             return false;
         }
-        case 3:
-            if (pick(2)) {
-                typed(q, "=" + number() + (pick(2) ? "+" : "*") + number());
-            } else {
-                const int row = oncell(q);
-                typed(q, "=" + above(row) + (pick(2) ? "+" : "*") + number());
-            }
+        case 3: {
+            const int row = oncell(q, placed);
+            typed(q, "=" + operand(row) + (pick(2) ? "+" : "*") + number());
             return true;
+        }
         default: {
-            const int row = oncell(q);
-            typed(q, "=sum(" + above(row) + ".." + above(row) + ")");
+            const int row = oncell(q, placed);
+            typed(q, "=sum(" + operand(row) + (row ? ".." : ",") + operand(row) + ")");
             return true;
         }
         }
     }
-    // The cursor on a cell of rows 2 to 14, by a command line: its row.
-    int oncell(sequence &q) {
-        const int row = 2 + pick(13);
+    // For half the formulas, the cursor on a cell of rows 2 to 14 by a
+    // command line: its row; else 0.
+    int oncell(sequence &q, int *placed) {
+        if (place() % 2) return 0;
+        const int row = 2 + int(place() % 13);
+        const size_t had = q.size();
         keyed(q, "Escape");
-        typed(q, "select cell " + std::string(1, char('A' + pick(6))) + std::to_string(row));
+        typed(q, "select cell " + std::string(1, char('A' + place() % 6)) + std::to_string(row));
         keyed(q, "ctrl+Return");
+        *placed += int(q.size() - had);
         return row;
     }
-    // A cell of the rows above the row.
-    std::string above(int row) { return std::string(1, char('A' + pick(6))) + std::to_string(1 + pick(row - 1)); }
+    // A cell of the rows above the row, or with row 0 a number; from the
+    // draws of a cell.
+    std::string operand(int row) {
+        if (!row) return std::to_string(pick(6) * 14 + pick(14));
+        return std::string(1, char('A' + pick(6))) + std::to_string(1 + pick(14) % (row - 1));
+    }
     void move(sequence &q) {
         const char *const m[] = {"Up",   "Down",      "Left",       "Right",     "Up",   "Down",
                                  "Next", "Prior",     "ctrl+Right", "ctrl+Down", "Home", "Tab",
@@ -154,20 +163,23 @@ struct generator {
         (void)pointer;
         return s;
     }
-    // The keys that end an entry.
-    void end(sequence &q) {
+    // A key that ends an entry, drawn from the draws given.
+    static void end(sequence &q, std::mt19937 &from) {
         const char *const e[] = {"Return", "Tab", "Down", "Up", "Right", "Next"};
-        keyed(q, e[pick(6)]);
+        keyed(q, e[from() % 6]);
     }
     sequence make(int length, bool pointer) {
         sequence q;
         int clicks = 0;
+        // The steps that place formulas and end them before a pointer step,
+        // which the length leaves out.
+        int placed = 0;
         // A formula is in the field: a click or drag on a cell would point
         // at it, and might name the formula's own cell.
         bool formula = false;
-        while (int(q.size()) < length) {
+        while (int(q.size()) - placed < length) {
             const int what = pick(pointer ? 16 : 13);
-            if (what < 4) formula = entry(q) || formula;
+            if (what < 4) formula = entry(q, &placed) || formula;
             else if (what < 9) {
                 move(q);
                 formula = false;
@@ -190,7 +202,10 @@ struct generator {
                 // One pointer action a sequence, so that no two clicks make
                 // a double click in one way of sending and not in another.
                 clicks++;
-                if (formula) end(q);
+                if (formula) {
+                    end(q, place);
+                    placed++;
+                }
                 formula = false;
                 step s = point(pointer);
                 const int how = pick(4);
@@ -205,7 +220,7 @@ struct generator {
                 q.push_back(s);
             }
         }
-        end(q);
+        end(q, rnd);
         return q;
     }
 };
