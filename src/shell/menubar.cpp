@@ -454,10 +454,13 @@ void keys_to_front() {
 
 // The strip keeps the keyboard only for a bar opened from the keyboard: a
 // focus the window manager gave it for a click on a title, or handed it
-// when a dialog closed, goes to the window in front.
+// when a dialog closed, goes to the window in front. With a modal box up
+// that is the box, which refused the click: the keys typed behind it,
+// the one that closes the box too, go to the box, not to a strip that
+// beeps them away.
 void strip_focus(Widget, XtPointer, XEvent *e, Boolean *) {
     if (e->type != FocusIn || e->xfocus.detail == NotifyPointer || e->xfocus.detail == NotifyInferior) return;
-    if (compose || dialog_win || focustype != 1) return;
+    if (compose || focustype != 1) return;
     WNFocusFront();
 }
 

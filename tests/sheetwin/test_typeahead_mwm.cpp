@@ -87,16 +87,27 @@ void keyed(sequence &q, const std::string &k) {
 // a key that ends an entry, so that what it typed is entered or dropped.
 struct generator {
     std::mt19937 rnd;
-    explicit generator(unsigned seed) : rnd(seed) {}
+    // Where a formula goes, and the key that ends one before a pointer
+    // step: drawn apart, so that every other draw, and every sequence
+    // without a formula, stays what it was before formulas were placed.
+    std::mt19937 place;
+    explicit generator(unsigned seed) : rnd(seed), place(seed ^ 0x5bd1e995u) {}
     int pick(int n) { return int(rnd() % unsigned(n)); }
     std::string cell() { return std::string(1, char('A' + pick(6))) + std::to_string(1 + pick(14)); }
     std::string number() {
         const char *const n[] = {"7", "21", "41", "-3", "2.5", "1000", "0"};
         return n[pick(7)];
     }
-    // Entries that the program takes: a refused one would put up a
-    // message box, which keys typed ahead of it never reach.
-    void entry(sequence &q) {
+    // Entries: numbers, words and formulas. Half the formulas go on a cell
+    // that a command line selects and name only cells of the rows above
+    // it, so that no formula depends on itself, not even through others:
+    // no entry puts up a circular reference's box, whose value would be an
+    // artefact of how many passes the recalculation got. The other half
+    // are typed wherever the cursor is and name no cell. Entries typed one
+    // behind another without a key between can still be refused (the text
+    // no longer reads), and a refused entry's box comes up. True when the
+    // entry is a formula; *placed counts the steps of the command line.
+    bool entry(sequence &q, int *placed) {
         switch (pick(5)) {
         case 0:
         case 1:
@@ -107,11 +118,37 @@ struct generator {
                 keyed(q, "BackSpace");
                 typed(q, "5");
             }
-            break;
+            return false;
         }
-        case 3: typed(q, "=" + cell() + (pick(2) ? "+" : "*") + number()); break;
-        default: typed(q, "=sum(" + cell() + ".." + cell() + ")"); break;
+        case 3: {
+            const int row = oncell(q, placed);
+            typed(q, "=" + operand(row) + (pick(2) ? "+" : "*") + number());
+            return true;
         }
+        default: {
+            const int row = oncell(q, placed);
+            typed(q, "=sum(" + operand(row) + (row ? ".." : ",") + operand(row) + ")");
+            return true;
+        }
+        }
+    }
+    // For half the formulas, the cursor on a cell of rows 2 to 14 by a
+    // command line: its row; else 0.
+    int oncell(sequence &q, int *placed) {
+        if (place() % 2) return 0;
+        const int row = 2 + int(place() % 13);
+        const size_t had = q.size();
+        keyed(q, "Escape");
+        typed(q, "select cell " + std::string(1, char('A' + place() % 6)) + std::to_string(row));
+        keyed(q, "ctrl+Return");
+        *placed += int(q.size() - had);
+        return row;
+    }
+    // A cell of the rows above the row, or with row 0 a number; from the
+    // draws of a cell.
+    std::string operand(int row) {
+        if (!row) return std::to_string(pick(6) * 14 + pick(14));
+        return std::string(1, char('A' + pick(6))) + std::to_string(1 + pick(14) % (row - 1));
     }
     void move(sequence &q) {
         const char *const m[] = {"Up",   "Down",      "Left",       "Right",     "Up",   "Down",
@@ -127,15 +164,31 @@ struct generator {
         (void)pointer;
         return s;
     }
+    // A key that ends an entry, drawn from the draws given.
+    static void end(sequence &q, std::mt19937 &from) {
+        const char *const e[] = {"Return", "Tab", "Down", "Up", "Right", "Next"};
+        keyed(q, e[from() % 6]);
+    }
     sequence make(int length, bool pointer) {
         sequence q;
         int clicks = 0;
-        while (int(q.size()) < length) {
+        // The steps that place formulas and end them before a pointer step,
+        // which the length leaves out.
+        int placed = 0;
+        // A formula is in the field: a click or drag on a cell would point
+        // at it, and might name the formula's own cell.
+        bool formula = false;
+        while (int(q.size()) - placed < length) {
             const int what = pick(pointer ? 16 : 13);
-            if (what < 4) entry(q);
-            else if (what < 9) move(q);
-            else if (what == 9) keyed(q, "Escape");
-            else if (what == 10) {
+            if (what < 4) formula = entry(q, &placed) || formula;
+            else if (what < 9) {
+                move(q);
+                formula = false;
+            } else if (what == 9) {
+                keyed(q, "Escape");
+                formula = false;
+            } else if (what == 10) {
+                formula = false;
                 // A command line in an empty field.
                 const char *const c[] = {"select cell ", "put 5, ", "put \"t\", "};
                 keyed(q, "Escape");
@@ -150,6 +203,11 @@ struct generator {
                 // One pointer action a sequence, so that no two clicks make
                 // a double click in one way of sending and not in another.
                 clicks++;
+                if (formula) {
+                    end(q, place);
+                    placed++;
+                }
+                formula = false;
                 step s = point(pointer);
                 const int how = pick(4);
                 if (how == 1) s.kind = step::SHIFTCLICK;
@@ -163,8 +221,7 @@ struct generator {
                 q.push_back(s);
             }
         }
-        const char *const end[] = {"Return", "Tab", "Down", "Up", "Right", "Next"};
-        keyed(q, end[pick(6)]);
+        end(q, rnd);
         return q;
     }
 };
@@ -428,8 +485,44 @@ protected:
         return best;
     }
 
-    // The pull-down of the Edit menu: its window once it shows, or 0.
-    Window menupane() {
+    // The client window inside a top-level one (it has a class), or 0.
+    Window client(Window w) {
+        XClassHint h{};
+        if (XGetClassHint(x, w, &h)) {
+            if (h.res_class) XFree(h.res_class);
+            if (h.res_name) XFree(h.res_name);
+            return w;
+        }
+        Window root = 0, parent = 0, *kids = nullptr, found = 0;
+        unsigned n = 0;
+        if (XQueryTree(x, w, &root, &parent, &kids, &n)) {
+            for (unsigned k = 0; k < n && !found; k++) found = client(kids[k]);
+            if (kids) XFree(kids);
+        }
+        return found;
+    }
+    // Whether a window of the program's other than the sheet and the strip
+    // shows (a message box or dialog), wherever it is in the stack.
+    bool boxup() {
+        Window root = 0, parent = 0, *kids = nullptr;
+        unsigned n = 0;
+        bool up = false;
+        if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &kids, &n)) return false;
+        for (unsigned k = 0; k < n && !up; k++) {
+            XWindowAttributes a{};
+            if (!XGetWindowAttributes(x, kids[k], &a) || a.override_redirect || a.map_state != IsViewable) continue;
+            const Window c = client(kids[k]);
+            up = c && c != win && c != strip;
+        }
+        if (kids) XFree(kids);
+        return up;
+    }
+    // The pull-down of the Edit menu: its window once it shows, or 0. A
+    // message box up (a refused entry's) refuses the click on the title
+    // with a beep, as it refuses every press outside it: then 0 at once,
+    // *refused set.
+    Window menupane(bool *refused) {
+        *refused = false;
         for (int i = 0; i < 100; i++) {
             Window root = 0, parent = 0, *kids = nullptr;
             unsigned n = 0;
@@ -444,6 +537,10 @@ protected:
                 if (kids) XFree(kids);
             }
             if (found) return found;
+            if (boxup()) {
+                *refused = true;
+                return 0;
+            }
             vxt::pause_ms(50);
         }
         return 0;
@@ -464,7 +561,13 @@ protected:
             part(q, from, to, how);
             if (HasFatalFailure()) return;
             if (menu) {
-                const Window pane = menupane();
+                bool refused = false;
+                const Window pane = menupane(&refused);
+                if (refused) {
+                    // No item to choose: the steps after it meet the box.
+                    from = to;
+                    continue;
+                }
                 ASSERT_NE(pane, 0u) << "the Edit menu did not show";
                 int px = 0, py = 0;
                 Window child;
@@ -911,6 +1014,13 @@ std::vector<sequence> command_sequences() {
         words({"Escape", "\"select cell F3", "ctrl+Return", "\"=F4+7Net", "Return", "\"41", "Return", "Escape"}),
         words({"Escape", "\"=F4+7Net", "Tab", "Escape", "\"select cell F7", "ctrl+Return", "Return"}),
         words({"Escape", "\"select cell F8", "ctrl+Return", "\"52", "Return"}),
+        // A circular entry's box up, a menu chosen with the pointer: the box
+        // refuses the click with a beep, as it refuses every press outside
+        // it; the keys behind meet the box, Return closes it.
+        words({"Escape", "\"select cell D9", "ctrl+Return", "\"=D9+1", "Return", "menu", "\"3", "Return", "\"27",
+               "Return"}),
+        words({"Escape", "\"select cell D11", "ctrl+Return", "\"=D11*3", "Tab", "menu-now", "Return", "\"28",
+               "Return"}),
     };
 }
 
