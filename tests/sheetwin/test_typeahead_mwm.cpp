@@ -35,7 +35,7 @@ namespace {
 constexpr int FIRST_COL_X = 97, COL_W = 104, HEADING_Y = 67, ROW_H = 22;
 constexpr int EDIT_TITLE_X = 68, TITLE_Y = 18;
 
-// One thing the user does: a key (an X keysym name, with "ctrl+" or
+// One thing the user does: a key (an X keysym name, with "ctrl+", "alt+" or
 // "shift+" in front), a click or a drag at window pixels, or the first
 // item of the Edit menu chosen with the pointer.
 struct step {
@@ -304,6 +304,9 @@ protected:
                 } else if (k.rfind("shift+", 0) == 0 && k.size() > 6) {
                     mods.push_back(XKeysymToKeycode(x, XK_Shift_L));
                     k = k.substr(6);
+                } else if (k.rfind("alt+", 0) == 0 && k.size() > 4) {
+                    mods.push_back(XKeysymToKeycode(x, XK_Alt_L));
+                    k = k.substr(4);
                 } else {
                     break;
                 }
@@ -928,6 +931,43 @@ TEST_F(MwmTypeAheadFast, TheFindDialogOpenedAndClosedInOneBurstKeepsTheKeysBehin
     std::vector<sequence> qs;
     for (int i = 0; i < 3; i++) qs.insert(qs.end(), bursts.begin(), bursts.end());
     sent_ways(qs, {FAST, FAST, FAST, FAST, FAST});
+}
+
+// Menu accelerators, entries and command lines typed right behind what
+// changes the window in front: a new sheet, a sheet closed (by a command
+// line and by its accelerator), a new sheet opened and closed in one
+// burst, the Find dialog closed. The keys behind act on the window in
+// front as they do typed one at a time: the cells of the second sheet are
+// saved after sequence 3, those of the first sheet at the end.
+class MwmTypeAheadWindows : public MwmTypeAhead {};
+
+std::vector<sequence> window_sequences() {
+    return {
+        words({"ctrl+n", "\"41", "Return", "ctrl+b", "\"=A1*2", "Return"}),
+        words({"ctrl+n", "\"52", "Return", "ctrl+z", "\"63", "Tab"}),
+        words({"Escape", "\"close discard", "ctrl+Return", "\"7", "Return", "ctrl+b", "ctrl+z", "\"8", "Return"}),
+        words({"ctrl+n", "ctrl+w", "\"9", "Return", "ctrl+a", "ctrl+b"}),
+        words({"Escape", "\"close discard", "ctrl+Return", "\"13", "Return", "ctrl+z", "\"14", "Return"}),
+        words({"ctrl+f", "Escape", "ctrl+b", "\"15", "Return", "ctrl+z", "\"16", "Return"}),
+        words({"ctrl+n", "ctrl+w", "\"17", "Return", "ctrl+b"}),
+    };
+}
+
+TEST_F(MwmTypeAheadWindows, AcceleratorsAndMenuKeysTypedBehindAWindowChangeActOnTheWindowInFront) {
+    const std::vector<sequence> qs = window_sequences();
+    const std::string sheet = smallsheet();
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 4);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(alone.cells_cut, "");
+    EXPECT_NE(alone.cells_all, "");
+    if (getenv("VX_TYPEAHEAD_SHOW")) std::printf("%s\n--\n%s\n", alone.cells_cut.c_str(), trace().c_str());
+    for (way how : {BATCH, STOPPED, FAST}) {
+        const outcome got = run("ahead.txt", sheet, true, qs, how, 4);
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, got, qs, how);
+        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "the new sheet, sent " << wayname(how);
+        EXPECT_EQ(celldiff(alone.cells_all, got.cells_all), "") << "the first sheet, sent " << wayname(how);
+    }
 }
 
 // What the screen shows once queued keys are handled, in entries of their
