@@ -194,6 +194,11 @@ protected:
         if (p.pid > 0) {
             p.signal(SIGTERM);
             p.wait(20);
+            // The server drops the windows of a program gone once it has
+            // seen it go (a while on a loaded machine): until then a window
+            // of the same name may be the old program's.
+            for (unsigned long old : {win, strip})
+                for (int i = 0; old && i < 2000 && vxt::viewable(d, old); i++) vxt::pause_ms(5);
         }
         p = vxt::program{};
         p.wm = true;
@@ -250,30 +255,51 @@ protected:
         return s;
     }
 
-    // Processor time so far (ns) of the program and of the X server that
-    // draws for it, and the program's state letter.
+    // Processor time so far (ns) of a process, and its state letter.
     static long long runtime(pid_t pid) {
         std::ifstream f("/proc/" + std::to_string(pid) + "/schedstat");
         long long t = -1;
         f >> t;
         return t;
     }
-    pid_t server = 0;
-    long long runtime() {
-        if (!server) {
-            std::ifstream f(std::string(getenv("VX_XDIR") ? getenv("VX_XDIR") : "") + "/xvfb.pid");
-            f >> server;
-        }
-        return runtime(p.pid) + (server > 0 ? runtime(server) : 0);
-    }
-    char state() const {
-        std::ifstream f("/proc/" + std::to_string(p.pid) + "/stat");
+    static char state(pid_t pid) {
+        std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
         std::string s((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
         const size_t at = s.rfind(')');
         return at != std::string::npos && at + 2 < s.size() ? s[at + 2] : '?';
     }
-    // Waits until the program has handled what the server gave it: asleep,
-    // and neither it nor the server using processor time for a while.
+    char state() const { return state(p.pid); }
+    // The X server that draws for the program and the window manager that
+    // hands the keyboard around, from the fixture's files (0: none).
+    pid_t server = 0, manager = 0;
+    bool fixture_read = false;
+    void read_fixture() {
+        if (fixture_read) return;
+        fixture_read = true;
+        const std::string dir = getenv("VX_XDIR") ? getenv("VX_XDIR") : "";
+        std::ifstream(dir + "/xvfb.pid") >> server;
+        std::ifstream(dir + "/mwm.pid") >> manager;
+    }
+    // The processor time of the program, the server and the window manager
+    // together; whether all three sleep. One that waits for a processor
+    // (a loaded machine) is not asleep: it still has work.
+    long long runtime() {
+        read_fixture();
+        long long t = runtime(p.pid);
+        for (pid_t q : {server, manager})
+            if (q > 0) t += runtime(q);
+        return t;
+    }
+    bool asleep() {
+        read_fixture();
+        if (state() != 'S') return false;
+        for (pid_t q : {server, manager})
+            if (q > 0 && state(q) != 'S') return false;
+        return true;
+    }
+    // Waits until the program has handled what the server gave it: it, the
+    // server and the window manager asleep, none using processor time for
+    // a while. Gives up after 10 s of the test's own time.
     void settle(int quiet_ms = 5) {
         if (x) XSync(x, False);
         long long last = runtime();
@@ -281,10 +307,17 @@ protected:
         for (int i = 0; i < 10000 && still < quiet_ms; i++) {
             usleep(1000);
             const long long now = runtime();
-            if (now == last && state() == 'S') still++;
+            if (now == last && asleep()) still++;
             else still = 0;
             last = now;
         }
+    }
+    // Stops the program and waits until it has stopped (a loaded machine
+    // may take a while to stop a process that waits for a processor).
+    void stop() {
+        p.signal(SIGSTOP);
+        for (int i = 0; i < 10000 && state() != 'T'; i++) usleep(1000);
+        ASSERT_EQ(state(), 'T') << "the program did not stop";
     }
 
     unsigned keycode(KeySym ks, bool *shift) {
@@ -408,9 +441,10 @@ protected:
         return best;
     }
 
-    // The pull-down of the Edit menu: its window once it shows, or 0.
+    // The pull-down of the Edit menu: its window once it shows (within 20 s:
+    // a loaded machine may take seconds), or 0.
     Window menupane() {
-        for (int i = 0; i < 100; i++) {
+        for (int i = 0; i < 400; i++) {
             Window root = 0, parent = 0, *kids = nullptr;
             unsigned n = 0;
             Window found = 0;
@@ -463,7 +497,7 @@ protected:
                 XFlush(x);
                 // The next keys are typed once the menu has closed: until
                 // then it holds the keyboard.
-                for (int i = 0; i < 200; i++) {
+                for (int i = 0; i < 2000; i++) {
                     XWindowAttributes a{};
                     if (!XGetWindowAttributes(x, pane, &a) || a.map_state != IsViewable) break;
                     vxt::pause_ms(10);
@@ -475,8 +509,8 @@ protected:
     }
     void part(const sequence &q, size_t from, size_t to, way how) {
         if (how == STOPPED) {
-            p.signal(SIGSTOP);
-            for (int i = 0; i < 200 && state() != 'T'; i++) usleep(1000);
+            stop();
+            if (HasFatalFailure()) return;
         }
         // A batch reaches the server in one write, so that the program
         // finds it queued whole.
