@@ -136,6 +136,41 @@ void retarget_gone_key(XEvent &e) {
     e.xkey.subwindow = None;
 }
 
+// The window the loop last saw in front, and the request from which on it
+// was: a key that the server gave another window before that request was
+// typed ahead of the change (a new sheet, a window closed over it) and
+// goes to the window in front, where it would have gone had it been typed
+// after the change.
+wind *seen_front = nullptr;
+unsigned long front_since = 0;
+
+void note_front() {
+    if (pwin == seen_front) return;
+    seen_front = pwin;
+    front_since = NextRequest(display);
+}
+
+// The window whose shell holds the X window xw, or null.
+wind *owner_of(Window xw) {
+    Widget wg = XtWindowToWidget(display, xw);
+    while (wg && !XtIsShell(wg)) wg = XtParent(wg);
+    for (wind *w = pwin; wg && w; w = w->next)
+        if (w->shellw == wg) return w;
+    return nullptr;
+}
+
+void retarget_typed_ahead(XEvent &e) {
+    if ((e.type != KeyPress && e.type != KeyRelease) || e.xany.serial >= front_since || dialog_win) return;
+    wind *front = pwin;
+    if (!front || front->winclass != WCLASS_DOC || !front->port.drawable) return;
+    const Window to = Window(front->port.drawable);
+    if (e.xkey.window == to) return;
+    wind *w = owner_of(e.xkey.window);
+    if (!w || w == front || w->winclass != WCLASS_DOC) return;
+    e.xkey.window = to;
+    e.xkey.subwindow = None;
+}
+
 // True when a request went out that the server has not yet been seen to
 // process. Otherwise a round trip would only confirm what is known: the
 // server holds nothing of ours, and whatever it sent is taken by the next
@@ -466,6 +501,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
             return;
         }
 
+        note_front();
         XtInputMask pending = XtAppPending(ap_context);
         if (pending & (XtIMTimer | XtIMAlternateInput | XtIMSignal))
             XtAppProcessEvent(ap_context, pending & (XtIMTimer | XtIMAlternateInput | XtIMSignal));
@@ -522,6 +558,7 @@ void modalloop(wind *modal, u16 *done, time_t deadline) {
                 if (hold_for_menu(e)) continue;
             }
             retarget_gone_key(e);
+            retarget_typed_ahead(e);
             // A press or release meets the window as the keys before it left
             // it: painted, its scroll bars set (a bar's own value decides
             // where a click on it goes).
@@ -727,4 +764,6 @@ void reset_event_state() {
     recalc_due = false;
     menu_button = false;
     held_keys.clear();
+    seen_front = nullptr;
+    front_since = 0;
 }

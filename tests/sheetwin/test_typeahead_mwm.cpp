@@ -5,7 +5,6 @@
 // same trace. Also with a sheet of 100,000 formulas recalculating while
 // the keys arrive, and command lines typed behind window changes.
 #include <gtest/gtest.h>
-#include <dirent.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -36,7 +35,7 @@ namespace {
 constexpr int FIRST_COL_X = 97, COL_W = 104, HEADING_Y = 67, ROW_H = 22;
 constexpr int EDIT_TITLE_X = 68, TITLE_Y = 18;
 
-// One thing the user does: a key (an X keysym name, with "ctrl+" or
+// One thing the user does: a key (an X keysym name, with "ctrl+", "alt+" or
 // "shift+" in front), a click or a drag at window pixels, or the first
 // item of the Edit menu chosen with the pointer.
 struct step {
@@ -252,6 +251,11 @@ protected:
         if (p.pid > 0) {
             p.signal(SIGTERM);
             p.wait(20);
+            // The server drops the windows of a program gone once it has
+            // seen it go (a while on a loaded machine): until then a window
+            // of the same name may be the old program's.
+            for (unsigned long old : {win, strip})
+                for (int i = 0; old && i < 2000 && vxt::viewable(d, old); i++) vxt::pause_ms(5);
         }
         p = vxt::program{};
         p.wm = true;
@@ -321,37 +325,38 @@ protected:
         const size_t at = s.rfind(')');
         return at != std::string::npos && at + 2 < s.size() ? s[at + 2] : '?';
     }
+    char state() const { return state(p.pid); }
     // The X server that draws for the program and the window manager that
-    // shows its windows: the program may sleep while it waits on either.
-    std::vector<pid_t> others;
-    bool others_read = false;
-    const std::vector<pid_t> &servers() {
-        if (!others_read) {
-            others_read = true;
-            const std::string dir = getenv("VX_XDIR") ? getenv("VX_XDIR") : "";
-            // The fixture keeps each process's id in a file of its own.
-            if (DIR *dp = opendir(dir.c_str())) {
-                while (const dirent *e = readdir(dp)) {
-                    const std::string name = e->d_name;
-                    if (name.size() < 5 || name.compare(name.size() - 4, 4, ".pid") != 0) continue;
-                    std::ifstream f(dir + "/" + name);
-                    pid_t pid = 0;
-                    if (f >> pid && pid > 0) others.push_back(pid);
-                }
-                closedir(dp);
-            }
-        }
-        return others;
+    // hands the keyboard around, from the fixture's files (0: none).
+    pid_t server = 0, manager = 0;
+    bool fixture_read = false;
+    void read_fixture() {
+        if (fixture_read) return;
+        fixture_read = true;
+        const std::string dir = getenv("VX_XDIR") ? getenv("VX_XDIR") : "";
+        std::ifstream(dir + "/xvfb.pid") >> server;
+        std::ifstream(dir + "/mwm.pid") >> manager;
     }
+    // The processor time of the program, the server and the window manager
+    // together; whether all three sleep. One that waits for a processor
+    // (a loaded machine) is not asleep: it still has work.
     long long runtime() {
+        read_fixture();
         long long t = runtime(p.pid);
-        for (pid_t o : servers()) t += runtime(o);
+        for (pid_t q : {server, manager})
+            if (q > 0) t += runtime(q);
         return t;
     }
-    char state() const { return state(p.pid); }
-    // Waits until the program has handled what the server gave it: asleep,
-    // neither it nor the server nor the window manager running or waiting to
-    // run, and none of them using processor time for a while.
+    bool asleep() {
+        read_fixture();
+        if (state() != 'S') return false;
+        for (pid_t q : {server, manager})
+            if (q > 0 && state(q) != 'S') return false;
+        return true;
+    }
+    // Waits until the program has handled what the server gave it: it, the
+    // server and the window manager asleep, none using processor time for
+    // a while. Gives up after 10 s of the test's own time.
     void settle(int quiet_ms = 5) {
         if (x) XSync(x, False);
         long long last = runtime();
@@ -359,12 +364,17 @@ protected:
         for (int i = 0; i < 10000 && still < quiet_ms; i++) {
             usleep(1000);
             const long long now = runtime();
-            bool asleep = state() == 'S';
-            for (pid_t o : servers()) asleep = asleep && state(o) != 'R';
-            if (now == last && asleep) still++;
+            if (now == last && asleep()) still++;
             else still = 0;
             last = now;
         }
+    }
+    // Stops the program and waits until it has stopped (a loaded machine
+    // may take a while to stop a process that waits for a processor).
+    void stop() {
+        p.signal(SIGSTOP);
+        for (int i = 0; i < 10000 && state() != 'T'; i++) usleep(1000);
+        ASSERT_EQ(state(), 'T') << "the program did not stop";
     }
 
     unsigned keycode(KeySym ks, bool *shift) {
@@ -384,6 +394,9 @@ protected:
                 } else if (k.rfind("shift+", 0) == 0 && k.size() > 6) {
                     mods.push_back(XKeysymToKeycode(x, XK_Shift_L));
                     k = k.substr(6);
+                } else if (k.rfind("alt+", 0) == 0 && k.size() > 4) {
+                    mods.push_back(XKeysymToKeycode(x, XK_Alt_L));
+                    k = k.substr(4);
                 } else {
                     break;
                 }
@@ -517,13 +530,13 @@ protected:
         if (kids) XFree(kids);
         return up;
     }
-    // The pull-down of the Edit menu: its window once it shows, or 0. A
-    // message box up (a refused entry's) refuses the click on the title
+    // The pull-down of the Edit menu: its window once it shows (within 20 s:
+    // a loaded machine may take seconds), or 0. A message box up (a refused entry's) refuses the click on the title
     // with a beep, as it refuses every press outside it: then 0 at once,
     // *refused set.
     Window menupane(bool *refused) {
         *refused = false;
-        for (int i = 0; i < 100; i++) {
+        for (int i = 0; i < 400; i++) {
             Window root = 0, parent = 0, *kids = nullptr;
             unsigned n = 0;
             Window found = 0;
@@ -586,7 +599,7 @@ protected:
                 XFlush(x);
                 // The next keys are typed once the menu has closed: until
                 // then it holds the keyboard.
-                for (int i = 0; i < 200; i++) {
+                for (int i = 0; i < 2000; i++) {
                     XWindowAttributes a{};
                     if (!XGetWindowAttributes(x, pane, &a) || a.map_state != IsViewable) break;
                     vxt::pause_ms(10);
@@ -598,8 +611,8 @@ protected:
     }
     void part(const sequence &q, size_t from, size_t to, way how) {
         if (how == STOPPED) {
-            p.signal(SIGSTOP);
-            for (int i = 0; i < 200 && state() != 'T'; i++) usleep(1000);
+            stop();
+            if (HasFatalFailure()) return;
         }
         // A batch reaches the server in one write, so that the program
         // finds it queued whole.
@@ -1061,6 +1074,43 @@ TEST_F(MwmTypeAheadFast, TheFindDialogOpenedAndClosedInOneBurstKeepsTheKeysBehin
     std::vector<sequence> qs;
     for (int i = 0; i < 3; i++) qs.insert(qs.end(), bursts.begin(), bursts.end());
     sent_ways(qs, {FAST, FAST, FAST, FAST, FAST});
+}
+
+// Menu accelerators, entries and command lines typed right behind what
+// changes the window in front: a new sheet, a sheet closed (by a command
+// line and by its accelerator), a new sheet opened and closed in one
+// burst, the Find dialog closed. The keys behind act on the window in
+// front as they do typed one at a time: the cells of the second sheet are
+// saved after sequence 3, those of the first sheet at the end.
+class MwmTypeAheadWindows : public MwmTypeAhead {};
+
+std::vector<sequence> window_sequences() {
+    return {
+        words({"ctrl+n", "\"41", "Return", "ctrl+b", "\"=A1*2", "Return"}),
+        words({"ctrl+n", "\"52", "Return", "ctrl+z", "\"63", "Tab"}),
+        words({"Escape", "\"close discard", "ctrl+Return", "\"7", "Return", "ctrl+b", "ctrl+z", "\"8", "Return"}),
+        words({"ctrl+n", "ctrl+w", "\"9", "Return", "ctrl+a", "ctrl+b"}),
+        words({"Escape", "\"close discard", "ctrl+Return", "\"13", "Return", "ctrl+z", "\"14", "Return"}),
+        words({"ctrl+f", "Escape", "ctrl+b", "\"15", "Return", "ctrl+z", "\"16", "Return"}),
+        words({"ctrl+n", "ctrl+w", "\"17", "Return", "ctrl+b"}),
+    };
+}
+
+TEST_F(MwmTypeAheadWindows, AcceleratorsAndMenuKeysTypedBehindAWindowChangeActOnTheWindowInFront) {
+    const std::vector<sequence> qs = window_sequences();
+    const std::string sheet = smallsheet();
+    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 4);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(alone.cells_cut, "");
+    EXPECT_NE(alone.cells_all, "");
+    if (getenv("VX_TYPEAHEAD_SHOW")) std::printf("%s\n--\n%s\n", alone.cells_cut.c_str(), trace().c_str());
+    for (way how : {BATCH, STOPPED, FAST}) {
+        const outcome got = run("ahead.txt", sheet, true, qs, how, 4);
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, got, qs, how);
+        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "the new sheet, sent " << wayname(how);
+        EXPECT_EQ(celldiff(alone.cells_all, got.cells_all), "") << "the first sheet, sent " << wayname(how);
+    }
 }
 
 // What the screen shows once queued keys are handled, in entries of their

@@ -32,7 +32,7 @@ endif()
 # Suites named here get an entry of their own (entry <sub>_<name>_mwm,
 # where name is the suite's name without "Mwm", in lower case), so that they
 # run beside the <sub>_mwm entry; the <sub>_mwm entry leaves them out.
-set(VX_OWN_MWM_SUITES MwmMenuWindows MwmTypeAhead MwmTypeAheadBusy MwmTypeAheadMany MwmTypeAheadMore MwmTypeAheadRepaint MwmTypeAheadClick MwmTypeAheadCommands MwmTypeAheadFast MwmAbortRecalc MwmChartAbort MwmPointerFocus)
+set(VX_OWN_MWM_SUITES MwmMenuWindows MwmTypeAhead MwmTypeAheadBusy MwmTypeAheadMany MwmTypeAheadMore MwmTypeAheadRepaint MwmTypeAheadClick MwmTypeAheadCommands MwmTypeAheadFast MwmTypeAheadWindows MwmAbortRecalc MwmChartAbort MwmPointerFocus)
 
 # Own suites whose server's mwm gives the keyboard to the window under the
 # pointer.
