@@ -712,6 +712,36 @@ u16 WNKeyQueued() {
     return keys_behind ? 1 : 0;
 }
 
+namespace {
+Bool first_press(Display *, XEvent *e, XPointer arg) {
+    XEvent *seen = reinterpret_cast<XEvent *>(arg);
+    if (seen->type == 0 && is_press(*e)) *seen = *e;
+    return False;
+}
+Bool same_press(Display *, XEvent *e, XPointer arg) {
+    const XEvent *p = reinterpret_cast<const XEvent *>(arg);
+    return e->type == p->type && e->xany.serial == p->xany.serial && e->xkey.time == p->xkey.time &&
+           e->xkey.keycode == p->xkey.keycode && e->xany.window == p->xany.window;
+}
+}  // namespace
+
+bool WNNextPress(XEvent *e) {
+    if (!display || !held_keys.empty()) return false;
+    XEvent seen{};
+    XEventsQueued(display, QueuedAfterReading);
+    XCheckIfEvent(display, e, first_press, reinterpret_cast<XPointer>(&seen));
+    if (seen.type == 0) return false;
+    *e = seen;
+    return true;
+}
+
+void WNTakePress(const XEvent *e) {
+    XEvent taken;
+    if (display && XCheckIfEvent(display, &taken, same_press, reinterpret_cast<XPointer>(const_cast<XEvent *>(e))) &&
+        taken.type == KeyPress && keys_behind)
+        keys_behind--;
+}
+
 u16 WNAbort() {
     if (end_signal_pending()) drain_signals();
     if (!display) return countdown(test_abort_after);

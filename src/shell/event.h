@@ -19,6 +19,11 @@ u16 WNIsKey();
 // removed), else 0 (also without a display). The presses one look counts
 // are taken as still queued until the loop has taken that many.
 u16 WNKeyQueued();
+// The first key or button press queued, nothing removed; false when there
+// is none, or when presses are held back for a menu.
+bool WNNextPress(union _XEvent *e);
+// Takes that press out of the queue.
+void WNTakePress(const union _XEvent *e);
 // When aborting is allowed and not yet asked for: takes the first queued
 // abort key (Cancel, or period or keypad decimal with Control) out of the
 // queue and sets doabort; the queue is looked through at most once in 20

@@ -10,6 +10,7 @@
 #include <Xm/Xm.h>
 #include <X11/IntrinsicP.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #include <cstring>
 
@@ -20,6 +21,7 @@
 #include "script/command.h"
 #include "script/menu.h"
 #include "sheetwin/sheetwin.h"
+#include "shell/event.h"
 #include "shell/quickkeys.h"
 #include "shell/resources.h"
 #include "shell/startup.h"
@@ -697,10 +699,52 @@ s32 mnemonic_list(u8 c) {
     return -1;
 }
 
+// The key typed right behind a list's mnemonic, already queued, is the
+// one the posted list would take: an item's mnemonic chooses the item,
+// Escape closes the list. Taken here, before the list is posted: posted,
+// the list would get the keyboard only after the keys queued behind had
+// gone to the window. False when the key is for the posted list to take
+// (none queued yet, a movement key, a submenu, an item not enabled).
+bool typed_ahead_choice(XEvent *e) {
+    char text[4];
+    KeySym ks = NoSymbol;
+    if (XLookupString(&e->xkey, text, 3, &ks, nullptr) != 1) return false;
+    const s32 ln = mnemonic_list(u8(text[0]));
+    XEvent next;
+    if (ln < 0 || !WNNextPress(&next) || next.type != KeyPress) return false;
+    int n = XLookupString(&next.xkey, text, 3, &ks, nullptr);
+    if (ks == XK_Escape) {
+        WNTakePress(&next);
+        return true;
+    }
+    if (n != 1 || (next.xkey.state & ControlMask)) return false;
+    mnlist *l = &maccmenubar->lists[ln];
+    const uchar k = c_upper[ecs2wcs[u8(text[0])]];
+    for (u16 i = 0; i < l->count; i++) {
+        mnitem *it = &l->items[i];
+        uchar out[LSTR_BUF + 1];
+        u8 m = 0;
+        if (!it->text || !parse_menu_label(it->text, out, &m) || c_upper[m] != k) continue;
+        if (it->flags & MI_SUBMENU) return false;
+        wind *w = maccfocus;
+        if (w && w->funcs.menuupdate)
+            w->funcs.menuupdate(w);
+        else
+            apmenuupdate();
+        if (!(it->flags & MI_ENABLED)) return false;
+        WNTakePress(&next);
+        call_choice(l, it);
+        keys_to_front();
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 void MNKeyboardOpen(wind *w, XEvent *e, u16 f10) {
     if (!display || !menu_bar || !XtWindow(menu_bar) || !maccmenubar) return;
+    if (!f10 && typed_ahead_choice(e)) return;
     Window top = XtWindow(top_level);
     if (wm_state(top) == IconicState) {
         XMapWindow(display, top);

@@ -1113,6 +1113,33 @@ TEST_F(MwmTypeAheadWindows, AcceleratorsAndMenuKeysTypedBehindAWindowChangeActOn
     }
 }
 
+// A list opened by its mnemonic and the item's key typed right behind it:
+// the item is chosen, and the keys behind go where the choice leaves the
+// keyboard, as when the list was posted before the item's key came.
+TEST_F(MwmTypeAheadWindows, AMenuItemChosenByMnemonicsTypedAheadTakesTheKeysBehind) {
+    const std::vector<sequence> qs{
+        words({"alt+f", "n", "\"52", "Return", "ctrl+b"}),
+        words({"alt+f", "Escape", "\"3", "Return"}),
+        words({"Escape", "\"close discard", "ctrl+Return", "\"4", "Return"}),
+        words({"alt+f", "e", "Escape", "\"8", "Return"}),
+    };
+    const std::string sheet = smallsheet();
+    const outcome alone = run("mnemonic.txt", sheet, true, qs, ALONE, 2);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(alone.cells_cut, "");
+    EXPECT_NE(alone.cells_all, "");
+    if (getenv("VX_TYPEAHEAD_SHOW")) std::printf("%s\n--\n%s\n", alone.cells_cut.c_str(), trace().c_str());
+    // Typed fast the list is posted before the item's key comes, and the
+    // keys behind the choice may still go astray (not yet equal).
+    for (way how : {BATCH, STOPPED}) {
+        const outcome got = run("mnemonic.txt", sheet, true, qs, how, 2);
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, got, qs, how);
+        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "the new sheet, sent " << wayname(how);
+        EXPECT_EQ(celldiff(alone.cells_all, got.cells_all), "") << "the first sheet, sent " << wayname(how);
+    }
+}
+
 // What the screen shows once queued keys are handled, in entries of their
 // own.
 class MwmTypeAheadRepaint : public MwmTypeAhead {};
