@@ -710,8 +710,15 @@ bool typed_ahead_choice(XEvent *e) {
     KeySym ks = NoSymbol;
     if (XLookupString(&e->xkey, text, 3, &ks, nullptr) != 1) return false;
     const s32 ln = mnemonic_list(u8(text[0]));
+    if (ln < 0) return false;
+    // A batch of keys may still be on its way in: one round trip lets the
+    // server hand over what it has.
     XEvent next;
-    if (ln < 0 || !WNNextPress(&next) || next.type != KeyPress) return false;
+    if (!WNNextPress(&next)) {
+        XSync(display, False);
+        if (!WNNextPress(&next)) return false;
+    }
+    if (next.type != KeyPress) return false;
     int n = XLookupString(&next.xkey, text, 3, &ks, nullptr);
     if (ks == XK_Escape) {
         WNTakePress(&next);

@@ -18,8 +18,6 @@
 
 namespace {
 
-class WinDialogKeys : public ProgramWindowTest {};
-
 int ignore_errors(Display *, XErrorEvent *) { return 0; }
 
 // The next map request on the root, within ms; 0 when none came.
@@ -36,6 +34,29 @@ Window next_map_request(Display *x, int ms) {
     return 0;
 }
 
+class WinDialogKeys : public ProgramWindowTest {
+protected:
+    // The program on a small sheet, the pointer over it, and the test's own
+    // connection (errors ignored: the windows it acts on may be gone).
+    void start_as_wm(xtest &xt, Display **x) {
+        start_on("keys.txt", "1\t2\n");
+        ASSERT_FALSE(HasFatalFailure());
+        ASSERT_TRUE(vxt::move(d, win, 600, 600));
+        ASSERT_TRUE(xt.load());
+        *x = XOpenDisplay(d.c_str());
+        ASSERT_NE(*x, nullptr);
+        XSetErrorHandler(ignore_errors);
+    }
+    // Ctrl+F with the test as the window manager: the Find dialog's map
+    // request, not yet granted (0 when none came).
+    Window ask_find(Display *x) {
+        XSelectInput(x, DefaultRootWindow(x), SubstructureRedirectMask);
+        XSync(x, False);
+        if (!vxt::key(d, "ctrl+f")) return 0;
+        return next_map_request(x, 10000);
+    }
+};
+
 // Escape closes the dialog and the entry typed behind it goes to the cell,
 // with the pointer over the sheet:
 // - typed while the program is stopped, as the dialog gets the keyboard
@@ -44,22 +65,15 @@ Window next_map_request(Display *x, int ms) {
 // - typed once the dialog is up, at its shell (they were beeped away when
 //   no window manager of the program's kind ran).
 TEST_F(WinDialogKeys, KeysTypedAtTheDialogAsItGetsTheKeyboardReachIt) {
-    start_on("keys.txt", "1\t2\n");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(vxt::move(d, win, 600, 600));
     xtest xt;
-    ASSERT_TRUE(xt.load());
-    Display *x = XOpenDisplay(d.c_str());
-    ASSERT_NE(x, nullptr);
-    XSetErrorHandler(ignore_errors);
+    Display *x = nullptr;
+    start_as_wm(xt, &x);
+    ASSERT_FALSE(HasFatalFailure());
     const Window root = DefaultRootWindow(x);
     size_t puts = 0;
     for (bool stopped : {true, false}) {
         SCOPED_TRACE(stopped ? "typed as the dialog shows" : "typed once it is up");
-        XSelectInput(x, root, SubstructureRedirectMask);
-        XSync(x, False);
-        ASSERT_TRUE(vxt::key(d, "ctrl+f"));
-        const Window dialog = next_map_request(x, 10000);
+        const Window dialog = ask_find(x);
         ASSERT_NE(dialog, 0u) << "no find dialog asked to be shown";
         if (stopped) p.signal(SIGSTOP);
         XMapWindow(x, dialog);
@@ -95,14 +109,10 @@ TEST_F(WinDialogKeys, KeysTypedAtTheDialogAsItGetsTheKeyboardReachIt) {
 // the window in front at the server; the dialog takes them as typed ahead
 // of it, and the Escape among them closes it: what follows is the sheet's.
 TEST_F(WinDialogKeys, KeysTypedBeforeTheDialogShowsAreTheDialogsUntilItCloses) {
-    start_on("keys.txt", "1\t2\n");
-    ASSERT_FALSE(HasFatalFailure());
-    ASSERT_TRUE(vxt::move(d, win, 600, 600));
     xtest xt;
-    ASSERT_TRUE(xt.load());
-    Display *x = XOpenDisplay(d.c_str());
-    ASSERT_NE(x, nullptr);
-    XSetErrorHandler(ignore_errors);
+    Display *x = nullptr;
+    start_as_wm(xt, &x);
+    ASSERT_FALSE(HasFatalFailure());
     const Window root = DefaultRootWindow(x);
     const KeyCode shift = XKeysymToKeycode(x, XK_Shift_L), ctrl = XKeysymToKeycode(x, XK_Control_L);
     auto type = [&](const std::string &text) {
@@ -119,10 +129,7 @@ TEST_F(WinDialogKeys, KeysTypedBeforeTheDialogShowsAreTheDialogsUntilItCloses) {
     };
     for (int round = 0; round < 2; round++) {
         SCOPED_TRACE(round ? "the program stopped meanwhile" : "the program running");
-        XSelectInput(x, root, SubstructureRedirectMask);
-        XSync(x, False);
-        ASSERT_TRUE(vxt::key(d, "ctrl+f"));
-        const Window dialog = next_map_request(x, 10000);
+        const Window dialog = ask_find(x);
         ASSERT_NE(dialog, 0u) << "no find dialog asked to be shown";
         if (round) p.signal(SIGSTOP);
         type("\eselect cell B" + std::to_string(3 + round));
