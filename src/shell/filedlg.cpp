@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
 
 #include "controls/controls.h"
@@ -274,22 +275,64 @@ bool document_input(XEvent *e, bool releases, bool *on_window) {
     return false;
 }
 
+// Under explicit focus, a key that reached a document window although it
+// was typed at the dialog: before the dialog's loop began, or before the
+// dialog first had the keyboard (the window manager hands it over once it
+// has shown the dialog).
+bool typed_ahead(const XEvent &e, unsigned long opened, bool had_focus) {
+    return focustype == 1 && e.type == KeyPress && (e.xany.serial < opened || !had_focus) && filedlg_shell();
+}
+
+// The dialog's fields take keys only once it has the keyboard: the keys
+// typed ahead go to its focus widget then, in the order typed, until one
+// of them ends the dialog.
+void give_typed_ahead(std::deque<XEvent> &keys) {
+    Widget d = fromwhich ? opendlg : savedlg;
+    while (!keys.empty() && !file_done && d) {
+        Widget to = XmGetFocusWidget(d);
+        if (!to) to = XmFileSelectionBoxGetChild(d, XmDIALOG_TEXT);
+        if (!to || !XtIsRealized(to)) return;
+        XEvent k = keys.front();
+        keys.pop_front();
+        k.xkey.window = XtWindow(to);
+        k.xkey.subwindow = None;
+        XtDispatchEvent(&k);
+    }
+}
+
 void run_loop(bool save) {
     dialog_win++;
     dialog_up = 1;
     if (!mwm_running) disablemenus();
+    const unsigned long opened = NextRequest(display);
+    bool had_focus = false;
+    std::deque<XEvent> ahead;
     while (!file_done) {
         XEvent e;
         XtAppNextEvent(ap_context, &e);
+        bool focus_now = false;
+        if (e.type == FocusIn && !had_focus)
+            if (Widget sh = filedlg_shell(); sh && XtIsRealized(sh))
+                focus_now = had_focus = WNWithin(e.xany.window, XtWindow(sh), 0);
         bool on = false;
         if (document_input(&e, save, &on)) {
+            if (typed_ahead(e, opened, had_focus)) {
+                ahead.push_back(e);
+                if (had_focus) give_typed_ahead(ahead);
+                continue;
+            }
             if (on) WNSetCursor(5);
             if (e.type == KeyPress || e.type == ButtonPress) macbeep();
             continue;
         }
         XtDispatchEvent(&e);
+        if (focus_now) give_typed_ahead(ahead);
         if (save) XFlush(display);
     }
+    // Keys typed behind the one that ended the dialog, or typed ahead of a
+    // dialog that never had the keyboard, go to the window they were typed
+    // at, before what came later.
+    for (auto k = ahead.rbegin(); k != ahead.rend(); ++k) XPutBackEvent(display, &*k);
     dialog_up = 0;
     if (dialog_win) dialog_win--;
     enablemenus();

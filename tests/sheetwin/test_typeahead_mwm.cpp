@@ -1122,6 +1122,7 @@ TEST_F(MwmTypeAheadWindows, AMenuItemChosenByMnemonicsTypedAheadTakesTheKeysBehi
         words({"alt+f", "Escape", "\"3", "Return"}),
         words({"Escape", "\"close discard", "ctrl+Return", "\"4", "Return"}),
         words({"alt+f", "e", "Escape", "\"8", "Return"}),
+        words({"alt+f", "o", "Escape", "\"9", "Return"}),
     };
     const std::string sheet = smallsheet();
     const outcome alone = run("mnemonic.txt", sheet, true, qs, ALONE, 2);
@@ -1137,6 +1138,28 @@ TEST_F(MwmTypeAheadWindows, AMenuItemChosenByMnemonicsTypedAheadTakesTheKeysBehi
         same(alone, got, qs, how);
         EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "the new sheet, sent " << wayname(how);
         EXPECT_EQ(celldiff(alone.cells_all, got.cells_all), "") << "the first sheet, sent " << wayname(how);
+    }
+}
+
+// Keys typed ahead of the file dialog reach it once it has the keyboard:
+// a name typed into it, and the Escape that closes it; the keys behind go
+// to the sheet.
+TEST_F(MwmTypeAheadWindows, KeysTypedAheadOfTheFileDialogReachIt) {
+    const std::vector<sequence> qs{
+        words({"ctrl+o", "Escape", "\"8", "Return"}),
+        words({"ctrl+o", "\"zz", "Escape", "\"7", "Tab"}),
+    };
+    const std::string sheet = smallsheet();
+    const outcome alone = run("filedlg.txt", sheet, true, qs, ALONE, 0);
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_NE(alone.cells_all, "");
+    // Typed fast, the keys behind the Escape that ends the dialog may still
+    // be lost as it goes (not yet equal).
+    for (way how : {BATCH, STOPPED}) {
+        const outcome got = run("filedlg.txt", sheet, true, qs, how, 0);
+        ASSERT_FALSE(HasFatalFailure());
+        same(alone, got, qs, how);
+        EXPECT_EQ(celldiff(alone.cells_all, got.cells_all), "") << "sent " << wayname(how);
     }
 }
 
