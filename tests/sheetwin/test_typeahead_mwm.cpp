@@ -1082,7 +1082,30 @@ TEST_F(MwmTypeAheadFast, TheFindDialogOpenedAndClosedInOneBurstKeepsTheKeysBehin
 // burst, the Find dialog closed. The keys behind act on the window in
 // front as they do typed one at a time: the cells of the second sheet are
 // saved after sequence 3, those of the first sheet at the end.
-class MwmTypeAheadWindows : public MwmTypeAhead {};
+class MwmTypeAheadWindows : public MwmTypeAhead {
+protected:
+    // The sequences sent each way given against one at a time, on a fresh
+    // program each: the traces, the cells of the sheet in front after the
+    // first `cut` sequences (a new one; 0: none), and those at the end.
+    void against_alone(const std::string &name, const std::vector<sequence> &qs, size_t cut,
+                       std::initializer_list<way> ways) {
+        const std::string sheet = smallsheet();
+        const outcome alone = run(name, sheet, true, qs, ALONE, cut);
+        ASSERT_FALSE(HasFatalFailure());
+        if (cut) {
+            EXPECT_NE(alone.cells_cut, "");
+        }
+        EXPECT_NE(alone.cells_all, "");
+        if (getenv("VX_TYPEAHEAD_SHOW")) std::printf("%s\n--\n%s\n", alone.cells_cut.c_str(), trace().c_str());
+        for (way how : ways) {
+            const outcome got = run(name, sheet, true, qs, how, cut);
+            ASSERT_FALSE(HasFatalFailure());
+            same(alone, got, qs, how);
+            EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "the new sheet, sent " << wayname(how);
+            EXPECT_EQ(celldiff(alone.cells_all, got.cells_all), "") << "the first sheet, sent " << wayname(how);
+        }
+    }
+};
 
 std::vector<sequence> window_sequences() {
     return {
@@ -1097,20 +1120,7 @@ std::vector<sequence> window_sequences() {
 }
 
 TEST_F(MwmTypeAheadWindows, AcceleratorsAndMenuKeysTypedBehindAWindowChangeActOnTheWindowInFront) {
-    const std::vector<sequence> qs = window_sequences();
-    const std::string sheet = smallsheet();
-    const outcome alone = run("ahead.txt", sheet, true, qs, ALONE, 4);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_NE(alone.cells_cut, "");
-    EXPECT_NE(alone.cells_all, "");
-    if (getenv("VX_TYPEAHEAD_SHOW")) std::printf("%s\n--\n%s\n", alone.cells_cut.c_str(), trace().c_str());
-    for (way how : {BATCH, STOPPED, FAST}) {
-        const outcome got = run("ahead.txt", sheet, true, qs, how, 4);
-        ASSERT_FALSE(HasFatalFailure());
-        same(alone, got, qs, how);
-        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "the new sheet, sent " << wayname(how);
-        EXPECT_EQ(celldiff(alone.cells_all, got.cells_all), "") << "the first sheet, sent " << wayname(how);
-    }
+    against_alone("ahead.txt", window_sequences(), 4, {BATCH, STOPPED, FAST});
 }
 
 // A list opened by its mnemonic and the item's key typed right behind it:
@@ -1124,21 +1134,9 @@ TEST_F(MwmTypeAheadWindows, AMenuItemChosenByMnemonicsTypedAheadTakesTheKeysBehi
         words({"alt+f", "e", "Escape", "\"8", "Return"}),
         words({"alt+f", "o", "Escape", "\"9", "Return"}),
     };
-    const std::string sheet = smallsheet();
-    const outcome alone = run("mnemonic.txt", sheet, true, qs, ALONE, 2);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_NE(alone.cells_cut, "");
-    EXPECT_NE(alone.cells_all, "");
-    if (getenv("VX_TYPEAHEAD_SHOW")) std::printf("%s\n--\n%s\n", alone.cells_cut.c_str(), trace().c_str());
     // Typed fast the list is posted before the item's key comes, and the
     // keys behind the choice may still go astray (not yet equal).
-    for (way how : {BATCH, STOPPED}) {
-        const outcome got = run("mnemonic.txt", sheet, true, qs, how, 2);
-        ASSERT_FALSE(HasFatalFailure());
-        same(alone, got, qs, how);
-        EXPECT_EQ(celldiff(alone.cells_cut, got.cells_cut), "") << "the new sheet, sent " << wayname(how);
-        EXPECT_EQ(celldiff(alone.cells_all, got.cells_all), "") << "the first sheet, sent " << wayname(how);
-    }
+    against_alone("mnemonic.txt", qs, 2, {BATCH, STOPPED});
 }
 
 // Keys typed ahead of the file dialog reach it once it has the keyboard:
@@ -1149,18 +1147,9 @@ TEST_F(MwmTypeAheadWindows, KeysTypedAheadOfTheFileDialogReachIt) {
         words({"ctrl+o", "Escape", "\"8", "Return"}),
         words({"ctrl+o", "\"zz", "Escape", "\"7", "Tab"}),
     };
-    const std::string sheet = smallsheet();
-    const outcome alone = run("filedlg.txt", sheet, true, qs, ALONE, 0);
-    ASSERT_FALSE(HasFatalFailure());
-    EXPECT_NE(alone.cells_all, "");
     // Typed fast, the keys behind the Escape that ends the dialog may still
     // be lost as it goes (not yet equal).
-    for (way how : {BATCH, STOPPED}) {
-        const outcome got = run("filedlg.txt", sheet, true, qs, how, 0);
-        ASSERT_FALSE(HasFatalFailure());
-        same(alone, got, qs, how);
-        EXPECT_EQ(celldiff(alone.cells_all, got.cells_all), "") << "sent " << wayname(how);
-    }
+    against_alone("filedlg.txt", qs, 0, {BATCH, STOPPED});
 }
 
 // What the screen shows once queued keys are handled, in entries of their
